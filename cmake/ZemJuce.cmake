@@ -4,6 +4,8 @@ find_package(JUCE CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 # Debian strips JUCE's bundled FLAC and Vorbis; the system codecs stand in.
 pkg_check_modules(ZEM_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+# Likewise its image code uses the system PNG, JPEG and zlib.
+pkg_check_modules(ZEM_IMAGE_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
 
 add_library(zem_juce STATIC EXCLUDE_FROM_ALL)
 add_library(zem::juce ALIAS zem_juce)
@@ -23,7 +25,8 @@ target_link_libraries(zem_juce
         juce::juce_dsp
     PUBLIC
         juce::juce_recommended_config_flags
-        PkgConfig::ZEM_CODECS)
+        PkgConfig::ZEM_CODECS
+        PkgConfig::ZEM_IMAGE_LIBS)
 target_compile_definitions(zem_juce
     PUBLIC
         JUCE_WEB_BROWSER=0

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <string_view>
+
+/** The program's three font families (the application font, "JetBrains Mono"
+    for values, a symbol font for flat and sharp signs), the registration of
+    the embedded fonts, texts with accidentals, and colour contrast.
+    Message thread only. */
+namespace zem::ui
+{
+
+/** The embedded font data, in this order: JetBrains Mono Regular, DejaVu Sans
+    Book, JetBrains Mono Bold, DejaVu Sans Bold. A null pointer or zero size
+    leaves that font to a later call. */
+struct EmbeddedFonts
+{
+    struct Data
+    {
+        const void* data = nullptr;
+        size_t size = 0;
+    };
+    std::array<Data, 4> fonts {};
+};
+
+/** The four fonts carried in the program's resources. */
+[[nodiscard]] EmbeddedFonts builtInFonts() noexcept;
+
+[[nodiscard]] std::string_view appFontName();
+void setAppFontName (const juce::String& name);
+
+[[nodiscard]] juce::Font uiFont (float height);
+[[nodiscard]] juce::Font monoFont (float height);
+[[nodiscard]] juce::String monoFontName();
+/** The family that draws the musical signs: "Segoe UI Symbol" on Windows; on
+    this platform DejaVu Sans, which carries U+266D and U+266F. */
+[[nodiscard]] const juce::String& symbolFontName();
+[[nodiscard]] juce::Font symbolFont (float height);
+[[nodiscard]] juce::Font accidentalTextFont (float height, bool bold);
+
+/** Registers each embedded font once per process so that every juce::Font
+    finds its family by name. */
+void registerEmbeddedFonts (const EmbeddedFonts& fonts);
+/** Which of the four positions have been registered (for tests). */
+[[nodiscard]] std::array<bool, 4> registeredEmbeddedFonts() noexcept;
+
+[[nodiscard]] const juce::String& flatSign();
+[[nodiscard]] const juce::String& sharpSign();
+
+[[nodiscard]] bool containsAccidental (const juce::String& text);
+[[nodiscard]] float symbolScale (float height);
+[[nodiscard]] juce::GlyphArrangement buildAccidentalArrangement (const juce::String& text, float height, bool bold);
+void drawAccidentalText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                         juce::Justification justification, float height, bool bold, juce::Colour colour);
+
+/** WCAG 2.0 relative luminance, 0..1; alpha ignored. */
+[[nodiscard]] float relativeLuminance (juce::Colour colour);
+/** The colour itself when it reaches the contrast ratio against the background,
+    else the better of the background's contrasting colours at 0.95 and 0.05. */
+[[nodiscard]] juce::Colour contrastingColour (juce::Colour colour, juce::Colour background, float minimumRatio);
+
+} // namespace zem::ui
