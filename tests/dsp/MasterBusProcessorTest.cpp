@@ -327,7 +327,9 @@ TEST (MasterBusProcessor, GlueParallelMixWithoutReductionScalesByMakeup)
     for (int i = 0; i < 256; ++i)
     {
         if (std::fabs (a[(size_t) i]) > 0.01f)
+        {
             EXPECT_NEAR (b[(size_t) i] / a[(size_t) i], 1.129463f, 1.0e-4f) << i;
+        }
     }
 }
 
