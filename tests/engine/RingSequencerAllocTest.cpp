@@ -13,15 +13,18 @@ namespace
 std::atomic<long> allocations { 0 };
 }
 
-void* operator new (std::size_t size)
+[[gnu::noinline]] void* operator new (std::size_t size)
 {
     allocations.fetch_add (1, std::memory_order_relaxed);
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+[[gnu::noinline]] void* operator new[] (std::size_t size) { return operator new (size); }
+[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete[] (void* p) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 using namespace zem::tovens;
 
