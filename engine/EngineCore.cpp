@@ -1,0 +1,381 @@
+#include "engine/EngineCore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace zem::tovens
+{
+
+EngineCore::EngineCore()
+{
+    for (auto& p : publishedVoicePad)
+        p.store (SampleVoice::noPad, std::memory_order_relaxed);
+    for (auto& p : publishedPadPlayhead)
+        p.store (-1.0f, std::memory_order_relaxed);
+    padTriggerOffset.fill (-1);
+    setSampleRate (defaultRate);
+}
+
+// audio thread ------------------------------------------------------------------
+
+void EngineCore::process (float* const* channels, int channelCount, int sampleCount) noexcept
+{
+    render (channels, channelCount, sampleCount);
+    padTriggerOffset.fill (-1);
+    publishReadouts();
+}
+
+void EngineCore::render (float* const* channels, int channelCount, int sampleCount) noexcept
+{
+    drainCommands();
+
+    if (channels == nullptr || channelCount < 1 || sampleCount <= 0)
+        return;
+
+    const auto n = static_cast<std::size_t> (sampleCount);
+    for (int c = 0; c < channelCount; ++c)
+        if (channels[c] != nullptr)
+            std::memset (channels[c], 0, n * sizeof (float));
+
+    float* const out = channels[0];
+    if (out == nullptr)
+        return;
+
+    const float gain = masterGain.load (std::memory_order_relaxed);
+
+    // Effect routing hooks: with a send effect live the send path renders the
+    // voices, their pad effects, the buses, the stutter and the returns; with
+    // only pad effects on, voices render chunk by chunk through them. Until
+    // those stages exist every voice adds straight into channel 0.
+    for (auto& v : voices)
+        if (v.isActive())
+            v.renderBlock (out, sampleCount);
+
+    // Hook: stutter over channel 0 when busy, then the master filter and drive.
+    applyPanicFade (out, sampleCount);
+    // Hook: the master-bus processor while masterBusOn.
+
+    // Final stage: nothing non-finite leaves the engine; clamp, then gain.
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const float x = out[k];
+        const float limited = std::isfinite (x) ? std::clamp (x, -1.0f, 1.0f) : 0.0f;
+        out[k] = limited * gain;
+    }
+
+    for (int c = 1; c < channelCount; ++c)
+        if (channels[c] != nullptr)
+            std::memcpy (channels[c], out, n * sizeof (float));
+}
+
+void EngineCore::applyPanicFade (float* out, int count) noexcept
+{
+    if (panicRemaining <= 0)
+        return;
+    const float inverseLength = 1.0f / static_cast<float> (panicLength);
+    for (int k = 0; k < count; ++k)
+    {
+        if (panicRemaining > 0)
+        {
+            --panicRemaining;
+            out[k] *= inverseLength * static_cast<float> (panicRemaining);
+            if (panicRemaining == 0)
+                resetEffects();
+        }
+        else
+        {
+            out[k] = 0.0f;
+        }
+    }
+}
+
+void EngineCore::resetEffects() noexcept
+{
+    // Hook: the stutter, master filter and drive, reverb, delays and every
+    // voice's pad filter and drive are reset here once they exist.
+}
+
+void EngineCore::publishReadouts() noexcept
+{
+    for (std::size_t v = 0; v < voices.size(); ++v)
+    {
+        const auto& voice = voices[v];
+        const bool active = voice.isActive();
+        publishedVoiceSample[v].store (active ? voice.data : nullptr, std::memory_order_relaxed);
+        publishedVoicePad[v].store (active ? voice.pad : SampleVoice::noPad, std::memory_order_relaxed);
+    }
+    for (std::size_t p = 0; p < pads.size(); ++p)
+        publishedPadSample[p].store (pads[p].sample, std::memory_order_relaxed);
+
+    std::array<float, padCount> playhead;
+    std::array<std::uint32_t, padCount> stamp {};
+    playhead.fill (-1.0f);
+    for (const auto& voice : voices)
+    {
+        if (! voice.isActive() || voice.pad >= padCount)
+            continue;
+        const auto p = voice.pad;
+        if (playhead[p] < 0.0f || voice.startStamp >= stamp[p])
+        {
+            playhead[p] = static_cast<float> (voice.position);
+            stamp[p] = voice.startStamp;
+        }
+    }
+    for (std::size_t p = 0; p < pads.size(); ++p)
+        publishedPadPlayhead[p].store (playhead[p], std::memory_order_relaxed);
+
+    // release: a reader that acquires this count sees the pointers above
+    publishedAppliedCount.store (appliedCount, std::memory_order_release);
+}
+
+void EngineCore::triggerAt (int pad, float velocity, int offset, float pitch) noexcept
+{
+    if (! validPad (pad))
+        return;
+    offset = std::max (0, offset);
+    auto& last = padTriggerOffset[static_cast<std::size_t> (pad)];
+    if (offset == last)
+        return;
+    last = offset;
+    triggerPad (pad, velocity, offset, false, pitch);
+}
+
+void EngineCore::startStutter (float sliceSeconds, int offset, float autoStopSeconds, float beatSeconds) noexcept
+{
+    // Hook: StutterProcessor::start with these in samples once the stutter joins.
+    (void) sliceSeconds; (void) offset; (void) autoStopSeconds; (void) beatSeconds;
+}
+
+void EngineCore::stopStutter (int offset) noexcept
+{
+    (void) offset;
+}
+
+void EngineCore::triggerPad (int pad, float velocity, int offset, bool immediate, float pitch) noexcept
+{
+    if (! validPad (pad))
+        return;
+    const auto& p = pads[static_cast<std::size_t> (pad)];
+    if (p.sample == nullptr || p.length <= 0 || p.muted)
+        return;
+    if (anyPadSoloed() && ! p.soloed)
+        return;
+
+    if (immediate)
+    {
+        auto& flag = padCommandTriggered[static_cast<std::size_t> (pad)];
+        if (flag)
+            return;
+        flag = true;
+    }
+
+    if (p.muteGroup != 0)
+        chokeGroup (p.muteGroup, offset);
+
+    SampleVoice* chosen = nullptr;
+    if (padVoiceCount (pad) < p.polyphony)
+    {
+        chosen = findIdleVoice();
+    }
+    else
+    {
+        // Only a voice still held counts as the one to let go: after several
+        // triggers in one block the oldest is already scheduled to release.
+        auto* held = oldestHeldPadVoice (pad);
+        if (auto* idle = findIdleVoice())
+        {
+            if (held != nullptr)
+                held->scheduleRelease (offset);
+            chosen = idle;
+        }
+        else
+        {
+            chosen = held != nullptr ? held : oldestPadVoice (pad);
+        }
+    }
+    if (chosen == nullptr)
+        chosen = oldestVoice();
+    if (chosen == nullptr)
+        return;
+
+    // Region milliseconds to frames of the sample (not output samples).
+    const float framesPerMs = p.sampleRate * 0.001f;
+    const auto length = p.length;
+    const auto toFrames = [length] (float frames) noexcept -> std::int32_t
+    {
+        if (! (frames > 0.0f))
+            return 0;
+        return frames < static_cast<float> (length) ? static_cast<std::int32_t> (frames) : length;
+    };
+    const auto startFrame = toFrames (p.startMs * framesPerMs);
+    const auto endFrame = p.endMs > 0.0f ? std::min (toFrames (p.endMs * framesPerMs), length) : length;
+    const float attackFrames = p.attackMs * framesPerMs;
+    const float tailFrames = p.releaseMs * framesPerMs;
+
+    chosen->pad = static_cast<std::uint8_t> (pad);
+    chosen->startStamp = ++voiceStartCounter;
+    chosen->setEngineRate (sampleRate.load (std::memory_order_relaxed));
+    chosen->setSample (p.sample, p.length, p.sampleRate);
+    chosen->padGainAtStart = p.gain;
+    chosen->start (velocity * p.gain, p.tune + pitch, startFrame, endFrame, attackFrames, tailFrames,
+                   p.reverse, p.loopMode);
+    chosen->startDelay = std::max (0, offset);
+    // Hook: the voice's pad filter and drive are prepared for the pad here.
+}
+
+void EngineCore::releasePadVoices (int pad) noexcept
+{
+    for (auto& v : voices)
+        if (v.pad == pad && v.isActive())
+            v.release();
+}
+
+void EngineCore::chokeGroup (std::uint8_t group, int offset) noexcept
+{
+    for (auto& v : voices)
+        if (v.pad < padCount && v.isActive() && pads[v.pad].muteGroup == group)
+            v.scheduleRelease (offset);
+}
+
+bool EngineCore::anyPadSoloed() const noexcept
+{
+    return std::any_of (pads.begin(), pads.end(), [] (const EnginePad& p) { return p.soloed; });
+}
+
+int EngineCore::activeVoiceCount() const noexcept
+{
+    return static_cast<int> (std::count_if (voices.begin(), voices.end(),
+                                            [] (const SampleVoice& v) { return v.isActive(); }));
+}
+
+int EngineCore::padVoiceCount (int pad) const noexcept
+{
+    return static_cast<int> (std::count_if (voices.begin(), voices.end(),
+                                            [pad] (const SampleVoice& v) { return v.pad == pad && v.isActive(); }));
+}
+
+SampleVoice* EngineCore::findIdleVoice() noexcept
+{
+    for (auto& v : voices)
+        if (! v.isActive())
+            return &v;
+    return nullptr;
+}
+
+namespace
+{
+    template <typename Voices, typename Accept>
+    SampleVoice* oldestWhere (Voices& voices, Accept&& accept) noexcept
+    {
+        SampleVoice* oldest = nullptr;
+        for (auto& v : voices)
+            if (v.isActive() && accept (v) && (oldest == nullptr || v.startStamp < oldest->startStamp))
+                oldest = &v;
+        return oldest;
+    }
+}
+
+SampleVoice* EngineCore::oldestPadVoice (int pad) noexcept
+{
+    return oldestWhere (voices, [pad] (const SampleVoice& v) { return v.pad == pad; });
+}
+
+SampleVoice* EngineCore::oldestHeldPadVoice (int pad) noexcept
+{
+    return oldestWhere (voices, [pad] (const SampleVoice& v) { return v.pad == pad && ! v.isLetGo(); });
+}
+
+SampleVoice* EngineCore::oldestVoice() noexcept
+{
+    return oldestWhere (voices, [] (const SampleVoice&) { return true; });
+}
+
+// device thread -------------------------------------------------------------------
+
+void EngineCore::reset() noexcept
+{
+    drainCommands();
+    resetEffects();
+    panicRemaining = 0;
+    for (auto& v : voices)
+    {
+        v.reset();
+        v.pad = SampleVoice::noPad;
+        v.startStamp = 0;
+    }
+    padTriggerOffset.fill (-1);
+    publishReadouts();
+}
+
+void EngineCore::setSampleRate (float rate) noexcept
+{
+    const float r = rate > 0.0f && std::isfinite (rate) ? rate : defaultRate;
+    sampleRate.store (r, std::memory_order_relaxed);
+    // Hook: the stutter, reverb, delays, master-bus processor, master filter
+    // and drive and every voice's filter and drive are prepared here.
+    for (auto& v : voices)
+        v.setEngineRate (r);
+}
+
+// message thread ------------------------------------------------------------------
+
+bool EngineCore::canFreeSample (std::uint32_t postedCountAtRetire, const float* data) const noexcept
+{
+    // acquire: the pointers below are at least as new as this count
+    const auto applied = publishedAppliedCount.load (std::memory_order_acquire);
+    if (static_cast<std::int32_t> (applied - postedCountAtRetire) < 0)
+        return false;
+    if (data == nullptr)
+        return true;
+    for (const auto& p : publishedPadSample)
+        if (p.load (std::memory_order_relaxed) == data)
+            return false;
+    for (const auto& v : publishedVoiceSample)
+        if (v.load (std::memory_order_relaxed) == data)
+            return false;
+    return true;
+}
+
+void EngineCore::setMasterGain (float gain) noexcept
+{
+    const float g = std::isfinite (gain) ? std::clamp (gain, 0.0f, 1.0f) : 1.0f;
+    masterGain.store (g, std::memory_order_relaxed);
+}
+
+int EngineCore::publishedActiveVoiceCount() const noexcept
+{
+    int count = 0;
+    for (const auto& p : publishedVoicePad)
+        if (p.load (std::memory_order_relaxed) != SampleVoice::noPad)
+            ++count;
+    return count;
+}
+
+int EngineCore::publishedPadVoiceCount (int pad) const noexcept
+{
+    if (! validPad (pad))
+        return 0;
+    int count = 0;
+    for (const auto& p : publishedVoicePad)
+        if (p.load (std::memory_order_relaxed) == pad)
+            ++count;
+    return count;
+}
+
+float EngineCore::padPlayhead (int pad) const noexcept
+{
+    return validPad (pad) ? publishedPadPlayhead[static_cast<std::size_t> (pad)].load (std::memory_order_relaxed) : -1.0f;
+}
+
+bool EngineCore::isPadMutedPublished (int pad) const noexcept
+{
+    return validPad (pad) && publishedPadMuted[static_cast<std::size_t> (pad)].load (std::memory_order_relaxed);
+}
+
+bool EngineCore::isPadSoloedPublished (int pad) const noexcept
+{
+    return validPad (pad) && publishedPadSoloed[static_cast<std::size_t> (pad)].load (std::memory_order_relaxed);
+}
+
+} // namespace zem::tovens

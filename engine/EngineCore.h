@@ -1,0 +1,235 @@
+#pragma once
+
+#include "engine/BusSettings.h"
+#include "engine/CommandRing.h"
+#include "engine/EngineCommand.h"
+#include "engine/EnginePad.h"
+#include "engine/SampleVoice.h"
+
+#include "dsp/Stutter.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace zem::tovens
+{
+
+/** The audio-thread half of DrumEngine: the pads as the audio side sees
+    them, the 32 voices, the command ring from the message thread, the block
+    render and the readouts the user interface polls.
+
+    Design: the message thread never writes audio-side state. Every change is
+    an EngineCommand pushed into `ring` and applied, in push order, at the top
+    of the next block. The audio side publishes what the message thread may
+    read (voice and pad sample pointers, playheads, counts) as relaxed
+    atomics, then the applied-command count with release order, so a reader
+    that acquires the count sees pointers at least as new as that block.
+
+    The render is one channel: everything works on channel 0 and the last step
+    copies it to every output channel. */
+class alignas (64) EngineCore
+{
+public:
+    static constexpr int padCount = 16;
+    static constexpr int voiceCount = 32;
+    static constexpr int sendCount = 2;
+    static constexpr int chunkSamples = 512;     // the effect paths' work buffers
+    static constexpr float defaultRate = 48000.0f;
+
+    EngineCore();
+    EngineCore (const EngineCore&) = delete;
+    EngineCore& operator= (const EngineCore&) = delete;
+
+    // message thread: posters -------------------------------------------------
+    // Each pushes one command (the bus posters a few) and answers whether it
+    // got into the ring; a pad index outside 0..15 or a send outside 0..1
+    // posts nothing and answers false. Non-finite values become the field's
+    // default before they travel.
+
+    /** Sample data (null for none), its length in frames and rate in Hz. */
+    bool postPadSample (int pad, const float* data, int length, float rate) noexcept;
+    bool postPadTune (int pad, float semitones) noexcept;
+    bool postPadGain (int pad, float gain) noexcept;
+    bool postPadMuteGroup (int pad, std::uint8_t group) noexcept;
+    /** Voices clamped to 1..8. */
+    bool postPadPolyphony (int pad, int voiceLimit) noexcept;
+    bool postPadMuted (int pad, bool muted) noexcept;
+    bool postPadSoloed (int pad, bool soloed) noexcept;
+    /** Milliseconds; start, attack and release raised to at least 0. */
+    bool postPadRegion (int pad, float startMs, float endMs, float attackMs, float releaseMs) noexcept;
+    bool postPadPlayback (int pad, bool reverse, std::uint8_t loopMode) noexcept;
+    /** Immediate trigger at the start of the next block; velocity 0..1. */
+    bool postTrigger (int pad, float velocity) noexcept;
+    /** Trigger delay seconds (0..10) into the next block, pitch -48..48 semitones. */
+    bool postTrigger (int pad, float velocity, float delaySeconds, float pitch) noexcept;
+    bool postReleasePad (int pad) noexcept;
+
+    bool postMasterFilterType (std::uint8_t type) noexcept;
+    bool postMasterFilterStyle (std::uint8_t style) noexcept;
+    bool postMasterFilterCutoff (float hz) noexcept;
+    bool postMasterFilterResonance (float resonance) noexcept;
+    bool postMasterFilterMix (float mix) noexcept;
+    bool postMasterFilterOn (bool on) noexcept;
+    bool postMasterDriveStyle (std::uint8_t style) noexcept;
+    bool postMasterDriveAmount (float amount) noexcept;
+    bool postMasterDriveMix (float mix) noexcept;
+    bool postMasterDriveLevel (float level) noexcept;
+    bool postMasterDriveOn (bool on) noexcept;
+    bool postMasterFilterFirst (bool filterFirst) noexcept;
+
+    bool postPadFilterType (int pad, std::uint8_t type) noexcept;
+    bool postPadFilterStyle (int pad, std::uint8_t style) noexcept;
+    bool postPadFilterCutoff (int pad, float hz) noexcept;
+    bool postPadFilterResonance (int pad, float resonance) noexcept;
+    bool postPadFilterMix (int pad, float mix) noexcept;
+    bool postPadFilterOn (int pad, bool on) noexcept;
+    bool postPadDriveStyle (int pad, std::uint8_t style) noexcept;
+    bool postPadDriveAmount (int pad, float amount) noexcept;
+    bool postPadDriveMix (int pad, float mix) noexcept;
+    bool postPadDriveLevel (int pad, float level) noexcept;
+    bool postPadDriveOn (int pad, bool on) noexcept;
+    bool postPadFilterFirst (int pad, bool filterFirst) noexcept;
+    /** Send level 0..1. */
+    bool postSendLevel (int pad, int send, float level) noexcept;
+    bool postSendPreFader (int pad, int send, bool preFader) noexcept;
+
+    bool postReverb (const ReverbSettings& settings) noexcept;
+    bool postDelay (const DelaySettings& settings) noexcept;
+    /** Five commands: the bus, bands 0..2, the glue compressor; true when all got in. */
+    bool postMasterBus (const MasterBusSettings& settings) noexcept;
+    /** The stutter's repeat shape, sanitised before it travels. */
+    bool postStutterSettings (const zem::dsp::stutter::Settings& settings) noexcept;
+    /** Slice, delay (0..10), auto-stop (none when not above 0) and beat, in seconds. */
+    bool postStutterStart (float sliceSeconds, float delaySeconds, float autoStopSeconds, float beatSeconds) noexcept;
+    bool postStutterStop (float delaySeconds) noexcept;
+    /** Looping voices play to the end of their current pass and stop. */
+    bool postFinishLoops() noexcept;
+    /** Every voice released, the output faded to 0 over 10 ms, the effects reset. */
+    bool postPanic() noexcept;
+
+    /** Seconds at a rate to samples: non-finite counts as 0, clamped 0..600 s, rounded. */
+    [[nodiscard]] static std::int32_t secondsToSamples (float seconds, float rate) noexcept;
+
+    /** Commands pushed so far (wraps); producer side. */
+    [[nodiscard]] std::uint32_t getPostedCount() const noexcept { return postedCount; }
+    /** Pushes that would succeed now; producer side. */
+    [[nodiscard]] std::uint32_t freeCommandSlots() const noexcept { return ring.freeSlots(); }
+    /** Whether a replaced buffer may be freed: its replacing command (posted
+        as number postedCountAtRetire) is applied and no published pad or
+        voice pointer refers to it. Message thread. */
+    [[nodiscard]] bool canFreeSample (std::uint32_t postedCountAtRetire, const float* data) const noexcept;
+
+    // any thread: readouts, up to one block old --------------------------------
+    [[nodiscard]] int publishedActiveVoiceCount() const noexcept;
+    [[nodiscard]] int publishedPadVoiceCount (int pad) const noexcept;
+    /** Read position in frames of the pad's newest sounding voice, -1 none. */
+    [[nodiscard]] float padPlayhead (int pad) const noexcept;
+    [[nodiscard]] bool isPadMutedPublished (int pad) const noexcept;
+    [[nodiscard]] bool isPadSoloedPublished (int pad) const noexcept;
+    [[nodiscard]] std::uint32_t getPublishedAppliedCount() const noexcept
+    {
+        return publishedAppliedCount.load (std::memory_order_acquire);
+    }
+    /** Output gain 0..1 multiplied into every later block. */
+    void setMasterGain (float gain) noexcept;
+    [[nodiscard]] float getMasterGain() const noexcept { return masterGain.load (std::memory_order_relaxed); }
+    /** The rate last prepared; the posters convert seconds with it. */
+    [[nodiscard]] float getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
+
+    // audio thread ---------------------------------------------------------------
+    /** Applies pending commands, renders the block into every channel (at
+        least one), publishes the readouts. */
+    void process (float* const* channels, int channelCount, int sampleCount) noexcept;
+    /** Applies every pending command; hosts call it before the block's events. */
+    void beginBlock() noexcept { drainCommands(); }
+    /** Sequencer trigger at a sample offset into the current block (below 0
+        counts as 0); a second trigger of a pad at the same offset is ignored. */
+    void triggerAt (int pad, float velocity, int offset, float pitch = 0.0f) noexcept;
+    /** Stutter start and stop for events due in this block, without the ring. */
+    void startStutter (float sliceSeconds, int offset, float autoStopSeconds, float beatSeconds) noexcept;
+    void stopStutter (int offset) noexcept;
+
+    // device thread, while no block is rendered -----------------------------------
+    /** Applies pending commands, resets effects and stops every voice at once. */
+    void reset() noexcept;
+    /** Prepares voices and effects for the rate (not above 0 counts as 48000). */
+    void setSampleRate (float rate) noexcept;
+
+    // audio thread: voice selection and triggering --------------------------------
+    void drainCommands() noexcept;
+    void applyCommand (const EngineCommand& command) noexcept;
+    /** Starts a voice of the pad: loaded, not muted, solo, choke group,
+        polyphony, voice choice. `immediate` marks an offset-0 command trigger. */
+    void triggerPad (int pad, float velocity, int offset, bool immediate, float pitch) noexcept;
+    void releasePadVoices (int pad) noexcept;
+    void chokeGroup (std::uint8_t group, int offset) noexcept;
+    [[nodiscard]] bool anyPadSoloed() const noexcept;
+    [[nodiscard]] int activeVoiceCount() const noexcept;
+    [[nodiscard]] int padVoiceCount (int pad) const noexcept;
+    [[nodiscard]] SampleVoice* findIdleVoice() noexcept;
+    [[nodiscard]] SampleVoice* oldestPadVoice (int pad) noexcept;
+    /** The pad's oldest voice that is neither releasing nor scheduled to. */
+    [[nodiscard]] SampleVoice* oldestHeldPadVoice (int pad) noexcept;
+    [[nodiscard]] SampleVoice* oldestVoice() noexcept;
+
+    /** Audio-side state, for the audio thread (and tests once it has stopped). */
+    [[nodiscard]] const EnginePad& padState (int pad) const noexcept { return pads[static_cast<std::size_t> (pad & 15)]; }
+    [[nodiscard]] const SampleVoice& voice (int index) const noexcept { return voices[static_cast<std::size_t> (index & 31)]; }
+
+    /** The master chain as the audio side holds it (effect routing reads it). */
+    struct MasterChain
+    {
+        std::uint8_t filterType = 0;
+        std::uint8_t filterStyle = 3;
+        float cutoff = 1000.0f;
+        float resonance = 5.0f;
+        float filterMix = 1.0f;
+        bool filterOn = false;
+        std::uint8_t driveStyle = 1;
+        float driveAmount = 1.0f;
+        float driveMix = 1.0f;
+        float driveLevel = 1.0f;
+        bool driveOn = false;
+        bool filterFirst = false;
+    };
+    [[nodiscard]] const MasterChain& masterChainState() const noexcept { return masterChain; }
+    [[nodiscard]] bool isMasterBusOn() const noexcept { return masterBusOn; }
+
+private:
+    bool push (const EngineCommand& c) noexcept { return ring.push (c, &postedCount); }
+    [[nodiscard]] static bool validPad (int pad) noexcept { return pad >= 0 && pad < padCount; }
+    void render (float* const* channels, int channelCount, int sampleCount) noexcept;
+    void publishReadouts() noexcept;
+    void applyPanicFade (float* out, int count) noexcept;
+    void resetEffects() noexcept;
+    void applyPadFilter (const command::PadFilter& a) noexcept;
+    void applyPadDrive (const command::PadDrive& a) noexcept;
+
+    std::array<EnginePad, padCount> pads {};
+    std::array<SampleVoice, voiceCount> voices {};
+    std::uint32_t voiceStartCounter = 0;
+    std::uint32_t postedCount = 0;      // producer only
+    std::uint32_t appliedCount = 0;     // consumer only
+    std::atomic<std::uint32_t> publishedAppliedCount { 0 };
+    std::array<std::atomic<const float*>, voiceCount> publishedVoiceSample {};
+    std::array<std::atomic<const float*>, padCount> publishedPadSample {};
+    std::array<std::atomic<std::uint8_t>, voiceCount> publishedVoicePad {};
+    std::array<std::atomic<float>, padCount> publishedPadPlayhead {};
+    std::array<std::atomic<bool>, padCount> publishedPadMuted {};
+    std::array<std::atomic<bool>, padCount> publishedPadSoloed {};
+    std::array<std::int32_t, padCount> padTriggerOffset {};
+    CommandRing ring;
+    std::atomic<float> masterGain { 1.0f };
+    std::atomic<float> sampleRate { defaultRate };   // written while no block runs
+    std::array<bool, padCount> padCommandTriggered {};
+
+    // Effect routing: the master filter and drive, the send buses, the stutter,
+    // the delays, the reverb and the master-bus processor join here.
+    MasterChain masterChain;
+    bool masterBusOn = false;
+    std::int32_t panicRemaining = 0;
+    std::int32_t panicLength = 1;
+};
+
+} // namespace zem::tovens

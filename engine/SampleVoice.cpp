@@ -1,0 +1,301 @@
+#include "engine/SampleVoice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zem::tovens
+{
+namespace
+{
+    constexpr float releaseStep = 1.0f / static_cast<float> (SampleVoice::releaseSamples);
+
+    float positiveRateOr48k (float rate) noexcept
+    {
+        return rate > 0.0f && std::isfinite (rate) ? rate : SampleVoice::defaultRate;
+    }
+
+    float finiteOr (float v, float fallback) noexcept
+    {
+        return std::isfinite (v) ? v : fallback;
+    }
+}
+
+void SampleVoice::setEngineRate (float rate) noexcept
+{
+    engineRate = positiveRateOr48k (rate);
+}
+
+void SampleVoice::setSample (const float* frames, std::int32_t frameCount, float rate) noexcept
+{
+    data = frames;
+    length = std::max<std::int32_t> (0, frameCount);
+    sampleRate = positiveRateOr48k (rate);
+    position = 0.0;
+    regionStart = 0.0;
+    regionEnd = static_cast<double> (length);
+    envelope = 0.0f;
+    releaseLevel = 1.0f;
+    releasing = false;
+}
+
+void SampleVoice::start (float gainToUse, float pitchSemitones, std::int32_t startFrame, std::int32_t endFrame,
+                         float attackFrames, float tailFrames, bool reversed, std::uint8_t mode) noexcept
+{
+    reverse = false;
+    loopMode = 0;
+    finishLoops = false;
+    loopOffset = 0.0;
+    direction = 1.0;
+
+    if (data == nullptr || length < 1)
+        return;
+
+    const auto first = std::clamp<std::int32_t> (startFrame, 0, length - 1);
+    const auto last = (endFrame < 0 || endFrame > length) ? length : endFrame;
+    position = regionStart = static_cast<double> (first);
+    regionEnd = static_cast<double> (std::max (first + 1, last));
+
+    attack = std::max (0.0f, finiteOr (attackFrames, 0.0f));
+    tail = std::max (0.0f, finiteOr (tailFrames, 0.0f));
+    envelope = attack > 0.0f ? 0.0f : 1.0f;
+
+    startDelay = 0;
+    pendingRelease = -1;
+    releaseLevel = 1.0f;
+    releasing = false;
+
+    gain = std::clamp (finiteOr (gainToUse, 0.0f), 0.0f, 4.0f);
+    setPitch (std::clamp (finiteOr (pitchSemitones, 0.0f), -24.0f, 24.0f));
+
+    reverse = reversed;
+    loopMode = mode;
+    loopOffset = 0.0;
+    direction = 1.0;
+    if (reverse && isActive())
+        position = regionEnd - 1.0;
+}
+
+void SampleVoice::setPitch (float semitones) noexcept
+{
+    const float ratio = sampleRate / engineRate;
+    step = static_cast<double> (ratio) * static_cast<double> (std::pow (2.0f, semitones / 12.0f));
+    if (! (step > 0.0))
+        step = 1.0;
+}
+
+void SampleVoice::release() noexcept
+{
+    if (startDelay > 0)
+    {
+        stop();
+        return;
+    }
+    if (isActive() && ! releasing)
+    {
+        releasing = true;
+        releaseLevel = 1.0f;
+    }
+}
+
+void SampleVoice::scheduleRelease (std::int32_t offset) noexcept
+{
+    if (startDelay > 0 && startDelay >= offset)
+        return;
+    if (offset <= 0)
+        release();
+    else if (pendingRelease < 0 || offset < pendingRelease)
+        pendingRelease = offset;
+}
+
+void SampleVoice::stop() noexcept
+{
+    position = static_cast<double> (length);
+    releasing = false;
+    startDelay = 0;
+    pendingRelease = -1;
+}
+
+void SampleVoice::reset() noexcept
+{
+    stop();
+    envelope = 1.0f;
+    releaseLevel = 1.0f;
+}
+
+void SampleVoice::renderBlock (float* out, int count) noexcept
+{
+    if (pendingRelease >= 0)
+    {
+        if (pendingRelease < count)
+        {
+            const int first = pendingRelease;
+            render (out, first);
+            pendingRelease = -1;
+            release();
+            render (out + first, count - first);
+            return;
+        }
+        pendingRelease -= count;
+    }
+    render (out, count);
+}
+
+void SampleVoice::render (float* out, int count) noexcept
+{
+    if (! isActive() || count <= 0)
+        return;
+
+    if (startDelay > 0)
+    {
+        const int skip = std::min (startDelay, count);
+        startDelay -= skip;
+        out += skip;
+        count -= skip;
+        if (count <= 0)
+            return;
+    }
+
+    if (reverse || loopMode != 0)
+        renderLooped (out, count);
+    else
+        renderOneShot (out, count);
+}
+
+void SampleVoice::renderOneShot (float* out, int count) noexcept
+{
+    const float* const d = data;
+    int k = 0;
+
+    // Steady part: fully attacked, not releasing, clear of the tail fade and
+    // of the last frame, so each sample is one interpolation and one gain.
+    // The bound keeps a margin so the exact path below takes every sample
+    // whose tail factor could round below 1.
+    if (! releasing && envelope >= 1.0f)
+    {
+        const double steadyEnd = std::min (regionEnd - static_cast<double> (tail) * 1.001 - 1.0,
+                                           static_cast<double> (length) - 1.0);
+        double pos = position;
+        const double inc = step;
+        const float g = gain;
+        for (; k < count && pos < steadyEnd; ++k)
+        {
+            const auto i = static_cast<std::int32_t> (pos);
+            const auto frac = static_cast<float> (pos - static_cast<double> (i));
+            out[k] += (d[i] + (d[i + 1] - d[i]) * frac) * g;
+            pos += inc;
+        }
+        position = pos;
+    }
+
+    const float attackStep = attack > 0.0f ? static_cast<float> (step / static_cast<double> (attack)) : 0.0f;
+    const float tailFactor = tail > 0.0f ? 1.0f / tail : 0.0f;
+
+    for (; k < count; ++k)
+    {
+        const auto remaining = static_cast<float> (regionEnd - position);
+        if (! (remaining > 0.0f))
+            return;
+
+        const auto i = static_cast<std::int32_t> (position);
+        float value = d[i];
+        if (i + 1 < length)
+            value += (d[i + 1] - d[i]) * static_cast<float> (position - static_cast<double> (i));
+        if (tail > 0.0f)
+            value *= std::clamp (remaining * tailFactor, 0.0f, 1.0f);
+
+        position += step;
+        if (envelope < 1.0f)
+            envelope = std::min (1.0f, envelope + attackStep);
+
+        out[k] += value * gain * envelope * (releasing ? releaseLevel : 1.0f);
+
+        if (releasing)
+        {
+            releaseLevel = std::max (0.0f, releaseLevel - releaseStep);
+            if (releaseLevel <= 0.0f)
+            {
+                end();
+                return;
+            }
+        }
+    }
+}
+
+void SampleVoice::renderLooped (float* out, int count) noexcept
+{
+    const float* const d = data;
+    const double span = regionEnd - regionStart;
+    const double lastOffset = std::max (0.0, span - 1.0);
+    const float attackFactor = attack > 0.0f ? 1.0f / attack : 0.0f;
+    const float tailFactor = tail > 0.0f ? 1.0f / tail : 0.0f;
+    const auto lastFrame = length - 1;
+
+    for (int k = 0; k < count; ++k)
+    {
+        const double readPos = reverse ? regionStart + lastOffset - loopOffset : regionStart + loopOffset;
+        const auto i = std::clamp (static_cast<std::int32_t> (readPos), 0, lastFrame);
+        float value = d[i];
+        if (i + 1 < length)
+            value += (d[i + 1] - d[i]) * static_cast<float> (readPos - static_cast<double> (i));
+        if (attack > 0.0f)
+            value *= std::clamp (static_cast<float> (loopOffset) * attackFactor, 0.0f, 1.0f);
+        if (tail > 0.0f)
+            value *= std::clamp (static_cast<float> (span - loopOffset) * tailFactor, 0.0f, 1.0f);
+
+        out[k] += value * gain * (releasing ? releaseLevel : 1.0f);
+
+        loopOffset += step * direction;
+
+        if (finishLoops && direction < 0.0)
+        {
+            if (loopOffset <= 0.0)
+            {
+                end();
+                return;
+            }
+        }
+        else if (loopMode != 2 || finishLoops)
+        {
+            if (loopOffset >= span)
+            {
+                if (loopMode == 1 && ! finishLoops)
+                {
+                    loopOffset -= span * std::floor (loopOffset / span);
+                }
+                else
+                {
+                    end();
+                    return;
+                }
+            }
+        }
+        else
+        {
+            if (loopOffset > lastOffset)
+            {
+                loopOffset = std::max (0.0, 2.0 * lastOffset - loopOffset);
+                direction = -1.0;
+            }
+            else if (loopOffset < 0.0)
+            {
+                loopOffset = std::min (lastOffset, -loopOffset);
+                direction = 1.0;
+            }
+        }
+
+        const double played = std::min (loopOffset, lastOffset);
+        position = reverse ? regionStart + lastOffset - played : regionStart + played;
+
+        if (releasing)
+        {
+            releaseLevel = std::max (0.0f, releaseLevel - releaseStep);
+            if (releaseLevel <= 0.0f)
+            {
+                end();
+                return;
+            }
+        }
+    }
+}
+
+} // namespace zem::tovens

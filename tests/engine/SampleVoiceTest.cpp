@@ -1,0 +1,197 @@
+#include "engine/SampleVoice.h"
+
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+using zem::tovens::SampleVoice;
+using zem::tovens::testing::constantSamples;
+using zem::tovens::testing::rampSamples;
+
+namespace
+{
+    struct Played
+    {
+        std::vector<float> out;
+        SampleVoice voice;
+    };
+
+    /** A voice over data at equal rates, started with the given shape. */
+    SampleVoice makeVoice (const std::vector<float>& data, std::int32_t start = 0, std::int32_t end = -1,
+                           bool reverse = false, std::uint8_t loopMode = 0, float attack = 0.0f, float tail = 0.0f)
+    {
+        SampleVoice v;
+        v.setEngineRate (48000.0f);
+        v.setSample (data.data(), static_cast<std::int32_t> (data.size()), 48000.0f);
+        v.start (1.0f, 0.0f, start, end, attack, tail, reverse, loopMode);
+        return v;
+    }
+
+    std::vector<float> renderVoice (SampleVoice& v, int n)
+    {
+        std::vector<float> out (static_cast<std::size_t> (n), 0.0f);
+        v.renderBlock (out.data(), n);
+        return out;
+    }
+}
+
+TEST (SampleVoice, StepFollowsRatesAndClampedPitch)
+{
+    struct Case { float sampleRate, engineRate, semitones; double step; };
+    const Case cases[] = {
+        { 44100.0f, 48000.0f, 0.0f, 0.91875 },
+        { 48000.0f, 48000.0f, 12.0f, 2.0 },
+        { 48000.0f, 48000.0f, 30.0f, 4.0 },     // clamped to +24 at the start
+        { 48000.0f, 48000.0f, -40.0f, 0.25 },
+        { 48000.0f, 0.0f, 0.0f, 1.0 },          // a rate not above 0 counts as 48 kHz
+    };
+    const auto data = constantSamples (100);
+    for (const auto& c : cases)
+    {
+        SampleVoice v;
+        v.setEngineRate (c.engineRate);
+        v.setSample (data.data(), 100, c.sampleRate);
+        v.start (1.0f, c.semitones, 0, -1, 0.0f, 0.0f, false, 0);
+        EXPECT_NEAR (v.step, c.step, 1e-6) << c.sampleRate << " " << c.engineRate << " " << c.semitones;
+    }
+}
+
+TEST (SampleVoice, OneShotInterpolatesTheRegionAndEnds)
+{
+    const auto data = rampSamples (10);
+    auto v = makeVoice (data, 2, 6);
+    const auto out = renderVoice (v, 8);
+    EXPECT_EQ (out, (std::vector<float> { 2, 3, 4, 5, 0, 0, 0, 0 }));
+    EXPECT_FALSE (v.isActive());
+
+    // Half-speed reads between frames.
+    SampleVoice slow = makeVoice (data);
+    slow.setPitch (-12.0f);
+    const auto half = renderVoice (slow, 4);
+    EXPECT_EQ (half, (std::vector<float> { 0.0f, 0.5f, 1.0f, 1.5f }));
+}
+
+TEST (SampleVoice, RegionOutsideTheSampleIsClamped)
+{
+    const auto data = rampSamples (10);
+    auto beyond = makeVoice (data, 50, -1);   // start beyond: only the last frame
+    EXPECT_EQ (renderVoice (beyond, 3), (std::vector<float> { 9, 0, 0 }));
+    auto empty = makeVoice (data, 4, 4);      // end not after start: one frame
+    EXPECT_EQ (renderVoice (empty, 3), (std::vector<float> { 4, 0, 0 }));
+}
+
+TEST (SampleVoice, AttackAndTailShapeTheOneShot)
+{
+    const auto data = constantSamples (100);
+    auto v = makeVoice (data, 0, -1, false, 0, 4.0f, 10.0f);
+    const auto out = renderVoice (v, 100);
+    EXPECT_FLOAT_EQ (out[0], 0.25f);
+    EXPECT_FLOAT_EQ (out[3], 1.0f);
+    EXPECT_FLOAT_EQ (out[50], 1.0f);
+    EXPECT_FLOAT_EQ (out[95], 0.5f);        // 5 frames left of a 10-frame tail
+    EXPECT_FLOAT_EQ (out[99], 0.1f);
+}
+
+TEST (SampleVoice, ReversePlaysTheRegionBackwards)
+{
+    const auto data = rampSamples (10);
+    auto v = makeVoice (data, 2, 6, true);
+    EXPECT_EQ (renderVoice (v, 6), (std::vector<float> { 5, 4, 3, 2, 0, 0 }));
+    EXPECT_FALSE (v.isActive());
+}
+
+TEST (SampleVoice, ForwardLoopWrapsAndFinishLoopsStopsAtTheEnd)
+{
+    const auto data = rampSamples (10);
+    auto v = makeVoice (data, 2, 5, false, 1);
+    EXPECT_EQ (renderVoice (v, 7), (std::vector<float> { 2, 3, 4, 2, 3, 4, 2 }));
+    v.finishLoops = true;
+    EXPECT_EQ (renderVoice (v, 4), (std::vector<float> { 3, 4, 0, 0 }));
+    EXPECT_FALSE (v.isActive());
+}
+
+TEST (SampleVoice, PingPongTurnsAtBothEndsAndFinishesBackwards)
+{
+    const auto data = rampSamples (10);
+    auto v = makeVoice (data, 0, 4, false, 2);
+    EXPECT_EQ (renderVoice (v, 9), (std::vector<float> { 0, 1, 2, 3, 2, 1, 0, 1, 2 }));
+    v.finishLoops = true;   // moving forwards: plays to the region end and stops
+    EXPECT_EQ (renderVoice (v, 3), (std::vector<float> { 3, 0, 0 }));
+
+    auto back = makeVoice (data, 0, 4, false, 2);
+    renderVoice (back, 5);  // now moving backwards at offset 1
+    back.finishLoops = true;
+    EXPECT_EQ (renderVoice (back, 4), (std::vector<float> { 1, 0, 0, 0 }));
+    EXPECT_FALSE (back.isActive());
+}
+
+TEST (SampleVoice, ReleaseDeclicksOver64Samples)
+{
+    const auto data = constantSamples (1000);
+    auto v = makeVoice (data);
+    v.release();
+    const auto out = renderVoice (v, 100);
+    EXPECT_FLOAT_EQ (out[0], 1.0f);
+    EXPECT_FLOAT_EQ (out[1], 63.0f / 64.0f);
+    EXPECT_FLOAT_EQ (out[63], 1.0f / 64.0f);
+    EXPECT_EQ (out[64], 0.0f);
+    EXPECT_FALSE (v.isActive());
+}
+
+TEST (SampleVoice, ScheduledReleaseStartsAtItsOffset)
+{
+    const auto data = constantSamples (1000);
+    auto v = makeVoice (data);
+    v.scheduleRelease (10);
+    v.scheduleRelease (30);    // a later one does not move it
+    const auto out = renderVoice (v, 100);
+    EXPECT_FLOAT_EQ (out[9], 1.0f);
+    EXPECT_FLOAT_EQ (out[10], 1.0f);
+    EXPECT_FLOAT_EQ (out[11], 63.0f / 64.0f);
+    EXPECT_EQ (out[74], 0.0f);
+
+    // Across blocks: the remaining count carries over.
+    auto w = makeVoice (data);
+    w.scheduleRelease (150);
+    renderVoice (w, 100);
+    const auto next = renderVoice (w, 100);
+    EXPECT_FLOAT_EQ (next[49], 1.0f);
+    EXPECT_FLOAT_EQ (next[51], 63.0f / 64.0f);
+}
+
+TEST (SampleVoice, ReleasedWhileWaitingForItsStartNeverSounds)
+{
+    const auto data = constantSamples (1000);
+    auto v = makeVoice (data);
+    v.startDelay = 40;
+    v.release();
+    EXPECT_FALSE (v.isActive());
+    const auto out = renderVoice (v, 100);
+    for (float x : out)
+        ASSERT_EQ (x, 0.0f);
+
+    // A release scheduled before a later start leaves the voice to play.
+    auto w = makeVoice (data);
+    w.startDelay = 40;
+    w.scheduleRelease (20);
+    const auto played = renderVoice (w, 100);
+    EXPECT_EQ (played[39], 0.0f);
+    EXPECT_FLOAT_EQ (played[40], 1.0f);
+    EXPECT_FLOAT_EQ (played[99], 1.0f);
+}
+
+TEST (SampleVoice, NonFiniteStartValuesNeverReachTheOutput)
+{
+    const auto data = constantSamples (100);
+    SampleVoice v;
+    v.setSample (data.data(), 100, 48000.0f);
+    v.start (std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0, -1,
+             std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), false, 0);
+    EXPECT_EQ (v.gain, 0.0f);
+    EXPECT_EQ (v.step, 1.0);
+    EXPECT_EQ (v.attack, 0.0f);
+    EXPECT_EQ (v.tail, 0.0f);
+}
