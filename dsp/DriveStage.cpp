@@ -11,7 +11,7 @@ namespace
 /** Asymmetric overdrive curve: 0 at 0, towards -1 below and about 0.670 above. */
 float asymmetric (float t) noexcept
 {
-    static const float tanhOffset = std::tanh (0.2f);
+    constexpr float tanhOffset = 0.19737532f; // tanh (0.2)
     return (std::tanh (t + 0.2f) - tanhOffset) / (1.0f + tanhOffset);
 }
 
