@@ -168,8 +168,9 @@ int MasterBusProcessor::readScopeHistory (float* dst, int count) const noexcept
     const int n = count < historySize ? count : historySize;
     // acquire: pairs with the writer's release, so samples before w are complete
     const int32_t w = scopePosition.load (std::memory_order_acquire);
-    for (int i = 0; i < n; ++i)
-        dst[i] = scopeRing[(size_t) ((w + i - n + historySize) % historySize)].load (std::memory_order_relaxed);
+    const int start = (w - n + historySize) % historySize;
+    for (int i = 0, k = start; i < n; ++i, k = (k + 1 == historySize ? 0 : k + 1))
+        dst[i] = scopeRing[(size_t) k].load (std::memory_order_relaxed);
     return n;
 }
 
@@ -179,11 +180,11 @@ int MasterBusProcessor::readStereoHistory (float* left, float* right, int count)
         return 0;
     const int n = count < historySize ? count : historySize;
     const int32_t w = stereoPosition.load (std::memory_order_acquire); // as above
-    for (int i = 0; i < n; ++i)
+    const int start = (w - n + historySize) % historySize;
+    for (int i = 0, k = start; i < n; ++i, k = (k + 1 == historySize ? 0 : k + 1))
     {
-        const auto k = (size_t) ((w + i - n + historySize) % historySize);
-        left[i] = leftRing[k].load (std::memory_order_relaxed);
-        right[i] = rightRing[k].load (std::memory_order_relaxed);
+        left[i] = leftRing[(size_t) k].load (std::memory_order_relaxed);
+        right[i] = rightRing[(size_t) k].load (std::memory_order_relaxed);
     }
     return n;
 }

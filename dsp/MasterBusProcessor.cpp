@@ -14,8 +14,9 @@ namespace
 
     inline float dbToGain (float db) noexcept { return std::exp (db * dbToGainFactor); }
 
-    /** Lower bound first, then the upper bound against the unclamped value, so a
-        NaN passes through unchanged. */
+    /** Lower bound first, then the upper bound against the unclamped value. The
+        setters ignore a NaN before clamping: stored, it would reach the signal
+        and silence the bus until the next finite value. */
     inline float clampSetting (float v, float lo, float hi) noexcept
     {
         float r = v;
@@ -69,6 +70,8 @@ void MasterBusProcessor::setBassMono (bool on) noexcept
 
 void MasterBusProcessor::setBassMonoFrequency (float hz) noexcept
 {
+    if (std::isnan (hz))
+        return;
     const float v = clampSetting (hz, 40.0f, 300.0f);
     if (v != settings.bassMonoHz)
     {
@@ -86,6 +89,8 @@ void MasterBusProcessor::setMultiband (bool on) noexcept
 
 void MasterBusProcessor::setCrossovers (float lowHz, float highHz) noexcept
 {
+    if (std::isnan (lowHz) || std::isnan (highHz))
+        return;
     const float low = clampSetting (lowHz, 60.0f, 7500.0f);
     float high = highHz;
     if (highHz > 12000.0f)
@@ -102,19 +107,19 @@ void MasterBusProcessor::setCrossovers (float lowHz, float highHz) noexcept
 
 void MasterBusProcessor::setBandThreshold (int band, float db) noexcept
 {
-    if (isValidBand (band))
+    if (isValidBand (band) && ! std::isnan (db))
         settings.bandThresholdDb[(size_t) band] = clampSetting (db, -40.0f, 0.0f);
 }
 
 void MasterBusProcessor::setBandRatio (int band, float ratio) noexcept
 {
-    if (isValidBand (band))
+    if (isValidBand (band) && ! std::isnan (ratio))
         settings.bandRatio[(size_t) band] = clampSetting (ratio, 1.0f, 8.0f);
 }
 
 void MasterBusProcessor::setBandGain (int band, float db) noexcept
 {
-    if (! isValidBand (band))
+    if (! isValidBand (band) || std::isnan (db))
         return;
     settings.bandGainDb[(size_t) band] = clampSetting (db, -12.0f, 12.0f);
     updateBandGains();
@@ -135,19 +140,41 @@ void MasterBusProcessor::setGlueEnabled (bool on) noexcept
     glueDry.target = on ? 1.0f - settings.glueMix : 1.0f;
 }
 
-void MasterBusProcessor::setGlueThreshold (float db) noexcept { settings.glueThresholdDb = clampSetting (db, -30.0f, 0.0f); }
-void MasterBusProcessor::setGlueRatio (float ratio) noexcept  { settings.glueRatio = clampSetting (ratio, 1.0f, 20.0f); }
-void MasterBusProcessor::setGlueAttack (float ms) noexcept    { settings.glueAttackMs = clampSetting (ms, 0.1f, 30.0f); }
+void MasterBusProcessor::setGlueThreshold (float db) noexcept
+{
+    if (! std::isnan (db))
+        settings.glueThresholdDb = clampSetting (db, -30.0f, 0.0f);
+}
+
+void MasterBusProcessor::setGlueRatio (float ratio) noexcept
+{
+    if (! std::isnan (ratio))
+        settings.glueRatio = clampSetting (ratio, 1.0f, 20.0f);
+}
+
+void MasterBusProcessor::setGlueAttack (float ms) noexcept
+{
+    if (! std::isnan (ms))
+        settings.glueAttackMs = clampSetting (ms, 0.1f, 30.0f);
+}
 
 void MasterBusProcessor::setGlueRelease (float seconds) noexcept
 {
+    if (std::isnan (seconds))
+        return;
     settings.glueReleaseSeconds = seconds < 0.0f ? -1.0f : clampSetting (seconds, 0.1f, 1.2f);
 }
 
-void MasterBusProcessor::setGlueMakeup (float db) noexcept { settings.glueMakeupDb = clampSetting (db, 0.0f, 15.0f); }
+void MasterBusProcessor::setGlueMakeup (float db) noexcept
+{
+    if (! std::isnan (db))
+        settings.glueMakeupDb = clampSetting (db, 0.0f, 15.0f);
+}
 
 void MasterBusProcessor::setGlueMix (float mix) noexcept
 {
+    if (std::isnan (mix))
+        return;
     settings.glueMix = clampSetting (mix, 0.0f, 1.0f);
     setGlueEnabled (settings.glue);
 }
@@ -168,18 +195,24 @@ void MasterBusProcessor::setSaturationModel (uint8_t model) noexcept
 
 void MasterBusProcessor::setSaturationDrive (float db) noexcept
 {
+    if (std::isnan (db))
+        return;
     settings.saturationDriveDb = clampSetting (db, 0.0f, 18.0f);
     driveGain.target = dbToGain (settings.saturationDriveDb);
 }
 
 void MasterBusProcessor::setSaturationTone (float hz) noexcept
 {
+    if (std::isnan (hz))
+        return;
     settings.saturationToneHz = clampSetting (hz, 2000.0f, 20000.0f);
     updateToneFilter();
 }
 
 void MasterBusProcessor::setSaturationAmount (float amount) noexcept
 {
+    if (std::isnan (amount))
+        return;
     settings.saturationAmount = clampSetting (amount, 0.0f, 1.0f);
     setSaturationEnabled (settings.saturation);
 }
@@ -188,18 +221,24 @@ void MasterBusProcessor::setAutoGain (bool on) noexcept { settings.autoGain = on
 
 void MasterBusProcessor::setOutputGain (float db) noexcept
 {
+    if (std::isnan (db))
+        return;
     settings.outputGainDb = clampSetting (db, -12.0f, 12.0f);
     outputGain.target = dbToGain (settings.outputGainDb);
 }
 
 void MasterBusProcessor::setWidth (float width) noexcept
 {
+    if (std::isnan (width))
+        return;
     settings.width = clampSetting (width, 0.0f, 2.0f);
     widthSmoother.target = settings.width;
 }
 
 void MasterBusProcessor::setCeiling (float db) noexcept
 {
+    if (std::isnan (db))
+        return;
     settings.ceilingDb = clampSetting (db, -6.0f, 0.0f);
     ceilingGain.target = dbToGain (settings.ceilingDb);
 }
@@ -360,12 +399,27 @@ float MasterBusProcessor::saturateOversampled (int channel, float v, uint8_t mod
     if (drive != cachedDrive || model != cachedModel)
     {
         saturationNormaliser = masterbus::saturationNormaliser (model, drive);
+        tubeOffset = std::tanh (0.28f * drive);
         cachedDrive = drive;
         cachedModel = model;
     }
-    return oversamplers[(size_t) channel].process (
-        v, halfBand, [model, drive] (float x) noexcept { return masterbus::saturationCurve (model, x, drive); },
-        saturationNormaliser);
+    auto& oversampler = oversamplers[(size_t) channel];
+    // The same curves as masterbus::saturationCurve, with the tube's constant
+    // offset taken from the cache instead of a tanh per phase.
+    switch (model)
+    {
+        case masterbus::tape:
+            return oversampler.process (v, halfBand, [drive] (float x) noexcept
+                                        { return masterbus::saturationCurve (masterbus::tape, x, drive); },
+                                        saturationNormaliser);
+        case masterbus::tube:
+            return oversampler.process (v, halfBand, [drive, offset = tubeOffset] (float x) noexcept
+                                        { return std::tanh (drive * (x + 0.28f)) - offset; },
+                                        saturationNormaliser);
+        default:
+            return oversampler.process (v, halfBand, [drive] (float x) noexcept { return std::tanh (drive * x); },
+                                        saturationNormaliser);
+    }
 }
 
 void MasterBusProcessor::process (float* left, float* right, int count) noexcept

@@ -69,7 +69,7 @@ public:
     MasterBusProcessor() noexcept;
 
     // Setters: audio thread (or while no audio runs). Each clamps and stores;
-    // a value that is not a number passes the clamp unchanged.
+    // a NaN argument is ignored and the previous value stays.
     /** Blends the lows of both channels to mono (glides over 20 ms). */
     void setBassMono (bool on) noexcept;
     /** Bass-mono crossover, 40..300 Hz; redesigned at the next block. */
@@ -187,6 +187,7 @@ private:
     int32_t dryIndex = 0;
 
     float saturationNormaliser = 1.0f, cachedDrive = -1.0f;
+    float tubeOffset = 0.0f; // tanh(0.28 x cached drive)
     uint8_t cachedModel = 0;
 
     ParamSmoother bassMonoSwitch { 1.0f, 1.0f, 1.0f, 1.0f };

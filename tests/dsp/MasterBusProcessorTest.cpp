@@ -446,3 +446,44 @@ TEST (MasterBusProcessor, ANonFiniteSampleCostsAtMostOneBlock)
             ASSERT_TRUE (std::isfinite (v));
     }
 }
+
+TEST (MasterBusProcessor, NaNSettingsAreIgnoredAndTheBusKeepsSounding)
+{
+    auto p = preparedProcessor();
+    const auto before = p->getSettings();
+    const float nan = std::nanf ("");
+    p->setBassMonoFrequency (nan);
+    p->setCrossovers (nan, 3000.0f);
+    for (int b = 0; b < 3; ++b)
+    {
+        p->setBandThreshold (b, nan);
+        p->setBandRatio (b, nan);
+        p->setBandGain (b, nan);
+    }
+    p->setGlueThreshold (nan);
+    p->setGlueRatio (nan);
+    p->setGlueAttack (nan);
+    p->setGlueRelease (nan);
+    p->setGlueMakeup (nan);
+    p->setGlueMix (nan);
+    p->setSaturationDrive (nan);
+    p->setSaturationTone (nan);
+    p->setSaturationAmount (nan);
+    p->setOutputGain (nan);
+    p->setWidth (nan);
+    p->setCeiling (nan);
+    const auto& s = p->getSettings();
+    EXPECT_EQ (s.bassMonoHz, before.bassMonoHz);
+    EXPECT_EQ (s.lowSplitHz, before.lowSplitHz);
+    EXPECT_EQ (s.bandThresholdDb, before.bandThresholdDb);
+    EXPECT_EQ (s.bandRatio, before.bandRatio);
+    EXPECT_EQ (s.glueReleaseSeconds, before.glueReleaseSeconds);
+    EXPECT_EQ (s.ceilingDb, before.ceilingDb);
+
+    const auto out = runSine (*p, 440.0, 0.5f, 0.5f, 0.5);
+    EXPECT_GT (*std::max_element (out.begin(), out.end()), 0.1f);
+
+    p->setCrossovers (INFINITY, INFINITY); // infinities clamp like any large value
+    EXPECT_EQ (p->getSettings().lowSplitHz, 7500.0f);
+    EXPECT_EQ (p->getSettings().highSplitHz, 12000.0f);
+}
