@@ -94,13 +94,13 @@ double RingSequencer::stepLength (std::int64_t step) const noexcept
 
 std::int64_t RingSequencer::cycleSteps() const noexcept
 {
+    // A step count outside 1..32 never hits and repeats every step, so it
+    // counts as 1: the cycle stays positive for the views that divide by it.
     std::int64_t cycle = 1;
     for (const auto& r : model->rings)
     {
-        const std::int64_t n = r.n;
-        if (cycle == 0 || n == 0)
-            return 0;
-        cycle = cycle / std::gcd (cycle, std::abs (n)) * std::abs (n);
+        const std::int64_t n = (r.n >= 1 && r.n <= RingSettings::maxSteps) ? r.n : 1;
+        cycle = cycle / std::gcd (cycle, n) * n;
     }
     return cycle;
 }
@@ -266,7 +266,8 @@ double RingSequencer::hitOffsetBeats (const PadHit& hit, std::int64_t step) cons
 
 int RingSequencer::midiNote (const PadHit& hit) const noexcept
 {
-    return std::clamp (hit.pad + model->padBaseNote, 0, 127);
+    const std::int64_t note = static_cast<std::int64_t> (hit.pad) + model->padBaseNote;
+    return static_cast<int> (std::clamp<std::int64_t> (note, 0, 127));
 }
 
 std::uint16_t RingSequencer::midiChannelMask (const PadHit& hit) const noexcept

@@ -73,7 +73,7 @@ public:
     [[nodiscard]] double stepStartBeat (std::int64_t step) const noexcept;
     /** Length of a step in beats under the model's swing. */
     [[nodiscard]] double stepLength (std::int64_t step) const noexcept;
-    /** Least common multiple of the four rings' step counts. */
+    /** Least common multiple of the four rings' step counts (a count outside 1..32 counts as 1). */
     [[nodiscard]] std::int64_t cycleSteps() const noexcept;
 
     /** The centre rate table row for a rate (clamped 0..10). */
