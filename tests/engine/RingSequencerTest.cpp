@@ -311,6 +311,7 @@ TEST_F (SequencerFixture, CycleSteps)
         { { 4, 8, 16, 32 }, 32 },
         { { 32, 31, 29, 27 }, 776736 },   // the longest cycle four rings can make
         { { 2, 2, 2, 2 }, 2 },
+        { { 0, 8, 40, -3 }, 8 },           // counts no ring can have stand for 1
     };
     for (const auto& c : cases)
     {
@@ -350,6 +351,9 @@ TEST_F (SequencerFixture, MidiRulesOfTheCallers)
     model.padBaseNote = 40;
     model.rings[1].sends = 0xFFFF;   // bits 0..5 add nothing
     EXPECT_EQ (seq.midiNote (h), 43);
+    model.padBaseNote = std::numeric_limits<int>::max();
+    EXPECT_EQ (seq.midiNote (h), 127);
+    model.padBaseNote = 40;
     EXPECT_EQ (seq.midiChannelMask (h), 0x1u | 0x8u | 0xFFC0u);
     h.voice = -1;
     model.centre.sends = 1 << 6;
