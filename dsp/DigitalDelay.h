@@ -100,4 +100,22 @@ private:
     bool dirty = true;
 };
 
+inline float DigitalDelay::readCubic (const float* line, int length, int writeIndex, float delay, float maxDelay) noexcept
+{
+    // Written so that a delay that is not a number reads at 2.
+    const auto d = delay > 2.0f ? (delay < maxDelay ? delay : maxDelay) : 2.0f;
+    const auto whole = (int) d;
+    const auto t = d - (float) whole;
+    auto i = writeIndex - whole;
+    if (i < 0)
+        i += length;
+    const auto wrap = [length] (int k) { return k < 0 ? k + length : (k >= length ? k - length : k); };
+    const auto p0 = line[wrap (i + 1)];
+    const auto p1 = line[i];
+    const auto p2 = line[wrap (i - 1)];
+    const auto p3 = line[wrap (i - 2)];
+    return p1 + t * (0.5f * (p2 - p0) + t * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3)
+                                             + t * (0.5f * (p3 - p0) + 1.5f * (p1 - p2))));
+}
+
 } // namespace zem::dsp

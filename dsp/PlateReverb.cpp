@@ -189,14 +189,14 @@ void PlateReverb::clear() noexcept
     modPhase = 0.0f;
 }
 
-void PlateReverb::write (Segment& s, float value) noexcept
+inline void PlateReverb::write (Segment& s, float value) noexcept
 {
     memory[(size_t) (s.start + s.position)] = value;
     if (++s.position >= s.length)
         s.position = 0;
 }
 
-float PlateReverb::read (const Segment& s, float delaySamples) const noexcept
+inline float PlateReverb::read (const Segment& s, float delaySamples) const noexcept
 {
     // Written so that a delay that is not a number reads at 0.
     const auto limit = (float) (s.length - 3);
@@ -214,7 +214,7 @@ float PlateReverb::read (const Segment& s, float delaySamples) const noexcept
     return va + (vb - va) * f;
 }
 
-float PlateReverb::allPass (Segment& s, float input, float delaySamples, float g) noexcept
+inline float PlateReverb::allPass (Segment& s, float input, float delaySamples, float g) noexcept
 {
     const auto z = read (s, delaySamples - 1.0f);
     const auto w = flush (input + g * z);

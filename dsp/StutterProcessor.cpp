@@ -16,6 +16,13 @@ constexpr int minCrossfade = 8;
 constexpr float sweepBeats = 4.0f;
 constexpr float filterFloor = 1.0e-15f;
 constexpr int32_t counterLimit = std::numeric_limits<int32_t>::max();
+
+/** start and offset both lie in 0..ringLength - 1, so one subtraction wraps. */
+inline int32_t ringIndex (int32_t start, int32_t offset) noexcept
+{
+    const auto k = start + offset;
+    return k >= StutterProcessor::ringLength ? k - StutterProcessor::ringLength : k;
+}
 } // namespace
 
 void StutterProcessor::setSettings (const stutter::Settings& newSettings) noexcept
@@ -113,7 +120,7 @@ void StutterProcessor::beginSlice() noexcept
     }
 }
 
-void StutterProcessor::advance (Voice& v) noexcept
+void StutterProcessor::advance (StutterVoice& v) noexcept
 {
     if (++v.position < v.repeatLength)
         return;
@@ -129,7 +136,7 @@ void StutterProcessor::advance (Voice& v) noexcept
     v.reversed = settings.isReversed (v.repeat);
 }
 
-float StutterProcessor::envelope (const Voice& v) const noexcept
+inline float StutterProcessor::envelope (const StutterVoice& v) const noexcept
 {
     if (v.repeat == 0)
     {
@@ -147,7 +154,7 @@ float StutterProcessor::envelope (const Voice& v) const noexcept
     return std::min ({ 1.0f, (pos + 1.0f) / d, (a - pos) / d }) * v.gain;
 }
 
-float StutterProcessor::read (const Voice& v, int channel) const noexcept
+inline float StutterProcessor::read (const StutterVoice& v, int channel) const noexcept
 {
     const auto length = v.sliceLength;
     if (length < 1)
@@ -162,8 +169,8 @@ float StutterProcessor::read (const Voice& v, int channel) const noexcept
     const auto f = p - (float) i;
     const auto next = i + 1 < length ? i + 1 : i;
     const auto* ring = memory + (size_t) channel * ringLength;
-    const auto a = ring[(v.start + i) % ringLength];
-    const auto b = ring[(v.start + next) % ringLength];
+    const auto a = ring[ringIndex (v.start, i)];
+    const auto b = ring[ringIndex (v.start, next)];
     return a + (b - a) * f;
 }
 
@@ -222,7 +229,7 @@ void StutterProcessor::process (float* const* channels, int numChannels, int cou
             const auto share = crossfadeLeft >= 1 ? (float) crossfadeLeft / (float) crossfadeLength : 0.0f;
             const auto e = envelope (current);
             const auto p = crossfadeLeft >= 1 ? envelope (previous) * share : 0.0f;
-            const auto recordAt = (current.start + current.position) % ringLength;
+            const auto recordAt = ringIndex (current.start, current.position);
 
             for (int c = 0; c < maxChannels; ++c)
             {

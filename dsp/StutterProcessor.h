@@ -8,6 +8,21 @@
 namespace zem::dsp
 {
 
+/** One playing slice of the stutter. */
+struct StutterVoice
+{
+    bool playing = false;
+    int32_t start = 0;          // ring index of the slice's first sample
+    int32_t sliceLength = 0;    // samples captured
+    int32_t repeatLength = 0;   // samples of the current repeat
+    int32_t position = 0;       // sample within the current repeat
+    int32_t repeat = 0;         // 0 is the pass that records the slice
+    float rate = 1.0f;          // playback rate of the current repeat
+    float gain = 1.0f;
+    bool reversed = false;
+    bool fadeIn = false;        // the recording pass fades in (took over from a playing voice)
+};
+
 /** The audio side of the stutter (beat repeat). A start records the next
     slice of up to three channels (the engine's main mix and both send buses,
     so delay and reverb sends stutter with the dry signal) and then replays it
@@ -31,21 +46,6 @@ public:
     static constexpr int maxSliceSamples = 191996;
     static constexpr int minSliceSamples = 16;
 
-    /** One playing slice. */
-    struct Voice
-    {
-        bool playing = false;
-        int32_t start = 0;          // ring index of the slice's first sample
-        int32_t sliceLength = 0;    // samples captured
-        int32_t repeatLength = 0;   // samples of the current repeat
-        int32_t position = 0;       // sample within the current repeat
-        int32_t repeat = 0;         // 0 is the pass that records the slice
-        float rate = 1.0f;          // playback rate of the current repeat
-        float gain = 1.0f;
-        bool reversed = false;
-        bool fadeIn = false;        // the recording pass fades in (took over from a playing voice)
-    };
-
     /** memory: memorySize floats owned by the caller, or null. */
     explicit StutterProcessor (float* captureMemory = nullptr) noexcept : memory (captureMemory) {}
 
@@ -66,8 +66,8 @@ public:
     [[nodiscard]] int getStopCountdown() const noexcept     { return stopCountdown; }
     [[nodiscard]] int getRequestedSlice() const noexcept    { return requestedSlice; }
     [[nodiscard]] bool isHolding() const noexcept           { return holding; }
-    [[nodiscard]] const Voice& getCurrent() const noexcept  { return current; }
-    [[nodiscard]] const Voice& getPrevious() const noexcept { return previous; }
+    [[nodiscard]] const StutterVoice& getCurrent() const noexcept  { return current; }
+    [[nodiscard]] const StutterVoice& getPrevious() const noexcept { return previous; }
     [[nodiscard]] float getFilterState (int channel) const noexcept;
     /** Longest slice at the prepared rate: four seconds up to 96 kHz, never above maxSliceSamples. */
     [[nodiscard]] int maxSlice() const noexcept;
@@ -81,9 +81,9 @@ public:
 
 private:
     void beginSlice() noexcept;
-    void advance (Voice& v) noexcept;
-    [[nodiscard]] float envelope (const Voice& v) const noexcept;
-    [[nodiscard]] float read (const Voice& v, int channel) const noexcept;
+    void advance (StutterVoice& v) noexcept;
+    [[nodiscard]] float envelope (const StutterVoice& v) const noexcept;
+    [[nodiscard]] float read (const StutterVoice& v, int channel) const noexcept;
 
     float* memory = nullptr;
     float sampleRate = 48000.0f;
@@ -91,7 +91,7 @@ private:
     int32_t startCountdown = -1, stopCountdown = -1;
     int32_t requestedSlice = 0, requestedAutoStop = 0, requestedBeat = 0;
     bool holding = false;
-    Voice current {}, previous {};
+    StutterVoice current {}, previous {};
     int32_t crossfadeLeft = 0;
     int32_t writePos = 0;
     int32_t elapsed = 0;
