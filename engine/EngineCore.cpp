@@ -102,11 +102,13 @@ void EngineCore::publishReadouts() noexcept
     {
         const auto& voice = voices[v];
         const bool active = voice.isActive();
-        publishedVoiceSample[v].store (active ? voice.data : nullptr, std::memory_order_relaxed);
+        // release: every read of the old buffer in earlier blocks comes before a
+        // reader that acquires this pointer and sees it gone
+        publishedVoiceSample[v].store (active ? voice.data : nullptr, std::memory_order_release);
         publishedVoicePad[v].store (active ? voice.pad : SampleVoice::noPad, std::memory_order_relaxed);
     }
     for (std::size_t p = 0; p < pads.size(); ++p)
-        publishedPadSample[p].store (pads[p].sample, std::memory_order_relaxed);
+        publishedPadSample[p].store (pads[p].sample, std::memory_order_release);
 
     std::array<float, padCount> playhead;
     std::array<std::uint32_t, padCount> stamp {};
@@ -328,11 +330,12 @@ bool EngineCore::canFreeSample (std::uint32_t postedCountAtRetire, const float* 
         return false;
     if (data == nullptr)
         return true;
+    // acquire: pairs with the render's release, so freeing comes after its last read
     for (const auto& p : publishedPadSample)
-        if (p.load (std::memory_order_relaxed) == data)
+        if (p.load (std::memory_order_acquire) == data)
             return false;
     for (const auto& v : publishedVoiceSample)
-        if (v.load (std::memory_order_relaxed) == data)
+        if (v.load (std::memory_order_acquire) == data)
             return false;
     return true;
 }
