@@ -40,11 +40,7 @@ juce::Colour withClampedAlpha (juce::Colour colour, float alpha) noexcept
     return colour.withAlpha (clampUnit (alpha));
 }
 
-namespace
-{
-// WCAG 2.0 relative luminance, 0..1, alpha ignored. The UI kit's
-// relativeLuminance computes the same; this layer sits below it.
-float luminance (juce::Colour colour) noexcept
+float relativeLuminance (juce::Colour colour) noexcept
 {
     auto linear = [] (juce::uint8 component)
     {
@@ -57,10 +53,9 @@ float luminance (juce::Colour colour) noexcept
 
 float contrastRatio (juce::Colour a, juce::Colour b) noexcept
 {
-    const float la = luminance (a), lb = luminance (b);
+    const float la = relativeLuminance (a), lb = relativeLuminance (b);
     return (std::max (la, lb) + 0.05f) / (std::min (la, lb) + 0.05f);
 }
-} // namespace
 
 juce::Colour pickContrasting (juce::Colour background, juce::Colour first, juce::Colour second) noexcept
 {

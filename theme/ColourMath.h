@@ -21,6 +21,12 @@ juce::Colour tintTowardsWhite (juce::Colour colour, float t) noexcept;
 /** The colour's red, green and blue with the opacity replaced (clamped to 0..1). */
 juce::Colour withClampedAlpha (juce::Colour colour, float alpha) noexcept;
 
+/** WCAG 2.0 relative luminance, 0..1; alpha ignored. */
+float relativeLuminance (juce::Colour colour) noexcept;
+
+/** (La + 0.05) / (Lb + 0.05), the larger luminance on top. */
+float contrastRatio (juce::Colour a, juce::Colour b) noexcept;
+
 /** Of two candidates, the one whose WCAG 2.0 contrast ratio against the
     background is higher; a tie keeps the first. */
 juce::Colour pickContrasting (juce::Colour background, juce::Colour first, juce::Colour second) noexcept;

@@ -234,25 +234,6 @@ void drawAccidentalText (juce::Graphics& g, const juce::String& text, juce::Rect
     arrangement.draw (g);
 }
 
-float relativeLuminance (juce::Colour colour)
-{
-    auto linear = [] (juce::uint8 component) {
-        const float c = (float) component / 255.0f;
-        return c <= 0.03928f ? c / 12.92f : std::pow ((c + 0.055f) / 1.055f, 2.4f);
-    };
-    return 0.2126f * linear (colour.getRed()) + 0.7152f * linear (colour.getGreen()) + 0.0722f * linear (colour.getBlue());
-}
-
-namespace
-{
-float contrastRatio (juce::Colour a, juce::Colour b)
-{
-    const auto la = relativeLuminance (a);
-    const auto lb = relativeLuminance (b);
-    return (std::max (la, lb) + 0.05f) / (std::min (la, lb) + 0.05f);
-}
-} // namespace
-
 juce::Colour contrastingColour (juce::Colour colour, juce::Colour background, float minimumRatio)
 {
     if (contrastRatio (colour, background) >= minimumRatio)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/ColourMath.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <string_view>
@@ -54,8 +56,7 @@ void registerEmbeddedFonts (const EmbeddedFonts& fonts);
 void drawAccidentalText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
                          juce::Justification justification, float height, bool bold, juce::Colour colour);
 
-/** WCAG 2.0 relative luminance, 0..1; alpha ignored. */
-[[nodiscard]] float relativeLuminance (juce::Colour colour);
+// relativeLuminance and contrastRatio come from the theme model (theme/ColourMath.h).
 /** The colour itself when it reaches the contrast ratio against the background,
     else the better of the background's contrasting colours at 0.95 and 0.05. */
 [[nodiscard]] juce::Colour contrastingColour (juce::Colour colour, juce::Colour background, float minimumRatio);
