@@ -228,18 +228,33 @@ void SampleVoice::renderLooped (float* out, int count) noexcept
     const double lastOffset = std::max (0.0, span - 1.0);
     const float attackFactor = attack > 0.0f ? 1.0f / attack : 0.0f;
     const float tailFactor = tail > 0.0f ? 1.0f / tail : 0.0f;
+    const bool fadeIn = attack > 0.0f;
+    const bool fadeOut = tail > 0.0f;
     const auto lastFrame = length - 1;
+    // Read position = origin + sense x loop offset.
+    const double origin = reverse ? regionStart + lastOffset : regionStart;
+    const double sense = reverse ? -1.0 : 1.0;
+    const bool pingPong = loopMode == 2;
+    const bool wraps = loopMode == 1;
+
+    // The playhead (position) is only read between blocks, so it is worked
+    // out once on the way out.
+    const auto leave = [&]
+    {
+        const double played = std::min (loopOffset, lastOffset);
+        position = reverse ? regionStart + lastOffset - played : regionStart + played;
+    };
 
     for (int k = 0; k < count; ++k)
     {
-        const double readPos = reverse ? regionStart + lastOffset - loopOffset : regionStart + loopOffset;
+        const double readPos = origin + sense * loopOffset;
         const auto i = std::clamp (static_cast<std::int32_t> (readPos), 0, lastFrame);
         float value = d[i];
-        if (i + 1 < length)
+        if (i < lastFrame)
             value += (d[i + 1] - d[i]) * static_cast<float> (readPos - static_cast<double> (i));
-        if (attack > 0.0f)
+        if (fadeIn)
             value *= std::clamp (static_cast<float> (loopOffset) * attackFactor, 0.0f, 1.0f);
-        if (tail > 0.0f)
+        if (fadeOut)
             value *= std::clamp (static_cast<float> (span - loopOffset) * tailFactor, 0.0f, 1.0f);
 
         out[k] += value * gain * (releasing ? releaseLevel : 1.0f);
@@ -254,11 +269,11 @@ void SampleVoice::renderLooped (float* out, int count) noexcept
                 return;
             }
         }
-        else if (loopMode != 2 || finishLoops)
+        else if (! pingPong || finishLoops)
         {
             if (loopOffset >= span)
             {
-                if (loopMode == 1 && ! finishLoops)
+                if (wraps && ! finishLoops)
                 {
                     loopOffset -= span * std::floor (loopOffset / span);
                 }
@@ -269,22 +284,16 @@ void SampleVoice::renderLooped (float* out, int count) noexcept
                 }
             }
         }
-        else
+        else if (loopOffset > lastOffset)
         {
-            if (loopOffset > lastOffset)
-            {
-                loopOffset = std::max (0.0, 2.0 * lastOffset - loopOffset);
-                direction = -1.0;
-            }
-            else if (loopOffset < 0.0)
-            {
-                loopOffset = std::min (lastOffset, -loopOffset);
-                direction = 1.0;
-            }
+            loopOffset = std::max (0.0, 2.0 * lastOffset - loopOffset);
+            direction = -1.0;
         }
-
-        const double played = std::min (loopOffset, lastOffset);
-        position = reverse ? regionStart + lastOffset - played : regionStart + played;
+        else if (loopOffset < 0.0)
+        {
+            loopOffset = std::min (lastOffset, -loopOffset);
+            direction = 1.0;
+        }
 
         if (releasing)
         {
@@ -296,6 +305,7 @@ void SampleVoice::renderLooped (float* out, int count) noexcept
             }
         }
     }
+    leave();
 }
 
 } // namespace zem::tovens

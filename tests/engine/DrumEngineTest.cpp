@@ -278,7 +278,8 @@ TEST_F (DrumEngineTest, BurstBeyondTheRingWithoutAudioEndsEqualOnBothSides)
         MasterBusSettings mb;
         mb.on = round == 3;
         engine->setMasterBus (mb);
-        edits += 16 + 8;
+        engine->clearPadSample (round * 4 + 1);
+        edits += 16 + 9;
     }
     ASSERT_GT (edits, 1023);
     EXPECT_FALSE (engine->isInSync());
