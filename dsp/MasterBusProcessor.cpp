@@ -3,6 +3,7 @@
 #include "dsp/MasterBusSaturation.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace zem::dsp
 {
@@ -422,24 +423,74 @@ float MasterBusProcessor::saturateOversampled (int channel, float v, uint8_t mod
     }
 }
 
+bool MasterBusProcessor::channelsAreLinked() const noexcept
+{
+    auto same = [] (const auto& a, const auto& b) { return std::memcmp (&a, &b, sizeof (a)) == 0; };
+    for (const auto* pair : { &bassLp1, &bassLp2, &bassHp1, &bassHp2, &lowLp1, &lowLp2, &lowHp1, &lowHp2,
+                              &highLp1, &highLp2, &highHp1, &highHp2, &highAllPass, &toneLowPass, &kShelf, &kHighPass })
+        if (! same ((*pair)[0], (*pair)[1]))
+            return false;
+    return same (oversamplers[0], oversamplers[1]) && same (dryRing[0], dryRing[1]);
+}
+
+void MasterBusProcessor::copyLeftStateToRight() noexcept
+{
+    for (auto* pair : { &bassLp1, &bassLp2, &bassHp1, &bassHp2, &lowLp1, &lowLp2, &lowHp1, &lowHp2,
+                        &highLp1, &highLp2, &highHp1, &highHp2, &highAllPass, &toneLowPass, &kShelf, &kHighPass })
+        (*pair)[1] = (*pair)[0];
+    oversamplers[1] = oversamplers[0];
+    dryRing[1] = dryRing[0];
+}
+
 void MasterBusProcessor::process (float* left, float* right, int count) noexcept
 {
     if (left == nullptr || count <= 0)
         return;
 
     updateCrossovers();
-    const bool stereo = right != nullptr;
 
     glueEnvelope.setTimes (settings.glueAttackMs * 0.001f,
                            settings.glueReleaseSeconds >= 0.0f ? settings.glueReleaseSeconds : autoRelease,
                            sampleRate);
 
     // Linear levels where each soft knee begins: quieter samples skip the log.
-    std::array<float, 3> bandKnee {};
+    BlockConstants block;
     for (size_t i = 0; i < 3; ++i)
-        bandKnee[i] = dbToGain (settings.bandThresholdDb[i] - 2.0f);
-    const float glueKnee = dbToGain (settings.glueThresholdDb - 1.0f);
-    const uint8_t model = settings.saturationModel;
+        block.bandKnee[i] = dbToGain (settings.bandThresholdDb[i] - 2.0f);
+    block.glueKnee = dbToGain (settings.glueThresholdDb - 1.0f);
+    block.model = settings.saturationModel;
+
+    // Mono runs the right path on a copy of the left input. While both paths hold
+    // the same state their results are the same bits, so the right path is
+    // computed once and its state copied across at the end of the block.
+    const bool linked = right == nullptr && channelsAreLinked();
+    if (linked)
+    {
+        processSamples<true> (left, nullptr, count, block);
+        copyLeftStateToRight();
+    }
+    else
+    {
+        processSamples<false> (left, right, count, block);
+    }
+
+    if (repairNonFiniteState())
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            if (! std::isfinite (left[n])) left[n] = 0.0f;
+            if (right != nullptr && ! std::isfinite (right[n])) right[n] = 0.0f;
+        }
+    }
+
+    publishMeters();
+}
+
+template <bool linked>
+void MasterBusProcessor::processSamples (float* left, float* right, int count, const BlockConstants& block) noexcept
+{
+    const bool stereo = right != nullptr;
+    const uint8_t model = block.model;
 
     for (int n = 0; n < count; ++n)
     {
@@ -452,9 +503,9 @@ void MasterBusProcessor::process (float* left, float* right, int count) noexcept
         {
             const float m = bassMonoSwitch.next();
             float lowL = bassLp2[0].process (bassLp1[0].process (l));
-            float lowR = bassLp2[1].process (bassLp1[1].process (r));
+            float lowR = linked ? lowL : bassLp2[1].process (bassLp1[1].process (r));
             const float highL = bassHp2[0].process (bassHp1[0].process (l));
-            const float highR = bassHp2[1].process (bassHp1[1].process (r));
+            const float highR = linked ? highL : bassHp2[1].process (bassHp1[1].process (r));
             const float mono = 0.5f * (lowL + lowR);
             lowL = lowL + (mono - lowL) * m;
             lowR = lowR + (mono - lowR) * m;
@@ -468,13 +519,20 @@ void MasterBusProcessor::process (float* left, float* right, int count) noexcept
             const float mb = multibandSwitch.next();
             std::array<float, 3> bl {}, br {};
             bl[0] = highAllPass[0].process (lowLp2[0].process (lowLp1[0].process (l)));
-            br[0] = highAllPass[1].process (lowLp2[1].process (lowLp1[1].process (r)));
             const float restL = lowHp2[0].process (lowHp1[0].process (l));
-            const float restR = lowHp2[1].process (lowHp1[1].process (r));
             bl[1] = highLp2[0].process (highLp1[0].process (restL));
-            br[1] = highLp2[1].process (highLp1[1].process (restR));
             bl[2] = highHp2[0].process (highHp1[0].process (restL));
-            br[2] = highHp2[1].process (highHp1[1].process (restR));
+            if constexpr (linked)
+            {
+                br = bl;
+            }
+            else
+            {
+                br[0] = highAllPass[1].process (lowLp2[1].process (lowLp1[1].process (r)));
+                const float restR = lowHp2[1].process (lowHp1[1].process (r));
+                br[1] = highLp2[1].process (highLp1[1].process (restR));
+                br[2] = highHp2[1].process (highHp1[1].process (restR));
+            }
 
             float outL = 0.0f, outR = 0.0f;
             for (size_t i = 0; i < 3; ++i)
@@ -482,7 +540,7 @@ void MasterBusProcessor::process (float* left, float* right, int count) noexcept
                 const float aL = std::fabs (bl[i]), aR = std::fabs (br[i]);
                 const float p = aR > aL ? aR : aL;
                 float t = 0.0f;
-                if (p > bandKnee[i])
+                if (p > block.bandKnee[i])
                     t = gainReductionDb (levelDb (p), settings.bandThresholdDb[i], settings.bandRatio[i], 4.0f);
                 bandEnvelopes[i].step (t);
                 const float w = bandEnvelopes[i].gainReduction * mb;
@@ -511,7 +569,7 @@ void MasterBusProcessor::process (float* left, float* right, int count) noexcept
             glueLevel = glueLevel * glueLevelPole + (1.0f - glueLevelPole) * 0.5f * (l * l + r * r);
             gluePeakHold = larger (gluePeakHold * glueLevelPole, p);
             float t = 0.0f;
-            if (settings.glue && p > glueKnee)
+            if (settings.glue && p > block.glueKnee)
                 t = gainReductionDb (levelDb (p), settings.glueThresholdDb, settings.glueRatio, 2.0f);
             glueEnvelope.step (t);
             if (wet > 0.0f || dry < 1.0f)
@@ -532,12 +590,13 @@ void MasterBusProcessor::process (float* left, float* right, int count) noexcept
             const float drive = driveGain.next();
             saturationInputPeak = larger (saturationInputPeak, larger (std::fabs (l), std::fabs (r)));
             const float sl = toneLowPass[0].process (saturateOversampled (0, l, model, drive));
-            const float sr = toneLowPass[1].process (saturateOversampled (1, r, model, drive));
+            const float sr = linked ? sl : toneLowPass[1].process (saturateOversampled (1, r, model, drive));
             dryRing[0][(size_t) dryIndex] = l;
-            dryRing[1][(size_t) dryIndex] = r;
+            if constexpr (! linked)
+                dryRing[1][(size_t) dryIndex] = r;
             dryIndex = (dryIndex + 1) % dryDelaySize;
             const float dl = dryRing[0][(size_t) dryIndex];
-            const float dr = dryRing[1][(size_t) dryIndex];
+            const float dr = linked ? dl : dryRing[1][(size_t) dryIndex];
             l = dl + (sl - dl) * amount;
             r = dr + (sr - dr) * amount;
         }
@@ -558,28 +617,18 @@ void MasterBusProcessor::process (float* left, float* right, int count) noexcept
             const float side = 0.5f * (l - r) * gain * w;
             const float c = ceilingGain.next();
             l = masterbus::ceilingSoftClip (mid + side, c);
-            r = masterbus::ceilingSoftClip (mid - side, c);
+            r = linked ? l : masterbus::ceilingSoftClip (mid - side, c);
         }
 
         left[n] = l;
         if (stereo)
             right[n] = r;
 
-        meterSample (l, r);
+        meterSample<linked> (l, r);
     }
-
-    if (repairNonFiniteState())
-    {
-        for (int n = 0; n < count; ++n)
-        {
-            if (! std::isfinite (left[n])) left[n] = 0.0f;
-            if (stereo && ! std::isfinite (right[n])) right[n] = 0.0f;
-        }
-    }
-
-    publishMeters();
 }
 
+template <bool linked>
 void MasterBusProcessor::meterSample (float l, float r) noexcept
 {
     const float lp = levelPole, cp = correlationPole;
@@ -609,7 +658,7 @@ void MasterBusProcessor::meterSample (float l, float r) noexcept
     stereoPosition.store ((i + 1) % historySize, std::memory_order_release);
 
     const float kl = kHighPass[0].process (kShelf[0].process (l));
-    const float kr = kHighPass[1].process (kShelf[1].process (r));
+    const float kr = linked ? kl : kHighPass[1].process (kShelf[1].process (r));
     loudness.addSample (kl, kr);
 }
 

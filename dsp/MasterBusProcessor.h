@@ -154,7 +154,22 @@ private:
     void updateBandGains() noexcept;
     void updateToneFilter() noexcept;
 
+    struct BlockConstants
+    {
+        std::array<float, 3> bandKnee {}; // linear level where each band's knee begins
+        float glueKnee = 0.0f;
+        uint8_t model = 0;
+    };
+
+    /** The sample loop; `linked`: mono with both paths in the same state, so the
+        right path is the left one and is not computed twice. */
+    template <bool linked>
+    void processSamples (float* left, float* right, int count, const BlockConstants& block) noexcept;
+    [[nodiscard]] bool channelsAreLinked() const noexcept;
+    void copyLeftStateToRight() noexcept;
+
     float saturateOversampled (int channel, float v, uint8_t model, float drive) noexcept;
+    template <bool linked>
     void meterSample (float l, float r) noexcept;
     void publishMeters() noexcept;
     bool repairNonFiniteState() noexcept;

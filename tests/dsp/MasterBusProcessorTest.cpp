@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -486,4 +487,69 @@ TEST (MasterBusProcessor, NaNSettingsAreIgnoredAndTheBusKeepsSounding)
     p->setCrossovers (INFINITY, INFINITY); // infinities clamp like any large value
     EXPECT_EQ (p->getSettings().lowSplitHz, 7500.0f);
     EXPECT_EQ (p->getSettings().highSplitHz, 12000.0f);
+}
+
+TEST (MasterBusProcessor, MonoRunIsBitExactWithAStereoRunOfTheSameSignal)
+{
+    // Mono computes the right path once; it must give the bits a full stereo run
+    // of a copied left input gives, meters and histories included.
+    auto mono = preparedProcessor();
+    auto stereo = preparedProcessor();
+    for (auto* p : { mono.get(), stereo.get() })
+    {
+        p->setSaturationModel (2);
+        p->setSaturationDrive (12.0f);
+        p->setAutoGain (true);
+        p->setWidth (1.7f);
+        p->setGlueMix (0.6f);
+        p->setBandSolo (2, true);
+    }
+    std::vector<float> a (100), b (100), br (100);
+    for (int blk = 0; blk < 300; ++blk)
+    {
+        if (blk == 150)
+            for (auto* p : { mono.get(), stereo.get() })
+            {
+                p->setBandSolo (2, false);
+                p->setCrossovers (300.0f, 5000.0f);
+            }
+        for (int i = 0; i < 100; ++i)
+        {
+            const double t = (blk * 100 + i) / 48000.0;
+            a[(size_t) i] = b[(size_t) i] = br[(size_t) i]
+                = (float) (0.7 * std::sin (twoPi * 70.0 * t) + 0.4 * std::sin (twoPi * 4100.0 * t));
+        }
+        mono->process (a.data(), nullptr, 100);
+        stereo->process (b.data(), br.data(), 100);
+        ASSERT_EQ (a, b) << "block " << blk;
+        ASSERT_EQ (b, br) << "block " << blk;
+    }
+    const auto sm = mono->meterSnapshot(), ss = stereo->meterSnapshot();
+    EXPECT_EQ (std::memcmp (&sm, &ss, sizeof (sm)), 0);
+    std::vector<float> ml (4096), mr (4096), sl (4096), sr (4096);
+    mono->readStereoHistory (ml.data(), mr.data(), 4096);
+    stereo->readStereoHistory (sl.data(), sr.data(), 4096);
+    EXPECT_EQ (ml, sl);
+    EXPECT_EQ (mr, sr);
+}
+
+TEST (MasterBusProcessor, MonoAfterStereoStillRunsBothPaths)
+{
+    // Stereo material leaves the two paths in different states; a following mono
+    // block must then run the right path on its own copy as before.
+    auto p = preparedProcessor();
+    std::vector<float> l (256), r (256);
+    for (int i = 0; i < 256; ++i)
+    {
+        l[(size_t) i] = 0.5f * (float) std::sin (0.05 * i);
+        r[(size_t) i] = -0.3f * (float) std::sin (0.11 * i);
+    }
+    p->process (l.data(), r.data(), 256);
+    for (int i = 0; i < 256; ++i)
+        l[(size_t) i] = 0.5f * (float) std::sin (0.05 * (i + 256));
+    p->process (l.data(), nullptr, 256);
+    std::vector<float> hl (256), hr (256);
+    ASSERT_EQ (p->readStereoHistory (hl.data(), hr.data(), 256), 256);
+    EXPECT_NE (hl, hr); // the right path still rings with its stereo past
+    EXPECT_EQ (hl, std::vector<float> (l.begin(), l.end()));
 }
