@@ -81,6 +81,7 @@ TEST (DrumEngineThreads, MessageThreadEditsWhileAudioRenders)
     std::mt19937 random (1234);
     auto pick = [&] (int n) { return static_cast<int> (random() % static_cast<unsigned> (n)); };
     int voicesSeen = 0;
+    std::size_t mostRetired = 0;
     for (int step = 0; step < 4000; ++step)
     {
         const int pad = pick (16);
@@ -96,6 +97,7 @@ TEST (DrumEngineThreads, MessageThreadEditsWhileAudioRenders)
             default: engine->setMasterFilterCutoff (100.0f + static_cast<float> (pick (5000))); break;
         }
         voicesSeen = std::max (voicesSeen, engine->activeVoiceCount());
+        mostRetired = std::max (mostRetired, engine->retiredSampleCount());
         (void) engine->padPlayhead (pad);
         (void) engine->isPadMuted (pad);
         if (step % 64 == 0)
@@ -120,4 +122,10 @@ TEST (DrumEngineThreads, MessageThreadEditsWhileAudioRenders)
     expectMasterInSync (*engine);
     EXPECT_GT (voicesSeen, 0);
     EXPECT_LE (voicesSeen, 32);
+
+    // Buffers waited while read, and all go once nothing reads them.
+    EXPECT_GT (mostRetired, 0u);
+    engine->stop();
+    engine->collectRetiredSamples();
+    EXPECT_EQ (engine->retiredSampleCount(), 0u);
 }

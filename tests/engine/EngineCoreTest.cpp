@@ -309,3 +309,15 @@ TEST_F (EngineCoreTest, ResetStopsEveryVoiceAtOnce)
     EXPECT_EQ (core->publishedActiveVoiceCount(), 0);
     EXPECT_EQ (renderCore (*core, 16)[0], 0.0f);
 }
+
+TEST_F (EngineCoreTest, PadTunePlusTriggerPitchIsClampedTo24Semitones)
+{
+    loadPads (2);
+    core->postPadTune (0, 20.0f);
+    core->postPadSample (1, longSample.data(), 48000, 44100.0f);
+    core->beginBlock();
+    core->triggerPad (0, 1.0f, 0, false, 10.0f);
+    core->triggerPad (1, 1.0f, 0, false, 0.0f);
+    EXPECT_DOUBLE_EQ (core->voice (0).step, 4.0);
+    EXPECT_NEAR (core->voice (1).step, 0.91875, 1e-6);
+}
