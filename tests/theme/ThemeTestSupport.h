@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theme/LegacyColourSet.h"
+#include "theme/ThemeDocument.h"
 #include "theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ protected:
     {
         ThemeManager::instance().resetToDefault();
         resetActiveLegacyColours();
+        resetThemeDocumentState();
     }
 };
 
