@@ -1,0 +1,528 @@
+#include "plugin/ZemTovensAudioProcessor.h"
+
+#include "engine/DrumEngine.h"
+#include "plugin/PluginParameters.h"
+#include "plugin/PluginState.h"
+
+#if __has_include("documents/RhythmDocument.h")
+ #include "documents/RhythmDocument.h"
+ #define ZEM_HAS_RHYTHM_DOCUMENT 1
+#else
+ #define ZEM_HAS_RHYTHM_DOCUMENT 0
+#endif
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace zem::tovens
+{
+namespace
+{
+static_assert (params::count <= 64, "one pending bit per parameter");
+
+/** Set while pushParametersFromSettings runs on this thread: the changes it
+    makes come from the model and must not be written back into it. */
+thread_local bool pushingFromModel = false;
+
+bool isMessageThread() noexcept
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+
+std::string rhythmText (const RingModel& model)
+{
+   #if ZEM_HAS_RHYTHM_DOCUMENT
+    return rhythmToText (model);
+   #else
+    juce::ignoreUnused (model);
+    return {};
+   #endif
+}
+
+bool readRhythmText (RingModel& model, const std::string& text)
+{
+   #if ZEM_HAS_RHYTHM_DOCUMENT
+    return rhythmFromText (model, text).ok;
+   #else
+    juce::ignoreUnused (model, text);
+    return false;
+   #endif
+}
+
+constexpr double largestSampleRate = 384000.0;
+} // namespace
+
+//==============================================================================
+void ZemTovensAudioProcessor::EngineDeleter::operator() (DrumEngine* e) const noexcept
+{
+    if (e == nullptr)
+        return;
+    e->~DrumEngine();
+    ::operator delete (static_cast<void*> (e), std::align_val_t { 64 });
+}
+
+std::unique_ptr<DrumEngine, ZemTovensAudioProcessor::EngineDeleter> ZemTovensAudioProcessor::makeEngine() noexcept
+{
+    static_assert (alignof (DrumEngine) <= 64);
+    void* memory = ::operator new (sizeof (DrumEngine), std::align_val_t { 64 }, std::nothrow);
+    if (memory == nullptr)
+        return {};
+    try
+    {
+        return std::unique_ptr<DrumEngine, EngineDeleter> (new (memory) DrumEngine());
+    }
+    catch (...)
+    {
+        ::operator delete (memory, std::align_val_t { 64 });
+        return {};
+    }
+}
+
+void ZemTovensAudioProcessor::SettingsLock::enter() noexcept
+{
+    if (tryEnter())
+        return;
+    for (int i = 0; i < 20; ++i)
+        if (tryEnter())
+            return;
+    while (! tryEnter())
+        std::this_thread::yield();
+}
+
+//==============================================================================
+ZemTovensAudioProcessor::ZemTovensAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      liveModel ([] { RingModel m; m.applyPreset (rings::doublesPreset()); return m; }()),
+      stagingModel (liveModel),
+      parameters (*this, nullptr, "params", params::createLayout (liveModel))
+{
+    for (int i = 0; i < params::count; ++i)
+        pendingValues[static_cast<std::size_t> (i)].store (params::plainValueOf (liveModel, i), std::memory_order_relaxed);
+
+    for (int i = 0; i < params::globalCount; ++i)
+        parameters.addParameterListener (params::idOf (i), this);
+
+    engine = makeEngine();
+    if (engine != nullptr)
+    {
+        setMasterSectionToFxChainDefaults();
+        loadDefaultKit();
+    }
+
+    for (int i = params::globalCount; i < params::count; ++i)
+        parameters.addParameterListener (params::idOf (i), this);
+}
+
+ZemTovensAudioProcessor::~ZemTovensAudioProcessor()
+{
+    for (int i = 0; i < params::count; ++i)
+        parameters.removeParameterListener (params::idOf (i), this);
+}
+
+bool ZemTovensAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainInputChannelSet().isDisabled()
+        && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessorEditor* ZemTovensAudioProcessor::createEditor()
+{
+    // Until the main view joins the plug-in, the host shows every parameter.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+void ZemTovensAudioProcessor::setMasterSectionToFxChainDefaults()
+{
+    // What the main view's FX chain applies to a fresh engine, so that the
+    // plug-in sounds the same whether or not its editor was ever opened: the
+    // engine's own master filter and order, the chain's default drive and
+    // master-bus processor.
+    auto bus = engine->busSettings();
+    bus.masterDriveStyle = 1;
+    bus.masterDriveAmount = 1.0f;
+    bus.masterDriveMix = 1.0f;
+    bus.masterDriveLevel = 1.0f;
+    bus.masterDriveOn = false;
+
+    MasterBusSettings m;
+    m.on = true;
+    m.bassMono = false;
+    m.bassMonoHz = 120.0f;
+    m.multiband = true;
+    m.lowSplitHz = 150.0f;
+    m.highSplitHz = 2500.0f;
+    m.bandThresholdDb = { -18.0f, -16.0f, -18.0f };
+    m.bandRatio = { 2.5f, 2.0f, 2.0f };
+    m.bandGainDb = { 0.0f, 0.0f, 0.0f };
+    m.bandSolo = { false, false, false };
+    m.glueOn = false;
+    m.glueThresholdDb = -12.0f;
+    m.glueRatio = 4.0f;
+    m.glueAttackMs = 10.0f;
+    m.glueReleaseSec = -1.0f;
+    m.glueMakeupDb = 0.0f;
+    m.glueMix = 1.0f;
+    m.saturationOn = true;
+    m.saturationModel = 1;
+    m.saturationDriveDb = 4.0f;
+    m.saturationToneHz = 18000.0f;
+    m.saturationAmount = 1.0f;
+    m.autoGain = true;
+    m.outputGainDb = 0.0f;
+    m.width = 1.0f;
+    m.ceilingDb = -0.3f;
+    bus.masterBus = m;
+    engine->setMasterSection (bus);
+}
+
+juce::File ZemTovensAudioProcessor::findPackFolder()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("TOVENS_PACK_DIR", {});
+    if (fromEnvironment.isNotEmpty())
+    {
+        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (fromEnvironment);
+        if (folder.isDirectory())
+            return folder;
+    }
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    for (const auto* name : { "Sprigpack 1", "ZEM Sample Pack 1" })
+    {
+        const auto pack = music.getChildFile ("ZEM").getChildFile (name);
+        if (pack.isDirectory())
+            return pack;
+    }
+    return music.getChildFile ("ZEM Drum Packs");
+}
+
+void ZemTovensAudioProcessor::loadDefaultKit()
+{
+    const auto folder = findPackFolder();
+    if (! folder.isDirectory())
+        return;
+
+    auto files = folder.findChildFiles (juce::File::findFiles, true, "*.wav");
+    files.removeIf ([] (const juce::File& f) { return f.getFileName().startsWith ("._"); });
+    std::vector<juce::File> sorted (files.begin(), files.end());
+    std::stable_sort (sorted.begin(), sorted.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        // Byte order of the UTF-8 names (std::string compares bytes unsigned).
+        return a.getFileName().toStdString() < b.getFileName().toStdString();
+    });
+    const auto kick = std::find_if (sorted.begin(), sorted.end(), [] (const juce::File& f)
+    {
+        return f.getFileNameWithoutExtension().toLowerCase().contains ("kick");
+    });
+    if (kick != sorted.end())
+        std::rotate (sorted.begin(), kick, kick + 1);
+
+    const auto count = std::min<std::size_t> (sorted.size(), padCount);
+    for (std::size_t pad = 0; pad < count; ++pad)
+    {
+        const auto& file = sorted[pad];
+        if (file.existsAsFile() && loadPadSample (static_cast<int> (pad), file))
+        {
+            // Relative to the pack with "/" separators, as the restore resolves it.
+            const std::lock_guard lock (modelMutex);
+            padPaths[pad] = file.getRelativePathFrom (folder).replaceCharacter ('\\', '/');
+        }
+    }
+}
+
+bool ZemTovensAudioProcessor::loadPadSample (int pad, const juce::File& file)
+{
+    if (engine == nullptr || pad < 0 || pad >= padCount || ! file.existsAsFile())
+        return false;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr || reader->lengthInSamples < 1 || reader->numChannels < 1)
+        return false;
+
+    const auto rate = reader->sampleRate;
+    if (! std::isfinite (rate) || rate > largestSampleRate)
+        return false;
+    const auto capRate = rate > 0.0 ? rate : 48000.0;
+    if (static_cast<double> (reader->lengthInSamples) > maxSampleSeconds * capRate)
+        return false;
+
+    const auto length = static_cast<int> (reader->lengthInSamples);
+    std::vector<float> samples;
+    try
+    {
+        samples.resize (static_cast<std::size_t> (length));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    float* channels[] { samples.data() };
+    if (! reader->read (channels, 1, 0, length))
+        return false;
+    for (auto& s : samples)
+        if (! std::isfinite (s))
+            s = 0.0f;
+
+    if (! engine->setPadSample (pad, std::move (samples), static_cast<float> (rate)))
+        return false;
+    if (rate > 0.0)
+    {
+        const auto seconds = static_cast<double> (length) / rate;
+        if (seconds > tailSeconds.load (std::memory_order_relaxed))
+            tailSeconds.store (seconds, std::memory_order_relaxed);
+    }
+    return true;
+}
+
+//==============================================================================
+void ZemTovensAudioProcessor::parameterChanged (const juce::String& parameterId, float newValue)
+{
+    const auto index = params::indexOf (parameterId);
+    if (index < 0 || pushingFromModel)
+        return;
+
+    const auto bit = std::uint64_t { 1 } << index;
+    pendingValues[static_cast<std::size_t> (index)].store (newValue, std::memory_order_relaxed);
+    // Release: the value above is visible to whoever sees the bit.
+    pendingForLive.fetch_or (bit, std::memory_order_release);
+    pendingForAudio.fetch_or (bit, std::memory_order_release);
+
+    // The audio thread applies the change to its own copy next block;
+    // liveModel takes it at the next publish.
+    if (isMessageThread())
+    {
+        publishSettings();
+        return;
+    }
+    if (std::this_thread::get_id() == audioThread.load (std::memory_order_relaxed))
+        return;
+    // Other host threads never wait on the view: when the model is busy the
+    // change waits for the next publish (the audio side has it already).
+    std::unique_lock lock (modelMutex, std::try_to_lock);
+    if (lock.owns_lock())
+        publishSettings();
+}
+
+void ZemTovensAudioProcessor::publishSettings()
+{
+    const std::lock_guard lock (modelMutex);
+    settingsLock.enter();
+    // Folded in under the staging lock: the audio thread either sees the bits
+    // still pending (and applies them itself) or a staging copy that has them.
+    auto bits = pendingForLive.exchange (0, std::memory_order_acquire);
+    for (int i = 0; bits != 0; ++i, bits >>= 1)
+        if ((bits & 1) != 0)
+            params::apply (liveModel, i, pendingValues[static_cast<std::size_t> (i)].load (std::memory_order_relaxed));
+    stagingModel = liveModel;
+    settingsLock.exit();
+    publishGeneration.fetch_add (1, std::memory_order_relaxed);
+}
+
+void ZemTovensAudioProcessor::pushParametersFromSettings()
+{
+    const auto model = copyLiveModel();
+    const juce::ScopedValueSetter<bool> guard (pushingFromModel, true);
+    for (int i = 0; i < params::count; ++i)
+    {
+        if (auto* p = parameters.getParameter (params::idOf (i)))
+        {
+            p->setValueNotifyingHost (p->convertTo0to1 (params::plainValueOf (model, i)));
+        }
+    }
+}
+
+RingModel ZemTovensAudioProcessor::copyLiveModel()
+{
+    const std::lock_guard lock (modelMutex);
+    if (pendingForLive.load (std::memory_order_acquire) != 0)
+        publishSettings();
+    return liveModel;
+}
+
+juce::String ZemTovensAudioProcessor::getPadPath (int pad)
+{
+    if (pad < 0 || pad >= padCount)
+        return {};
+    const std::lock_guard lock (modelMutex);
+    return padPaths[static_cast<std::size_t> (pad)];
+}
+
+void ZemTovensAudioProcessor::setPadPath (int pad, const juce::String& path)
+{
+    if (pad < 0 || pad >= padCount)
+        return;
+    const std::lock_guard lock (modelMutex);
+    padPaths[static_cast<std::size_t> (pad)] = path;
+}
+
+//==============================================================================
+void ZemTovensAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    std::array<juce::String, padCount> paths;
+    RingModel model;
+    {
+        const std::lock_guard lock (modelMutex);
+        model = copyLiveModel();
+        paths = padPaths;
+    }
+    const auto chunk = state::makeChunk (rhythmText (model), paths);
+    destData.replaceAll (chunk.data(), chunk.size());
+}
+
+void ZemTovensAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    const auto parsed = state::parseChunk (data, static_cast<std::size_t> (sizeInBytes));
+
+    {
+        const std::lock_guard lock (modelMutex);
+        auto restored = copyLiveModel();
+        if (readRhythmText (restored, parsed.rhythm))
+        {
+            liveModel = restored;
+            pushParametersFromSettings();
+            publishSettings();
+        }
+    }
+
+    if (! parsed.hasMarker)
+        return;
+    const auto folder = findPackFolder();
+    const auto canLoad = folder.isDirectory();
+    for (const auto& line : parsed.pads)
+    {
+        setPadPath (line.pad, line.path);
+        // A failed load keeps the path and the pad's previous sample.
+        if (canLoad)
+            loadPadSample (line.pad, folder.getChildFile (line.path));
+    }
+}
+
+//==============================================================================
+void ZemTovensAudioProcessor::prepareToPlay (double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+    appliedGeneration = publishGeneration.load (std::memory_order_relaxed) - 1;
+    if (engine != nullptr)
+        engine->prepare (static_cast<float> (newSampleRate));
+}
+
+void ZemTovensAudioProcessor::releaseResources()
+{
+    expectedBlockStart = -1.0;
+    if (engine != nullptr)
+        engine->stop();
+}
+
+void ZemTovensAudioProcessor::auditionPad (int pad, float velocity) noexcept
+{
+    if (pad < 0 || pad >= padCount)
+        return;
+    auditionQueue.push ({ pad, std::isfinite (velocity) ? std::clamp (velocity, 0.0f, 1.0f) : 0.0f });
+}
+
+int ZemTovensAudioProcessor::drainPadHits (HostPadHit* out, int capacity) noexcept
+{
+    return out == nullptr ? 0 : padHitQueue.popInto (out, std::clamp (capacity, 0, 64));
+}
+
+int ZemTovensAudioProcessor::drainRingHits (std::int32_t* out, int capacity) noexcept
+{
+    if (out == nullptr)
+        return 0;
+    int count = 0;
+    RingCellHit hit;
+    const auto most = std::clamp (capacity, 0, 64);
+    while (count < most && ringHitQueue.pop (hit))
+        out[count++] = hit.cell;
+    return count;
+}
+
+void ZemTovensAudioProcessor::takeSettings() noexcept
+{
+    std::uint64_t reapply = 0;
+    const auto generation = publishGeneration.load (std::memory_order_relaxed);
+    if (generation != appliedGeneration && settingsLock.tryEnter())
+    {
+        audioModel = stagingModel;
+        // Changes not yet folded into the staging copy, applied again on top.
+        reapply = pendingForLive.load (std::memory_order_acquire);
+        settingsLock.exit();
+        appliedGeneration = generation;
+    }
+    auto bits = pendingForAudio.exchange (0, std::memory_order_acquire) | reapply;
+    for (int i = 0; bits != 0; ++i, bits >>= 1)
+        if ((bits & 1) != 0)
+            params::apply (audioModel, i, pendingValues[static_cast<std::size_t> (i)].load (std::memory_order_relaxed));
+}
+
+void ZemTovensAudioProcessor::drainAuditionQueue (juce::MidiBuffer& midi, int numSamples) noexcept
+{
+    AuditionRequest request;
+    while (auditionQueue.pop (request))
+    {
+        if (request.pad < 0 || request.pad >= padCount)
+            continue;
+        const auto p = static_cast<std::size_t> (request.pad);
+        const auto anySolo = std::any_of (audioModel.padSolo.begin(), audioModel.padSolo.end(), [] (bool s) { return s; });
+        if (audioModel.padMute[p] || (anySolo && ! audioModel.padSolo[p]))
+            continue;
+        const auto note = (audioModel.padBaseNote + request.pad) & 0x7f;
+        const auto velocity = std::max (1, static_cast<int> (std::lround (std::clamp (request.velocity, 0.0f, 1.0f) * 127.0f)));
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (velocity)), 0);
+        midi.addEvent (juce::MidiMessage::noteOff (1, note, static_cast<juce::uint8> (0)), std::max (numSamples - 1, 0));
+    }
+}
+
+void ZemTovensAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    audioThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    const auto n = buffer.getNumSamples();
+    if (n <= 0)
+        return;
+    buffer.clear();
+
+    takeSettings();
+    if (engine != nullptr)
+        engine->beginBlock();
+
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            if (const auto ppq = position->getPpqPosition())
+            {
+                hostStep.store (static_cast<std::int32_t> (std::floor (4.0 * *ppq)), std::memory_order_relaxed);
+                hostStepPosition.store (4.0 * *ppq, std::memory_order_relaxed);
+            }
+        }
+    }
+
+    drainAuditionQueue (midi, n);
+
+    if (engine != nullptr && buffer.getNumChannels() > 0)
+        engine->process (buffer.getArrayOfWritePointers(), std::min (buffer.getNumChannels(), 2), n);
+}
+
+} // namespace zem::tovens
+
+//==============================================================================
+/** The VST3 wrapper's factory calls this for every new instance. */
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    try
+    {
+        return new zem::tovens::ZemTovensAudioProcessor();
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}

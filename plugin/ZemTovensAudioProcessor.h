@@ -1,0 +1,193 @@
+#pragma once
+
+#include "engine/RingModel.h"
+#include "engine/RingSequencer.h"
+#include "engine/StutterScheduler.h"
+#include "plugin/HostQueue.h"
+#include "view/DrumUiHost.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace zem::tovens
+{
+
+class DrumEngine;
+
+/** The VST3 instrument's processor: the engine, the ring model in three
+    copies, the 41 host parameters, the pad sample paths, the state chunk
+    and the queues between the audio thread and the main view.
+
+    The ring model's three copies:
+    - `liveModel`: edited by the view, the parameters and the state calls,
+      always under `liveModelMutex()` (message thread and host threads; the
+      main view takes the same mutex around its edits). Never touched by the
+      audio thread.
+    - `stagingModel`: the copy in transit, under `settingsLock`.
+    - `audioModel`: the audio thread's own; written only at the top of a block.
+
+    Parameter changes may arrive on any thread, the audio thread included
+    (JUCE's VST3 wrapper applies the host's automation inside its process
+    call). A change is stored as a pending value with a bit for each side;
+    the audio thread applies pending values to its own copy at the top of the
+    next block, and `liveModel` takes them under its mutex at the next
+    publish (at once when the change came on a thread that may wait). So the
+    audio thread never waits and `liveModel` is never written by two threads
+    at once. */
+class ZemTovensAudioProcessor final : public juce::AudioProcessor,
+                                      public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    static constexpr int padCount = 16;
+    static constexpr int padHitSlots = 512;
+    static constexpr int ringHitSlots = 512;
+    static constexpr int auditionSlots = 64;
+    /** Longest sample a pad takes, in seconds (as the main view caps it). */
+    static constexpr double maxSampleSeconds = 600.0;
+
+    // message thread -------------------------------------------------------------------
+    ZemTovensAudioProcessor();
+    ~ZemTovensAudioProcessor() override;
+
+    const juce::String getName() const override { return "ZEM Tovens"; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    double getTailLengthSeconds() const override { return tailSeconds.load (std::memory_order_relaxed); }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** The state chunk: the rhythm document, the samples marker, the pad paths. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    /** Restores what it can read of a chunk; never fails, never crashes. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Any thread, the audio thread included: a host parameter changed. */
+    void parameterChanged (const juce::String& parameterId, float newValue) override;
+
+    /** Hands `liveModel` (with every pending parameter change) to the audio
+        thread. Takes `liveModelMutex()`; may spin briefly on the staging lock. */
+    void publishSettings();
+    /** Sets every parameter from `liveModel`, notifying the host; the model
+        itself is left as it is. Called after a restore. */
+    void pushParametersFromSettings();
+
+    /** "TOVENS_PACK_DIR" when it names a folder, else the pack in the music folder. */
+    [[nodiscard]] static juce::File findPackFolder();
+    /** Loads the file's first channel into the pad; false (pad unchanged) for
+        no engine, a pad outside 0..15, a missing, unreadable, empty or too
+        long file (over maxSampleSeconds). Does not set the pad's path. */
+    bool loadPadSample (int pad, const juce::File& file);
+
+    /** The engine; null when it could not be allocated. */
+    [[nodiscard]] DrumEngine* getEngine() noexcept { return engine.get(); }
+    /** Guards `liveModel` and the pad paths. Recursive. */
+    [[nodiscard]] std::recursive_mutex& liveModelMutex() noexcept { return modelMutex; }
+    /** The model the view edits; only under liveModelMutex(). */
+    [[nodiscard]] RingModel& getLiveModel() noexcept { return liveModel; }
+    /** A consistent copy of `liveModel` with every pending parameter change. */
+    [[nodiscard]] RingModel copyLiveModel();
+    [[nodiscard]] juce::String getPadPath (int pad);
+    void setPadPath (int pad, const juce::String& path);
+    [[nodiscard]] juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
+
+    /** Message thread: a pad played in the view (dropped when the queue is full). */
+    void auditionPad (int pad, float velocity) noexcept;
+    /** Message thread: at most min(capacity, 64) waiting hits, oldest first. */
+    int drainPadHits (HostPadHit* out, int capacity) noexcept;
+    int drainRingHits (std::int32_t* out, int capacity) noexcept;
+
+    // readouts of the audio thread (relaxed: each a whole value, at most a block old)
+    [[nodiscard]] std::int32_t getHostStep() const noexcept { return hostStep.load (std::memory_order_relaxed); }
+    [[nodiscard]] double getHostStepPosition() const noexcept { return hostStepPosition.load (std::memory_order_relaxed); }
+    [[nodiscard]] bool isHostSynced() const noexcept { return hostSyncedReadout.load (std::memory_order_relaxed); }
+    [[nodiscard]] std::int32_t getStutterRate() const noexcept { return stutterRateReadout.load (std::memory_order_relaxed); }
+    [[nodiscard]] double getStutterBeats() const noexcept { return stutterBeatsReadout.load (std::memory_order_relaxed); }
+    [[nodiscard]] std::int32_t getStutterStep() const noexcept { return stutterStepReadout.load (std::memory_order_relaxed); }
+
+    // audio thread ------------------------------------------------------------------------
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    /** The audio copy as of the last block (tests and the sequencer). */
+    [[nodiscard]] const RingModel& getAudioModel() const noexcept { return audioModel; }
+
+private:
+    struct EngineDeleter
+    {
+        void operator() (DrumEngine* e) const noexcept;
+    };
+
+    /** A spin lock whose every access is in this file, so that the thread
+        sanitizer sees both sides. */
+    class SettingsLock
+    {
+    public:
+        bool tryEnter() noexcept { return ! held.exchange (true, std::memory_order_acquire); }
+        void enter() noexcept;
+        void exit() noexcept { held.store (false, std::memory_order_release); }
+    private:
+        std::atomic<bool> held { false };
+    };
+
+    static std::unique_ptr<DrumEngine, EngineDeleter> makeEngine() noexcept;
+    void loadDefaultKit();
+    void setMasterSectionToFxChainDefaults();
+    /** Audio thread, top of a block: a waiting publish (lock tried once) and pending parameters. */
+    void takeSettings() noexcept;
+    void drainAuditionQueue (juce::MidiBuffer& midi, int numSamples) noexcept;
+
+    std::unique_ptr<DrumEngine, EngineDeleter> engine;
+    RingModel liveModel;
+    RingModel audioModel;
+    SettingsLock settingsLock;
+    RingModel stagingModel;
+    RingSequencer sequencer { audioModel };
+    std::atomic<std::int32_t> publishGeneration { 0 };
+    std::int32_t appliedGeneration = -1;
+    std::recursive_mutex modelMutex;
+
+    // Parameter changes waiting for each side: bit i for parameter i.
+    std::array<std::atomic<float>, 41> pendingValues {};
+    std::atomic<std::uint64_t> pendingForLive { 0 };
+    std::atomic<std::uint64_t> pendingForAudio { 0 };
+    std::atomic<std::thread::id> audioThread {};
+
+    juce::AudioProcessorValueTreeState parameters;
+    double sampleRate = 44100.0;
+    double expectedBlockStart = -1.0;
+    bool hostSynced = false;
+    std::atomic<double> tailSeconds { 0.0 };
+    std::array<juce::String, padCount> padPaths;
+    StutterScheduler stutterScheduler;
+    std::atomic<std::int32_t> stutterRateReadout { -1 };
+    std::atomic<double> stutterBeatsReadout { -1.0 };
+    std::atomic<std::int32_t> stutterStepReadout { -1 };
+    std::atomic<bool> hostSyncedReadout { false };
+
+public:
+    HostQueue<RingCellHit, ringHitSlots> ringHitQueue;
+    HostQueue<HostPadHit, padHitSlots> padHitQueue;
+    HostQueue<AuditionRequest, auditionSlots> auditionQueue;
+
+private:
+    std::atomic<std::int32_t> hostStep { 0 };
+    std::atomic<double> hostStepPosition { 0.0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZemTovensAudioProcessor)
+};
+
+} // namespace zem::tovens

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+namespace juce
+{
+class AudioDeviceManager;
+}
+
+namespace zem::tovens
+{
+
+class DrumEngine;
+class TransportClock;
+class DrumAudioPlayer;
+struct RingModel;
+
+/** A pad hit reported by the plug-in's audio thread to the view. */
+struct HostPadHit
+{
+    std::int32_t pad = 0;         // 0..15
+    std::int32_t ring = -1;       // ring 0..3 that played it; -1 the centre lane or a hit kept past its block
+    float velocity = 1.0f;        // 0..1
+};
+
+/** Ring cells as the audio side reports them to the view: 0 is the centre
+    lane; rings 0..3 are drawn for this numbering with 8, 12, 16 and 24 cells
+    numbered from 1, 9, 21 and 37, so 1..60 cover the four rings. */
+namespace ringcells
+{
+    inline constexpr std::int32_t centre = 0;
+    inline constexpr std::int32_t last = 60;
+    inline constexpr std::int32_t cellCounts[4] { 8, 12, 16, 24 };
+    inline constexpr std::int32_t firstCells[4] { 1, 9, 21, 37 };
+
+    /** The cell of step s of a ring of n steps: floor(s x cells / n) mod cells
+        plus the ring's first number; -1 for a ring outside 0..3 or n < 1. */
+    [[nodiscard]] constexpr std::int32_t cellOf (int ring, int step, int steps) noexcept
+    {
+        if (ring < 0 || ring > 3 || steps < 1)
+            return -1;
+        const auto cells = static_cast<std::int64_t> (cellCounts[ring]);
+        const auto scaled = static_cast<std::int64_t> (step) * cells;
+        auto cell = scaled / steps;
+        if (scaled % steps != 0 && scaled < 0)
+            --cell; // floor, also for steps before 0
+        cell = ((cell % cells) + cells) % cells;
+        return static_cast<std::int32_t> (cell) + firstCells[ring];
+    }
+
+    /** Whether the view draws this number (0..60). */
+    [[nodiscard]] constexpr bool isDrawn (std::int32_t cell) noexcept { return cell >= centre && cell <= last; }
+} // namespace ringcells
+
+/** What the main view needs of the program that shows it: the stand-alone
+    (AppDrumHost) or the plug-in (PluginDrumHost). The view holds a reference
+    and never deletes it; every call comes from the message thread.
+
+    The ring model, engine, clock and device manager are cached by the view
+    when it is built and must stay valid for its whole life. Answers that the
+    plug-in's audio thread writes (host step and position, sync, stutter) are
+    single relaxed loads, at most one block old. */
+class DrumUiHost
+{
+public:
+    virtual ~DrumUiHost() = default;
+
+    /** The model the view edits and saves; never null. */
+    virtual RingModel* getRingModel() = 0;
+    /** Null only when the plug-in could not allocate one. */
+    virtual DrumEngine* getEngine() = 0;
+    virtual TransportClock* getTransportClock() = 0;
+    /** Null in the plug-in: hides the audio-output settings. */
+    virtual juce::AudioDeviceManager* getDeviceManager() = 0;
+    /** Null in the plug-in: Play/Stop and the keys skip the player. */
+    virtual DrumAudioPlayer* getAudioPlayer() = 0;
+    virtual bool isStandalone() = 0;
+
+    /** Current sixteenth step of the host transport (0 in the stand-alone). */
+    virtual std::int32_t getHostStep() = 0;
+    /** Host position in sixteenths (0.0 in the stand-alone). */
+    virtual double getHostStepPosition() = 0;
+    virtual bool isHostSynced() = 0;
+    /** Division slot 0..7 of the running stutter, -1 when none. */
+    virtual std::int32_t getStutterRate() = 0;
+    /** Beats since the running stutter started, -1.0 when none. */
+    virtual double getStutterBeats() = 0;
+    /** The step the rings should show while a stutter replays, -1 for the host step. */
+    virtual std::int32_t getStutterStep() = 0;
+
+    /** Hands the edited ring model to the audio side; may block briefly. */
+    virtual void publishRingModel() = 0;
+    /** The path held for pads 0..15; empty for any other index. */
+    virtual juce::String getPadSamplePath (std::int32_t pad) = 0;
+    /** Relative to the workspace with "/" separators when inside it, else
+        absolute; empty when the pad was cleared. Other indices are ignored. */
+    virtual void setPadSamplePath (std::int32_t pad, const juce::String& path) = 0;
+    /** A pad played from the view (the view triggers the engine itself). */
+    virtual void auditionPad (std::int32_t pad, float velocity) = 0;
+    /** Oldest first, at most min(capacity, 64); returns the count written. */
+    virtual std::int32_t drainPadHits (HostPadHit* buffer, std::int32_t capacity) = 0;
+    /** Ring cell numbers (see ringcells), oldest first, at most min(capacity, 64). */
+    virtual std::int32_t drainRingHits (std::int32_t* buffer, std::int32_t capacity) = 0;
+};
+
+} // namespace zem::tovens
