@@ -43,6 +43,8 @@ public:
     void setFreeze (bool on) noexcept;
 
     [[nodiscard]] bool isEnabled() const noexcept      { return enabled; }
+    /** The on/off fade's level, 0..1: above 0 while switched on or still fading out. */
+    [[nodiscard]] float getEnableGain() const noexcept { return enableGain; }
     [[nodiscard]] float getTime() const noexcept       { return timeSeconds; }
     [[nodiscard]] float getFeedback() const noexcept   { return feedback; }
     [[nodiscard]] float getWarmth() const noexcept     { return warmth; }

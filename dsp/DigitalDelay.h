@@ -42,6 +42,8 @@ public:
     void setPingPong (bool on) noexcept;
 
     [[nodiscard]] bool isEnabled() const noexcept     { return enabled; }
+    /** The on/off fade's level, 0..1: above 0 while switched on or still fading out. */
+    [[nodiscard]] float getEnableGain() const noexcept { return enableGain; }
     [[nodiscard]] float getTime() const noexcept      { return timeSeconds; }
     [[nodiscard]] float getFeedback() const noexcept  { return feedback; }
     [[nodiscard]] float getTone() const noexcept      { return toneHz; }

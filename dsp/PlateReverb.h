@@ -46,6 +46,8 @@ public:
     void setLowCut (float hz) noexcept;
 
     [[nodiscard]] bool isEnabled() const noexcept      { return enabled; }
+    /** The on/off fade's level, 0..1: above 0 while switched on or still fading out. */
+    [[nodiscard]] float getEnableGain() const noexcept { return enableGain; }
     [[nodiscard]] float getMix() const noexcept        { return mix; }
     [[nodiscard]] float getDecay() const noexcept      { return decaySeconds; }
     [[nodiscard]] float getSize() const noexcept       { return size; }

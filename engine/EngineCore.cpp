@@ -1,5 +1,7 @@
 #include "engine/EngineCore.h"
 
+#include "dsp/MasterBusProcessor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,6 +16,7 @@ EngineCore::EngineCore()
     for (auto& p : publishedPadPlayhead)
         p.store (-1.0f, std::memory_order_relaxed);
     padTriggerOffset.fill (-1);
+    allocateEffects();
     setSampleRate (defaultRate);
 }
 
@@ -43,18 +46,31 @@ void EngineCore::render (float* const* channels, int channelCount, int sampleCou
         return;
 
     const float gain = masterGain.load (std::memory_order_relaxed);
+    const bool padEffects = padEffectsActive();
 
-    // Effect routing hooks: with a send effect live the send path renders the
-    // voices, their pad effects, the buses, the stutter and the returns; with
-    // only pad effects on, voices render chunk by chunk through them. Until
-    // those stages exist every voice adds straight into channel 0.
-    for (auto& v : voices)
-        if (v.isActive())
-            v.renderBlock (out, sampleCount);
+    if (sendEffectsLive())
+    {
+        renderSendPath (out, sampleCount, padEffects);
+    }
+    else
+    {
+        if (padEffects)
+            renderPadEffectVoices (out, sampleCount);
+        else
+            for (auto& v : voices)
+                if (v.isActive())
+                    v.renderBlock (out, sampleCount);
+        if (stutter.isBusy())
+        {
+            float* mainOnly[] = { out };
+            stutter.process (mainOnly, 1, sampleCount);
+        }
+    }
 
-    // Hook: stutter over channel 0 when busy, then the master filter and drive.
+    applyMasterChain (out, sampleCount);
     applyPanicFade (out, sampleCount);
-    // Hook: the master-bus processor while masterBusOn.
+    if (masterBusOn && masterBus != nullptr)
+        masterBus->process (out, nullptr, sampleCount);   // mends its own non-finite state per block
 
     // Final stage: nothing non-finite leaves the engine; clamp, then gain.
     for (std::size_t k = 0; k < n; ++k)
@@ -88,12 +104,6 @@ void EngineCore::applyPanicFade (float* out, int count) noexcept
             out[k] = 0.0f;
         }
     }
-}
-
-void EngineCore::resetEffects() noexcept
-{
-    // Hook: the stutter, master filter and drive, reverb, delays and every
-    // voice's pad filter and drive are reset here once they exist.
 }
 
 void EngineCore::publishReadouts() noexcept
@@ -145,13 +155,15 @@ void EngineCore::triggerAt (int pad, float velocity, int offset, float pitch) no
 
 void EngineCore::startStutter (float sliceSeconds, int offset, float autoStopSeconds, float beatSeconds) noexcept
 {
-    // Hook: StutterProcessor::start with these in samples once the stutter joins.
-    (void) sliceSeconds; (void) offset; (void) autoStopSeconds; (void) beatSeconds;
+    const float rate = getSampleRate();
+    stutter.start (secondsToSamples (sliceSeconds, rate), std::max (0, offset),
+                   autoStopSeconds > 0.0f ? secondsToSamples (autoStopSeconds, rate) : -1,
+                   secondsToSamples (beatSeconds, rate));
 }
 
 void EngineCore::stopStutter (int offset) noexcept
 {
-    (void) offset;
+    stutter.stop (std::max (0, offset));
 }
 
 void EngineCore::triggerPad (int pad, float velocity, int offset, bool immediate, float pitch) noexcept
@@ -220,10 +232,11 @@ void EngineCore::triggerPad (int pad, float velocity, int offset, bool immediate
     chosen->setEngineRate (sampleRate.load (std::memory_order_relaxed));
     chosen->setSample (p.sample, p.length, p.sampleRate);
     chosen->padGainAtStart = p.gain;
+    chosen->velocityGain = std::isfinite (velocity) ? std::clamp (velocity, 0.0f, 4.0f) : 0.0f;
     chosen->start (velocity * p.gain, p.tune + pitch, startFrame, endFrame, attackFrames, tailFrames,
                    p.reverse, p.loopMode);
     chosen->startDelay = std::max (0, offset);
-    // Hook: the voice's pad filter and drive are prepared for the pad here.
+    preparePadEffects (*chosen, p);
 }
 
 void EngineCore::releasePadVoices (int pad) noexcept
@@ -300,11 +313,17 @@ void EngineCore::reset() noexcept
     drainCommands();
     resetEffects();
     panicRemaining = 0;
+    if (masterBus != nullptr)
+        masterBus->reset();
+    for (auto& row : sendRamp)
+        row.fill (0.0f);
+    masterWet = 0.0f;
     for (auto& v : voices)
     {
         v.reset();
         v.pad = SampleVoice::noPad;
         v.startStamp = 0;
+        v.padEffectWet = 0.0f;   // resetEffects cleared its filter and drive
     }
     padTriggerOffset.fill (-1);
     publishReadouts();
@@ -314,10 +333,9 @@ void EngineCore::setSampleRate (float rate) noexcept
 {
     const float r = rate > 0.0f && std::isfinite (rate) ? rate : defaultRate;
     sampleRate.store (r, std::memory_order_relaxed);
-    // Hook: the stutter, reverb, delays, master-bus processor, master filter
-    // and drive and every voice's filter and drive are prepared here.
     for (auto& v : voices)
         v.setEngineRate (r);
+    prepareEffects (r);
 }
 
 // message thread ------------------------------------------------------------------

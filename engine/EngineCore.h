@@ -6,11 +6,24 @@
 #include "engine/EnginePad.h"
 #include "engine/SampleVoice.h"
 
+#include "dsp/DriveStage.h"
+#include "dsp/ParamSmoother.h"
+#include "dsp/StateVariableFilter.h"
 #include "dsp/Stutter.h"
+#include "dsp/StutterProcessor.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+
+namespace zem::dsp
+{
+class AnalogDelay;
+class DigitalDelay;
+class MasterBusProcessor;
+class PlateReverb;
+}
 
 namespace zem::tovens
 {
@@ -27,7 +40,18 @@ namespace zem::tovens
     that acquires the count sees pointers at least as new as that block.
 
     The render is one channel: everything works on channel 0 and the last step
-    copies it to every output channel. */
+    copies it to every output channel.
+
+    Effect routing, in block order: each voice through its pad's filter and
+    drive; while a send effect is live the voices are rendered in chunks of
+    at most 512 samples into the main mix and two send buses, the stutter
+    runs over all three, send A feeds the digital and analog delays and send
+    B the plate reverb, and their wet outputs return into the main mix (else
+    the voices add straight into the output and the stutter, when busy, runs
+    over the main mix alone); then the master filter and drive, the panic
+    fade and the master-bus processor. The delays, the reverb, the stutter's
+    capture memory and the master-bus processor share one heap block made at
+    construction; without it the engine runs dry (hasEffects() says so). */
 class alignas (64) EngineCore
 {
 public:
@@ -37,7 +61,10 @@ public:
     static constexpr int chunkSamples = 512;     // the effect paths' work buffers
     static constexpr float defaultRate = 48000.0f;
 
+    /** Pads, voices and master chain at their defaults; allocates the
+        effects block (without it the engine runs dry), prepares for 48 kHz. */
     EngineCore();
+    ~EngineCore();
     EngineCore (const EngineCore&) = delete;
     EngineCore& operator= (const EngineCore&) = delete;
 
@@ -136,6 +163,12 @@ public:
     [[nodiscard]] float getMasterGain() const noexcept { return masterGain.load (std::memory_order_relaxed); }
     /** The rate last prepared; the posters convert seconds with it. */
     [[nodiscard]] float getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
+    /** False when the effects block could not be allocated: no reverb,
+        delays, stutter or master-bus processor; set once at construction. */
+    [[nodiscard]] bool hasEffects() const noexcept { return effects != nullptr; }
+    /** The master-bus processor for its meters and histories (thread-safe
+        readers only), or null without the effects block. */
+    [[nodiscard]] const zem::dsp::MasterBusProcessor* masterBusProcessor() const noexcept { return masterBus; }
 
     // audio thread ---------------------------------------------------------------
     /** Applies pending commands, renders the block into every channel (at
@@ -195,8 +228,34 @@ public:
     };
     [[nodiscard]] const MasterChain& masterChainState() const noexcept { return masterChain; }
     [[nodiscard]] bool isMasterBusOn() const noexcept { return masterBusOn; }
+    /** Wet level of the master filter and drive, 0..1. */
+    [[nodiscard]] float masterWetLevel() const noexcept { return masterWet; }
+    /** The master smoothers, in the order of MasterSmoother. */
+    enum MasterSmoother { cutoffLog2Smoother, resonanceSmoother, filterMixSmoother,
+                          driveAmountSmoother, driveMixSmoother, driveLevelSmoother, masterSmootherCount };
+    [[nodiscard]] const zem::dsp::ParamSmoother& masterSmoother (MasterSmoother which) const noexcept
+    {
+        return masterSmoothers[static_cast<std::size_t> (which)];
+    }
+    [[nodiscard]] const zem::dsp::StateVariableFilter& masterFilterState() const noexcept { return masterFilter; }
+    [[nodiscard]] const zem::dsp::DriveStage& masterDriveState() const noexcept { return masterDrive; }
+    [[nodiscard]] const zem::dsp::StutterProcessor& stutterState() const noexcept { return stutter; }
+    /** The send effects, or null without the effects block. */
+    [[nodiscard]] const zem::dsp::PlateReverb* reverbState() const noexcept { return reverb; }
+    [[nodiscard]] const zem::dsp::DigitalDelay* digitalDelayState() const noexcept { return digitalDelay; }
+    [[nodiscard]] const zem::dsp::AnalogDelay* analogDelayState() const noexcept { return analogDelay; }
+
+    // audio thread: effect routing -------------------------------------------------
+    /** A delay or the reverb exists and is on or still fading out. */
+    [[nodiscard]] bool sendEffectsLive() const noexcept;
+    /** Copies the pad's filter and drive settings into its sounding voices. */
+    void updatePadVoiceEffects (int pad) noexcept;
+    [[nodiscard]] bool masterSmoothersMoving() const noexcept;
 
 private:
+    struct EffectsBlock;
+    struct EffectsBlockDeleter { void operator() (EffectsBlock* block) const noexcept; };
+
     bool push (const EngineCommand& c) noexcept { return ring.push (c, &postedCount); }
     [[nodiscard]] static bool validPad (int pad) noexcept { return pad >= 0 && pad < padCount; }
     void render (float* const* channels, int channelCount, int sampleCount) noexcept;
@@ -205,6 +264,27 @@ private:
     void resetEffects() noexcept;
     void applyPadFilter (const command::PadFilter& a) noexcept;
     void applyPadDrive (const command::PadDrive& a) noexcept;
+    void applyMasterFilter (const command::MasterFilter& a) noexcept;
+    void applyMasterDrive (const command::MasterDrive& a) noexcept;
+    void applyMasterBus (const command::MasterBus& a) noexcept;
+    void applyReverb (const command::Reverb& a) noexcept;
+    void applyDelay (const command::Delay& a) noexcept;
+
+    [[nodiscard]] bool padEffectsActive() const noexcept;
+    void preparePadEffects (SampleVoice& voice, const EnginePad& pad) noexcept;
+    void applyPadEffects (SampleVoice& voice, float* buffer, int count) noexcept;
+    /** One voice's next count samples into voiceScratch, through its pad effects. */
+    void renderVoiceChunk (SampleVoice& voice, int count, bool padEffects) noexcept;
+    void renderPadEffectVoices (float* out, int count) noexcept;
+    void renderSendPath (float* out, int count, bool padEffects) noexcept;
+    template <typename Delay> void runDelaySend (Delay* delay, int count) noexcept;
+    void applyMasterChain (float* out, int count) noexcept;
+    void allocateEffects() noexcept;
+    void prepareEffects (float rate) noexcept;
+    void prepareMasterSmoothers() noexcept;
+    void snapMasterSmoothers() noexcept;
+    void applyMasterSmoothers() noexcept;
+    void handMasterSettingsToStages() noexcept;
 
     std::array<EnginePad, padCount> pads {};
     std::array<SampleVoice, voiceCount> voices {};
@@ -224,12 +304,27 @@ private:
     std::atomic<float> sampleRate { defaultRate };   // written while no block runs
     std::array<bool, padCount> padCommandTriggered {};
 
-    // Effect routing: the master filter and drive, the send buses, the stutter,
-    // the delays, the reverb and the master-bus processor join here.
-    MasterChain masterChain;
+    // Effect routing (audio thread; prepared while no block runs).
+    zem::dsp::StateVariableFilter masterFilter;
+    zem::dsp::DriveStage masterDrive;
+    std::array<float, chunkSamples> voiceScratch {};    // one voice's chunk
+    std::array<float, chunkSamples> sendBusA {};
+    std::array<float, chunkSamples> sendBusB {};
+    std::unique_ptr<EffectsBlock, EffectsBlockDeleter> effects;
+    zem::dsp::PlateReverb* reverb = nullptr;
+    zem::dsp::DigitalDelay* digitalDelay = nullptr;
+    zem::dsp::AnalogDelay* analogDelay = nullptr;
+    zem::dsp::MasterBusProcessor* masterBus = nullptr;
     bool masterBusOn = false;
+    zem::dsp::StutterProcessor stutter;                  // capture memory lives in the effects block
+    std::array<float, chunkSamples> delayReturn {};     // both delays' wet output of one chunk
+    std::array<float, chunkSamples> delayInput {};      // one delay's input, then its output
+    std::array<std::array<float, padCount>, sendCount> sendRamp {};  // level reached at the last chunk's end
     std::int32_t panicRemaining = 0;
     std::int32_t panicLength = 1;
+    MasterChain masterChain;
+    std::array<zem::dsp::ParamSmoother, masterSmootherCount> masterSmoothers {};
+    float masterWet = 0.0f;     // 0..1
 };
 
 } // namespace zem::tovens

@@ -4,6 +4,11 @@
 
 #include "engine/EngineCore.h"
 
+#include "dsp/AnalogDelay.h"
+#include "dsp/DigitalDelay.h"
+#include "dsp/MasterBusProcessor.h"
+#include "dsp/PlateReverb.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -509,7 +514,7 @@ void EngineCore::applyPadFilter (const command::PadFilter& a) noexcept
     if ((a.mask & filterField::cutoff) != 0)    p.filterCutoff = a.cutoff;
     if ((a.mask & filterField::resonance) != 0) p.filterResonance = a.resonance;
     if ((a.mask & filterField::mix) != 0)       p.filterMix = a.mix;
-    // Hook: updatePadVoiceEffects (pad) hands these to the sounding voices.
+    updatePadVoiceEffects (a.pad & 15);
 }
 
 void EngineCore::applyPadDrive (const command::PadDrive& a) noexcept
@@ -520,7 +525,131 @@ void EngineCore::applyPadDrive (const command::PadDrive& a) noexcept
     if ((a.mask & driveField::mix) != 0)       p.driveMix = a.mix;
     if ((a.mask & driveField::level) != 0)     p.driveLevel = a.level;
     if ((a.mask & driveField::switchBit) != 0) p.driveOn = (a.mask & driveField::switchOn) != 0;
-    // Hook: updatePadVoiceEffects (pad).
+    updatePadVoiceEffects (a.pad & 15);
+}
+
+void EngineCore::applyMasterFilter (const command::MasterFilter& f) noexcept
+{
+    auto& m = masterChain;
+    if ((f.mask & filterField::type) != 0)
+    {
+        m.filterType = f.type;
+        masterFilter.type = f.type;
+    }
+    if ((f.mask & filterField::style) != 0)
+    {
+        m.filterStyle = f.style;
+        masterFilter.style = f.style;
+    }
+    if ((f.mask & filterField::cutoff) != 0)
+    {
+        // The cutoff glides in octaves.
+        m.cutoff = f.cutoff;
+        masterSmoothers[cutoffLog2Smoother].setTarget (std::log2 (std::max (f.cutoff, 1.0f)));
+    }
+    if ((f.mask & filterField::resonance) != 0)
+    {
+        m.resonance = f.resonance;
+        masterSmoothers[resonanceSmoother].setTarget (f.resonance);
+    }
+    if ((f.mask & filterField::mix) != 0)
+    {
+        m.filterMix = f.mix;
+        masterSmoothers[filterMixSmoother].setTarget (f.mix);
+    }
+    snapMasterSmoothers();
+}
+
+void EngineCore::applyMasterDrive (const command::MasterDrive& d) noexcept
+{
+    auto& m = masterChain;
+    if ((d.mask & driveField::style) != 0)
+    {
+        m.driveStyle = d.style;
+        masterDrive.style = d.style;
+    }
+    if ((d.mask & driveField::amount) != 0)
+    {
+        m.driveAmount = d.amount;
+        masterSmoothers[driveAmountSmoother].setTarget (d.amount);
+    }
+    if ((d.mask & driveField::mix) != 0)
+    {
+        m.driveMix = d.mix;
+        masterSmoothers[driveMixSmoother].setTarget (d.mix);
+    }
+    if ((d.mask & driveField::level) != 0)
+    {
+        m.driveLevel = d.level;
+        masterSmoothers[driveLevelSmoother].setTarget (d.level);
+    }
+    snapMasterSmoothers();
+    if ((d.mask & driveField::switchBit) != 0)
+        m.driveOn = (d.mask & driveField::switchOn) != 0;
+}
+
+void EngineCore::applyMasterBus (const command::MasterBus& a) noexcept
+{
+    if (masterBus == nullptr)
+        return;
+    const bool on = (a.flags & masterBusFlag::on) != 0;
+    const bool turningOn = on && ! masterBusOn;
+    masterBusOn = on;
+    auto& b = *masterBus;
+    b.setBassMono ((a.flags & masterBusFlag::bassMono) != 0);
+    b.setBassMonoFrequency (a.bassMonoHz);
+    b.setMultiband ((a.flags & masterBusFlag::multiband) != 0);
+    b.setCrossovers (a.lowSplitHz, a.highSplitHz);
+    b.setSaturationEnabled ((a.flags & masterBusFlag::saturation) != 0);
+    b.setSaturationModel (std::min<std::uint8_t> (a.saturationModel, 2));
+    b.setSaturationDrive (a.saturationDriveDb);
+    b.setSaturationTone (a.saturationToneHz);
+    b.setSaturationAmount (a.saturationAmount);
+    b.setAutoGain ((a.flags & masterBusFlag::autoGain) != 0);
+    b.setOutputGain (a.outputGainDb);
+    b.setWidth (a.width);
+    b.setCeiling (a.ceilingDb);
+    // Each switch-on starts from clean state.
+    if (turningOn)
+        b.reset();
+}
+
+void EngineCore::applyReverb (const command::Reverb& a) noexcept
+{
+    if (reverb == nullptr)
+        return;
+    reverb->setSize (a.size);
+    reverb->setDecay (a.decaySec);
+    reverb->setPreDelay (a.preDelayMs);
+    reverb->setDamping (a.dampingHz);
+    reverb->setLowCut (a.lowCutHz);
+    reverb->setMix (1.0f);     // a send return: wet only, the dry reaches the main mix directly
+    reverb->setEnabled (a.on != 0);
+}
+
+void EngineCore::applyDelay (const command::Delay& a) noexcept
+{
+    // Both delays always take their settings; the model picks the one switched
+    // on, so a model change fades one out while the other fades in.
+    if (digitalDelay != nullptr)
+    {
+        digitalDelay->setTime (a.digitalTimeSec);
+        digitalDelay->setFeedback (a.digitalFeedback);
+        digitalDelay->setTone (a.digitalToneHz);
+        digitalDelay->setPingPong (a.pingPong != 0);
+        digitalDelay->setMix (1.0f);
+        digitalDelay->setEnabled (a.on != 0 && a.model == 0);
+    }
+    if (analogDelay != nullptr)
+    {
+        analogDelay->setTime (a.analogTimeSec);
+        analogDelay->setFeedback (a.analogFeedback);
+        analogDelay->setWarmth (a.warmth);
+        analogDelay->setWobble (a.wobble);
+        analogDelay->setFreeze (a.freeze != 0);
+        analogDelay->setMix (1.0f);
+        analogDelay->setEnabled (a.on != 0 && a.model != 0);
+    }
 }
 
 void EngineCore::applyCommand (const EngineCommand& c) noexcept
@@ -583,29 +712,10 @@ void EngineCore::applyCommand (const EngineCommand& c) noexcept
             releasePadVoices (a.padByte.pad & 15);
             break;
 
-        case Kind::masterFilter:
-        {
-            const auto& f = a.masterFilter;
-            if ((f.mask & filterField::type) != 0)      masterChain.filterType = f.type;
-            if ((f.mask & filterField::style) != 0)     masterChain.filterStyle = f.style;
-            if ((f.mask & filterField::cutoff) != 0)    masterChain.cutoff = f.cutoff;
-            if ((f.mask & filterField::resonance) != 0) masterChain.resonance = f.resonance;
-            if ((f.mask & filterField::mix) != 0)       masterChain.filterMix = f.mix;
-            // Hook: the filter and the smoother targets follow; snap while silent.
-            break;
-        }
+        case Kind::masterFilter:       applyMasterFilter (a.masterFilter); break;
         case Kind::masterFilterSwitch: masterChain.filterOn = a.onOff.on != 0; break;
-        case Kind::masterDrive:
-        {
-            const auto& d = a.masterDrive;
-            if ((d.mask & driveField::style) != 0)     masterChain.driveStyle = d.style;
-            if ((d.mask & driveField::amount) != 0)    masterChain.driveAmount = d.amount;
-            if ((d.mask & driveField::mix) != 0)       masterChain.driveMix = d.mix;
-            if ((d.mask & driveField::level) != 0)     masterChain.driveLevel = d.level;
-            if ((d.mask & driveField::switchBit) != 0) masterChain.driveOn = (d.mask & driveField::switchOn) != 0;
-            break;
-        }
-        case Kind::masterOrder: masterChain.filterFirst = a.onOff.on != 0; break;
+        case Kind::masterDrive:        applyMasterDrive (a.masterDrive); break;
+        case Kind::masterOrder:        masterChain.filterFirst = a.onOff.on != 0; break;
 
         case Kind::padFilter:       applyPadFilter (a.padFilter); break;
         case Kind::padFilterSwitch: pads[a.padByte.pad & 15].filterOn = a.padByte.value != 0; break;
@@ -618,20 +728,50 @@ void EngineCore::applyCommand (const EngineCommand& c) noexcept
             pads[a.sendPreFader.pad & 15].sendPreFader[a.sendPreFader.send & 1] = a.sendPreFader.preFader != 0;
             break;
 
-        case Kind::masterBus:
-            masterBusOn = (a.masterBus.flags & masterBusFlag::on) != 0;
-            // Hook: the master-bus processor's setters, and its reset when turned on.
-            break;
-        case Kind::reverb:
-        case Kind::delay:
-        case Kind::stutterShape:
-        case Kind::stutterStart:
-        case Kind::stutterStop:
+        case Kind::masterBus: applyMasterBus (a.masterBus); break;
         case Kind::masterBand:
-        case Kind::glue:
-            // Hook: handed to the reverb, the delays, the stutter and the
-            // master-bus processor once the effect stages exist.
+            if (masterBus != nullptr)
+            {
+                const int band = std::min<int> (a.masterBand.band, 2);
+                masterBus->setBandThreshold (band, a.masterBand.thresholdDb);
+                masterBus->setBandRatio (band, a.masterBand.ratio);
+                masterBus->setBandGain (band, a.masterBand.makeupDb);
+                masterBus->setBandSolo (band, a.masterBand.solo != 0);
+            }
             break;
+        case Kind::glue:
+            if (masterBus != nullptr)
+            {
+                const auto& g = a.glue;
+                masterBus->setGlueEnabled (g.on != 0);
+                masterBus->setGlueThreshold (g.thresholdDb);
+                masterBus->setGlueRatio (g.ratio);
+                masterBus->setGlueAttack (g.attackMs);
+                masterBus->setGlueRelease (g.releaseSec);
+                masterBus->setGlueMakeup (g.makeupDb);
+                masterBus->setGlueMix (g.mix);
+            }
+            break;
+        case Kind::reverb: applyReverb (a.reverb); break;
+        case Kind::delay:  applyDelay (a.delay); break;
+        case Kind::stutterShape:
+        {
+            const auto& t = a.stutterShape;
+            zem::dsp::stutter::Settings shape;
+            shape.gate = t.gate;
+            shape.decay = t.decay;
+            shape.pitch = t.pitch;
+            shape.ramp = t.ramp;
+            shape.filter = t.filter;
+            shape.mix = t.mix;
+            shape.reverse = t.reverse;
+            stutter.setSettings (shape);
+            break;
+        }
+        case Kind::stutterStart:
+            stutter.start (a.stutterStart.slice, a.stutterStart.offset, a.stutterStart.autoStop, a.stutterStart.beat);
+            break;
+        case Kind::stutterStop: stutter.stop (a.stutterStop.offset); break;
 
         case Kind::finishLoops:
             for (auto& v : voices)

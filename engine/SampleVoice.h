@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dsp/DriveStage.h"
+#include "dsp/StateVariableFilter.h"
+
 #include <cstdint>
 
 namespace zem::tovens
@@ -79,9 +82,12 @@ struct SampleVoice
     std::uint8_t pad = noPad;
     std::uint32_t startStamp = 0;   // smaller is older (unsigned)
     float padGainAtStart = 1.0f;    // the pre-fader sends take the voice before this gain
+    float velocityGain = 1.0f;      // the start's velocity, 0..4: a pre-fader tap of a pad at gain 0
 
-    // Hook for the effect routing: each voice gets its pad filter, pad drive
-    // and pad-effect wet level here.
+    // Pad effects, set up from the pad at every start (the engine's effect routing).
+    zem::dsp::StateVariableFilter filter;
+    zem::dsp::DriveStage drive;
+    float padEffectWet = 0.0f;      // 0..1, ramps 1/240 per sample toward the pad's switches
 
 private:
     void renderOneShot (float* out, int count) noexcept;

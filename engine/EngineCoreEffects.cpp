@@ -1,0 +1,467 @@
+// EngineCore's effect routing (audio thread): the effects block, the pad
+// filter and drive of every voice, the send path with its buses, stutter and
+// returns, the master filter and drive with their smoothers, and the resets.
+
+#include "engine/EngineCore.h"
+
+#include "dsp/AnalogDelay.h"
+#include "dsp/DigitalDelay.h"
+#include "dsp/MasterBusProcessor.h"
+#include "dsp/PlateReverb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace zem::tovens
+{
+namespace
+{
+    constexpr float wetStep = 1.0f / 240.0f;        // on/off crossfade of pad and master effects
+    constexpr float preFaderFloor = 0.0001f;        // smallest pad gain the pre-fader compensation undoes
+    constexpr float smootherSeconds = 0.008f;
+
+    /** Moves a wet level toward its target by one step, landing on it. */
+    float stepToward (float w, float target) noexcept
+    {
+        return w < target ? std::min (w + wetStep, target) : std::max (w - wetStep, target);
+    }
+
+    void clear (float* buffer, int count) noexcept
+    {
+        std::memset (buffer, 0, static_cast<std::size_t> (count) * sizeof (float));
+    }
+
+    void addInto (float* out, const float* in, int count) noexcept
+    {
+        for (int k = 0; k < count; ++k)
+            out[k] += in[k];
+    }
+
+    template <typename Effect>
+    bool isLive (const Effect* e) noexcept
+    {
+        return e != nullptr && (e->isEnabled() || e->getEnableGain() > 0.0f);
+    }
+}
+
+/** The large effects in one heap block (about 7 MB), zero-filled, then constructed. */
+struct EngineCore::EffectsBlock
+{
+    zem::dsp::PlateReverb reverb;
+    zem::dsp::DigitalDelay digitalDelay;
+    zem::dsp::AnalogDelay analogDelay;
+    float stutterMemory[zem::dsp::StutterProcessor::memorySize] {};
+    zem::dsp::MasterBusProcessor masterBus;
+};
+
+void EngineCore::EffectsBlockDeleter::operator() (EffectsBlock* block) const noexcept
+{
+    block->~EffectsBlock();
+    ::operator delete (static_cast<void*> (block), std::align_val_t { alignof (EffectsBlock) });
+}
+
+EngineCore::~EngineCore() = default;
+
+void EngineCore::allocateEffects() noexcept
+{
+    void* memory = ::operator new (sizeof (EffectsBlock), std::align_val_t { alignof (EffectsBlock) }, std::nothrow);
+    if (memory == nullptr)
+        return;
+    std::memset (memory, 0, sizeof (EffectsBlock));
+    effects.reset (new (memory) EffectsBlock);
+    reverb = &effects->reverb;
+    digitalDelay = &effects->digitalDelay;
+    analogDelay = &effects->analogDelay;
+    masterBus = &effects->masterBus;
+    stutter = zem::dsp::StutterProcessor (effects->stutterMemory);
+    stutter.reset();
+}
+
+bool EngineCore::sendEffectsLive() const noexcept
+{
+    return isLive (reverb) || isLive (digitalDelay) || isLive (analogDelay);
+}
+
+// pad effects -----------------------------------------------------------------------
+
+bool EngineCore::padEffectsActive() const noexcept
+{
+    for (const auto& p : pads)
+        if (p.filterOn || p.driveOn)
+            return true;
+    for (const auto& v : voices)
+        if (v.padEffectWet > 0.0f)
+            return true;
+    return false;
+}
+
+void EngineCore::preparePadEffects (SampleVoice& voice, const EnginePad& p) noexcept
+{
+    voice.filter.reset();
+    voice.filter.type = p.filterType;
+    voice.filter.style = p.filterStyle;
+    voice.filter.setCutoff (p.filterCutoff);
+    voice.filter.setResonance (p.filterResonance);
+    voice.drive.reset();
+    voice.drive.style = p.driveStyle;
+    voice.drive.setDrive (p.driveAmount);
+    voice.drive.setMix (p.driveMix);
+    voice.drive.setLevel (p.driveLevel);
+    voice.padEffectWet = p.filterOn || p.driveOn ? 1.0f : 0.0f;
+}
+
+void EngineCore::updatePadVoiceEffects (int pad) noexcept
+{
+    if (! validPad (pad))
+        return;
+    const auto& p = pads[static_cast<std::size_t> (pad)];
+    for (auto& v : voices)
+    {
+        if (v.pad != pad || ! v.isActive())
+            continue;
+        v.filter.type = p.filterType;
+        v.filter.style = p.filterStyle;
+        v.filter.setCutoff (p.filterCutoff);
+        v.filter.setResonance (p.filterResonance);
+        v.drive.style = p.driveStyle;
+        v.drive.setDrive (p.driveAmount);
+        v.drive.setMix (p.driveMix);
+        v.drive.setLevel (p.driveLevel);
+    }
+}
+
+void EngineCore::applyPadEffects (SampleVoice& voice, float* buffer, int count) noexcept
+{
+    if (voice.pad >= padCount)
+        return;
+    const auto& p = pads[voice.pad];
+    const bool filterOn = p.filterOn, driveOn = p.driveOn;
+    const float target = filterOn || driveOn ? 1.0f : 0.0f;
+    float w = voice.padEffectWet;
+    if (target == 0.0f && w == 0.0f)
+        return;     // both off and faded: the voice is dry
+
+    const bool filterFirst = p.filterFirst;
+    const float m = p.filterMix;
+    const bool blend = filterOn && m < 1.0f;
+    for (int k = 0; k < count; ++k)
+    {
+        const float x = buffer[k];
+        float y = x;
+        if (filterFirst)
+        {
+            if (filterOn) y = voice.filter.processSample (y);
+            if (driveOn)  y = voice.drive.processSample (y);
+        }
+        else
+        {
+            if (driveOn)  y = voice.drive.processSample (y);
+            if (filterOn) y = voice.filter.processSample (y);
+        }
+        if (blend)
+            y = y * m + x * (1.0f - m);
+        w = stepToward (w, target);
+        buffer[k] = x + (y - x) * w;
+    }
+    voice.padEffectWet = w;
+}
+
+void EngineCore::renderVoiceChunk (SampleVoice& voice, int count, bool padEffects) noexcept
+{
+    clear (voiceScratch.data(), count);
+    voice.renderBlock (voiceScratch.data(), count);
+    if (padEffects)
+        applyPadEffects (voice, voiceScratch.data(), count);
+}
+
+void EngineCore::renderPadEffectVoices (float* out, int count) noexcept
+{
+    for (int done = 0; done < count; done += chunkSamples)
+    {
+        const int c = std::min (chunkSamples, count - done);
+        for (auto& v : voices)
+        {
+            if (! v.isActive())
+                continue;
+            renderVoiceChunk (v, c, true);
+            addInto (out + done, voiceScratch.data(), c);
+        }
+    }
+}
+
+// send path ---------------------------------------------------------------------------
+
+template <typename Delay>
+void EngineCore::runDelaySend (Delay* delay, int count) noexcept
+{
+    if (! isLive (delay))
+        return;
+    // A delay fading out hears silence while its echoes ring out.
+    if (delay->isEnabled())
+        std::memcpy (delayInput.data(), sendBusA.data(), static_cast<std::size_t> (count) * sizeof (float));
+    else
+        clear (delayInput.data(), count);
+    delay->process (delayInput.data(), nullptr, count);
+    addInto (delayReturn.data(), delayInput.data(), count);
+}
+
+void EngineCore::renderSendPath (float* out, int count, bool padEffects) noexcept
+{
+    float* const busA = sendBusA.data();
+    float* const busB = sendBusB.data();
+    for (int done = 0; done < count; done += chunkSamples)
+    {
+        const int c = std::min (chunkSamples, count - done);
+        float* const main = out + done;
+        clear (busA, c);
+        clear (busB, c);
+
+        // Each send level ramps linearly across the chunk to its new value.
+        std::array<std::array<float, padCount>, sendCount> start, increment;
+        const float inverseChunk = 1.0f / static_cast<float> (c);
+        for (std::size_t s = 0; s < sendCount; ++s)
+            for (std::size_t p = 0; p < padCount; ++p)
+            {
+                start[s][p] = sendRamp[s][p];
+                increment[s][p] = (pads[p].sendLevel[s] - start[s][p]) * inverseChunk;
+                sendRamp[s][p] = pads[p].sendLevel[s];
+            }
+
+        for (auto& v : voices)
+        {
+            if (! v.isActive())
+                continue;
+            const auto p = static_cast<std::size_t> (v.pad);
+            if (p >= padCount)
+            {
+                renderVoiceChunk (v, c, padEffects);
+                addInto (main, voiceScratch.data(), c);
+                continue;
+            }
+
+            const auto& pad = pads[p];
+            bool feed[sendCount];
+            float factor[sendCount];
+            const float compensation = 1.0f / std::max (v.padGainAtStart, preFaderFloor);
+            bool preFaderFed = false;
+            for (std::size_t s = 0; s < sendCount; ++s)
+            {
+                feed[s] = start[s][p] > 0.0f || increment[s][p] != 0.0f;
+                factor[s] = pad.sendPreFader[s] ? compensation : 1.0f;
+                preFaderFed = preFaderFed || (feed[s] && pad.sendPreFader[s]);
+            }
+
+            if (preFaderFed && v.padGainAtStart < preFaderFloor)
+            {
+                // The pad's gain silences the voice and no compensation can undo
+                // that: render it at its velocity gain for the pre-fader sends
+                // alone. The main mix and post-fader sends get its silence.
+                const float held = v.gain;
+                v.gain = v.velocityGain;
+                renderVoiceChunk (v, c, padEffects);
+                v.gain = held;
+                for (std::size_t s = 0; s < sendCount; ++s)
+                {
+                    if (! feed[s] || ! pad.sendPreFader[s])
+                        continue;
+                    float* bus = s == 0 ? busA : busB;
+                    for (int k = 0; k < c; ++k)
+                        bus[k] += voiceScratch[static_cast<std::size_t> (k)]
+                                * (start[s][p] + increment[s][p] * static_cast<float> (k));
+                }
+                continue;
+            }
+
+            renderVoiceChunk (v, c, padEffects);
+            const float* x = voiceScratch.data();
+            if (! feed[0] && ! feed[1])
+            {
+                addInto (main, x, c);
+                continue;
+            }
+            const float startA = start[0][p], incA = increment[0][p], factorA = factor[0];
+            const float startB = start[1][p], incB = increment[1][p], factorB = factor[1];
+            for (int k = 0; k < c; ++k)
+            {
+                const float kf = static_cast<float> (k);
+                main[k] += x[k];
+                if (feed[0])
+                    busA[k] += x[k] * factorA * (startA + incA * kf);
+                if (feed[1])
+                    busB[k] += x[k] * factorB * (startB + incB * kf);
+            }
+        }
+
+        if (stutter.isBusy())
+        {
+            float* buses[] = { main, busA, busB };
+            stutter.process (buses, 3, c);
+        }
+
+        clear (delayReturn.data(), c);
+        runDelaySend (digitalDelay, c);
+        runDelaySend (analogDelay, c);
+        addInto (main, delayReturn.data(), c);
+
+        if (reverb != nullptr)
+        {
+            // Switched off, the reverb hears silence while its tail rings out.
+            if (! reverb->isEnabled())
+                clear (busB, c);
+            if (isLive (reverb))
+            {
+                reverb->process (busB, nullptr, c);
+                addInto (main, busB, c);
+            }
+        }
+    }
+}
+
+// master filter and drive ----------------------------------------------------------------
+
+void EngineCore::prepareMasterSmoothers() noexcept
+{
+    const float rate = sampleRate.load (std::memory_order_relaxed);
+    const float values[] = { std::log2 (std::max (masterChain.cutoff, 1.0f)), masterChain.resonance,
+                             masterChain.filterMix, masterChain.driveAmount, masterChain.driveMix,
+                             masterChain.driveLevel };
+    for (std::size_t i = 0; i < masterSmoothers.size(); ++i)
+    {
+        masterSmoothers[i].setTimeConstant (smootherSeconds, rate);
+        masterSmoothers[i].snapTo (values[i]);
+    }
+}
+
+bool EngineCore::masterSmoothersMoving() const noexcept
+{
+    // Written so that a NaN counts as moving.
+    for (const auto& s : masterSmoothers)
+        if (! (s.output == s.target) || ! (s.stage == s.target))
+            return true;
+    return false;
+}
+
+void EngineCore::applyMasterSmoothers() noexcept
+{
+    auto& s = masterSmoothers;
+    masterFilter.setCutoff (std::exp2 (s[cutoffLog2Smoother].next()));
+    masterFilter.setResonance (s[resonanceSmoother].next());
+    s[filterMixSmoother].next();
+    masterDrive.setDrive (s[driveAmountSmoother].next());
+    masterDrive.setMix (s[driveMixSmoother].next());
+    // The drive stage's level reaches 2 for the pads; the master's is 0..1.
+    masterDrive.setLevel (std::clamp (s[driveLevelSmoother].next(), 0.0f, 1.0f));
+}
+
+void EngineCore::snapMasterSmoothers() noexcept
+{
+    // While the chain is heard a change glides; while it is silent it lands at once.
+    if (masterWet > 0.0f)
+        return;
+    for (auto& s : masterSmoothers)
+    {
+        s.stage = s.target;
+        s.output = s.target;
+    }
+    applyMasterSmoothers();
+}
+
+void EngineCore::handMasterSettingsToStages() noexcept
+{
+    masterFilter.type = masterChain.filterType;
+    masterFilter.style = masterChain.filterStyle;
+    masterFilter.setCutoff (masterChain.cutoff);
+    masterFilter.setResonance (masterChain.resonance);
+    masterDrive.style = masterChain.driveStyle;
+    masterDrive.setDrive (masterChain.driveAmount);
+    masterDrive.setMix (masterChain.driveMix);
+    masterDrive.setLevel (std::clamp (masterChain.driveLevel, 0.0f, 1.0f));
+}
+
+void EngineCore::applyMasterChain (float* out, int count) noexcept
+{
+    const bool filterOn = masterChain.filterOn, driveOn = masterChain.driveOn;
+    if (! filterOn && ! driveOn && ! (masterWet > 0.0f))
+        return;
+
+    const bool moving = masterSmoothersMoving();
+    const bool filterFirst = masterChain.filterFirst;
+    const float target = filterOn || driveOn ? 1.0f : 0.0f;
+    const auto& mixSmoother = masterSmoothers[filterMixSmoother];
+    float w = masterWet;
+    for (int k = 0; k < count; ++k)
+    {
+        if (moving)
+            applyMasterSmoothers();
+        const float x = out[k];
+        float y = x;
+        if (filterFirst)
+        {
+            if (filterOn) y = masterFilter.processSample (y);
+            if (driveOn)  y = masterDrive.processSample (y);
+        }
+        else
+        {
+            if (driveOn)  y = masterDrive.processSample (y);
+            if (filterOn) y = masterFilter.processSample (y);
+        }
+        const float m = mixSmoother.output;
+        if (filterOn && m < 1.0f)
+            y = y * m + x * (1.0f - m);
+        w = stepToward (w, target);
+        out[k] = x + (y - x) * w;
+    }
+    masterWet = w;
+}
+
+// resets ------------------------------------------------------------------------------------
+
+void EngineCore::resetEffects() noexcept
+{
+    stutter.reset();
+    masterFilter.reset();
+    masterDrive.reset();
+    if (reverb != nullptr)       reverb->reset();
+    if (digitalDelay != nullptr) digitalDelay->reset();
+    if (analogDelay != nullptr)  analogDelay->reset();
+    for (auto& v : voices)
+    {
+        v.filter.reset();
+        v.drive.reset();
+    }
+}
+
+void EngineCore::prepareEffects (float rate) noexcept
+{
+    stutter.prepare (rate);
+    if (reverb != nullptr)
+    {
+        reverb->prepare (rate);
+        reverb->setMix (1.0f);
+    }
+    if (digitalDelay != nullptr)
+    {
+        digitalDelay->prepare (rate);
+        digitalDelay->setMix (1.0f);
+    }
+    if (analogDelay != nullptr)
+    {
+        analogDelay->prepare (rate);
+        analogDelay->setMix (1.0f);
+    }
+    if (masterBus != nullptr)
+        masterBus->prepare (rate);
+    masterFilter.prepare (rate);
+    masterDrive.prepare (rate);
+    handMasterSettingsToStages();
+    prepareMasterSmoothers();
+    for (auto& v : voices)
+    {
+        v.filter.prepare (rate);
+        v.drive.prepare (rate);
+    }
+}
+
+} // namespace zem::tovens
