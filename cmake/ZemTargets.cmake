@@ -103,7 +103,8 @@ endfunction()
 # zem_add_test_folder(AREA engine LIBS zem::engine LABELS core)
 # Collects the test files of one tests/<area>/ folder by their name:
 #   *ConcurrencyTest.cpp -> <area>_concurrency_tests (adds label 'concurrency')
-#   *AllocTest.cpp       -> one executable each (they replace global operator new)
+#   *AllocTest.cpp       -> one executable each, linked with the counting allocator
+#                           of tests/support/AllocationCounter.h
 #   *GuiTest.cpp         -> <area>_gui_tests (label 'gui': needs a display)
 #   other *Test.cpp      -> <area>_tests
 # Helpers shared by a folder's tests go in files not ending in Test.cpp; they
@@ -140,6 +141,7 @@ function(zem_add_test_folder)
     endif()
     foreach(f IN LISTS _alloc)
         get_filename_component(_stem "${f}" NAME_WE)
-        zem_add_test(NAME ${Z_AREA}_${_stem} SOURCES ${f} ${_support} LIBS ${Z_LIBS} LABELS ${Z_LABELS})
+        zem_add_test(NAME ${Z_AREA}_${_stem} SOURCES ${f} ${_support} LIBS ${Z_LIBS} zem_test_alloc_counter
+                     LABELS ${Z_LABELS})
     endforeach()
 endfunction()

@@ -1,10 +1,12 @@
 // Every per-sample path of the shared filter pieces, the filter and the drive runs
-// without touching the heap: global operator new counts while a flag is raised.
+// without touching the heap: global operator new is counted around them.
 #include "dsp/Biquad.h"
 #include "dsp/DriveStage.h"
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/ParamSmoother.h"
 #include "dsp/StateVariableFilter.h"
+
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,31 +16,6 @@
 #include <limits>
 #include <new>
 
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<int> allocations { 0 };
-} // namespace
-
-#if defined(__GNUC__) && ! defined(__clang__)
-// GCC pairs the inlined malloc with the sized delete below and warns wrongly.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 TEST (DspStagesAlloc, ProcessPathsNeverAllocate)
 {
@@ -50,7 +27,7 @@ TEST (DspStagesAlloc, ProcessPathsNeverAllocate)
     HalfBandTaps taps;
     OversamplerChannel oversampler;
 
-    counting = true;
+    const auto before = zem::test::allocationCount();
     filter.prepare (48000.0f);
     drive.prepare (48000.0f);
     smoother.setTimeConstant (0.008f, 48000.0f);
@@ -86,8 +63,8 @@ TEST (DspStagesAlloc, ProcessPathsNeverAllocate)
     drive.reset();
     section.clear();
     oversampler.clear();
-    counting = false;
+    const auto during = zem::test::allocationCount() - before;
 
-    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (during, 0);
     EXPECT_TRUE (std::isfinite (sink));
 }

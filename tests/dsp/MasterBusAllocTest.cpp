@@ -1,6 +1,8 @@
 // The master bus's audio-thread and reader paths never touch the heap: global
-// operator new counts while a flag is raised.
+// operator new is counted around them.
 #include "dsp/MasterBusProcessor.h"
+
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,31 +13,6 @@
 #include <new>
 #include <vector>
 
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<int> allocations { 0 };
-} // namespace
-
-#if defined(__GNUC__) && ! defined(__clang__)
-// GCC pairs the inlined malloc with the sized delete below and warns wrongly.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 TEST (MasterBusAlloc, PrepareSettersProcessAndReadersNeverAllocate)
 {
@@ -44,7 +21,7 @@ TEST (MasterBusAlloc, PrepareSettersProcessAndReadersNeverAllocate)
     for (size_t i = 0; i < l.size(); ++i)
         l[i] = r[i] = 0.8f * (float) std::sin (0.05 * (double) i);
 
-    counting.store (true, std::memory_order_relaxed);
+    const auto before = zem::test::allocationCount();
     p->prepare (44100.0f);
     for (int round = 0; round < 40; ++round)
     {
@@ -65,6 +42,5 @@ TEST (MasterBusAlloc, PrepareSettersProcessAndReadersNeverAllocate)
         p->readStereoHistory (hl.data(), hr.data(), 4096);
     }
     p->reset();
-    counting.store (false, std::memory_order_relaxed);
-    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (zem::test::allocationCount() - before, 0);
 }

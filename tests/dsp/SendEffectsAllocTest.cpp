@@ -1,9 +1,11 @@
 // The send effects run on the audio thread: setters and process must never
-// allocate. This executable replaces the global operator new to count.
+// allocate. This executable counts every global operator new.
 #include "dsp/AnalogDelay.h"
 #include "dsp/DigitalDelay.h"
 #include "dsp/PlateReverb.h"
 #include "dsp/StutterProcessor.h"
+
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,46 +15,10 @@
 #include <new>
 #include <vector>
 
-namespace
-{
-std::atomic<long> allocations { 0 };
-
-void* countedAlloc (std::size_t size)
-{
-    allocations.fetch_add (1, std::memory_order_relaxed);
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return countedAlloc (size); }
-void* operator new[] (std::size_t size) { return countedAlloc (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    allocations.fetch_add (1, std::memory_order_relaxed);
-    return std::malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    allocations.fetch_add (1, std::memory_order_relaxed);
-    return std::malloc (size == 0 ? 1 : size);
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
-/** Counts the allocations made while f runs. */
-template <typename F>
-long allocationsDuring (F&& f)
-{
-    const auto before = allocations.load();
-    f();
-    return allocations.load() - before;
-}
+using zem::test::allocationsDuring;
 
 constexpr int block = 128;
 int* volatile probe = nullptr;

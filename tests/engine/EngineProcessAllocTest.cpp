@@ -5,6 +5,8 @@
 
 #include "EngineTestSupport.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,46 +14,6 @@
 #include <memory>
 #include <new>
 #include <vector>
-
-namespace
-{
-    std::atomic<bool> counting { false };
-    std::atomic<long> allocations { 0 };
-
-    void* allocate (std::size_t size, std::size_t alignment = 0)
-    {
-        if (counting.load (std::memory_order_relaxed))
-            allocations.fetch_add (1, std::memory_order_relaxed);
-        if (size == 0)
-            size = 1;
-        void* p = nullptr;
-        if (alignment > alignof (std::max_align_t))
-        {
-            const auto rounded = (size + alignment - 1) / alignment * alignment;
-            p = std::aligned_alloc (alignment, rounded);
-        }
-        else
-        {
-            p = std::malloc (size);
-        }
-        if (p == nullptr)
-            throw std::bad_alloc();
-        return p;
-    }
-}
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t a) { return allocate (size, static_cast<std::size_t> (a)); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocate (size, static_cast<std::size_t> (a)); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 
 using namespace zem::tovens;
 using zem::tovens::testing::constantSamples;
@@ -74,7 +36,6 @@ TEST (EngineProcessAlloc, RenderingDrainingAndTriggeringNeverAllocate)
     // (samples, settings, triggers, panic), sequencer hits, voice stealing,
     // renders of every playback mode and every block length.
     auto replacement = constantSamples (30000, 0.02f);
-    long seen = 0;
     for (int round = 0; round < 50; ++round)
     {
         engine->setPadSample (round % 16, std::vector<float> (replacement), 48000.0f);
@@ -87,19 +48,13 @@ TEST (EngineProcessAlloc, RenderingDrainingAndTriggeringNeverAllocate)
         if (round % 10 == 4)
             engine->core.postFinishLoops();
 
-        counting.store (true, std::memory_order_relaxed);
+        const auto before = zem::test::allocationCount();
         engine->beginBlock();
         for (int hit = 0; hit < 40; ++hit)
             engine->triggerPadAt (hit % 16, 0.7f, hit * 3);
         engine->process (channels, 2, 64 << (round % 4));
-        counting.store (false, std::memory_order_relaxed);
-
-        seen = allocations.load();
-        ASSERT_EQ (seen, 0) << "round " << round;
+        ASSERT_EQ (zem::test::allocationCount() - before, 0) << "round " << round;
         engine->collectRetiredSamples();
     }
-    counting.store (true, std::memory_order_relaxed);
-    engine->stop();
-    counting.store (false, std::memory_order_relaxed);
-    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (zem::test::allocationsDuring ([&] { engine->stop(); }), 0);
 }

@@ -2,29 +2,14 @@
 #include "engine/RingSequencer.h"
 #include "engine/StutterScheduler.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-namespace
-{
-std::atomic<long> allocations { 0 };
-}
-
-[[gnu::noinline]] void* operator new (std::size_t size)
-{
-    allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[] (std::size_t size) { return operator new (size); }
-[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete[] (void* p) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-[[gnu::noinline]] void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 using namespace zem::tovens;
 
@@ -54,7 +39,7 @@ TEST (RingSequencerAlloc, PerStepCallsNeverAllocate)
     std::int64_t replay[16];
     long total = 0;
 
-    const long before = allocations.load (std::memory_order_relaxed);
+    const long before = zem::test::allocationCount();
     for (std::int64_t step = -4; step < 512; ++step)
     {
         model.heldStutterDivision = (step / 64) % 2 == 1 ? 3 : -1;
@@ -68,6 +53,6 @@ TEST (RingSequencerAlloc, PerStepCallsNeverAllocate)
         total += RingSequencer::stutterMayRetrigger (model, sched, step, true) ? 1 : 0;
         total += sched.releaseIfHeldEnded (model).kind;
     }
-    EXPECT_EQ (allocations.load (std::memory_order_relaxed) - before, 0);
+    EXPECT_EQ (zem::test::allocationCount() - before, 0);
     EXPECT_GT (total, 0);
 }
