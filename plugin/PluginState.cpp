@@ -68,8 +68,10 @@ ParsedChunk parseChunk (const void* data, std::size_t size)
     while (! rest.empty())
     {
         const auto end = rest.find ('\n');
+        if (end == std::string_view::npos)
+            break; // every line is written with its "\n": one without was cut short
         const auto line = rest.substr (0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr (end + 1);
+        rest = rest.substr (end + 1);
 
         const auto equals = line.find ('=');
         if (line.empty() || equals == std::string_view::npos)

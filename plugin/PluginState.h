@@ -42,7 +42,8 @@ struct ParsedChunk
 /** Splits a chunk. The text ends at its first zero byte (a chunk is text;
     anything a host or format layer left behind a zero is not ours). Lines
     after the marker line that have no "=", an index outside 0..15, an empty
-    path or a path that is not valid UTF-8 are skipped. Never fails. */
+    path or a path that is not valid UTF-8 are skipped, and so is a last line
+    without its "\n" (a chunk cut short). Never fails. */
 [[nodiscard]] ParsedChunk parseChunk (const void* data, std::size_t size);
 
 } // namespace zem::tovens::state

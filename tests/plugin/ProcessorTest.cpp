@@ -1,0 +1,201 @@
+// The processor driven directly, as the VST3 wrapper drives it.
+#include "PluginTestHost.h"
+
+#include "engine/DrumEngine.h"
+#include "plugin/PluginParameters.h"
+#include "plugin/ZemTovensAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+using zem::tovens::ZemTovensAudioProcessor;
+
+namespace
+{
+void setParameter (ZemTovensAudioProcessor& p, const char* id, float plain)
+{
+    auto* param = p.getParameters().getParameter (id);
+    ASSERT_NE (param, nullptr) << id;
+    param->setValueNotifyingHost (param->convertTo0to1 (plain));
+}
+
+void renderOneBlock (ZemTovensAudioProcessor& p)
+{
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+}
+} // namespace
+
+TEST (Processor, PlaysTheDoublesRingsFromItsFirstBlock)
+{
+    zem::test::ScopedPackFolder pack;
+    ZemTovensAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    renderOneBlock (p);
+    const auto& audio = p.getAudioModel();
+    EXPECT_EQ (audio.configName(), "doubles");
+    EXPECT_EQ (audio.rings[0].n, 4);
+    EXPECT_EQ (audio.rings[3].n, 32);
+    EXPECT_EQ (audio.rings[3].k, 8);
+    EXPECT_EQ (p.getName(), "ZEM Tovens");
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+}
+
+TEST (Processor, ParameterChangesReachTheLiveAndTheAudioModel)
+{
+    zem::test::ScopedPackFolder pack;
+    ZemTovensAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    setParameter (p, "n0", 12.0f);
+    setParameter (p, "swing", 50.0f);
+    setParameter (p, "priority", 1.0f);
+    EXPECT_EQ (p.copyLiveModel().rings[0].n, 12);
+    EXPECT_DOUBLE_EQ (p.copyLiveModel().swing, 0.625);
+    renderOneBlock (p);
+    EXPECT_EQ (p.getAudioModel().rings[0].n, 12);
+    EXPECT_FALSE (p.getAudioModel().innerPriority);
+
+    // Changes made while processBlock's thread is the caller wait for the next publish.
+    setParameter (p, "k0", 5.0f);
+    renderOneBlock (p);
+    EXPECT_EQ (p.getAudioModel().rings[0].k, 5);
+    EXPECT_EQ (p.copyLiveModel().rings[0].k, 5);
+}
+
+TEST (Processor, EditsOfTheLiveModelReachTheAudioThreadWhenPublished)
+{
+    zem::test::ScopedPackFolder pack;
+    ZemTovensAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    renderOneBlock (p);
+    {
+        const std::lock_guard lock (p.liveModelMutex());
+        p.getLiveModel().rings[2].rotate = 5;
+    }
+    renderOneBlock (p);
+    EXPECT_EQ (p.getAudioModel().rings[2].rotate, 0);
+    p.publishSettings();
+    renderOneBlock (p);
+    EXPECT_EQ (p.getAudioModel().rings[2].rotate, 5);
+}
+
+TEST (Processor, DefaultKitTakesTheFirstKickAndSixteenSortedFiles)
+{
+    zem::test::ScopedPackFolder pack;
+    const auto& dir = pack.folder();
+    for (const char* name : { "b.wav", "a.wav", "Drums/Big Kick.wav", "._a.wav", "c.WAV", "notes.txt", "z/y.wav" })
+        if (juce::String (name).endsWithIgnoreCase (".wav"))
+            ASSERT_TRUE (zem::test::writeWav (dir.getChildFile (name), 0.05));
+        else
+            dir.getChildFile (name).replaceWithText ("x");
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE (zem::test::writeWav (dir.getChildFile ("many/m" + juce::String (i).paddedLeft ('0', 2) + ".wav"), 0.01));
+
+    ZemTovensAudioProcessor p;
+    EXPECT_EQ (p.getPadPath (0), "Drums/Big Kick.wav");
+    EXPECT_EQ (p.getPadPath (1), "a.wav");
+    EXPECT_EQ (p.getPadPath (2), "b.wav");
+    EXPECT_EQ (p.getPadPath (3), "many/m00.wav");
+    EXPECT_EQ (p.getPadPath (15), "many/m12.wav");
+    EXPECT_EQ (p.getPadPath (16), "");
+    EXPECT_EQ (p.getPadPath (-1), "");
+    ASSERT_NE (p.getEngine(), nullptr);
+    for (int pad = 0; pad < 16; ++pad)
+        EXPECT_TRUE (p.getEngine()->padHasSample (pad)) << pad;
+    EXPECT_NEAR (p.getTailLengthSeconds(), 0.05, 1e-3);
+}
+
+TEST (Processor, PackFolderComesFromTheEnvironmentOnlyWhenItIsAFolder)
+{
+    zem::test::ScopedPackFolder pack;
+    EXPECT_EQ (ZemTovensAudioProcessor::findPackFolder(), pack.folder());
+    const auto file = pack.folder().getChildFile ("file.txt");
+    file.replaceWithText ("x");
+    ::setenv ("TOVENS_PACK_DIR", file.getFullPathName().toRawUTF8(), 1);
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    EXPECT_TRUE (ZemTovensAudioProcessor::findPackFolder().isAChildOf (music));
+}
+
+TEST (Processor, SampleLoadsFailCleanlyAndTheTailNeverShrinks)
+{
+    zem::test::ScopedPackFolder pack;
+    ZemTovensAudioProcessor p;
+    const auto& dir = pack.folder();
+    ASSERT_TRUE (zem::test::writeWav (dir.getChildFile ("long.wav"), 2.0));
+    ASSERT_TRUE (zem::test::writeWav (dir.getChildFile ("short.wav"), 0.5));
+    ASSERT_TRUE (zem::test::writeWav (dir.getChildFile ("too long.wav"), 601.0, 1000.0));
+    dir.getChildFile ("broken.wav").replaceWithText ("RIFF....WAVEfmt nothing here");
+
+    EXPECT_TRUE (p.loadPadSample (4, dir.getChildFile ("long.wav")));
+    EXPECT_NEAR (p.getTailLengthSeconds(), 2.0, 1e-3);
+    EXPECT_TRUE (p.loadPadSample (4, dir.getChildFile ("short.wav")));
+    ASSERT_NE (p.getEngine(), nullptr);
+    p.getEngine()->clearPadSample (4);
+    EXPECT_NEAR (p.getTailLengthSeconds(), 2.0, 1e-3);
+
+    EXPECT_FALSE (p.loadPadSample (5, dir.getChildFile ("too long.wav")));
+    EXPECT_FALSE (p.loadPadSample (5, dir.getChildFile ("broken.wav")));
+    EXPECT_FALSE (p.loadPadSample (5, dir.getChildFile ("missing.wav")));
+    EXPECT_FALSE (p.loadPadSample (5, dir));
+    EXPECT_FALSE (p.loadPadSample (16, dir.getChildFile ("short.wav")));
+    EXPECT_FALSE (p.getEngine()->padHasSample (5));
+}
+
+TEST (Processor, QueuesHoldOneLessThanTheirSlotsAndDrainAtMostSixtyFour)
+{
+    zem::test::ScopedPackFolder pack;
+    ZemTovensAudioProcessor p;
+    int pushed = 0;
+    while (p.padHitQueue.push ({ pushed % 16, -1, 1.0f }))
+        ++pushed;
+    EXPECT_EQ (pushed, 511);
+    zem::tovens::HostPadHit out[200];
+    EXPECT_EQ (p.drainPadHits (out, 0), 0);
+    EXPECT_EQ (p.drainPadHits (out, 200), 64);
+    EXPECT_EQ (out[0].pad, 0);
+    EXPECT_EQ (out[63].pad, 15);
+    EXPECT_EQ (p.drainPadHits (out, 10), 10);
+    EXPECT_EQ (out[0].pad, 0);
+
+    p.auditionPad (16, 1.0f);
+    p.auditionPad (-1, 1.0f);
+    for (int i = 0; i < 70; ++i)
+        p.auditionPad (i % 16, 2.0f);
+    zem::tovens::AuditionRequest request;
+    int queued = 0;
+    while (p.auditionQueue.pop (request))
+    {
+        EXPECT_LT (request.pad, 16);
+        EXPECT_EQ (request.velocity, 1.0f);
+        ++queued;
+    }
+    EXPECT_EQ (queued, 63);
+}
+
+TEST (Processor, AuditionsBecomeMidiNotesOfTheirPad)
+{
+    zem::test::ScopedPackFolder pack;
+    ZemTovensAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    p.auditionPad (2, 0.5f);
+    {
+        const std::lock_guard lock (p.liveModelMutex());
+        p.getLiveModel().padMute[3] = true;
+    }
+    p.publishSettings();
+    p.auditionPad (3, 1.0f);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    std::vector<std::pair<int, juce::MidiMessage>> events;
+    for (const auto m : midi)
+        events.emplace_back (m.samplePosition, m.getMessage());
+    ASSERT_EQ (events.size(), 2u);
+    EXPECT_TRUE (events[0].second.isNoteOn());
+    EXPECT_EQ (events[0].second.getNoteNumber(), 38);
+    EXPECT_EQ (events[0].second.getVelocity(), 64);
+    EXPECT_EQ (events[0].second.getChannel(), 1);
+    EXPECT_EQ (events[0].first, 0);
+    EXPECT_TRUE (events[1].second.isNoteOff());
+    EXPECT_EQ (events[1].first, 255);
+}
