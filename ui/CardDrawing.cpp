@@ -1,0 +1,84 @@
+#include "ui/CardDrawing.h"
+
+#include "theme/LegacyColourSet.h"
+#include "ui/Fonts.h"
+#include "ui/TextWidth.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace zem::ui
+{
+
+void drawCardPanel (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const auto& c = activeLegacyColours();
+    g.setColour (c.shellCard);
+    g.fillRect (area);
+    g.setColour (c.shellBorder);
+    g.drawRect (area, 3.0f);
+}
+
+float drawCardHeading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)
+{
+    const auto font = uiFont (18.0f).boldened();
+    const auto width = std::max (textWidth (font, text) + 2.0f, 0.0f);
+    g.setColour (activeLegacyColours().shellText);
+    g.setFont (font);
+    g.drawText (text, juce::Rectangle<float> (area.getX(), area.getY(), width, area.getHeight()),
+                juce::Justification::centredLeft, false);
+    return width;
+}
+
+juce::Font cardLabelFont()
+{
+    return uiFont (11.0f).withExtraKerningFactor (0.08f);
+}
+
+void drawCardLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)
+{
+    g.setColour (activeLegacyColours().shellTextDim);
+    g.setFont (cardLabelFont());
+    g.drawText (text, area, juce::Justification::centredLeft, true);
+}
+
+float cardTextWidth (const juce::String& text)
+{
+    return textWidth (cardLabelFont(), text) + 4.0f;
+}
+
+juce::String percentText (double percent)
+{
+    return juce::String (static_cast<long long> (std::llround (percent))) + "%";
+}
+
+namespace
+{
+/** Up to six significant digits in plain notation, trailing zeros dropped. */
+juce::String shortestPlain (double x)
+{
+    const auto magnitude = std::abs (x);
+    const int integerDigits = magnitude >= 1.0 ? static_cast<int> (std::floor (std::log10 (magnitude))) + 1 : 1;
+    const int decimals = std::max (0, 6 - integerDigits);
+    char buffer[64];
+    std::snprintf (buffer, sizeof (buffer), "%.*f", decimals, x);
+    juce::String text (buffer);
+    if (text.containsChar ('.'))
+        text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    return text;
+}
+} // namespace
+
+juce::String frequencyText (double hz)
+{
+    if (hz >= 1000.0)
+    {
+        const auto khz = hz / 1000.0;
+        return (khz < 10.0 ? juce::String (khz, 1) : shortestPlain (khz)) + " kHz";
+    }
+    if (hz < 0.995)
+        return juce::String (hz, 2) + " Hz";
+    return juce::String (static_cast<long long> (std::llround (hz))) + " Hz";
+}
+
+} // namespace zem::ui

@@ -1,0 +1,108 @@
+#include "ui/SwitchToggle.h"
+
+#include "theme/ColourMath.h"
+#include "theme/LegacyColourSet.h"
+#include "ui/Fonts.h"
+#include "ui/Profiling.h"
+#include "ui/TextWidth.h"
+
+#include <cmath>
+
+namespace zem::ui
+{
+
+SwitchToggle::SwitchToggle (const juce::String& buttonText) : juce::ToggleButton (buttonText) {}
+
+SwitchToggle::~SwitchToggle() = default;
+
+int SwitchToggle::getPreferredWidth() const
+{
+    const auto label = getButtonText();
+    if (label.isEmpty())
+        return 36;
+    return static_cast<int> (std::ceil (textWidth (uiFont (14.0f), label) + 42.0f)) + 2;
+}
+
+void SwitchToggle::paintButton (juce::Graphics& g, bool highlighted, bool)
+{
+    ZEM_PROFILE_ZONE ("SwitchToggle::paintButton");
+    const auto& c = activeLegacyColours();
+    const bool on = getToggleState();
+    const bool enabled = isEnabled();
+
+    juce::Colour offFill, onFill, border, thumbBase;
+    if (enabled)
+    {
+        offFill = c.shellControlInactive;
+        onFill = c.shellControlActive;
+        border = c.shellControlBorder;
+        thumbBase = c.shellCheckboxMark;
+    }
+    else
+    {
+        offFill = c.chordCellFill;
+        onFill = c.shellControlActive.withMultipliedAlpha (0.35f);
+        border = c.chordCellOutline;
+        thumbBase = c.chordCellOutline;
+    }
+    const auto fill = on ? onFill : offFill;
+    // Hover and focus light the border only where the lit colour stands out from the track.
+    if (enabled && (highlighted || hasKeyboardFocus (false)) && contrastRatio (c.shellControlActive, fill) >= 2.0f)
+        border = c.shellControlActive;
+    const auto thumb = contrastingColour (thumbBase, fill, 3.0f);
+
+    const auto ty = static_cast<float> (getHeight() - 20) / 2.0f + 1.0f;
+    const juce::Rectangle<float> track (1.0f, ty, 32.0f, 18.0f);
+    g.setColour (fill);
+    g.fillRect (track);
+    g.setColour (border);
+    g.drawRect (track, 2.0f);
+
+    g.setColour (thumb);
+    g.fillRect (juce::Rectangle<float> (on ? 19.0f : 5.0f, ty + 4.0f, 10.0f, 10.0f));
+
+    const auto label = getButtonText();
+    if (label.isNotEmpty())
+    {
+        const auto font = uiFont (14.0f);
+        g.setFont (font);
+        g.setColour (enabled ? c.shellText : c.shellTextDim);
+        g.drawText (label, juce::Rectangle<float> (42.0f, 0.0f, textWidth (font, label) + 2.0f, (float) getHeight()),
+                    juce::Justification::centredLeft, false);
+    }
+}
+
+//==============================================================================
+ToggleChip::ToggleChip (const juce::String& buttonText, int style) : juce::ToggleButton (buttonText), colourStyle (style)
+{
+    setClickingTogglesState (true);
+}
+
+ToggleChip::~ToggleChip() = default;
+
+void ToggleChip::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    ZEM_PROFILE_ZONE ("ToggleChip::paintButton");
+    const auto& c = activeLegacyColours();
+    const bool on = getToggleState();
+
+    auto fill = on ? (colourStyle == 0 ? c.shellAccentAlert : c.shellAccent)
+                   : ((highlighted || down) ? c.shellElevated : c.shellCard);
+    if (! isEnabled())
+        fill = fill.withMultipliedSaturation (0.2f);
+
+    const auto bounds = getLocalBounds().toFloat();
+    const juce::Rectangle<float> r (bounds.getX() + 0.75f, bounds.getY() + 0.75f,
+                                    std::max (bounds.getWidth() - 1.5f, 0.0f),
+                                    std::max (bounds.getHeight() - 1.5f, 0.0f));
+    g.setColour (fill);
+    g.fillRect (r);
+    g.setColour (on ? c.shellText : c.shellBorder);
+    g.drawRect (r, 1.5f);
+
+    g.setColour (on ? contrastingColour (c.shellText, fill, 4.5f) : c.shellText);
+    g.setFont (juce::Font (11.0f, juce::Font::bold));
+    g.drawText (getButtonText(), r, juce::Justification::centred, false);
+}
+
+} // namespace zem::ui
