@@ -1,0 +1,192 @@
+#include "documents/DocumentFiles.h"
+
+#include "documents/DocumentFile.h"
+#include "documents/JsonValue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zem::tovens
+{
+namespace
+{
+    /** True when no [ or { opens deeper than the limit (strings skipped). */
+    bool nestingWithin (const juce::String& text, int limit)
+    {
+        int depth = 0;
+        bool inString = false, escaped = false;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (inString)
+            {
+                if (escaped)        escaped = false;
+                else if (c == '\\') escaped = true;
+                else if (c == '"')  inString = false;
+                continue;
+            }
+
+            if (c == '"')
+                inString = true;
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > limit)
+                    return false;
+            }
+            else if ((c == ']' || c == '}') && depth > 0)
+                --depth;
+        }
+        return true;
+    }
+} // namespace
+
+JsonRead parseJsonDocument (const juce::String& text)
+{
+    JsonRead read;
+
+    if (! nestingWithin (text, maxDocumentNesting))
+    {
+        read.error = "nested deeper than " + juce::String (maxDocumentNesting) + " levels";
+        return read;
+    }
+
+    const auto result = juce::JSON::parse (text, read.value);
+
+    if (result.failed())
+    {
+        read.value = juce::var();
+        read.error = result.getErrorMessage().isNotEmpty() ? result.getErrorMessage() : juce::String ("invalid JSON");
+    }
+    else if (read.value.isVoid())
+    {
+        read.error = "holds no JSON";
+    }
+    return read;
+}
+
+JsonRead readJsonFile (const juce::File& file)
+{
+    const auto fail = [&file] (const juce::String& why)
+    {
+        JsonRead read;
+        read.error = "\"" + file.getFileName() + "\" " + why;
+        return read;
+    };
+
+    if (! file.existsAsFile())
+        return fail ("does not exist");
+
+    if (file.getSize() > maxDocumentBytes)
+        return fail ("is larger than " + juce::String (maxDocumentBytes / (1024 * 1024)) + " MB");
+
+    std::string whole;
+
+    if (const auto loaded = readFileText (file.getFullPathName().toStdString(), whole); ! loaded.ok)
+        return fail ("cannot be read: " + juce::String::fromUTF8 (loaded.error.c_str()));
+
+    const auto part = extractJsonText (whole);
+    auto read = parseJsonDocument (juce::String::fromUTF8 (part.data(), static_cast<int> (part.size())));
+
+    if (read.error.isNotEmpty())
+        read.error = "\"" + file.getFileName() + "\" is damaged: " + read.error;
+    return read;
+}
+
+JsonRead readJsonObjectFile (const juce::File& file, const juce::String& what)
+{
+    auto read = readJsonFile (file);
+
+    if (read.error.isEmpty() && ! isJsonObject (read.value))
+    {
+        read.value = juce::var();
+        read.error = "\"" + file.getFileName() + "\" is not a " + what;
+    }
+    return read;
+}
+
+juce::String jsonText (const juce::var& value, JsonLayout layout)
+{
+    return juce::JSON::toString (value, layout == JsonLayout::singleLine, 15);
+}
+
+juce::Result replaceFileWithText (const juce::File& target, const juce::String& text)
+{
+    if (target.getFullPathName().isEmpty())
+        return juce::Result::fail ("Could not save: no file named");
+
+    const auto written = writeFileReplacing (target.getFullPathName().toStdString(), text.toStdString());
+
+    if (! written.ok)
+        return juce::Result::fail ("Could not save \"" + target.getFileName() + "\": "
+                                   + juce::String::fromUTF8 (written.error.c_str()));
+    return juce::Result::ok();
+}
+
+juce::Result writeJsonFile (const juce::File& target, const juce::var& value, JsonLayout layout)
+{
+    return replaceFileWithText (target, jsonText (value, layout));
+}
+
+int varToInt (const juce::var& v) noexcept
+{
+    constexpr auto lo = static_cast<double> (std::numeric_limits<int>::min());
+    constexpr auto hi = static_cast<double> (std::numeric_limits<int>::max());
+
+    if (v.isDouble())
+    {
+        const auto d = static_cast<double> (v);
+        return std::isnan (d) ? 0 : static_cast<int> (std::clamp (d, lo, hi));
+    }
+    if (v.isInt64())
+        return static_cast<int> (std::clamp (static_cast<juce::int64> (v),
+                                             static_cast<juce::int64> (std::numeric_limits<int>::min()),
+                                             static_cast<juce::int64> (std::numeric_limits<int>::max())));
+    if (v.isString())
+    {
+        // JUCE reads the leading digits of a text; a long run of them wraps, so go through double.
+        const auto d = v.toString().getDoubleValue();
+        return std::isnan (d) ? 0 : static_cast<int> (std::clamp (std::trunc (d), lo, hi));
+    }
+    return static_cast<int> (v);
+}
+
+bool hasProperty (const juce::var& object, const juce::Identifier& key)
+{
+    const auto* o = object.getDynamicObject();
+    return o != nullptr && o->hasProperty (key);
+}
+
+int intProperty (const juce::var& object, const juce::Identifier& key, int fallback)
+{
+    return hasProperty (object, key) ? varToInt (object[key]) : fallback;
+}
+
+double doubleProperty (const juce::var& object, const juce::Identifier& key, double fallback)
+{
+    return hasProperty (object, key) ? static_cast<double> (object[key]) : fallback;
+}
+
+bool boolProperty (const juce::var& object, const juce::Identifier& key, bool fallback)
+{
+    return hasProperty (object, key) ? static_cast<bool> (object[key]) : fallback;
+}
+
+juce::Array<juce::File> listWorkspaceFiles (const juce::File& folder, const juce::String& pattern)
+{
+    juce::Array<juce::File> files;
+
+    if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+        return files;
+
+    files = folder.findChildFiles (juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::yes);
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        return a.getFileName().toStdString() < b.getFileName().toStdString();
+    });
+    return files;
+}
+
+} // namespace zem::tovens

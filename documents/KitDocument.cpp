@@ -1,0 +1,486 @@
+#include "documents/KitDocument.h"
+
+#include "documents/DocumentFiles.h"
+#include "documents/FxChainSettings.h"
+#include "documents/JsonValue.h"
+#include "documents/ViewServices.h"
+#include "dsp/DigitalDelay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zem::tovens
+{
+namespace
+{
+    constexpr int padCount = DocumentViewState::padCount;
+    constexpr int ringCount = DocumentViewState::ringCount;
+
+    std::size_t at (int i) noexcept { return static_cast<std::size_t> (i); }
+
+    juce::var newObject() { return juce::var (new juce::DynamicObject()); }
+
+    void put (juce::var& object, const juce::Identifier& key, const juce::var& value)
+    {
+        object.getDynamicObject()->setProperty (key, value);
+    }
+
+    float toFloat (const juce::var& v) { return static_cast<float> (static_cast<double> (v)); }
+
+    /** A level or pan from a document: non-finite values count as the fallback. */
+    float limited (float v, float lo, float hi, float fallback) noexcept
+    {
+        return std::isfinite (v) ? std::clamp (v, lo, hi) : fallback;
+    }
+
+    juce::var padJson (DocumentView& view, int pad)
+    {
+        const auto& state = view.state();
+        const auto& record = state.padRecords[at (pad)];
+        const auto& p = view.engine().padSettings (pad);
+        const auto& path = state.padPaths[at (pad)];
+
+        auto o = newObject();
+        put (o, "file", path.isEmpty() ? juce::String()
+                        : path.startsWithChar ('/') ? storedSamplePath (state, juce::File (path))
+                                                    : path);
+        put (o, "semitones", record.pitch);
+        put (o, "cents", record.fine);
+        put (o, "start", record.params.start);
+        put (o, "end", record.params.end);
+        put (o, "attackMs", record.params.attack);
+        put (o, "releaseMs", record.params.release);
+        put (o, "reverse", record.params.reverse);
+        put (o, "loop", record.params.playMode);
+        put (o, "poly", record.poly);
+        put (o, "pitch", static_cast<double> (p.tune));
+        put (o, "gain", static_cast<double> (p.gain));
+        put (o, "muteGroup", static_cast<int> (p.muteGroup));
+        put (o, "polyphony", p.polyphony);
+        put (o, "muted", p.muted);
+        put (o, "soloed", p.soloed);
+        put (o, "filterType", static_cast<int> (p.filterType));
+        put (o, "filterStyle", static_cast<int> (p.filterStyle));
+        put (o, "filterCutoff", static_cast<double> (p.filterCutoff));
+        put (o, "filterRes", static_cast<double> (p.filterResonance));
+        put (o, "filterMix", static_cast<double> (p.filterMix));
+        put (o, "filterOn", p.filterOn);
+        put (o, "distStyle", static_cast<int> (p.driveStyle));
+        put (o, "distDrive", static_cast<double> (p.drive));
+        put (o, "distMix", static_cast<double> (p.driveMix));
+        put (o, "distLevel", static_cast<double> (p.driveLevel));
+        put (o, "distOn", p.driveOn);
+        put (o, "filterFirst", p.filterFirst);
+        return o;
+    }
+
+    juce::var fxJson (DocumentView& view)
+    {
+        // The block's own writer sorts its keys; JUCE's parser keeps that order.
+        const auto text = writeFxChain (captureFxChain (view)).toText();
+        return juce::JSON::parse (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
+    }
+
+    juce::var maskArray (const std::array<std::uint16_t, ringCount>& masks)
+    {
+        juce::Array<juce::var> list;
+        for (auto m : masks)
+            list.add (static_cast<int> (m));
+        return list;
+    }
+
+    void readMasks (const juce::Array<juce::var>& list, std::array<std::uint16_t, ringCount>& masks)
+    {
+        for (int r = 0; r < std::min (ringCount, list.size()); ++r)
+            masks[at (r)] = static_cast<std::uint16_t> (varToInt (list.getReference (r)));
+    }
+
+    /** Pad record fields derived from the engine's stored tune, choke and voices. */
+    void derivePadRecord (PadRecord& record, const PadSettings& p)
+    {
+        // Tune is stored as given; keep the cents sum inside a safe integer range.
+        const auto cents = static_cast<long long> (std::rint (std::clamp (static_cast<double> (p.tune) * 100.0, -1.0e7, 1.0e7)));
+        const auto semis = std::clamp (cents / 100, -24LL, 24LL);
+        record.pitch = static_cast<std::int32_t> (semis);
+        record.fine = static_cast<std::int32_t> (std::clamp (cents - 100 * semis, -100LL, 100LL));
+        record.choke = std::min<int> (p.muteGroup, 4);
+        record.poly = p.polyphony > 1;
+    }
+} // namespace
+
+float readClampedNumber (const juce::var& object, const juce::Identifier& key, float fallback, float lo, float hi)
+{
+    auto v = hasProperty (object, key) ? toFloat (object[key]) : fallback;
+
+    if (std::isnan (v))
+        v = fallback;
+    if (v > hi)
+        return hi;
+    if (v < lo)
+        return lo;
+    return v;
+}
+
+juce::var makeKitJson (DocumentView& view)
+{
+    const auto& state = view.state();
+    const auto& bus = view.engine().busSettings();
+    auto kit = newObject();
+
+    put (kit, "centrePad", state.centrePad + 1);
+    put (kit, "multiSource", state.multiSource);
+    put (kit, "multiInput", state.multiInput);
+    put (kit, "playOnSelect", state.playOnSelect);
+    put (kit, "ringPadMasks", maskArray (state.ringPadMasks));
+    put (kit, "ringPadInverts", maskArray (state.ringPadInverts));
+
+    juce::Array<juce::var> pads, sends, pans;
+    for (int i = 0; i < padCount; ++i)
+    {
+        pads.add (padJson (view, i));
+        sends.add (juce::Array<juce::var> { static_cast<double> (state.sends[at (i)][0]),
+                                            static_cast<double> (state.sends[at (i)][1]) });
+        pans.add (static_cast<double> (state.pans[at (i)]));
+    }
+    put (kit, "pads", pads);
+    put (kit, "sends", sends);
+    put (kit, "pans", pans);
+
+    auto reverb = newObject();
+    put (reverb, "enabled", bus.reverb.enabled);
+    put (reverb, "size", static_cast<double> (bus.reverb.size));
+    put (reverb, "decaySec", static_cast<double> (bus.reverb.decaySec));
+    put (reverb, "preDelayMs", static_cast<double> (bus.reverb.preDelayMs));
+    put (reverb, "dampingHz", static_cast<double> (bus.reverb.dampingHz));
+    put (reverb, "lowCutHz", static_cast<double> (bus.reverb.lowCutHz));
+    put (kit, "busReverb", reverb);
+
+    put (kit, "sendPreFader", juce::Array<juce::var> { bus.sendPreFader[0], bus.sendPreFader[1] });
+
+    const auto& d = bus.delay;
+    auto delay = newObject();
+    put (delay, "enabled", d.enabled);
+    put (delay, "type", d.model != 0 ? "analog" : "digital");
+    put (delay, "sync", state.delaySync);
+    put (delay, "division", state.delayDivision);
+    put (delay, "timeSec", static_cast<double> (d.digitalTimeSec));
+    put (delay, "feedback", static_cast<double> (d.digitalFeedback));
+    put (delay, "toneHz", static_cast<double> (d.digitalToneHz));
+    put (delay, "analogTimeSec", static_cast<double> (d.analogTimeSec));
+    put (delay, "analogFeedback", static_cast<double> (d.analogFeedback));
+    put (delay, "warmth", static_cast<double> (d.warmth));
+    put (delay, "wobble", static_cast<double> (d.wobble));
+    put (delay, "freeze", d.freeze);
+    put (kit, "busDelay", delay);
+
+    put (kit, "fx", fxJson (view));
+    return kit;
+}
+
+void applyKitRouting (DocumentView& view, const juce::var& kit)
+{
+    auto& state = view.state();
+
+    state.centrePad = static_cast<int> (std::clamp (static_cast<long long> (intProperty (kit, "centrePad", 1)) - 1, 0LL,
+                                                    static_cast<long long> (padCount - 1)));
+    state.multiSource = boolProperty (kit, "multiSource", true);
+    state.multiInput = boolProperty (kit, "multiInput", true);
+    state.playOnSelect = boolProperty (kit, "playOnSelect", true);
+    view.refreshRoutingSwitches();
+
+    if (const auto* masks = kit["ringPadMasks"].getArray())
+    {
+        readMasks (*masks, state.ringPadMasks);
+    }
+    else if (const auto* older = kit["ringPads"].getArray())
+    {
+        for (int r = 0; r < std::min (ringCount, older->size()); ++r)
+        {
+            const auto p = std::clamp (varToInt (older->getReference (r)), 1, padCount);
+            state.ringPadMasks[at (r)] = static_cast<std::uint16_t> (1u << (p - 1));
+        }
+    }
+
+    if (const auto* inverts = kit["ringPadInverts"].getArray())
+        readMasks (*inverts, state.ringPadInverts);
+    else
+        state.ringPadInverts.fill (0);
+}
+
+juce::StringArray applyKitPads (DocumentView& view, const juce::var& kit, bool replaceMixer)
+{
+    juce::StringArray skipped;
+    const auto* pads = kit["pads"].getArray();
+
+    if (pads == nullptr)
+        return skipped;
+
+    auto& state = view.state();
+    auto& engine = view.engine();
+    auto& model = view.ringModel();
+
+    for (int i = 0; i < std::min (padCount, pads->size()); ++i)
+    {
+        const auto& e = pads->getReference (i);
+        const auto before = engine.padSettings (i);
+
+        // sample
+        const auto file = e["file"].toString();
+        if (file.isEmpty())
+        {
+            if (state.padPaths[at (i)].isNotEmpty())
+                clearPad (view, i);
+        }
+        else
+        {
+            const auto resolved = resolveSamplePath (state, file);
+            const bool same = resolved.getFullPathName().isNotEmpty()
+                              && resolved.getFullPathName() == state.padPaths[at (i)] && engine.padHasSample (i);
+
+            if (! same)
+            {
+                if (resolved.existsAsFile())
+                {
+                    if (const auto loaded = loadPadSample (view, i, resolved); loaded.failed())
+                        skipped.add ("Pad " + juce::String (i + 1) + ": " + loaded.getErrorMessage());
+                }
+                else
+                {
+                    skipped.add ("Pad " + juce::String (i + 1) + ": sample \"" + file + "\" not found");
+                }
+            }
+        }
+
+        engine.setPadTune (i, static_cast<float> (doubleProperty (e, "pitch", 0.0)));
+        engine.setPadGain (i, replaceMixer ? static_cast<float> (doubleProperty (e, "gain", loadedPadGain)) : before.gain);
+        engine.setPadMuteGroup (i, static_cast<std::uint8_t> (intProperty (e, "muteGroup", 0)));
+        engine.setPadPolyphony (i, intProperty (e, "polyphony", 1));
+
+        auto& record = state.padRecords[at (i)];
+        derivePadRecord (record, engine.padSettings (i));
+
+        if (hasProperty (e, "semitones"))
+        {
+            record.pitch = intProperty (e, "semitones", 0);
+            record.fine = intProperty (e, "cents", 0);
+            record.poly = boolProperty (e, "poly", false);
+        }
+
+        // region in frames of the loaded sample
+        auto& params = record.params;
+        const auto length = state.padFrames[at (i)];
+        auto start = intProperty (e, "start", 0);
+        start = start < 0 ? 0 : std::min (start, length);
+        auto end = intProperty (e, "end", length);
+        end = end < start ? start : std::min (end, length);
+        if (end <= start)
+            end = length;
+        params.start = start;
+        params.end = end;
+        params.attack = doubleProperty (e, "attackMs", 0.0);
+        params.release = doubleProperty (e, "releaseMs", 0.0);
+        params.reverse = boolProperty (e, "reverse", false);
+        params.playMode = std::clamp (intProperty (e, "loop", 0), 0, 2);
+
+        const auto gain = engine.padSettings (i).gain;
+        params.gain = gain > 0.0f ? std::clamp (20.0f * std::log10 (gain), -24.0f, 6.0f) : -24.0f;
+
+        const auto rate = state.padSampleRates[at (i)] > 0.0 ? state.padSampleRates[at (i)] : 48000.0;
+        const auto msPerFrame = 1000.0 / rate;
+        engine.setPadRegion (i, static_cast<float> (start * msPerFrame), static_cast<float> (end * msPerFrame),
+                             static_cast<float> (std::max (params.attack, 0.7)),
+                             static_cast<float> (std::max (params.release, 2.7)));
+        engine.setPadPlayback (i, params.reverse, static_cast<std::uint8_t> (params.playMode));
+        engine.setPadTune (i, static_cast<float> (record.pitch) + static_cast<float> (record.fine) / 100.0f);
+        engine.setPadMuteGroup (i, static_cast<std::uint8_t> (record.choke));
+        engine.setPadPolyphony (i, params.playMode == 0 && record.poly ? 4 : 1);
+
+        if (state.padLooping[at (i)] || params.playMode != 0)
+            engine.releasePad (i);
+        state.padLooping[at (i)] = params.playMode != 0;
+
+        const bool muted = replaceMixer ? boolProperty (e, "muted", false) : before.muted;
+        const bool soloed = replaceMixer ? boolProperty (e, "soloed", false) : before.soloed;
+        engine.setPadMuted (i, muted);
+        engine.setPadSoloed (i, soloed);
+        state.padMuted[at (i)] = muted;
+        state.padSoloed[at (i)] = soloed;
+        model.padMute[at (i)] = muted;
+        model.padSolo[at (i)] = soloed;
+        view.publishRingModel();
+
+        engine.setPadFilterType (i, static_cast<std::uint8_t> (intProperty (e, "filterType", 0)));
+        engine.setPadFilterStyle (i, static_cast<std::uint8_t> (intProperty (e, "filterStyle", 3)));
+        engine.setPadFilterCutoff (i, static_cast<float> (doubleProperty (e, "filterCutoff", 20000.0)));
+        engine.setPadFilterResonance (i, static_cast<float> (doubleProperty (e, "filterRes", 0.7)));
+        engine.setPadFilterMix (i, static_cast<float> (doubleProperty (e, "filterMix", 1.0)));
+        engine.setPadFilterOn (i, boolProperty (e, "filterOn", false));
+        engine.setPadDriveStyle (i, static_cast<std::uint8_t> (intProperty (e, "distStyle", 1)));
+        engine.setPadDrive (i, static_cast<float> (doubleProperty (e, "distDrive", 1.0)));
+        engine.setPadDriveMix (i, static_cast<float> (doubleProperty (e, "distMix", 1.0)));
+        engine.setPadDriveLevel (i, static_cast<float> (doubleProperty (e, "distLevel", 1.0)));
+        engine.setPadDriveOn (i, boolProperty (e, "distOn", false));
+        engine.setPadFilterFirst (i, boolProperty (e, "filterFirst", true));
+    }
+    return skipped;
+}
+
+void applyKitMixer (DocumentView& view, const juce::var& kit)
+{
+    auto& state = view.state();
+    auto& engine = view.engine();
+
+    if (const auto* sends = kit["sends"].getArray())
+        for (int i = 0; i < std::min (padCount, sends->size()); ++i)
+            if (const auto* pair = sends->getReference (i).getArray(); pair != nullptr && pair->size() >= 2)
+                for (int s = 0; s < 2; ++s)
+                    state.sends[at (i)][at (s)] = limited (toFloat (pair->getReference (s)), 0.0f, 1.0f, 0.0f);
+
+    const auto* pans = kit["pans"].getArray();
+    for (int i = 0; i < padCount; ++i)
+        state.pans[at (i)] = pans != nullptr && i < pans->size() ? limited (toFloat (pans->getReference (i)), -1.0f, 1.0f, 0.0f)
+                                                                  : 0.0f;
+
+    for (int i = 0; i < padCount; ++i)
+        for (int s = 0; s < 2; ++s)
+            engine.setPadSend (i, s, state.sends[at (i)][at (s)]);
+
+    const auto* modes = kit["sendPreFader"].getArray();
+    for (int s = 0; s < 2; ++s)
+        engine.setSendPreFader (s, modes != nullptr && s < modes->size() && static_cast<bool> (modes->getReference (s)));
+    view.refreshSendModes();
+
+    ReverbSettings reverb;
+    reverb.enabled = false;
+    if (const auto& r = kit["busReverb"]; isJsonObject (r))
+    {
+        reverb.enabled = boolProperty (r, "enabled", false);
+        reverb.size = readClampedNumber (r, "size", 0.5f, 0.0f, 1.0f);
+        reverb.decaySec = readClampedNumber (r, "decaySec", 2.0f, 0.3f, 20.0f);
+        reverb.preDelayMs = readClampedNumber (r, "preDelayMs", 10.0f, 0.0f, 250.0f);
+        reverb.dampingHz = readClampedNumber (r, "dampingHz", 8000.0f, 1000.0f, 20000.0f);
+        reverb.lowCutHz = readClampedNumber (r, "lowCutHz", 120.0f, 20.0f, 1000.0f);
+    }
+    engine.setReverb (reverb);
+    view.refreshReverbCard();
+
+    DelaySettings delay;
+    delay.enabled = false;
+    state.delaySync = false;
+    state.delayDivision = 0;
+    if (const auto& d = kit["busDelay"]; isJsonObject (d))
+    {
+        delay.enabled = boolProperty (d, "enabled", false);
+        delay.model = d["type"].toString() == "analog" ? 1 : 0;
+        state.delaySync = boolProperty (d, "sync", false);
+        state.delayDivision = std::clamp (intProperty (d, "division", 0), 0, 7);
+        delay.digitalTimeSec = readClampedNumber (d, "timeSec", 0.375f, 0.02f, 2.0f);
+        delay.digitalFeedback = readClampedNumber (d, "feedback", 0.4f, 0.0f, 0.95f);
+        delay.digitalToneHz = readClampedNumber (d, "toneHz", 5000.0f, 1200.0f, 16000.0f);
+        delay.analogTimeSec = readClampedNumber (d, "analogTimeSec", 0.35f, 0.04f, 1.0f);
+        delay.analogFeedback = readClampedNumber (d, "analogFeedback", 0.45f, 0.0f, 1.1f);
+        delay.warmth = readClampedNumber (d, "warmth", 0.5f, 0.0f, 1.0f);
+        delay.wobble = readClampedNumber (d, "wobble", 0.3f, 0.0f, 1.0f);
+        delay.freeze = boolProperty (d, "freeze", false);
+
+        if (state.delaySync)
+            delay.digitalTimeSec = zem::dsp::DigitalDelay::syncedTime (state.delayDivision,
+                                                                       static_cast<float> (view.ringModel().bpm));
+    }
+    engine.setDelay (delay);
+    view.refreshDelayCards();
+}
+
+void applyKitFx (DocumentView& view, const juce::var& kit)
+{
+    FxChainSettings fx;
+
+    if (const auto& block = kit["fx"]; isJsonObject (block))
+    {
+        try
+        {
+            const auto text = jsonText (block, JsonLayout::multiLine).toStdString();
+            fx.readFxChain (JsonValue::parse (text));
+        }
+        catch (...)
+        {
+            // The block keeps what it had read: defaults at worst.
+        }
+    }
+    applyFxChain (view, fx);
+}
+
+DocumentLoad loadKitFile (DocumentView& view, const juce::File& file, KitLoadOptions options, KitFx fx)
+{
+    const auto read = readJsonObjectFile (file, "kit");
+
+    if (! read.isObject())
+        return DocumentLoad::failure ("Kit not loaded: " + read.error);
+
+    const auto& kit = read.value;
+    DocumentLoad outcome { true, {}, {} };
+
+    if (options.ringAssignments)
+        applyKitRouting (view, kit);
+    outcome.warnings = applyKitPads (view, kit, options.replaceMixer);
+    if (options.replaceMixer)
+        applyKitMixer (view, kit);
+    if (fx == KitFx::apply)
+        applyKitFx (view, kit);
+
+    refreshRingControls (view);
+    view.refreshMixer();
+    view.refreshSelectedPad();
+    view.updateStatusLine();
+    return outcome;
+}
+
+juce::Result saveKitFile (DocumentView& view, const juce::File& file)
+{
+    const auto written = writeJsonFile (file, makeKitJson (view), JsonLayout::singleLine);
+
+    if (written.wasOk())
+        refreshKitList (view);
+    view.updateStatusLine();
+    return written;
+}
+
+void refreshKitList (DocumentView& view)
+{
+    auto& state = view.state();
+    state.kitFiles = listWorkspaceFiles (state.workspaceFolder, "*.zkit");
+
+    juce::StringArray names;
+    for (const auto& f : state.kitFiles)
+        names.add (f.getFileNameWithoutExtension());
+
+    state.selectedKit = 0;
+    view.refreshKitBox (names, 0);
+}
+
+bool loadDefaultKit (DocumentView& view, const juce::String& kitName, DocumentLoad* outcome)
+{
+    auto& state = view.state();
+
+    for (int i = 0; i < state.kitFiles.size(); ++i)
+    {
+        if (state.kitFiles.getReference (i).getFileNameWithoutExtension() != kitName)
+            continue;
+
+        const auto loaded = loadKitFile (view, state.kitFiles.getReference (i), { true, true }, KitFx::keep);
+        if (outcome != nullptr)
+            *outcome = loaded;
+        if (! loaded.ok)
+            return false;
+
+        state.selectedKit = i + 1;
+        juce::StringArray names;
+        for (const auto& f : state.kitFiles)
+            names.add (f.getFileNameWithoutExtension());
+        view.refreshKitBox (names, state.selectedKit);
+        return true;
+    }
+    return false;
+}
+
+} // namespace zem::tovens

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "documents/DocumentView.h"
+
+/** The kit document (*.zkit): every pad's sample and settings, the ring-to-pad
+    routing, the mixer's sends and pans, the two send buses with their modes
+    and the master FX chain, as one JUCE var object written on one line.
+
+    Reading comes in four parts (routing, pads, mixer, FX) that each may run
+    alone; kit loads pick them by their options, the project reader runs all
+    four. A missing key takes its default; a present key of another type goes
+    through JUCE's var conversions; only the stated fields are clamped.
+    Message thread. */
+namespace zem::tovens
+{
+
+/** Whether a kit load also applies the kit's master FX chain (only projects do). */
+enum class KitFx { keep, apply };
+
+/** What a document load did: ok, or the reason nothing changed; and the
+    samples it skipped while the rest applied. */
+struct DocumentLoad
+{
+    bool ok = false;
+    juce::String error;
+    juce::StringArray warnings;
+
+    static DocumentLoad failure (juce::String why) { return { false, std::move (why), {} }; }
+};
+
+/** The kit of the view's current state. */
+[[nodiscard]] juce::var makeKitJson (DocumentView& view);
+
+void applyKitRouting (DocumentView& view, const juce::var& kit);
+/** Returns the texts of the samples that were skipped. */
+juce::StringArray applyKitPads (DocumentView& view, const juce::var& kit, bool replaceMixer);
+void applyKitMixer (DocumentView& view, const juce::var& kit);
+void applyKitFx (DocumentView& view, const juce::var& kit);
+
+/** Reads the file and applies the parts the options ask for, then refreshes
+    the ring controls, mixer, selected pad and status line. A file that cannot
+    be read or holds no kit object changes nothing; the result says why. */
+DocumentLoad loadKitFile (DocumentView& view, const juce::File& file, KitLoadOptions options, KitFx fx);
+
+/** Writes the kit through a temporary file, then lists the kits again. */
+juce::Result saveKitFile (DocumentView& view, const juce::File& file);
+
+/** The "*.zkit" files of the workspace into the view's kit list and kit box,
+    nothing selected. */
+void refreshKitList (DocumentView& view);
+
+/** After a rescan: loads the first listed kit named `kitName` (mixer and
+    routing, not the FX chain) and selects it. False when there is none. */
+bool loadDefaultKit (DocumentView& view, const juce::String& kitName, DocumentLoad* outcome = nullptr);
+
+/** The property as a float clamped to lo..hi, the fallback when it is missing
+    (or not a number at all, NaN). */
+[[nodiscard]] float readClampedNumber (const juce::var& object, const juce::Identifier& key,
+                                       float fallback, float lo, float hi);
+
+} // namespace zem::tovens

@@ -1,0 +1,111 @@
+#include "documents/LibrarySettingsFile.h"
+
+#include "documents/DocumentFiles.h"
+#include "documents/ViewServices.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zem::tovens
+{
+namespace
+{
+    constexpr float defaultVolumeDb = -6.0f;
+    constexpr float minVolumeDb = -60.0f;
+    constexpr float maxVolumeDb = 6.0f;
+
+    /** Absolute on this system; a Windows folder names nothing here. */
+    bool isLocalAbsolute (const juce::String& path) { return path.startsWithChar ('/'); }
+
+    float clampedVolume (float db) noexcept
+    {
+        return std::isnan (db) ? defaultVolumeDb : std::clamp (db, minVolumeDb, maxVolumeDb);
+    }
+} // namespace
+
+juce::File libraryStateFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("ZEM")
+        .getChildFile ("Tovens")
+        .getChildFile ("library.json");
+}
+
+float previewGainForDb (float volumeDb) noexcept
+{
+    return volumeDb <= minVolumeDb ? 0.0f : std::pow (10.0f, volumeDb / 20.0f);
+}
+
+juce::Result loadLibraryState (DocumentView& view, const juce::File& file)
+{
+    auto& state = view.state();
+    auto volume = defaultVolumeDb;
+    auto outcome = juce::Result::ok();
+
+    if (file.existsAsFile())
+    {
+        const auto read = readJsonObjectFile (file, "settings object");
+
+        if (read.isObject())
+        {
+            const auto& o = read.value;
+
+            state.libraryFolder = juce::File {};
+            const auto folder = o["folder"].toString();
+            if (folder.isNotEmpty() && isLocalAbsolute (folder))
+                state.libraryFolder = juce::File (folder);
+
+            state.favourites.clear();
+            if (const auto* list = o["favorites"].getArray())
+                for (const auto& item : *list)
+                    state.favourites.add (item.toString());
+
+            state.autoPlay = boolProperty (o, "autoPlay", true);
+            // JUCE's parser gives null as a void value, which reads as missing.
+            if (o["autoPlay"].isVoid())
+                state.autoPlay = true;
+
+            const auto open = o["openFolder"].toString();
+            if (open.isNotEmpty() && isLocalAbsolute (open))
+                state.libraryOpenFolder = juce::File (open);
+
+            if (hasProperty (o, "volumeDb"))
+                volume = static_cast<float> (static_cast<double> (o["volumeDb"]));
+        }
+        else
+        {
+            outcome = juce::Result::fail ("Library settings not read: " + read.error);
+        }
+    }
+
+    state.previewVolumeDb = clampedVolume (volume);
+    view.refreshSampleLibrary();
+    view.engine().setPreviewGain (previewGainForDb (state.previewVolumeDb));
+    return outcome;
+}
+
+juce::Result saveLibraryState (DocumentView& view, const juce::File& file)
+{
+    const auto& state = view.state();
+    auto* o = new juce::DynamicObject();
+    const juce::var root (o);
+
+    o->setProperty ("folder", state.libraryFolder.getFullPathName());
+    juce::Array<juce::var> favourites;
+    for (const auto& f : state.favourites)
+        favourites.add (f);
+    o->setProperty ("favorites", favourites);
+    o->setProperty ("autoPlay", state.autoPlay);
+    o->setProperty ("volumeDb", static_cast<double> (state.previewVolumeDb));
+    if (state.libraryOpenFolder.getFullPathName().isNotEmpty())
+        o->setProperty ("openFolder", state.libraryOpenFolder.getFullPathName());
+
+    const auto folder = file.getParentDirectory();
+    if (! folder.isDirectory())
+        if (const auto made = folder.createDirectory(); made.failed())
+            return juce::Result::fail ("Could not save \"" + file.getFileName() + "\": " + made.getErrorMessage());
+
+    return writeJsonFile (file, root, JsonLayout::multiLine);
+}
+
+} // namespace zem::tovens

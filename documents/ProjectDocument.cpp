@@ -1,0 +1,149 @@
+#include "documents/ProjectDocument.h"
+
+#include "documents/DocumentFiles.h"
+#include "documents/RhythmDocument.h"
+#include "documents/ViewServices.h"
+
+#include <utility>
+
+namespace zem::tovens
+{
+namespace
+{
+    constexpr int padCount = DocumentViewState::padCount;
+
+    /** A deep copy, so editing it never reaches the arrays of the original. */
+    juce::var copyOf (const juce::var& v) { return v.clone(); }
+
+    void swapElements (juce::var& object, const juce::Identifier& key, int a, int b)
+    {
+        if (auto* list = object[key].getArray(); list != nullptr && a < list->size() && b < list->size())
+            list->swap (a, b);
+    }
+
+    void swapMaskBits (juce::var& object, const juce::Identifier& key, int a, int b)
+    {
+        auto* list = object[key].getArray();
+        if (list == nullptr)
+            return;
+
+        for (auto& element : *list)
+        {
+            const auto mask = static_cast<std::uint32_t> (varToInt (element));
+            const auto bitA = (mask >> a) & 1u, bitB = (mask >> b) & 1u;
+            auto swapped = mask & ~((1u << a) | (1u << b));
+            swapped |= (bitA << b) | (bitB << a);
+            element = static_cast<int> (swapped);
+        }
+    }
+} // namespace
+
+juce::var makeProjectJson (DocumentView& view)
+{
+    auto* o = new juce::DynamicObject();
+    const juce::var project (o);
+    const auto rhythm = rhythmToText (view.ringModel());
+    o->setProperty ("model", juce::String::fromUTF8 (rhythm.data(), static_cast<int> (rhythm.size())));
+
+    const auto kit = makeKitJson (view);
+    for (const auto& property : kit.getDynamicObject()->getProperties())
+        o->setProperty (property.name, property.value);
+    return project;
+}
+
+juce::StringArray applyProject (DocumentView& view, const juce::var& project)
+{
+    if (const auto& model = project["model"]; model.isString())
+        (void) rhythmFromText (view.ringModel(), model.toString().toStdString());
+
+    applyKitRouting (view, project);
+    auto skipped = applyKitPads (view, project, true);
+    applyKitMixer (view, project);
+    applyKitFx (view, project);
+
+    refreshRingControls (view);
+    view.refreshMixer();
+    view.refreshSelectedPad();
+    view.updateStatusLine();
+    return skipped;
+}
+
+juce::Result saveProjectFile (DocumentView& view, const juce::File& file)
+{
+    const auto written = writeJsonFile (file, makeProjectJson (view), JsonLayout::singleLine);
+    view.updateStatusLine();
+    return written;
+}
+
+DocumentLoad loadProjectFile (DocumentView& view, const juce::File& file)
+{
+    const auto read = readJsonObjectFile (file, "project");
+
+    if (! read.isObject())
+        return DocumentLoad::failure ("Project not loaded: " + read.error);
+
+    return { true, {}, applyProject (view, read.value) };
+}
+
+juce::String projectStateText (DocumentView& view)
+{
+    return jsonText (makeProjectJson (view), JsonLayout::singleLine);
+}
+
+namespace
+{
+    DocumentLoad applyAsRestoredState (DocumentView& view, const juce::var& project)
+    {
+        auto& state = view.state();
+        const bool wasRestoring = std::exchange (state.restoring, true);
+        DocumentLoad outcome { true, {}, applyProject (view, project) };
+        view.publishRingModel();
+        view.refreshMasterCards();
+        state.restoring = wasRestoring;
+        return outcome;
+    }
+} // namespace
+
+DocumentLoad restoreProjectState (DocumentView& view, const juce::String& stateText)
+{
+    const auto read = parseJsonDocument (stateText);
+
+    if (! read.isObject())
+        return DocumentLoad::failure ("State not restored: " + (read.error.isNotEmpty() ? read.error : juce::String ("no object")));
+
+    return applyAsRestoredState (view, read.value);
+}
+
+juce::var projectWithPadsSwapped (const juce::var& project, int a, int b)
+{
+    auto swapped = copyOf (project);
+
+    if (a == b || a < 0 || b < 0 || a >= padCount || b >= padCount || ! isJsonObject (swapped))
+        return swapped;
+
+    swapElements (swapped, "pads", a, b);
+    swapElements (swapped, "sends", a, b);
+    swapElements (swapped, "pans", a, b);
+    swapMaskBits (swapped, "ringPadMasks", a, b);
+    swapMaskBits (swapped, "ringPadInverts", a, b);
+
+    if (hasProperty (swapped, "centrePad"))
+    {
+        const auto centre = varToInt (swapped["centrePad"]);
+        if (centre == a + 1)
+            swapped.getDynamicObject()->setProperty ("centrePad", b + 1);
+        else if (centre == b + 1)
+            swapped.getDynamicObject()->setProperty ("centrePad", a + 1);
+    }
+    return swapped;
+}
+
+DocumentLoad swapPads (DocumentView& view, int a, int b)
+{
+    if (a == b || a < 0 || b < 0 || a >= padCount || b >= padCount)
+        return DocumentLoad::failure ("Pads not swapped: pads must be two different pads 1 to 16");
+
+    return applyAsRestoredState (view, projectWithPadsSwapped (makeProjectJson (view), a, b));
+}
+
+} // namespace zem::tovens

@@ -1,0 +1,245 @@
+#include "documents/ViewServices.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace zem::tovens
+{
+namespace
+{
+    bool validPad (int pad) noexcept { return pad >= 0 && pad < DocumentViewState::padCount; }
+    std::size_t at (int pad) noexcept { return static_cast<std::size_t> (pad); }
+
+    bool isWindowsAbsolute (const juce::String& path)
+    {
+        return path.startsWithChar ('\\') || (path.length() >= 2 && path[1] == ':');
+    }
+
+    bool hasWorkspace (const DocumentViewState& state)
+    {
+        return state.workspaceFolder.getFullPathName().isNotEmpty();
+    }
+
+    juce::File sampleNamed (const DocumentViewState& state, const juce::String& name)
+    {
+        if (name.isEmpty())
+            return {};
+
+        for (const auto& f : state.workspaceSamples)
+            if (f.getFileName() == name)
+                return f;
+        return {};
+    }
+} // namespace
+
+bool isStoredPathAbsolute (const juce::String& path)
+{
+    return path.startsWithChar ('/') || isWindowsAbsolute (path);
+}
+
+juce::File resolveSamplePath (const DocumentViewState& state, const juce::String& storedPath)
+{
+    if (storedPath.isEmpty())
+        return {};
+
+    if (storedPath.startsWithChar ('/'))
+        return juce::File (storedPath);
+
+    // Either separator: kits made on Windows store "\" (and "C:\..." paths that
+    // name nothing here, so only their file name can find the sample).
+    const auto path = storedPath.replaceCharacter ('\\', '/');
+
+    if (! isWindowsAbsolute (storedPath) && hasWorkspace (state))
+    {
+        const auto inside = state.workspaceFolder.getChildFile (path);
+
+        if (inside.isAChildOf (state.workspaceFolder) && inside.existsAsFile())
+            return inside;
+    }
+
+    return sampleNamed (state, path.fromLastOccurrenceOf ("/", false, false));
+}
+
+juce::String storedSamplePath (const DocumentViewState& state, const juce::File& file)
+{
+    if (hasWorkspace (state) && state.workspaceFolder.isDirectory() && file.isAChildOf (state.workspaceFolder))
+        return file.getRelativePathFrom (state.workspaceFolder).replaceCharacter ('\\', '/');
+    return file.getFullPathName();
+}
+
+juce::Result loadPadSample (DocumentView& view, int pad, const juce::File& file)
+{
+    const auto fail = [&file] (const juce::String& why)
+    {
+        return juce::Result::fail ("Sample \"" + file.getFileName() + "\" skipped: " + why);
+    };
+
+    if (! validPad (pad))
+        return fail ("no such pad");
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return fail ("no audio reader opens it");
+
+    const auto frames64 = reader->lengthInSamples;
+    const auto rate = reader->sampleRate;
+
+    if (frames64 <= 0 || reader->numChannels < 1)
+        return fail ("it holds no audio");
+
+    if (! (rate > 0.0) || ! std::isfinite (rate))
+        return fail ("its sample rate is not valid");
+
+    const auto limit = maxPadSampleSeconds * std::min (rate, maxPadSampleRateHz);
+
+    if (static_cast<double> (frames64) > limit)
+        return fail ("it is longer than " + juce::String (juce::roundToInt (maxPadSampleSeconds / 60.0)) + " minutes");
+
+    const auto frames = static_cast<int> (frames64);
+    std::vector<float> mono (static_cast<std::size_t> (frames));
+    float* channels[] = { mono.data() };
+
+    if (! reader->read (channels, 1, 0, frames))
+        return fail ("reading it failed");
+
+    auto& state = view.state();
+    state.padFrames[at (pad)] = frames;
+    state.padSampleRates[at (pad)] = rate;
+    view.padSampleLoaded (pad, mono, rate, file.getFileNameWithoutExtension());
+
+    auto forEngine = mono;
+    view.engine().setPadSample (pad, std::move (forEngine), static_cast<float> (rate));
+
+    auto& params = state.padRecords[at (pad)].params;
+    params = SampleParams {};
+    params.end = frames;
+    params.gain = loadedPadGainDb;
+    applyPadSettings (view, pad, true);
+
+    state.padPaths[at (pad)] = file.getFullPathName();
+    state.padWorkspaceIndex[at (pad)] = -1;
+
+    for (int i = 0; i < state.workspaceSamples.size(); ++i)
+        if (state.workspaceSamples.getReference (i).getFullPathName().equalsIgnoreCase (file.getFullPathName()))
+        {
+            state.padWorkspaceIndex[at (pad)] = i;
+            break;
+        }
+
+    view.setHostPadSamplePath (pad, storedSamplePath (state, file));
+    return juce::Result::ok();
+}
+
+void clearPad (DocumentView& view, int pad)
+{
+    if (! validPad (pad))
+        return;
+
+    auto& state = view.state();
+    state.padWorkspaceIndex[at (pad)] = -1;
+    state.padPaths[at (pad)] = {};
+    state.padFrames[at (pad)] = 0;
+    state.padSampleRates[at (pad)] = 0.0;
+    view.engine().clearPadSample (pad);
+    view.padSampleCleared (pad);
+    view.setHostPadSamplePath (pad, {});
+}
+
+void applyPadSettings (DocumentView& view, int pad, bool applyGain)
+{
+    if (! validPad (pad))
+        return;
+
+    auto& state = view.state();
+    auto& engine = view.engine();
+    const auto& record = state.padRecords[at (pad)];
+    const auto& p = record.params;
+    const auto rate = state.padSampleRates[at (pad)] > 0.0 ? state.padSampleRates[at (pad)] : 48000.0;
+    const auto msPerFrame = 1000.0 / rate;
+
+    engine.setPadRegion (pad,
+                         static_cast<float> (p.start * msPerFrame),
+                         static_cast<float> (p.end * msPerFrame),
+                         static_cast<float> (std::max (p.attack, 0.7)),
+                         static_cast<float> (std::max (p.release, 2.7)));
+    engine.setPadPlayback (pad, p.reverse, static_cast<std::uint8_t> (p.playMode));
+    engine.setPadTune (pad, static_cast<float> (record.pitch) + static_cast<float> (record.fine) / 100.0f);
+
+    if (applyGain)
+        engine.setPadGain (pad, std::pow (10.0f, p.gain / 20.0f));
+
+    engine.setPadMuteGroup (pad, static_cast<std::uint8_t> (record.choke));
+    engine.setPadPolyphony (pad, p.playMode == 0 && record.poly ? 4 : 1);
+
+    if (state.padLooping[at (pad)] || p.playMode != 0)
+        engine.releasePad (pad);
+    state.padLooping[at (pad)] = p.playMode != 0;
+}
+
+void applyRingPadRouting (DocumentView& view)
+{
+    auto& state = view.state();
+    auto& model = view.ringModel();
+
+    for (std::size_t r = 0; r < model.rings.size(); ++r)
+    {
+        model.rings[r].pads = state.ringPadMasks[r];
+        model.rings[r].padInverts = state.ringPadInverts[r];
+    }
+    model.centre.pad = std::clamp (state.centrePad, 0, DocumentViewState::padCount - 1);
+    view.publishRingModel();
+}
+
+void refreshRingControls (DocumentView& view)
+{
+    view.engine().postStutterSettings (view.ringModel().stutter);
+    applyRingPadRouting (view);
+    view.refreshRingControls();
+}
+
+void applyFxChain (DocumentView& view, const FxChainSettings& settings)
+{
+    auto bus = view.engine().busSettings();
+    settings.applyTo (bus);
+    view.engine().setMasterSection (bus);
+    view.refreshMasterCards();
+}
+
+FxChainSettings captureFxChain (DocumentView& view)
+{
+    return FxChainSettings::fromBusSettings (view.engine().busSettings());
+}
+
+int ringsPresetBoxId (std::string_view configName) noexcept
+{
+    constexpr std::string_view names[] { "all8", "all16", "doubles", "triple", "allprime" };
+
+    for (int i = 0; i < 5; ++i)
+        if (configName == names[i])
+            return i + 1;
+    return 3;
+}
+
+void applyLibraryFolder (DocumentView& view)
+{
+    const auto& state = view.state();
+    const auto root = state.libraryFolder.getFullPathName().isNotEmpty() && state.libraryFolder.isDirectory()
+                          ? state.libraryFolder
+                          : state.workspaceFolder;
+
+    if (root == view.libraryRoot())
+        return;
+
+    const auto& open = state.libraryOpenFolder;
+    const bool reopen = open.getFullPathName().isNotEmpty() && open.isDirectory()
+                        && (open == root || open.isAChildOf (root));
+    view.setLibraryRoot (root, reopen ? open : juce::File {});
+}
+
+} // namespace zem::tovens

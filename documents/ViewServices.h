@@ -1,0 +1,76 @@
+#pragma once
+
+#include "documents/DocumentView.h"
+#include "documents/FxChainSettings.h"
+
+#include <string_view>
+
+/** The main view's services that the documents call: sample paths, loading
+    and emptying pads, posting a pad record, and bringing the ring model in
+    line with the view's routing. Message thread. */
+namespace zem::tovens
+{
+
+/** Linear engine gain of a freshly loaded pad: -6 dB. */
+inline constexpr float loadedPadGain = 0.5011872f;
+inline constexpr float loadedPadGainDb = -6.0f;
+/** Longest sample a pad loads; longer files are refused before any allocation. */
+inline constexpr double maxPadSampleSeconds = 600.0;
+/** Fastest rate counted for that limit, so a header claiming any rate stays bounded. */
+inline constexpr double maxPadSampleRateHz = 384000.0;
+
+/** True for a path that is absolute here ("/...") or in a document made on
+    Windows ("\..." or "C:..."). */
+[[nodiscard]] bool isStoredPathAbsolute (const juce::String& path);
+
+/** The file a stored pad path names: empty for an empty path; the file itself
+    for an absolute path of this system; else the path (either separator)
+    inside the workspace folder when that names an existing file there (a
+    path climbing out of the folder is not followed); else the first sample of
+    the workspace list with the path's file name; else an empty File. */
+[[nodiscard]] juce::File resolveSamplePath (const DocumentViewState& state, const juce::String& storedPath);
+
+/** The stored form of a file: relative to the workspace folder with "/"
+    separators when it lies inside that existing folder, else its full path. */
+[[nodiscard]] juce::String storedSamplePath (const DocumentViewState& state, const juce::File& file);
+
+/** Reads the file's first channel into the pad, resets the pad's region to the
+    whole sample at -6 dB and posts it. A file that no reader opens, that has
+    no frames or that is longer than maxPadSampleSeconds changes nothing; the
+    result then says why. */
+juce::Result loadPadSample (DocumentView& view, int pad, const juce::File& file);
+
+/** Empties the pad: path, workspace index, sample; the pad record stays. */
+void clearPad (DocumentView& view, int pad);
+
+/** Posts the pad record of the panel to the engine (region in ms with the
+    fades' minimums, playback, tune, gain when asked, choke, voices), then
+    releases the pad when it was or now is looping. */
+void applyPadSettings (DocumentView& view, int pad, bool applyGain);
+
+/** Writes the view's four pad masks, four invert masks and centre pad into the
+    ring model and publishes it. */
+void applyRingPadRouting (DocumentView& view);
+
+/** After a document was read: posts the model's stutter shape, writes the
+    view's routing into the model (published), then refreshes the controls. */
+void refreshRingControls (DocumentView& view);
+
+/** Hands the block to the engine's master section (codes and values limited,
+    the master-bus fields it lacks at their fixed values), then refreshes the
+    Main Out cards. Never fails. */
+void applyFxChain (DocumentView& view, const FxChainSettings& settings);
+
+/** The engine's master section as a block. Reads only. */
+[[nodiscard]] FxChainSettings captureFxChain (DocumentView& view);
+
+/** The ring preset box entry of a built-in configuration name: "all8" 1,
+    "all16" 2, "doubles" 3, "triple" 4, "allprime" 5, any other name 3. */
+[[nodiscard]] int ringsPresetBoxId (std::string_view configName) noexcept;
+
+/** The library root follows the library folder when it is an existing
+    directory, else the workspace; on a change of root the open folder is
+    reopened when it is an existing directory inside the new root. */
+void applyLibraryFolder (DocumentView& view);
+
+} // namespace zem::tovens
