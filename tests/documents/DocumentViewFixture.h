@@ -48,8 +48,9 @@ public:
 struct TempFolder
 {
     TempFolder()
+        // A unique name: ctest runs the cases of one executable in parallel processes.
         : dir (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("zem-documents-test", {}, false))
+                   .getChildFile ("zem-documents-" + juce::Uuid().toString()))
     {
         dir.createDirectory();
     }
