@@ -315,6 +315,13 @@ private:
         throw std::runtime_error (message + " at offset " + std::to_string (offset));
     }
 
+    /** A byte as an error message shows it. what() is a C string, so a NUL
+        byte would cut the message before its offset; it is shown escaped. */
+    static std::string shown (char c)
+    {
+        return c == '\0' ? std::string ("\\u0000") : std::string (1, c);
+    }
+
     void skipBlanks() noexcept
     {
         while (pos < text.size() && isBlank (text[pos]))
@@ -339,7 +346,7 @@ private:
         }
         if (c == '-' || (c >= '0' && c <= '9'))
             return JsonValue (parseNumber());
-        fail (std::string ("unexpected character '") + c + "'", pos);
+        fail ("unexpected character '" + shown (c) + "'", pos);
     }
 
     void expectWord (const char* word)
@@ -426,7 +433,7 @@ private:
                     break;
                 }
                 default:
-                    fail (std::string ("invalid escape '\\") + e + "'", pos);
+                    fail ("invalid escape '\\" + shown (e) + "'", pos);
             }
         }
     }

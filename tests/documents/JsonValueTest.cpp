@@ -128,6 +128,9 @@ TEST (JsonValue, ReportsEveryParseErrorWithItsOffset)
         { "{1:2}", "expected string key in object at offset 1" },
         { "{", "expected string key in object at offset 1" },
         { "trueX", "trailing content at offset 4" },
+        // A NUL byte is shown escaped, so the C-string message keeps its offset.
+        { std::string ("[\0]", 3), "unexpected character '\\u0000' at offset 1" },
+        { std::string ("\"\\\0\"", 4), "invalid escape '\\\\u0000' at offset 3" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (parseError (c.text), c.message) << c.text;
