@@ -1,15 +1,10 @@
 #include "plugin/ZemTovensAudioProcessor.h"
 
+#include "documents/FxChainSettings.h"
+#include "documents/RhythmDocument.h"
 #include "engine/DrumEngine.h"
 #include "plugin/PluginParameters.h"
 #include "plugin/PluginState.h"
-
-#if __has_include("documents/RhythmDocument.h")
- #include "documents/RhythmDocument.h"
- #define ZEM_HAS_RHYTHM_DOCUMENT 1
-#else
- #define ZEM_HAS_RHYTHM_DOCUMENT 0
-#endif
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -31,26 +26,6 @@ bool isMessageThread() noexcept
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm != nullptr && mm->isThisTheMessageThread();
-}
-
-std::string rhythmText (const RingModel& model)
-{
-   #if ZEM_HAS_RHYTHM_DOCUMENT
-    return rhythmToText (model);
-   #else
-    juce::ignoreUnused (model);
-    return {};
-   #endif
-}
-
-bool readRhythmText (RingModel& model, const std::string& text)
-{
-   #if ZEM_HAS_RHYTHM_DOCUMENT
-    return rhythmFromText (model, text).ok;
-   #else
-    juce::ignoreUnused (model, text);
-    return false;
-   #endif
 }
 
 constexpr double largestSampleRate = 384000.0;
@@ -140,43 +115,18 @@ void ZemTovensAudioProcessor::setMasterSectionToFxChainDefaults()
 {
     // What the main view's FX chain applies to a fresh engine, so that the
     // plug-in sounds the same whether or not its editor was ever opened: the
-    // engine's own master filter and order, the chain's default drive and
-    // master-bus processor.
+    // chain's defaults with the engine's own master filter and order.
     auto bus = engine->busSettings();
-    bus.masterDriveStyle = 1;
-    bus.masterDriveAmount = 1.0f;
-    bus.masterDriveMix = 1.0f;
-    bus.masterDriveLevel = 1.0f;
-    bus.masterDriveOn = false;
-
-    MasterBusSettings m;
-    m.on = true;
-    m.bassMono = false;
-    m.bassMonoHz = 120.0f;
-    m.multiband = true;
-    m.lowSplitHz = 150.0f;
-    m.highSplitHz = 2500.0f;
-    m.bandThresholdDb = { -18.0f, -16.0f, -18.0f };
-    m.bandRatio = { 2.5f, 2.0f, 2.0f };
-    m.bandGainDb = { 0.0f, 0.0f, 0.0f };
-    m.bandSolo = { false, false, false };
-    m.glueOn = false;
-    m.glueThresholdDb = -12.0f;
-    m.glueRatio = 4.0f;
-    m.glueAttackMs = 10.0f;
-    m.glueReleaseSec = -1.0f;
-    m.glueMakeupDb = 0.0f;
-    m.glueMix = 1.0f;
-    m.saturationOn = true;
-    m.saturationModel = 1;
-    m.saturationDriveDb = 4.0f;
-    m.saturationToneHz = 18000.0f;
-    m.saturationAmount = 1.0f;
-    m.autoGain = true;
-    m.outputGainDb = 0.0f;
-    m.width = 1.0f;
-    m.ceilingDb = -0.3f;
-    bus.masterBus = m;
+    const auto fromEngine = FxChainSettings::fromBusSettings (bus);
+    FxChainSettings chain;
+    chain.filterType = fromEngine.filterType;
+    chain.filterStyle = fromEngine.filterStyle;
+    chain.filterCutoffHz = fromEngine.filterCutoffHz;
+    chain.filterResonance = fromEngine.filterResonance;
+    chain.filterMix = fromEngine.filterMix;
+    chain.filterEnabled = fromEngine.filterEnabled;
+    chain.filterFirst = fromEngine.filterFirst;
+    chain.applyTo (bus);
     engine->setMasterSection (bus);
 }
 
@@ -370,7 +320,7 @@ void ZemTovensAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         model = copyLiveModel();
         paths = padPaths;
     }
-    const auto chunk = state::makeChunk (rhythmText (model), paths);
+    const auto chunk = state::makeChunk (rhythmToText (model), paths);
     destData.replaceAll (chunk.data(), chunk.size());
 }
 
@@ -383,7 +333,7 @@ void ZemTovensAudioProcessor::setStateInformation (const void* data, int sizeInB
     {
         const std::lock_guard lock (modelMutex);
         auto restored = copyLiveModel();
-        if (readRhythmText (restored, parsed.rhythm))
+        if (rhythmFromText (restored, parsed.rhythm).ok) // its warnings are not shown anywhere
         {
             liveModel = restored;
             pushParametersFromSettings();

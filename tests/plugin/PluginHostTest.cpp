@@ -133,3 +133,47 @@ TEST (PluginHost, DamagedTrailerLengthsNeitherCrashNorLoseTheChunk)
     }
     EXPECT_EQ (zem::test::renderBlocks (*plugin, 4), 0.0f);
 }
+
+TEST (PluginHost, StateRoundTripsWithinAndAcrossInstances)
+{
+    zem::test::ScopedPackFolder pack;
+    ASSERT_TRUE (zem::test::writeWav (pack.folder().getChildFile ("Kick.wav"), 0.05));
+    auto a = loadPlugin();
+    ASSERT_NE (a, nullptr);
+    const std::pair<const char*, float> changes[] { { "n0", 12.0f }, { "swing", 50.0f }, { "rot2", 5.0f }, { "priority", 1.0f } };
+    const auto normalised = [] (const char* id, float plain)
+    {
+        if (std::string (id) == "n0") return (plain - 2.0f) / 30.0f;
+        if (std::string (id) == "swing") return plain / 100.0f;
+        if (std::string (id) == "rot2") return plain / 31.0f;
+        return plain;
+    };
+    for (const auto& [id, plain] : changes)
+    {
+        auto* p = findParameter (*a, id);
+        ASSERT_NE (p, nullptr) << id;
+        p->setValueNotifyingHost (normalised (id, plain));
+    }
+    zem::test::renderBlocks (*a, 2); // the host hands the changes over in its process call
+
+    juce::MemoryBlock saved;
+    a->getStateInformation (saved);
+    const auto text = zem::test::chunkText (zem::test::componentChunk (saved));
+    EXPECT_TRUE (text.contains ("\"swing\": 0.625")) << text;
+    EXPECT_TRUE (text.endsWith ("\n==ZEM-SAMPLES==\n0=Kick.wav\n")) << text;
+
+    auto b = loadPlugin();
+    ASSERT_NE (b, nullptr);
+    b->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    for (const auto& [id, plain] : changes)
+        EXPECT_NEAR (findParameter (*b, id)->getValue(), normalised (id, plain), 1e-4) << id;
+    juce::MemoryBlock again;
+    b->getStateInformation (again);
+    EXPECT_EQ (zem::test::chunkText (zem::test::componentChunk (again)), text);
+
+    // And back into the first one.
+    a->setStateInformation (again.getData(), static_cast<int> (again.getSize()));
+    juce::MemoryBlock third;
+    a->getStateInformation (third);
+    EXPECT_EQ (zem::test::chunkText (zem::test::componentChunk (third)), text);
+}
