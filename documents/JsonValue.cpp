@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <clocale>
 #include <locale.h>
 #include <stdexcept>
 #include <utility>
@@ -279,9 +280,15 @@ namespace
 /** strtod in the "C" locale, whatever locale a host set for the process. */
 double parseDoubleC (const char* s, char** end)
 {
+#if defined(_WIN32)
+    static const _locale_t cLocale = _create_locale (LC_ALL, "C");
+    if (cLocale != nullptr)
+        return _strtod_l (s, end, cLocale);
+#else
     static const locale_t cLocale = newlocale (LC_ALL_MASK, "C", static_cast<locale_t> (0));
     if (cLocale != static_cast<locale_t> (0))
         return strtod_l (s, end, cLocale);
+#endif
     return std::strtod (s, end);
 }
 
