@@ -13,7 +13,7 @@
 namespace zem::tovens::testing
 {
 
-class TestView final : public DocumentView
+class TestView : public DocumentView
 {
 public:
     DrumEngine& engine() override { return *drum; }
