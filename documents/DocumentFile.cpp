@@ -84,6 +84,11 @@ FileResult writeFileReplacing (const std::filesystem::path& target, std::string_
         return result;
     }
 
+    // A replaced file keeps its permissions (a file shared read-only stays so).
+    const auto old = std::filesystem::status (target, ec);
+    if (! ec && std::filesystem::is_regular_file (old))
+        std::filesystem::permissions (temp, old.permissions(), ec);
+
     std::filesystem::rename (temp, target, ec);
     if (ec)
     {

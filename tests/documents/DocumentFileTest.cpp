@@ -102,7 +102,9 @@ TEST_F (DocumentFileTest, SaveReplacesAnExistingFileWhole)
     const auto result = writeFileReplacing (file, "short");
     ASSERT_TRUE (result.ok) << result.error;
     EXPECT_EQ (contents (file), "short");
+    fs::permissions (file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_TRUE (writeFileReplacing (file, "").ok);
+    EXPECT_EQ (fs::status (file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ (contents (file), "");
     EXPECT_EQ (entries(), 1u);
 }
