@@ -54,13 +54,17 @@ struct ParamSmoother
         if (output == target && stage == target)
             return output;
 
+        const float previousStage = stage, previousOutput = output;
         stage += (target - stage) * coefficient;
         output += (stage - output) * coefficient;
 
         // Snap once both stages are within a relative hair of the target, so a settled
-        // smoother stops doing arithmetic and lands exactly on the value.
+        // smoother stops doing arithmetic and lands exactly on the value. A slow glide
+        // toward a large value can stall in float short of that hair (its steps round
+        // to nothing); a step that moves neither stage has arrived as well.
         const float eps = 1.0e-6f * (1.0f + std::abs (target));
-        if (std::abs (target - stage) < eps && std::abs (target - output) < eps)
+        if ((std::abs (target - stage) < eps && std::abs (target - output) < eps)
+            || (stage == previousStage && output == previousOutput))
         {
             output = target;
             stage = target;

@@ -253,23 +253,28 @@ void EngineCore::renderSendPath (float* out, int count, bool padEffects) noexcep
                 preFaderFed = preFaderFed || (feed[s] && pad.sendPreFader[s]);
             }
 
-            if (preFaderFed && v.padGainAtStart < preFaderFloor)
+            // A pad gain too small for the compensation to undo (0 silences the
+            // voice): the voice renders at its velocity gain, which is the
+            // pre-fader tap, and the main mix takes that times the pad gain.
+            const bool tapAtVelocity = preFaderFed && v.padGainAtStart < preFaderFloor;
+            if (tapAtVelocity)
             {
-                // The pad's gain silences the voice and no compensation can undo
-                // that: render it at its velocity gain for the pre-fader sends
-                // alone. The main mix and post-fader sends get its silence.
                 const float held = v.gain;
                 v.gain = v.velocityGain;
                 renderVoiceChunk (v, c, padEffects);
                 v.gain = held;
+                const float padGain = std::max (0.0f, v.padGainAtStart);
                 for (std::size_t s = 0; s < sendCount; ++s)
+                    factor[s] = pad.sendPreFader[s] ? 1.0f : padGain;
+                for (int k = 0; k < c; ++k)
                 {
-                    if (! feed[s] || ! pad.sendPreFader[s])
-                        continue;
-                    float* bus = s == 0 ? busA : busB;
-                    for (int k = 0; k < c; ++k)
-                        bus[k] += voiceScratch[static_cast<std::size_t> (k)]
-                                * (start[s][p] + increment[s][p] * static_cast<float> (k));
+                    const float tap = voiceScratch[static_cast<std::size_t> (k)];
+                    const float kf = static_cast<float> (k);
+                    main[k] += tap * padGain;
+                    if (feed[0])
+                        busA[k] += tap * factor[0] * (start[0][p] + increment[0][p] * kf);
+                    if (feed[1])
+                        busB[k] += tap * factor[1] * (start[1][p] + increment[1][p] * kf);
                 }
                 continue;
             }
