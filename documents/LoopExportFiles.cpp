@@ -1,0 +1,90 @@
+#include "documents/LoopExportFiles.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace zem::tovens::loop_export
+{
+
+namespace
+{
+    constexpr size_t streamBufferBytes = 32768;
+    constexpr std::size_t wavChunkFrames = 65536;
+
+    /** Lets a writer that deletes its stream write to one we keep, so the
+        flush and the stream's status can still be checked after it closes. */
+    class BorrowedStream final : public juce::OutputStream
+    {
+    public:
+        explicit BorrowedStream (juce::OutputStream& s) noexcept : target (s) {}
+        void flush() override { target.flush(); }
+        bool setPosition (juce::int64 position) override { return target.setPosition (position); }
+        juce::int64 getPosition() override { return target.getPosition(); }
+        bool write (const void* data, size_t bytes) override { return target.write (data, bytes); }
+        bool writeRepeatedByte (juce::uint8 byte, size_t count) override { return target.writeRepeatedByte (byte, count); }
+
+    private:
+        juce::OutputStream& target;
+    };
+} // namespace
+
+bool writeThroughTemporaryFile (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
+{
+    // A folder in the target's place is never replaced (JUCE would remove an empty one).
+    if (target == juce::File() || target.isDirectory())
+        return false;
+
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream stream (temporary.getFile(), streamBufferBytes);
+        if (! stream.openedOk())
+            return false;
+        if (! write (stream))
+            return false;
+        stream.flush();
+        if (stream.getStatus().failed())
+            return false;
+    }
+    // The temporary file is deleted by its destructor whatever happens here.
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool writeLoopWav (const juce::File& file, const std::vector<std::vector<float>>& channels, double sampleRate,
+                   int bitsPerSample, const std::atomic<bool>* cancel)
+{
+    if (bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32)
+        return false;
+
+    return writeThroughTemporaryFile (file, [&] (juce::OutputStream& stream)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            new BorrowedStream (stream), sampleRate, static_cast<unsigned int> (channels.size()), bitsPerSample, {}, 0));
+        if (writer == nullptr)
+            return false;
+
+        const std::size_t frames = channels.empty() ? 0 : channels.front().size();
+        std::vector<const float*> pointers (channels.size());
+        for (std::size_t start = 0; start < frames; start += wavChunkFrames)
+        {
+            if (cancel != nullptr && cancel->load (std::memory_order_relaxed))
+                return false;
+            const std::size_t count = std::min (wavChunkFrames, frames - start);
+            for (std::size_t c = 0; c < channels.size(); ++c)
+            {
+                // A shorter channel than the first would be read past its end.
+                if (channels[c].size() < start + count)
+                    return false;
+                pointers[c] = channels[c].data() + start;
+            }
+            if (! writer->writeFromFloatArrays (pointers.data(), static_cast<int> (pointers.size()), static_cast<int> (count)))
+                return false;
+        }
+        writer.reset();   // writes the final header
+        return true;
+    });
+}
+
+} // namespace zem::tovens::loop_export

@@ -1,0 +1,288 @@
+#include "documents/LoopRender.h"
+
+#include "engine/DrumEngine.h"
+#include "engine/RingSequencer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+
+namespace zem::tovens
+{
+
+namespace
+{
+    std::int64_t lcm64 (std::int64_t a, std::int64_t b) noexcept
+    {
+        return a / std::gcd (a, b) * b;
+    }
+
+    // Sample counts as integers. Kept below 4e18 so that no length wraps round:
+    // a request that large then fails to reserve its buffers instead.
+    std::int64_t toSamples (double samples) noexcept
+    {
+        return samples > 0.0 ? std::llround (std::min (samples, 4.0e18)) : 0;
+    }
+
+    // Samples per beat at the model's tempo; a tempo below 1 BPM (or NaN) counts as 1.
+    double samplesPerBeatFor (const RingModel& model, double sampleRate) noexcept
+    {
+        return 60.0 / std::max (1.0, model.bpm) * sampleRate;
+    }
+} // namespace
+
+std::int64_t loopLengthSteps (const RingModel& model) noexcept
+{
+    std::int64_t length = 1;
+    for (const auto& ring : model.rings)
+    {
+        // A ring of fewer than 2 steps repeats every step; one of more than 32
+        // never hits (the sequencer's rule), so neither lengthens the cycle.
+        const std::int64_t n = (ring.n < 2 || ring.n > RingSettings::maxSteps) ? 1 : ring.n;
+        length = lcm64 (length, n);
+    }
+
+    const int period = RingSequencer::centreRate (std::clamp (model.centre.rate, 0, 10)).periodSteps;
+    length = lcm64 (length, period < 2 ? 1 : period);
+
+    // A swung loop ends on a whole swing pair.
+    if (std::abs (model.swing - 0.5) > 1e-9)
+        length = lcm64 (length, 2);
+    return length;
+}
+
+std::int64_t exportLengthSteps (const RingModel& model, int bars) noexcept
+{
+    if (bars > 0)
+        return static_cast<std::int64_t> (bars) * 16;
+    constexpr std::int64_t longestWholeCycle = 1024;  // 64 bars
+    constexpr std::int64_t proposedLength = 256;      // 16 bars
+    const auto length = loopLengthSteps (model);
+    return length <= longestWholeCycle ? length : proposedLength;
+}
+
+namespace loop_export
+{
+
+std::vector<PadEvent> collectPadEvents (const RingModel& model, std::int64_t lengthSteps, int repeats)
+{
+    const RingModel copy = model;
+    const RingSequencer sequencer (copy);
+    std::array<PadHit, RingSequencer::maxPadHitsPerStep> hits {};
+
+    const std::int64_t stepCount = std::max<std::int64_t> (lengthSteps, 0) * std::max (repeats, 0);
+    std::vector<PadEvent> events;
+    for (std::int64_t step = 0; step < stepCount; ++step)
+    {
+        const double start = sequencer.stepStartBeat (step);
+        const int count = sequencer.collectPadHits (step, hits.data(), static_cast<int> (hits.size()));
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& hit = hits[static_cast<std::size_t> (i)];
+            double beat = start;
+            if (hit.voice == -1 && hit.subCount >= 2)
+                beat += static_cast<double> (hit.sub) / static_cast<double> (hit.subCount) * sequencer.stepLength (step);
+            events.push_back ({ beat, hit.pad, hit.voice, hit.velocity, hit.gate });
+        }
+    }
+
+    std::stable_sort (events.begin(), events.end(),
+                      [] (const PadEvent& a, const PadEvent& b) { return a.beat < b.beat; });
+    return events;
+}
+
+RenderResult renderEvents (const RenderSettings& settings, std::vector<std::vector<float>>& channels,
+                           RenderSource& source, const std::atomic<bool>* cancel)
+{
+    const int channelCount = std::max (1, settings.channels);
+    const int blockSize = std::max (1, settings.blockSize);
+    const std::int64_t loopLen = toSamples (std::max (settings.repeats, 0) * settings.loopSamples);
+    const std::int64_t maxTail = toSamples (settings.maxTailSamples);
+    const std::int64_t hold = toSamples (settings.silenceHoldSamples > 0.0
+                                             ? settings.silenceHoldSamples
+                                             : 2.0 * std::max (settings.samplesPerBeat, 1.0));
+    const double samplesPerBeat = settings.samplesPerBeat;
+
+    channels.assign (static_cast<std::size_t> (channelCount), {});
+    const std::int64_t expectedTail = hold > maxTail / 4 ? maxTail : 4 * hold;
+    const auto expected = static_cast<std::size_t> (loopLen + expectedTail);
+    for (auto& channel : channels)
+        channel.reserve (expected);
+
+    std::vector<std::vector<float>> scratch (static_cast<std::size_t> (channelCount),
+                                             std::vector<float> (static_cast<std::size_t> (blockSize)));
+    std::vector<float*> pointers;
+    for (auto& block : scratch)
+        pointers.push_back (block.data());
+
+    std::int64_t lastLoud = -1;   // highest position over all channels above the threshold
+    std::int64_t pos = 0;
+
+    const auto isCancelled = [cancel] { return cancel != nullptr && cancel->load (std::memory_order_relaxed); };
+
+    // One block of n samples at pos; scanned for the last loud sample when asked.
+    const auto renderBlock = [&] (std::int64_t count, bool trigger, bool scan)
+    {
+        const int n = static_cast<int> (count);
+        for (auto& block : scratch)
+            std::fill_n (block.begin(), n, 0.0f);
+        if (trigger)
+            source.triggerDue (pos, pos + n);
+        source.renderBlock (pointers.data(), n);
+        for (std::size_t c = 0; c < channels.size(); ++c)
+        {
+            const auto& block = scratch[c];
+            channels[c].insert (channels[c].end(), block.begin(), block.begin() + n);
+            if (! scan)
+                continue;
+            for (int i = n - 1; i >= 0; --i)
+            {
+                if (std::abs (block[static_cast<std::size_t> (i)]) > settings.threshold)
+                {
+                    lastLoud = std::max (lastLoud, pos + i);
+                    break;
+                }
+            }
+        }
+        pos += n;
+    };
+
+    const auto cancelledResult = [&] { return RenderResult { loopLen, pos, 0, false }; };
+
+    while (pos < loopLen)
+    {
+        if (isCancelled())
+            return cancelledResult();
+        renderBlock (std::min<std::int64_t> (blockSize, loopLen - pos), true, true);
+    }
+
+    // The tail stops at the first block boundary where the output has stayed
+    // quiet for hold samples after both the loop end and the last loud sample.
+    const std::int64_t end = loopLen + maxTail;
+    while (pos < end && pos - std::max (lastLoud + 1, loopLen) < hold)
+    {
+        if (isCancelled())
+            return cancelledResult();
+        renderBlock (std::min<std::int64_t> (blockSize, end - pos), false, true);
+    }
+
+    // Cut while still sounding; nothing sounded at all is no cut.
+    bool tailCut = pos >= end && lastLoud >= 0 && lastLoud + 1 >= loopLen && lastLoud + 1 > pos - hold;
+
+    // The tail ends on a whole beat after the last loud sample.
+    std::int32_t tailBeats = 0;
+    const auto lengthWithTail = [&] (std::int32_t beats)
+    { return loopLen + std::llround (beats * samplesPerBeat); };
+    if (lastLoud + 1 > loopLen && samplesPerBeat > 0.0)
+    {
+        tailBeats = static_cast<std::int32_t> (std::ceil (static_cast<double> (lastLoud + 1 - loopLen) / samplesPerBeat - 1e-9));
+        while (lengthWithTail (tailBeats) < lastLoud + 1)
+            ++tailBeats;
+        tailBeats = std::max (tailBeats, 0);
+    }
+    std::int64_t total = lengthWithTail (tailBeats);
+
+    if (total > end)
+    {
+        while (tailBeats > 0 && lengthWithTail (tailBeats) > end)
+            --tailBeats;
+        total = lengthWithTail (tailBeats);
+        tailCut = true;
+    }
+
+    while (pos < total)
+    {
+        if (isCancelled())
+            return cancelledResult();
+        renderBlock (std::min<std::int64_t> (blockSize, total - pos), false, false);
+    }
+
+    for (auto& channel : channels)
+        channel.resize (static_cast<std::size_t> (total), 0.0f);
+
+    if (tailCut && total > 0)
+    {
+        const std::int64_t fade = std::min<std::int64_t> (
+            std::llround (settings.fadeSamples > 0.0 ? settings.fadeSamples : 480.0), total);
+        for (auto& channel : channels)
+            for (std::int64_t k = 0; k < fade; ++k)
+                channel[static_cast<std::size_t> (total - 1 - k)] *= static_cast<float> (k) / static_cast<float> (fade);
+    }
+
+    return { loopLen, total, tailBeats, tailCut };
+}
+
+namespace
+{
+    /** Hands the events to the engine at their sample positions, in list order. */
+    class EngineSource final : public RenderSource
+    {
+    public:
+        EngineSource (DrumEngine& e, const std::vector<PadEvent>& list, double spb) noexcept
+            : engine (e), events (list), samplesPerBeat (spb) {}
+
+        void triggerDue (std::int64_t blockStart, std::int64_t blockEnd) override
+        {
+            while (next < events.size())
+            {
+                const auto& event = events[next];
+                const std::int64_t position = std::llround (samplesPerBeat * event.beat);
+                if (position >= blockEnd)
+                    break;
+                engine.triggerPadAt (event.pad, event.velocity,
+                                     static_cast<int> (std::max<std::int64_t> (0, position - blockStart)));
+                ++next;
+            }
+        }
+
+        void renderBlock (float* const* channels, int sampleCount) override
+        {
+            engine.process (channels, 2, sampleCount);
+        }
+
+    private:
+        DrumEngine& engine;
+        const std::vector<PadEvent>& events;
+        double samplesPerBeat;
+        std::size_t next = 0;
+    };
+} // namespace
+
+RenderResult renderLoop (DrumEngine& engine, const RingModel& model, const std::vector<PadEvent>& events,
+                         std::int64_t lengthSteps, double sampleRate, std::vector<std::vector<float>>& channels,
+                         int repeats, bool letTailRingOut, const std::atomic<bool>* cancel)
+{
+    const double samplesPerBeat = samplesPerBeatFor (model, sampleRate);
+
+    RenderSettings settings;
+    settings.loopSamples = static_cast<double> (lengthSteps) * 0.25 * samplesPerBeat;
+    settings.repeats = repeats;
+    settings.samplesPerBeat = samplesPerBeat;
+    settings.maxTailSamples = letTailRingOut ? 20.0 * sampleRate : 0.0;
+    settings.silenceHoldSamples = 0.0;
+    settings.threshold = 0.001f;
+    settings.fadeSamples = 0.01 * sampleRate;
+    settings.blockSize = 512;
+    settings.channels = 2;
+
+    EngineSource source (engine, events, samplesPerBeat);
+    return renderEvents (settings, channels, source, cancel);
+}
+
+void normalizeLoop (std::vector<std::vector<float>>& channels) noexcept
+{
+    float peak = 0.0f;
+    for (const auto& channel : channels)
+        for (const float x : channel)
+            peak = std::max (peak, std::abs (x));
+    if (! (peak > 1e-6f))
+        return;
+    const auto gain = static_cast<float> (0.891251 / static_cast<double> (peak));
+    for (auto& channel : channels)
+        for (float& x : channel)
+            x *= gain;
+}
+
+} // namespace loop_export
+} // namespace zem::tovens
