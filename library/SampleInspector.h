@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/PadRecords.h"
 #include "ui/SampleWave.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,19 +28,10 @@ namespace zem::ui
 class SampleInspector final : public juce::Component
 {
 public:
-    /** A pad's region record; also the first part of the pad card's record. */
-    struct Params
-    {
-        int32_t start = 0;     // first frame, within the editable range
-        int32_t end = 0;       // frame after the region (exclusive)
-        float gain = 0.0f;     // dB, -24..+6
-        double attack = 0.0;   // fade-in ms, 0..min(region ms, 2000)
-        double release = 0.0;  // fade-out ms, 0..min(region ms - attack, 2000)
-        bool reverse = false;  // the region plays backwards
-        int32_t playMode = 0;  // 0 one-shot, 1 loop, 2 ping-pong
-
-        bool operator== (const Params&) const = default;
-    };
+    /** A pad's region record, shared with the pad card and the kit document:
+        start and end frames (end exclusive), gain in dB, fades in ms, reverse
+        and play mode (0 one-shot, 1 loop, 2 ping-pong). */
+    using Params = zem::tovens::SampleParams;
 
     enum Zone : int
     {
