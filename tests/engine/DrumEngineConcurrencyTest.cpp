@@ -78,6 +78,15 @@ TEST (DrumEngineThreads, MessageThreadEditsWhileAudioRenders)
         }
     });
 
+    // However the machine schedules the two threads, edits and blocks interleave:
+    // every 64 edits the message side waits for at least one more block.
+    auto awaitBlocksAfter = [&] (int seen) {
+        while (blocks.load (std::memory_order_relaxed) <= seen)
+            std::this_thread::yield();
+        return blocks.load (std::memory_order_relaxed);
+    };
+    int blocksSeen = awaitBlocksAfter (0);
+
     std::mt19937 random (1234);
     auto pick = [&] (int n) { return static_cast<int> (random() % static_cast<unsigned> (n)); };
     int voicesSeen = 0;
@@ -104,6 +113,7 @@ TEST (DrumEngineThreads, MessageThreadEditsWhileAudioRenders)
         {
             engine->collectRetiredSamples();
             engine->resync();
+            blocksSeen = awaitBlocksAfter (blocksSeen);
         }
     }
 
