@@ -65,7 +65,7 @@ std::string_view appFontName()
     return appFontNameUtf8();
 }
 
-void setAppFontName (const juce::String& name)
+void storeAppFontName (const juce::String& name)
 {
     appFontNameStorage() = name;
     appFontNameUtf8() = name.toStdString();

@@ -30,7 +30,9 @@ struct EmbeddedFonts
 [[nodiscard]] EmbeddedFonts builtInFonts() noexcept;
 
 [[nodiscard]] std::string_view appFontName();
-void setAppFontName (const juce::String& name);
+/** Stores the name only. The theme catalogue's setAppFontName also reports
+    the choice to the settings hooks, so that it is kept between runs. */
+void storeAppFontName (const juce::String& name);
 
 [[nodiscard]] juce::Font uiFont (float height);
 [[nodiscard]] juce::Font monoFont (float height);

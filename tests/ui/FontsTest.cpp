@@ -10,7 +10,7 @@ struct FontsFixture : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI gui;
     FontsFixture() { registerEmbeddedFonts (builtInFonts()); }
-    ~FontsFixture() override { setAppFontName ("DejaVu Sans"); }
+    ~FontsFixture() override { storeAppFontName ("DejaVu Sans"); }
 };
 
 int inkedPixels (const juce::Image& image)
@@ -53,7 +53,7 @@ TEST_F (FontsFixture, FamiliesResolveByName)
     EXPECT_EQ (monoFontName(), "JetBrains Mono");
     EXPECT_EQ (monoFont (13.0f).getTypefacePtr()->getName(), "JetBrains Mono");
     EXPECT_EQ (uiFont (14.0f).getTypefacePtr()->getName(), "DejaVu Sans");
-    setAppFontName ("JetBrains Mono");
+    storeAppFontName ("JetBrains Mono");
     EXPECT_EQ (std::string (appFontName()), "JetBrains Mono");
     const auto font = uiFont (14.0f);
     EXPECT_EQ (font.getTypefaceName(), "JetBrains Mono");
