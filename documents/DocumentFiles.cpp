@@ -67,6 +67,20 @@ JsonRead parseJsonDocument (const juce::String& text)
     return read;
 }
 
+JsonRead parseDocumentText (const std::string& bytes)
+{
+    const auto part = extractJsonText (bytes);
+
+    // JUCE's text classes step over a broken multi-byte sequence past its end.
+    if (! juce::CharPointer_UTF8::isValidString (part.data(), static_cast<int> (part.size())))
+    {
+        JsonRead read;
+        read.error = "not UTF-8 text";
+        return read;
+    }
+    return parseJsonDocument (juce::String::fromUTF8 (part.data(), static_cast<int> (part.size())));
+}
+
 JsonRead readJsonFile (const juce::File& file)
 {
     const auto fail = [&file] (const juce::String& why)
@@ -87,8 +101,7 @@ JsonRead readJsonFile (const juce::File& file)
     if (const auto loaded = readFileText (file.getFullPathName().toStdString(), whole); ! loaded.ok)
         return fail ("cannot be read: " + juce::String::fromUTF8 (loaded.error.c_str()));
 
-    const auto part = extractJsonText (whole);
-    auto read = parseJsonDocument (juce::String::fromUTF8 (part.data(), static_cast<int> (part.size())));
+    auto read = parseDocumentText (whole);
 
     if (read.error.isNotEmpty())
         read.error = "\"" + file.getFileName() + "\" is damaged: " + read.error;

@@ -36,6 +36,10 @@ struct JsonRead
 /** Parses JUCE-JSON text whole (an object or an array); never throws. */
 [[nodiscard]] JsonRead parseJsonDocument (const juce::String& text);
 
+/** Keeps the last complete top-level [...] or {...} block of the bytes (UTF-8)
+    and parses that, as readJsonFile does with a file's text. */
+[[nodiscard]] JsonRead parseDocumentText (const std::string& bytes);
+
 /** Loads the file, keeps the last complete top-level [...] or {...} block of
     its text and parses that with JUCE's parser. Errors name the file. */
 [[nodiscard]] JsonRead readJsonFile (const juce::File& file);

@@ -410,19 +410,11 @@ void applyKitFx (DocumentView& view, const juce::var& kit)
     applyFxChain (view, fx);
 }
 
-DocumentLoad loadKitFile (DocumentView& view, const juce::File& file, KitLoadOptions options, KitFx fx)
+juce::StringArray applyKitDocument (DocumentView& view, const juce::var& kit, KitLoadOptions options, KitFx fx)
 {
-    const auto read = readJsonObjectFile (file, "kit");
-
-    if (! read.isObject())
-        return DocumentLoad::failure ("Kit not loaded: " + read.error);
-
-    const auto& kit = read.value;
-    DocumentLoad outcome { true, {}, {} };
-
     if (options.ringAssignments)
         applyKitRouting (view, kit);
-    outcome.warnings = applyKitPads (view, kit, options.replaceMixer);
+    auto skipped = applyKitPads (view, kit, options.replaceMixer);
     if (options.replaceMixer)
         applyKitMixer (view, kit);
     if (fx == KitFx::apply)
@@ -432,7 +424,17 @@ DocumentLoad loadKitFile (DocumentView& view, const juce::File& file, KitLoadOpt
     view.refreshMixer();
     view.refreshSelectedPad();
     view.updateStatusLine();
-    return outcome;
+    return skipped;
+}
+
+DocumentLoad loadKitFile (DocumentView& view, const juce::File& file, KitLoadOptions options, KitFx fx)
+{
+    const auto read = readJsonObjectFile (file, "kit");
+
+    if (! read.isObject())
+        return DocumentLoad::failure ("Kit not loaded: " + read.error);
+
+    return { true, {}, applyKitDocument (view, read.value, options, fx) };
 }
 
 juce::Result saveKitFile (DocumentView& view, const juce::File& file)

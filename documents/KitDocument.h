@@ -42,6 +42,10 @@ void applyKitFx (DocumentView& view, const juce::var& kit);
     be read or holds no kit object changes nothing; the result says why. */
 DocumentLoad loadKitFile (DocumentView& view, const juce::File& file, KitLoadOptions options, KitFx fx);
 
+/** loadKitFile after the read: the parts the options ask for, then the refreshes.
+    Returns the skipped samples. */
+juce::StringArray applyKitDocument (DocumentView& view, const juce::var& kit, KitLoadOptions options, KitFx fx);
+
 /** Writes the kit through a temporary file, then lists the kits again. */
 juce::Result saveKitFile (DocumentView& view, const juce::File& file);
 

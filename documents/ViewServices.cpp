@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 namespace zem::tovens
@@ -79,6 +80,11 @@ juce::Result loadPadSample (DocumentView& view, int pad, const juce::File& file)
 
     if (! validPad (pad))
         return fail ("no such pad");
+
+    // Devices and pipes named by a document could block or never end.
+    std::error_code error;
+    if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
+        return fail ("it is not a regular file");
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();

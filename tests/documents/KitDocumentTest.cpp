@@ -330,6 +330,9 @@ TEST_F (KitFixture, UnusableSamplesAreSkippedWithAMessage)
     EXPECT_EQ (view.viewState.padPaths[0], kick.getFullPathName()) << "the pad keeps its sample";
     EXPECT_TRUE (view.engine().padHasSample (0));
     EXPECT_FALSE (view.engine().padHasSample (1));
+
+    const auto device = loadPadSample (view, 2, juce::File ("/dev/zero"));
+    EXPECT_TRUE (device.getErrorMessage().contains ("not a regular file")) << device.getErrorMessage();
 }
 
 TEST_F (KitFixture, EmptyFileEntryClearsThePad)
