@@ -77,4 +77,8 @@ function(zem_patch_vst3_client)
 
     set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY
                  INTERFACE_SOURCES "${_to}/juce_audio_plugin_client_VST3.cpp")
+
+    # The two JUCE sources the plug-in compiles itself, for the caller.
+    set(ZEM_PLUGIN_CLIENT_SOURCES "${_to}/juce_audio_plugin_client_VST3.cpp"
+                                  "${_from}/juce_audio_plugin_client_utils.cpp" PARENT_SCOPE)
 endfunction()

@@ -1,0 +1,126 @@
+// processBlock must not touch the heap once warmed up: counted over every
+// operator new (the shared counter) and, outside the sanitizer builds (which
+// own malloc), every malloc of the process, host side included.
+#include "PluginTestHost.h"
+
+#include "plugin/ZemTovensAudioProcessor.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+// Only the thread that renders counts: JUCE's own threads may allocate meanwhile.
+thread_local bool counting = false;
+std::atomic<long> allocations { 0 };
+
+void count() noexcept
+{
+    if (counting)
+        allocations.fetch_add (1, std::memory_order_relaxed);
+}
+
+constexpr bool countsMalloc =
+#if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+    true;
+#else
+    false;
+#endif
+} // namespace
+
+#if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+
+void* malloc (std::size_t size) { count(); return __libc_malloc (size); }
+void* calloc (std::size_t n, std::size_t size) { count(); return __libc_calloc (n, size); }
+void* realloc (void* p, std::size_t size) { count(); return __libc_realloc (p, size); }
+void* memalign (std::size_t alignment, std::size_t size) { count(); return __libc_memalign (alignment, size); }
+void* aligned_alloc (std::size_t alignment, std::size_t size) { count(); return __libc_memalign (alignment, size); }
+int posix_memalign (void** out, std::size_t alignment, std::size_t size)
+{
+    count();
+    *out = __libc_memalign (alignment, size);
+    return *out != nullptr ? 0 : ENOMEM;
+}
+}
+#endif
+
+namespace
+{
+/** Heap calls of this thread while work runs: every malloc (operator new
+    included) outside the sanitizer builds, else every operator new of the
+    process (the shared counter). */
+template <typename F>
+long allocationsWhile (F&& work)
+{
+    const auto before = allocations.load();
+    counting = true;
+    const auto news = zem::test::allocationsDuring (work);
+    counting = false;
+    return countsMalloc ? allocations.load() - before : news;
+}
+} // namespace
+
+TEST (ProcessBlockAlloc, TheProcessorAllocatesNothingPerBlock)
+{
+    zem::test::ScopedPackFolder pack;
+    ASSERT_TRUE (zem::test::writeWav (pack.folder().getChildFile ("kick.wav"), 0.2));
+    ASSERT_GT (allocationsWhile ([] { std::vector<int> v (10); }), 0); // the counter counts
+    if (countsMalloc)
+        ASSERT_GT (allocationsWhile ([] { std::free (std::malloc (16)); }), 0);
+    zem::tovens::ZemTovensAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    for (int i = 0; i < 20; ++i)
+        p.processBlock (buffer, midi);
+
+    const auto used = allocationsWhile ([&]
+    {
+        for (int i = 0; i < 500; ++i)
+        {
+            midi.clear();
+            if (i % 10 == 0)
+                p.auditionPad (i % 16, 0.8f); // message side: queue only
+            p.processBlock (buffer, midi);
+        }
+    });
+    EXPECT_EQ (used, 0);
+}
+
+TEST (ProcessBlockAlloc, TheHostedBundleAllocatesNothingPerBlock)
+{
+    zem::test::ScopedPackFolder pack;
+    ASSERT_TRUE (zem::test::writeWav (pack.folder().getChildFile ("kick.wav"), 0.2));
+    if (! countsMalloc)
+        GTEST_SKIP() << "needs this thread's own count (no malloc hook under a sanitizer)";
+    auto plugin = zem::test::loadPlugin (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    for (int i = 0; i < 50; ++i)
+    {
+        midi.clear();
+        plugin->processBlock (buffer, midi);
+    }
+    const auto used = allocationsWhile ([&]
+    {
+        for (int i = 0; i < 500; ++i)
+        {
+            midi.clear();
+            plugin->processBlock (buffer, midi);
+        }
+    });
+    EXPECT_EQ (used, 0);
+}
