@@ -57,6 +57,10 @@ long zem::test::allocationCount() noexcept
         return p;
     throw std::bad_alloc();
 }
+// The nothrow aligned forms too: left to the runtime, their memory would
+// reach the aligned deletes below through std::free (a mismatch under ASan).
+[[gnu::noinline]] void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return countedAligned (size, a); }
+[[gnu::noinline]] void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return countedAligned (size, a); }
 [[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
 [[gnu::noinline]] void operator delete[] (void* p) noexcept { std::free (p); }
 [[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
