@@ -77,6 +77,11 @@ void ThumbWorker::stop()
     // would leave the decoder's file and locks in an unknown state.
     if (! waitForThreadToExit (stopWaitMs))
         waitForThreadToExit (-1);
+    // The worker's last act is to take the lock; taking it here orders all of
+    // its work before what the owner frees next, for tools that cannot see
+    // inside JUCE's thread bookkeeping as well as for the code itself.
+    const juce::ScopedLock sl (lock);
+    requests.clear();
 }
 
 void ThumbWorker::add (ThumbRequest request)
@@ -103,6 +108,12 @@ size_t ThumbWorker::pendingRequests() const
 }
 
 void ThumbWorker::run()
+{
+    serveRequests();
+    const juce::ScopedLock sl (lock); // pairs with the lock taken in stop()
+}
+
+void ThumbWorker::serveRequests()
 {
     while (! threadShouldExit())
     {

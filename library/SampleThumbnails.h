@@ -62,6 +62,8 @@ public:
     static constexpr int stopWaitMs = 2000;
 
 private:
+    void serveRequests();
+
     juce::WeakReference<SampleThumbnails> owner;
     juce::CriticalSection lock;
     std::deque<ThumbRequest> requests; // guarded by lock; newest at the back

@@ -97,3 +97,23 @@ TEST_F (SampleThumbnailsTest, APathIsQueuedOnceUntilARescan)
     EXPECT_FALSE (thumbnails.isRequested ("a"));
     EXPECT_EQ (thumbnails.worker().pendingRequests(), 0u);
 }
+
+TEST_F (SampleThumbnailsTest, TheNewestRequestIsServedFirst)
+{
+    const auto busy = zem::test::writeWav (temp.folder.getChildFile ("busy.wav"), 2, 48000 * 20, 48000.0,
+                                           [] (int, int f) { return (float) (f % 9) / 9.0f; });
+    juce::Array<juce::File> rows;
+    for (const char* name : { "a.wav", "b.wav", "c.wav" })
+        rows.add (zem::test::writeWav (temp.folder.getChildFile (name), 1, 100, 8000.0, [] (int, int) { return 0.5f; }));
+
+    SampleThumbnails thumbnails;
+    juce::StringArray order;
+    thumbnails.onThumbStored = [&] (const juce::String& path) { order.add (juce::File (path).getFileName()); };
+    thumbnails.request (busy, busy.getFullPathName());
+    // Once the worker holds the long decode, the rows painted meanwhile queue up behind it.
+    ASSERT_TRUE (zem::test::pumpUntil ([&] { return thumbnails.worker().pendingRequests() == 0; }));
+    for (const auto& row : rows)
+        thumbnails.request (row, row.getFullPathName());
+    ASSERT_TRUE (zem::test::pumpUntil ([&] { return order.size() == 4; }));
+    EXPECT_EQ (order.joinIntoString (" "), "busy.wav c.wav b.wav a.wav");
+}
