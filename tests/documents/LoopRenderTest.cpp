@@ -466,5 +466,34 @@ TEST (RenderLoop, TailFollowsTheEngineUntilItIsQuiet)
     EXPECT_EQ (out[0][96000 + 12000], 0.0f);
 }
 
+TEST (RenderLoop, AnEndlessDelayIsCutAfter20SecondsOfTailAndFaded)
+{
+    // One hit into the analog delay at full feedback: its echoes never die away.
+    auto model = testing::silentModel();
+    model.centre.mute = false;
+    model.centre.rate = 0;              // one hit per 16 steps
+    auto engine = testing::engineWithPads (48000.0f, { 0 }, 2400, 0.5f);
+    engine->setPadSend (0, 0, 1.0f);
+    DelaySettings delay;
+    delay.model = 1;
+    delay.analogFeedback = 1.1f;
+    engine->setDelay (delay);
+    engine->setReverb ({ false });
+    engine->beginBlock();
+
+    const auto events = loop_export::collectPadEvents (model, 16, 1);
+    std::vector<std::vector<float>> out;
+    const auto result = loop_export::renderLoop (*engine, model, events, 16, 48000.0, out, 1, true);
+
+    // 120 BPM: 20 s of tail are exactly 40 beats.
+    EXPECT_EQ (result, (RenderResult { 96000, 96000 + 960000, 40, true }));
+    ASSERT_EQ (out[0].size(), 1056000u);
+    EXPECT_EQ (out[0].back(), 0.0f);
+    float lateLevel = 0.0f;
+    for (std::size_t k = 1000000; k < 1050000; ++k)
+        lateLevel = std::max (lateLevel, std::abs (out[0][k]));
+    EXPECT_GT (lateLevel, 0.001f);
+}
+
 } // namespace
 } // namespace zem::tovens

@@ -266,5 +266,32 @@ TEST (LoopExportReadBack, AJobWritesAWavOfTheLoopAndAMidiFileOfItsHits)
         EXPECT_TRUE (dump.contains (juce::String (track) + " 11520 end")) << track;
 }
 
+TEST (LoopExportReadBack, NormalisedExportPeaksAtMinusOneDbfsAndOddDepthsWrite24Bits)
+{
+    auto model = testing::silentModel();
+    testing::routeRing (model, 1, 8, 3, 0b1);
+    const auto live = testing::engineWithPads (48000.0f, { 0 }, 500, 0.2f);
+    LoopExportOptions options;
+    options.bars = 1;
+    options.repeats = 0;            // one cycle
+    options.normalize = true;
+    options.bitDepth = 20;
+    options.midiFile = false;
+    testing::ScratchFolder scratch;
+    const auto wav = scratch.file ("loud.wav");
+    ASSERT_TRUE (runLoopExportJob (prepareLoopExport (model, *live, wav, options)).ok);
+
+    const auto w = readWav (wav);
+    ASSERT_TRUE (w.opened);
+    EXPECT_EQ (w.subtype, SF_FORMAT_PCM_24);
+    EXPECT_EQ (w.rate, 48000);
+    EXPECT_EQ (w.frames, 96000);    // one bar at 120 BPM, its tail quiet within the bar
+    float peak = 0.0f;
+    for (const float x : w.interleaved)
+        peak = std::max (peak, std::abs (x));
+    EXPECT_NEAR (peak, 0.891251f, 2.0 / 8388608.0);
+    EXPECT_EQ (scratch.names(), juce::StringArray ("loud.wav"));
+}
+
 } // namespace
 } // namespace zem::tovens::loop_export

@@ -1,0 +1,149 @@
+// bench-libs: zem::documents
+//
+// Offline loop rendering as the export runs it: the "doubles" rings on eight
+// pads of decaying noise hits, 120 BPM, 48 kHz, three repeats of the cycle
+// and the tail. Reports the real-time factor (seconds of audio rendered per
+// second of wall time), dry and with every effect on (sends into the delay
+// and the reverb, pad filters and drives, master filter and drive, the
+// master-bus processor with all its sections), and the whole job with the
+// 24-bit WAV and the MIDI file written.
+
+#include "documents/LoopExportDriver.h"
+#include "documents/LoopRender.h"
+#include "engine/DrumEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace zem::tovens;
+
+namespace
+{
+    constexpr float engineRate = 48000.0f;
+
+    std::vector<float> hit (int frames, float decayPerFrame, unsigned seed)
+    {
+        std::mt19937 random (seed);
+        std::uniform_real_distribution<float> level (-0.6f, 0.6f);
+        std::vector<float> v (static_cast<std::size_t> (frames));
+        float envelope = 1.0f;
+        for (auto& x : v)
+        {
+            x = level (random) * envelope;
+            envelope *= decayPerFrame;
+        }
+        return v;
+    }
+
+    RingModel benchModel()
+    {
+        RingModel model;
+        model.applyPreset (rings::doublesPreset());
+        for (int r = 0; r < RingModel::ringCount; ++r)
+            model.rings[static_cast<std::size_t> (r)].pads = 0b11u << (2 * r);
+        model.centre.pad = 0;
+        model.swing = 0.56;
+        return model;
+    }
+
+    std::unique_ptr<DrumEngine> liveEngine (bool effects)
+    {
+        auto engine = std::unique_ptr<DrumEngine> (new DrumEngine());
+        engine->prepare (engineRate);
+        for (int pad = 0; pad < 8; ++pad)
+        {
+            engine->setPadSample (pad, hit (12000 + 4000 * pad, 0.9996f - 0.00004f * static_cast<float> (pad),
+                                            static_cast<unsigned> (pad)), engineRate);
+            if (effects)
+            {
+                engine->setPadSend (pad, 0, 0.3f);
+                engine->setPadSend (pad, 1, 0.4f);
+                engine->setPadFilterOn (pad, true);
+                engine->setPadFilterCutoff (pad, 2000.0f + 500.0f * static_cast<float> (pad));
+                engine->setPadDriveOn (pad, true);
+            }
+        }
+        if (effects)
+        {
+            engine->setMasterFilterOn (true);
+            engine->setMasterFilterCutoff (6000.0f);
+            engine->setMasterDriveOn (true);
+            MasterBusSettings bus;
+            bus.on = true;
+            bus.bassMono = true;
+            bus.multiband = true;
+            bus.glueOn = true;
+            bus.saturationOn = true;
+            bus.saturationModel = 2;
+            bus.autoGain = true;
+            engine->setMasterBus (bus);
+        }
+        engine->beginBlock();
+        return engine;
+    }
+
+    void renderLoopBench (benchmark::State& state, bool effects)
+    {
+        const auto model = benchModel();
+        const auto live = liveEngine (effects);
+        const auto length = exportLengthSteps (model, 0);
+        const auto events = loop_export::collectPadEvents (model, length, 3);
+        double audioSeconds = 0.0;
+        std::int64_t tailBeats = 0;
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            auto engine = std::unique_ptr<DrumEngine> (new DrumEngine());
+            engine->prepare (engineRate);
+            engine->copyStateFrom (*live, effects);
+            std::vector<std::vector<float>> channels;
+            state.ResumeTiming();
+
+            const auto result = loop_export::renderLoop (*engine, model, events, length, engineRate, channels, 3, true);
+            benchmark::DoNotOptimize (channels.front().data());
+            audioSeconds += static_cast<double> (result.totalSamples) / engineRate;
+            tailBeats = result.tailBeats;
+        }
+        state.counters["x_realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+        state.counters["loop_steps"] = static_cast<double> (length);
+        state.counters["tail_beats"] = static_cast<double> (tailBeats);
+    }
+
+    void BM_LoopExport_RenderDry (benchmark::State& state) { renderLoopBench (state, false); }
+    void BM_LoopExport_RenderWithFx (benchmark::State& state) { renderLoopBench (state, true); }
+
+    void BM_LoopExport_WholeJobDry (benchmark::State& state)
+    {
+        const auto model = benchModel();
+        const auto live = liveEngine (false);
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("zem-bench-loop-export-" + juce::Uuid().toDashedString());
+        folder.createDirectory();
+        LoopExportOptions options;
+        options.withFx = false;
+        double audioSeconds = 0.0;
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            auto job = loop_export::prepareLoopExport (model, *live, folder.getChildFile ("take.wav"), options);
+            state.ResumeTiming();
+            const auto result = loop_export::runLoopExportJob (job);
+            if (! result.ok)
+                state.SkipWithError ("export failed");
+            audioSeconds += static_cast<double> (folder.getChildFile ("take.wav").getSize() - 100) / (2 * 3 * engineRate);
+        }
+        folder.deleteRecursively();
+        state.counters["x_realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+    }
+} // namespace
+
+BENCHMARK (BM_LoopExport_RenderDry)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_LoopExport_RenderWithFx)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_LoopExport_WholeJobDry)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();
