@@ -4,6 +4,11 @@
 // (forward and ping-pong), half one-shot, all pitched off the sample rate so
 // every read interpolates. Reports the time per block, the worst block seen
 // and the share of one core that real-time rendering at that block size takes.
+//
+// FullChain runs the same voices through everything: each pad's filter and
+// drive, both sends at 1 (send B pre-fader), the stutter held, the digital
+// delay and the reverb, the master filter and drive and every section of the
+// master-bus processor.
 
 #include "engine/DrumEngine.h"
 
@@ -60,10 +65,54 @@ namespace
                 core.triggerPad (pad, 0.5f, 0, false, 0.0f);
     }
 
-    void BM_EngineRender_32Voices (benchmark::State& state)
+    void switchFullChainOn (DrumEngine& engine)
+    {
+        for (int pad = 0; pad < DrumEngine::padCount; ++pad)
+        {
+            engine.setPadFilterType (pad, static_cast<std::uint8_t> (pad % 3));
+            engine.setPadFilterStyle (pad, static_cast<std::uint8_t> (pad % 4));
+            engine.setPadFilterCutoff (pad, 400.0f + 300.0f * static_cast<float> (pad));
+            engine.setPadFilterOn (pad, true);
+            engine.setPadDriveStyle (pad, static_cast<std::uint8_t> (pad % 5));
+            engine.setPadDrive (pad, 1.5f);
+            engine.setPadDriveOn (pad, true);
+            engine.setPadFilterFirst (pad, pad % 2 == 0);
+            engine.setPadSend (pad, 0, 1.0f);
+            engine.setPadSend (pad, 1, 1.0f);
+        }
+        engine.setSendPreFader (1, true);
+        engine.setReverb ({});
+        engine.setDelay ({});
+        engine.setMasterFilterType (0);
+        engine.setMasterFilterCutoff (6000.0f);
+        engine.setMasterFilterOn (true);
+        engine.setMasterDrive (1.2f);
+        engine.setMasterDriveOn (true);
+        MasterBusSettings bus;
+        bus.on = true;
+        bus.bassMono = true;
+        bus.multiband = true;
+        bus.glueOn = true;
+        bus.saturationOn = true;
+        bus.saturationModel = 2;
+        bus.autoGain = true;
+        engine.setMasterBus (bus);
+        zem::dsp::stutter::Settings shape;
+        shape.pitch = 2.0f;
+        shape.filter = -0.4f;
+        shape.reverse = 1;
+        engine.postStutterSettings (shape);
+        engine.beginBlock();
+        // Held until stopped: the stutter runs over all three buses throughout.
+        engine.core.startStutter (0.125f, 0, 0.0f, 0.5f);
+    }
+
+    void runRender (benchmark::State& state, bool fullChain)
     {
         const int blockSize = static_cast<int> (state.range (0));
         auto engine = makeEngine();
+        if (fullChain)
+            switchFullChainOn (*engine);
         std::vector<float> left (static_cast<std::size_t> (blockSize)), right (left);
         float* channels[] = { left.data(), right.data() };
 
@@ -80,6 +129,8 @@ namespace
         double worstNs = 0.0;
         double totalNs = 0.0;
         std::int64_t blocks = 0;
+        std::vector<float> times;
+        times.reserve (1 << 20);
         int voicesOk = 0;
         for (auto _ : state)
         {
@@ -91,6 +142,8 @@ namespace
             benchmark::ClobberMemory();
             worstNs = std::max (worstNs, ns);
             totalNs += ns;
+            if (times.size() < times.capacity())
+                times.push_back (static_cast<float> (ns));
             ++blocks;
             voicesOk += engine->core.activeVoiceCount() == EngineCore::voiceCount ? 1 : 0;
         }
@@ -102,10 +155,25 @@ namespace
         state.counters["core_pct"] = 100.0 * meanNs / blockNs;
         state.counters["ns_per_voice_frame"] = meanNs / (EngineCore::voiceCount * blockSize);
         state.counters["full_blocks_pct"] = 100.0 * voicesOk / static_cast<double> (std::max<std::int64_t> (blocks, 1));
+        state.counters["worst_block_pct"] = 100.0 * worstNs / blockNs;
+        // The worst block but for one in a thousand: what the render itself
+        // costs at its peak, apart from the rare preemption on a busy machine.
+        if (! times.empty())
+        {
+            const auto at = times.begin() + static_cast<std::ptrdiff_t> (times.size() * 999 / 1000);
+            std::nth_element (times.begin(), at, times.end());
+            state.counters["p999_block_pct"] = 100.0 * static_cast<double> (*at) / blockNs;
+        }
         state.SetItemsProcessed (state.iterations() * blockSize * EngineCore::voiceCount);
+        if (fullChain && ! engine->core.stutterState().isBusy())
+            state.SkipWithError ("the stutter stopped");
     }
+
+    void BM_EngineRender_32Voices (benchmark::State& state) { runRender (state, false); }
+    void BM_EngineRender_FullChain (benchmark::State& state) { runRender (state, true); }
 }
 
 BENCHMARK (BM_EngineRender_32Voices)->Arg (64)->Arg (128)->Arg (256)->Arg (512);
+BENCHMARK (BM_EngineRender_FullChain)->Arg (64)->Arg (128)->Arg (256);
 
 BENCHMARK_MAIN();

@@ -170,6 +170,10 @@ public:
     [[nodiscard]] bool isPadMuted (int pad) const noexcept { return core.isPadMutedPublished (pad); }
     [[nodiscard]] bool isPadSoloed (int pad) const noexcept { return core.isPadSoloedPublished (pad); }
     [[nodiscard]] std::size_t retiredSampleCount() const noexcept { return retiredSamples.size(); }
+    /** False when the effects block could not be allocated at construction:
+        the engine then runs without reverb, delays, stutter and master-bus
+        processor (worth telling the user). Any thread. */
+    [[nodiscard]] bool hasEffects() const noexcept { return core.hasEffects(); }
 
     // message thread: preview -----------------------------------------------------------------
     void previewSample (std::vector<float>&& samples, float sampleRateHz);
