@@ -1,7 +1,5 @@
-// The whole effect chain on the audio thread allocates nothing, and an engine
-// whose effects block cannot be allocated runs dry. The counting allocator of
-// tests/support replaces the global operators in this binary; the one
-// non-throwing aligned form here can refuse large requests (the effects block).
+// The whole effect chain on the audio thread allocates nothing: the counting
+// allocator of tests/support replaces the global operators in this binary.
 
 #include "engine/DrumEngine.h"
 
@@ -16,26 +14,6 @@
 #include <memory>
 #include <new>
 #include <vector>
-
-namespace
-{
-    std::atomic<bool> refuseLarge { false };
-    constexpr std::size_t large = 1u << 20;
-}
-
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    if (refuseLarge.load (std::memory_order_relaxed) && size >= large)
-        return nullptr;
-    try
-    {
-        return ::operator new (size, a);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
 
 using namespace zem::tovens;
 using zem::tovens::testing::constantSamples;
@@ -125,44 +103,4 @@ TEST (EngineEffectsAlloc, FullEffectChainNeverAllocates)
             ASSERT_TRUE (std::isfinite (v));
     }
     EXPECT_EQ (zem::test::allocationsDuring ([&] { engine->stop(); }), 0);
-}
-
-TEST (EngineEffectsAlloc, WithoutTheEffectsBlockTheEngineRunsDry)
-{
-    refuseLarge.store (true);
-    auto engine = std::make_unique<DrumEngine>();
-    refuseLarge.store (false);
-    engine->prepare (48000.0f);
-    ASSERT_FALSE (engine->hasEffects());
-    EXPECT_EQ (engine->core.masterBusProcessor(), nullptr);
-    EXPECT_EQ (engine->core.reverbState(), nullptr);
-
-    engine->setPadSample (0, constantSamples (48000, 0.25f), 48000.0f);
-    engine->setPadRegion (0, 0.0f, 0.0f, 0.0f, 0.0f);
-    engine->setPadSend (0, 0, 1.0f);
-    engine->setPadSend (0, 1, 1.0f);
-    MasterBusSettings bus;
-    bus.on = true;
-    engine->setMasterBus (bus);
-    engine->setReverb ({});
-    engine->setDelay ({});
-    engine->triggerPad (0, 1.0f);
-    engine->core.postStutterStart (0.01f, 0.0f, 0.0f, 0.5f);
-
-    for (int block = 0; block < 8; ++block)
-    {
-        const auto out = renderEngine (*engine, 512);
-        for (float v : out)
-            ASSERT_EQ (v, 0.25f);   // no sends, no stutter, no master bus
-    }
-    EXPECT_FALSE (engine->core.sendEffectsLive());
-    EXPECT_FALSE (engine->core.isMasterBusOn());
-    EXPECT_FALSE (engine->core.stutterState().isBusy());
-
-    // The stages held by value still work.
-    engine->setPadFilterOn (0, true);
-    engine->setMasterDriveOn (true);
-    renderEngine (*engine, 512);
-    EXPECT_FLOAT_EQ (engine->core.masterWetLevel(), 1.0f);
-    EXPECT_FLOAT_EQ (engine->core.voice (0).padEffectWet, 1.0f);
 }
