@@ -107,6 +107,15 @@ juce::Result loadPadSample (DocumentView& view, int pad, const juce::File& file)
     if (static_cast<double> (frames64) > limit)
         return fail ("it is longer than " + juce::String (juce::roundToInt (maxPadSampleSeconds / 60.0)) + " minutes");
 
+    // Uncompressed files hold every frame: a header claiming more than the
+    // file's bytes would make us allocate for samples that are not there.
+    if (const auto format = reader->getFormatName(); format == "WAV file" || format == "AIFF file")
+    {
+        const auto bytesPerFrame = static_cast<juce::int64> (reader->numChannels) * std::max (1, static_cast<int> (reader->bitsPerSample) / 8);
+        if (frames64 > file.getSize() / std::max<juce::int64> (1, bytesPerFrame))
+            return fail ("it is shorter than its header says");
+    }
+
     const auto frames = static_cast<int> (frames64);
     std::vector<float> mono (static_cast<std::size_t> (frames));
     float* channels[] = { mono.data() };
