@@ -124,6 +124,17 @@ inline bool nearly (juce::Colour a, juce::Colour b, int tolerance = 2)
         && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
+/** Whether some pixel inside the area has the colour (glyph stems are fully covered). */
+inline bool containsColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 3)
+{
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (nearly (image.getPixelAt (x, y), colour, tolerance))
+                return true;
+    return false;
+}
+
 /** The opaque colour of `over` blended onto `under` at the over colour's alpha. */
 inline juce::Colour blended (juce::Colour under, juce::Colour over)
 {
