@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <mutex>
 
 namespace juce
 {
@@ -103,6 +104,27 @@ public:
     virtual std::int32_t drainPadHits (HostPadHit* buffer, std::int32_t capacity) = 0;
     /** Ring cell numbers (see ringcells), oldest first, at most min(capacity, 64). */
     virtual std::int32_t drainRingHits (std::int32_t* buffer, std::int32_t capacity) = 0;
+
+    /** The mutex that every writer of the ring model holds, or null when the
+        model has only one thread (the stand-alone). In the plug-in, host
+        threads and state calls also write it; the view holds this (through
+        RingModelEdit) around each of its own edits and reads of several
+        fields, never while it waits for anything else. */
+    virtual std::recursive_mutex* getRingModelMutex() { return nullptr; }
+};
+
+/** Holds the host's ring-model mutex, when it has one, for one edit. */
+class RingModelEdit
+{
+public:
+    explicit RingModelEdit (DrumUiHost& host)
+    {
+        if (auto* m = host.getRingModelMutex())
+            lock = std::unique_lock (*m);
+    }
+
+private:
+    std::unique_lock<std::recursive_mutex> lock;
 };
 
 } // namespace zem::tovens
