@@ -26,6 +26,7 @@ void PlayButton::setPlaying (bool isPlaying)
 
 void PlayButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
+    ZEM_PROFILE_ZONE ("SampleLibrary::PlayButton::paintButton");
     const auto& colours = activeLegacyColours();
     const auto bounds = getLocalBounds().toFloat();
     const juce::Rectangle<float> box (bounds.getX() + 1.0f, bounds.getY() + 1.0f, std::max (0.0f, bounds.getWidth() - 2.0f),
@@ -108,11 +109,13 @@ juce::String VolumeBar::formatDb (float db)
 
 void VolumeBar::mouseDown (const juce::MouseEvent& e)
 {
+    ZEM_PROFILE_ZONE ("SampleLibrary::VolumeBar::mouseDown");
     setFromX (e.position.x);
 }
 
 void VolumeBar::mouseDrag (const juce::MouseEvent& e)
 {
+    ZEM_PROFILE_ZONE ("SampleLibrary::VolumeBar::mouseDrag");
     setFromX (e.position.x);
 }
 

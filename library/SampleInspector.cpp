@@ -418,7 +418,10 @@ void SampleInspector::updateHover (int zone)
         case windowZone:
             setMouseCursor (juce::MouseCursor::DraggingHandCursor);
             break;
-        case directionZone: case stripZone: case resetZone:
+        case directionZone: case stripZone:
+            setMouseCursor (juce::MouseCursor::PointingHandCursor);
+            break;
+        case resetZone: // only does something while zoomed in
             setMouseCursor (zoomed ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
             break;
         default:

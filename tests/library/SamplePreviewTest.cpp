@@ -2,6 +2,8 @@
 #include "library/SamplePreview.h"
 
 #include "LibraryTestSupport.h"
+#include "theme/LegacyColourSet.h"
+#include "ui/Fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -270,4 +272,33 @@ TEST_F (VolumeBarTest, MouseWheelAndKeysStepByOneDecibelWithinTheRange)
     bar.setValueDb (1.0f);
     EXPECT_EQ (changes.size(), reported);
     EXPECT_EQ (changes.back(), -60.0f);
+}
+
+TEST (PreviewControls, Picture)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    zem::ui::registerEmbeddedFonts (zem::ui::builtInFonts());
+    PlayButton idle, playing;
+    playing.setPlaying (true);
+    VolumeBar bars[3];
+    const float values[] = { -6.0f, -60.0f, 6.0f };
+    juce::Image image (juce::Image::ARGB, 300, 150, true);
+    juce::Graphics g (image);
+    g.fillAll (zem::ui::activeLegacyColours().shellWindow);
+    for (auto [button, x] : { std::pair { &idle, 10 }, std::pair { &playing, 50 } })
+    {
+        button->setBounds (x, 10, 30, 30);
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.setOrigin (x, 10);
+        button->paintEntireComponent (g, true);
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        bars[i].setBounds (10, 50 + i * 32, 280, 28);
+        bars[i].setValueDb (values[i], juce::dontSendNotification);
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.setOrigin (10, 50 + i * 32);
+        bars[i].paintEntireComponent (g, true);
+    }
+    zem::test::writePicture (image, "preview_controls");
 }
