@@ -129,5 +129,35 @@ TEST_F (LoopExportTaskTest, AnExceptionOnTheThreadComesBackAsAFailure)
     EXPECT_EQ (task, nullptr);
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define ZEM_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define ZEM_SANITIZER_ALLOCATOR 1
+ #endif
+#endif
+
+TEST_F (LoopExportTaskTest, RunningOutOfMemoryOnTheThreadIsAFailedExport)
+{
+#ifdef ZEM_SANITIZER_ALLOCATOR
+    GTEST_SKIP() << "the sanitizer's allocator ends the process on a request this large";
+#else
+    // With "always overcommit" the request could succeed and be filled page by page.
+    if (juce::File ("/proc/sys/vm/overcommit_memory").loadFileAsString().trim() == "1")
+        GTEST_SKIP() << "this kernel grants any allocation";
+    // A loop of 2^48 samples: its buffers (a petabyte) cannot be had, so
+    // operator new throws std::bad_alloc inside the render.
+    const auto wav = scratch.file ("huge.wav");
+    auto job = prepareLoopExport (model, *live, wav, options);
+    job.lengthSteps = (std::int64_t { 1 } << 48) / 6000;
+    job.repeats = 1;
+    auto task = LoopExportTask::start (std::move (job), [this] (const LoopExportResult& r) { completed = r; });
+    ASSERT_TRUE (pumpUntilCompleted());
+    EXPECT_FALSE (completed->ok);
+    EXPECT_EQ (completed->failedFiles, (std::vector<juce::File> { wav }));
+    EXPECT_FALSE (wav.exists());
+#endif
+}
+
 } // namespace
 } // namespace zem::tovens::loop_export
