@@ -22,10 +22,13 @@ static_assert (params::count <= 64, "one pending bit per parameter");
     makes come from the model and must not be written back into it. */
 thread_local bool pushingFromModel = false;
 
-bool isMessageThread() noexcept
+/** The message thread, or a host thread that holds the message manager's
+    lock (JUCE's VST3 wrapper takes it for the host's calls on Linux): either
+    may wait for the model. */
+bool mayWaitForTheModel() noexcept
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    return mm != nullptr && mm->currentThreadHasLockedMessageManager();
 }
 
 constexpr double largestSampleRate = 384000.0;
@@ -244,7 +247,7 @@ void ZemTovensAudioProcessor::parameterChanged (const juce::String& parameterId,
 
     // The audio thread applies the change to its own copy next block;
     // liveModel takes it at the next publish.
-    if (isMessageThread())
+    if (mayWaitForTheModel())
     {
         publishSettings();
         return;
