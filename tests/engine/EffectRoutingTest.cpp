@@ -362,3 +362,37 @@ TEST_F (EffectRoutingTest, NonFiniteSamplesNeverReachTheOutputAndTheChainRecover
     EXPECT_TRUE (std::isfinite (meters.outputLevel));
     EXPECT_TRUE (std::isfinite (meters.momentaryLoudness));
 }
+
+TEST_F (EffectRoutingTest, StutterRepeatsTheSendsWithTheMainMix)
+{
+    // Only the echo is heard: a rising ramp at pad gain 0 on a pre-fader send.
+    // With the send bus stuttered, the echo repeats with the slice (2400
+    // samples); unstuttered it would keep rising by 0.025 per slice.
+    digitalDelayOnly();
+    std::vector<float> ramp (48000);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = 0.5f * static_cast<float> (i) / 48000.0f;
+    ASSERT_TRUE (engine->setPadSample (0, std::move (ramp), rate));
+    engine->setPadRegion (0, 0.0f, 0.0f, 0.0f, 0.0f);
+    engine->setPadGain (0, 0.0f);
+    engine->setPadSend (0, 0, 1.0f);
+    engine->setSendPreFader (0, true);
+    render (2048);
+
+    engine->triggerPad (0, 1.0f);
+    engine->beginBlock();
+    engine->core.startStutter (0.05f, 0, 0.0f, 0.5f);
+    std::vector<float> out;
+    for (int block = 0; block < 40; ++block)
+    {
+        const auto part = render (512);
+        out.insert (out.end(), part.begin(), part.end());
+    }
+    ASSERT_TRUE (engine->core.stutterState().isBusy());
+    for (const int slice : { 3, 4, 5 })
+    {
+        const auto k = static_cast<std::size_t> (2400 * slice + 1200 + 960);
+        EXPECT_GT (out[k], 0.005f);
+        EXPECT_NEAR (out[k + 2400], out[k], 1e-4f) << "slice " << slice;
+    }
+}
