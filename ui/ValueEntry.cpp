@@ -236,9 +236,19 @@ std::optional<double> ValueEntry::parseValue (const juce::String& typed, const R
         if (key (fmt (c)) == typedKey)
             return clamp (c);
     if (range.step > 0.0 && (hi - lo) / range.step <= 512.0)
-        for (double c = lo; c <= hi + range.step / 2.0; c += range.step)
+    {
+        // At most 513 candidates; a step too small to move a large value ends the walk.
+        double c = lo;
+        for (int i = 0; i <= 513 && c <= hi + range.step / 2.0; ++i)
+        {
             if (key (fmt (c)) == typedKey)
                 return clamp (c);
+            const auto next = c + range.step;
+            if (next == c)
+                break;
+            c = next;
+        }
+    }
 
     const auto q = parseQuantity (t);
     if (! q.ok)

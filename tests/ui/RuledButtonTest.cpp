@@ -81,19 +81,6 @@ TEST_F (RuledButtonTest, TextColourAndPreferredWidth)
     EXPECT_EQ (button.getPreferredWidth(), static_cast<int> (std::ceil (textWidth (uiFont (13.0f), "MMMMMMMM"))) + 28);
 }
 
-TEST_F (RuledButtonTest, FocusedButtonHasTheAccentOutline)
-{
-    juce::Component parent;
-    RuledButton button ("Go");
-    parent.addAndMakeVisible (button);
-    button.setBounds (0, 0, 60, 24);
-    button.setWantsKeyboardFocus (true);
-    // Without a window JUCE gives no focus; the look reads hasKeyboardFocus, so
-    // checking the unfocused outline here and the focused one in the desktop test.
-    const auto image = drawButton (button, false, false);
-    EXPECT_PIXEL (image, 0, 10, colours().shellControlBorder);
-}
-
 using SelectBoxTest = zem::ui::test::WidgetTest;
 
 TEST_F (SelectBoxTest, BoxDividerArrowAndOutline)

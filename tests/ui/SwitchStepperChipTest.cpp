@@ -1,4 +1,5 @@
 #include "ui/SwitchToggle.h"
+#include "ui/ToggleChip.h"
 #include "ui/ValueEntry.h"
 #include "ui/ValueStepper.h"
 

@@ -183,6 +183,14 @@ TEST (ValueEntryParse, ManyStepsSkipStepCandidatesButMatchTheEnds)
     EXPECT_FALSE (v.has_value());
 }
 
+TEST (ValueEntryParse, StepTooSmallForTheValuesEndsTheCandidateWalk)
+{
+    // 1e17 + 1 == 1e17 in doubles: adding the step never moves the candidate.
+    const ValueEntry::Range huge { 1e17, 1e17 + 256.0, 1.0, 1e17, [] (double) { return juce::String ("Same"); } };
+    EXPECT_EQ (ValueEntry::parseValue ("Other", huge), std::nullopt);
+    EXPECT_EQ (ValueEntry::parseValue ("same", huge), 1e17);
+}
+
 TEST (ValueEntryPlacement, EditorIsAtLeast48By20AndInsideTheTarget)
 {
     struct Case

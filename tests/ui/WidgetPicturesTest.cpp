@@ -8,6 +8,7 @@
 #include "ui/SegmentedControl.h"
 #include "ui/SelectBox.h"
 #include "ui/SwitchToggle.h"
+#include "ui/ToggleChip.h"
 #include "ui/ThemeSwatches.h"
 #include "ui/ValueEntry.h"
 #include "ui/ValueStepper.h"

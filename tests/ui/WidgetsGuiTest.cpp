@@ -1,6 +1,7 @@
 // Behaviours that need a real window: keyboard focus for the value entry,
 // the focus outlines, and a drop-down list's popup menu.
 #include "ui/RingKnob.h"
+#include "ui/RuledButton.h"
 #include "ui/SegmentedControl.h"
 #include "ui/SelectBox.h"
 #include "ui/ValueEntry.h"
@@ -153,6 +154,31 @@ TEST_F (DesktopTest, FocusedControlsDrawTheAccentOutline)
     EXPECT_PIXEL (image, 0, 13, c.shellAccent);
     image = render (first);
     EXPECT_PIXEL (image, 36, 43, c.shellText);
+}
+
+TEST_F (DesktopTest, FocusedButtonSegmentsAndListDrawTheAccentOutline)
+{
+    const auto& c = colours();
+    RuledButton button ("Go");
+    SegmentedControl segments ({ "One", "Two" }, 0);
+    SelectBox box;
+    box.addItem ("Item", 1);
+    button.setWantsKeyboardFocus (true); // it never takes focus itself, but code may give it
+    for (auto* w : std::initializer_list<juce::Component*> { &button, &segments, &box })
+        window.addAndMakeVisible (w);
+    button.setBounds (10, 110, 60, 24);
+    segments.setBounds (80, 110, segments.getPreferredWidth(), 28);
+    box.setBounds (240, 110, 120, 26);
+
+    for (auto* w : std::initializer_list<juce::Component*> { &button, &segments, &box })
+    {
+        EXPECT_PIXEL (render (*w), 0, 10, c.shellControlBorder);
+        ASSERT_TRUE (focus (*w));
+        EXPECT_PIXEL (render (*w), 0, 10, c.shellAccent);
+        EXPECT_PIXEL (render (*w), 1, 10, c.shellAccent);
+    }
+    for (auto* w : std::initializer_list<juce::Component*> { &button, &segments, &box })
+        window.removeChildComponent (w);
 }
 
 TEST_F (DesktopTest, SelectBoxPopupUsesTheBoxLook)
