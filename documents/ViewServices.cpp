@@ -241,6 +241,15 @@ int ringsPresetBoxId (std::string_view configName) noexcept
     return 3;
 }
 
+juce::String statusLineText (const DocumentViewState& state, const juce::String& audioMessage)
+{
+    if (audioMessage.isNotEmpty())
+        return "Audio: " + audioMessage;
+    if (hasWorkspace (state) && state.workspaceFolder.isDirectory() && ! state.workspaceSamples.isEmpty())
+        return state.workspaceFolder.getFullPathName();
+    return "No drum pack workspace set - click Change to pick a folder containing WAV files";
+}
+
 void applyLibraryFolder (DocumentView& view)
 {
     const auto& state = view.state();

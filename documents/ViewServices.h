@@ -68,6 +68,11 @@ void applyFxChain (DocumentView& view, const FxChainSettings& settings);
     "all16" 2, "doubles" 3, "triple" 4, "allprime" 5, any other name 3. */
 [[nodiscard]] int ringsPresetBoxId (std::string_view configName) noexcept;
 
+/** The status line: "Audio: " and the audio message when there is one; else
+    the workspace folder's full path when it is a directory with samples
+    scanned; else the hint to pick a workspace. */
+[[nodiscard]] juce::String statusLineText (const DocumentViewState& state, const juce::String& audioMessage);
+
 /** The library root follows the library folder when it is an existing
     directory, else the workspace; on a change of root the open folder is
     reopened when it is an existing directory inside the new root. */

@@ -93,5 +93,18 @@ TEST (StoredSamplePath, RelativeInsideTheWorkspaceElseFull)
         << "a missing workspace gives full paths";
 }
 
+TEST (StatusLine, AudioMessageThenWorkspaceThenHint)
+{
+    TempFolder temp;
+    DocumentViewState s;
+    const juce::String hint = "No drum pack workspace set - click Change to pick a folder containing WAV files";
+    EXPECT_EQ (statusLineText (s, {}), hint);
+    s.workspaceFolder = temp.dir;
+    EXPECT_EQ (statusLineText (s, {}), hint) << "no samples scanned";
+    s.workspaceSamples.add (temp / "kick.wav");
+    EXPECT_EQ (statusLineText (s, {}), temp.dir.getFullPathName());
+    EXPECT_EQ (statusLineText (s, "device lost"), "Audio: device lost");
+}
+
 } // namespace
 } // namespace zem::tovens
