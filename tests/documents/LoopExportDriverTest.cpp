@@ -111,6 +111,34 @@ TEST (LoopExportPrepare, CopiesTheModelAndTheEngineAtTheLiveRate)
     EXPECT_EQ (prepareLoopExport (model, unprepared, {}, {}).sampleRate, 48000.0);
 }
 
+TEST (LoopExportPrepare, WithEffectsTheCopyRingsOnThroughTheReverb)
+{
+    auto model = testing::silentModel();
+    testing::routeRing (model, 0, 16, 1, 0b1);     // one hit at the start
+    const auto live = testing::engineWithPads (48000.0f, { 0 }, 4800);
+    live->setPadSend (0, 1, 1.0f);                 // send B: the reverb
+    ReverbSettings reverb;
+    reverb.decaySec = 3.0f;
+    live->setReverb (reverb);
+    live->beginBlock();
+
+    const auto tailBeats = [&] (bool withFx)
+    {
+        LoopExportOptions options;
+        options.bars = 1;
+        options.repeats = 1;
+        options.withFx = withFx;
+        const auto job = prepareLoopExport (model, *live, {}, options);
+        std::vector<std::vector<float>> out;
+        const auto result = renderLoop (*job.engine, job.model, *job.events, job.lengthSteps, job.sampleRate,
+                                        out, job.repeats, true);
+        EXPECT_EQ (result.loopSamples, 96000);
+        return result.tailBeats;
+    };
+    EXPECT_EQ (tailBeats (false), 0);
+    EXPECT_GT (tailBeats (true), 0);
+}
+
 /** A one-bar export of ring 1 on pad 0 into a scratch folder. */
 struct LoopExportJobTest : ::testing::Test
 {
