@@ -105,10 +105,12 @@ RenderResult renderEvents (const RenderSettings& settings, std::vector<std::vect
     const double samplesPerBeat = settings.samplesPerBeat;
 
     channels.assign (static_cast<std::size_t> (channelCount), {});
-    const std::int64_t expectedTail = hold > maxTail / 4 ? maxTail : 4 * hold;
-    const auto expected = static_cast<std::size_t> (loopLen + expectedTail);
+    // Room for the longest possible tail (at most 20 s, small beside a long
+    // loop): the output never grows, so a loop held whole in memory is never
+    // copied into a buffer twice its size.
+    const auto capacity = static_cast<std::size_t> (loopLen + maxTail);
     for (auto& channel : channels)
-        channel.reserve (expected);
+        channel.reserve (capacity);
 
     std::vector<std::vector<float>> scratch (static_cast<std::size_t> (channelCount),
                                              std::vector<float> (static_cast<std::size_t> (blockSize)));

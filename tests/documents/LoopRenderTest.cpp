@@ -308,6 +308,8 @@ TEST (RenderEvents, EndlessSoundStopsAfter20SecondsOnAWholeBeatAndFades)
     EXPECT_EQ (out[0].back(), 0.0f);
     EXPECT_FLOAT_EQ (out[0][static_cast<std::size_t> (total - 240)], 0.5f * 239.0f / 480.0f);
     EXPECT_EQ (out[0][static_cast<std::size_t> (total - 481)], 0.5f);
+    // The buffers were sized once for the longest tail and never grew.
+    EXPECT_EQ (out[0].capacity(), static_cast<std::size_t> (loop + 960000));
 
     // At 120 BPM the 20 s are exactly 40 beats.
     FunctionSource even ([] (std::int64_t) { return 0.5f; });
