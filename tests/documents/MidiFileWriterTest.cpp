@@ -1,5 +1,6 @@
 #include "documents/MidiFileWriter.h"
 
+#include "engine/RingSequencer.h"
 #include "LoopExportTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,49 @@ TEST (MidiTracks, ChannelsAndTrackNamesFollowTheVoicesAndTheirSends)
     std::vector<std::string> none { "x" };
     EXPECT_TRUE (buildMidiTracks (model, {}, none).empty());
     EXPECT_EQ (none, (std::vector<std::string> { "All Voices" }));
+}
+
+TEST (MidiTracks, EveryHitSoundsOnTheChannelsOfTheLiveMidiOutput)
+{
+    RingModel model;
+    model.applyPreset (rings::doublesPreset());
+    const std::uint32_t sends[] = { 0x0040, 0x0300, 0xFFC0, 0x0000 };
+    for (int r = 0; r < 4; ++r)
+    {
+        model.rings[static_cast<std::size_t> (r)].pads = 1u << r;
+        model.rings[static_cast<std::size_t> (r)].sends = static_cast<std::int32_t> (sends[r] | 0x3F);
+    }
+    model.centre.sends = 0x1400;
+    const auto length = loopLengthSteps (model);
+    const auto events = collectPadEvents (model, length, 1);
+    std::vector<std::string> names;
+    const auto notes = buildMidiTracks (model, events, names);
+
+    // The notes come event by event; match each event's group with the
+    // sequencer's own channel mask for the same hit.
+    const RingSequencer sequencer (model);
+    std::size_t next = 0;
+    ASSERT_FALSE (events.empty());
+    for (const auto& e : events)
+    {
+        PadHit hit;
+        hit.pad = e.pad;
+        hit.voice = e.voice;
+        std::uint16_t mask = 0;
+        while (next < notes.size() && notes[next].beat == e.beat && (mask & (1u << (notes[next].channel - 1))) == 0
+               && notes[next].note == sequencer.midiNote (hit))
+        {
+            mask = static_cast<std::uint16_t> (mask | (1u << (notes[next].channel - 1)));
+            EXPECT_EQ (names[static_cast<std::size_t> (notes[next].track)],
+                       notes[next].channel == 1 ? std::string ("All Voices")
+                       : notes[next].channel == 2 ? std::string ("Centre")
+                       : notes[next].channel <= 6 ? "Ring " + std::to_string (notes[next].channel - 2)
+                                                  : "Channel " + std::to_string (notes[next].channel));
+            ++next;
+        }
+        EXPECT_EQ (mask, sequencer.midiChannelMask (hit)) << "voice " << e.voice << " at " << e.beat;
+    }
+    EXPECT_EQ (next, notes.size());
 }
 
 TEST (MidiSpans, MergesCutsAndMinimumLength)
