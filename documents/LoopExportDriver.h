@@ -77,7 +77,8 @@ struct LoopExportResult
 [[nodiscard]] juce::File midiFileFor (const juce::File& wavFile);
 /** The stand-alone's output line: "Exported " or "Export failed: ", the WAV path, a line feed. */
 [[nodiscard]] juce::String exportReportLine (bool ok, const juce::File& wavFile);
-/** "Could not write " and the failed file (both when both failed). */
+/** For a failed export (not a cancelled one): "Could not write " and the
+    file that failed, both when both failed. */
 [[nodiscard]] juce::String exportFailureMessage (const LoopExportResult& result);
 
 // The export itself --------------------------------------------------------------------------------
