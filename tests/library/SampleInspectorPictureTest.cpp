@@ -82,3 +82,23 @@ TEST (SampleInspectorPicture, NormalZoomedAndReversed)
     // The pictures differ where they should: the reversed one is not the normal one mirrored by accident.
     EXPECT_NE (normal.getPixelAt (200, 150), reversed.getPixelAt (200, 150));
 }
+
+TEST (SampleInspectorPicture, TinySizesPaintWithoutFault)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    SampleInspector inspector;
+    inspector.setWave (drumWave());
+    inspector.setParams ({ 100, 50000, 0.0f, 10.0, 10.0, true, 2 });
+    inspector.setPlayPosition (2000.0);
+    for (auto [w, h] : { std::pair { 0, 0 }, std::pair { 3, 3 }, std::pair { 20, 50 }, std::pair { 40, 60 },
+                         std::pair { 120, 100 }, std::pair { 2000, 57 } })
+    {
+        inspector.setSize (w, h);
+        inspector.setZoomView (1000, 1100);
+        const auto image = paint (inspector);
+        EXPECT_EQ (image.getWidth(), w + 20);
+        for (float x = 0.0f; x < (float) w; x += 7.0f)
+            for (float y = 0.0f; y < (float) h; y += 7.0f)
+                EXPECT_LE (inspector.hitTest (juce::Point<float> (x, y)), 11);
+    }
+}

@@ -461,3 +461,29 @@ TEST_F (SampleInspectorTest, ReversedZoomIsMirroredToo)
     inspector.setPlayPosition (40000.0);
     EXPECT_TRUE (changes.empty());
 }
+
+TEST (SampleInspectorWheel, WheelMovesItCannotUseGoToTheParent)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    struct Panel : juce::Component
+    {
+        int wheels = 0;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheels; }
+    } panel;
+    SampleInspector inspector;
+    panel.addAndMakeVisible (inspector);
+    panel.setSize (600, 260);
+    inspector.setSize (600, 260);
+
+    const juce::Point<float> overWave { 300, 150 };
+    inspector.mouseWheelMove (zem::test::mouseAt (inspector, overWave, juce::ModifierKeys::ctrlModifier),
+                              zem::test::wheel (0, 0.5f)); // no wave: nothing to zoom
+    inspector.mouseMagnify (zem::test::mouseAt (inspector, overWave), 2.0f);
+    EXPECT_EQ (panel.wheels, 1);
+
+    inspector.setWave (sineWave (48000));
+    inspector.mouseWheelMove (zem::test::mouseAt (inspector, overWave), zem::test::wheel (0, 0.5f)); // plain scroll
+    inspector.mouseWheelMove (zem::test::mouseAt (inspector, overWave), zem::test::wheel (0.5f, 0)); // not zoomed in
+    EXPECT_EQ (panel.wheels, 3);
+    EXPECT_FALSE (inspector.isZoomedIn());
+}
