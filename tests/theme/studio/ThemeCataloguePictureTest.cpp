@@ -1,7 +1,9 @@
 // Paints every built-in theme after selecting it through the catalogue into
 // build/pictures/theme_catalogue.png: its four swatches (window, accent,
 // scale accent, text, as the theme picker shows them), its sixteen palette
-// slots in three shades, and a small panel in its legacy colours.
+// slots in three shades and a small panel in its legacy colours; below them
+// the swatch grid bound to the catalogue, at its labelled and its bare size.
+#include "theme/studio/SwatchCatalogue.h"
 #include "theme/studio/ThemeCatalog.h"
 #include "theme/studio/ThemeStorage.h"
 
@@ -19,8 +21,9 @@ TEST_F (ThemeCataloguePicture, EveryBuiltInTheme)
 
     const auto& catalog = themeCatalog();
     ASSERT_EQ (catalog.size(), 8u);
-    constexpr int rowHeight = 76, width = 980;
-    juce::Image image (juce::Image::ARGB, width, rowHeight * (int) catalog.size(), true);
+    constexpr int rowHeight = 76, width = 980, gridHeight = 120;
+    const int gridTop = rowHeight * (int) catalog.size();
+    juce::Image image (juce::Image::ARGB, width, gridTop + gridHeight, true);
     juce::Graphics g (image);
 
     for (size_t i = 0; i < catalog.size(); ++i)
@@ -90,6 +93,31 @@ TEST_F (ThemeCataloguePicture, EveryBuiltInTheme)
         g.setColour (c.shellAccentAlert);
         g.fillEllipse ((float) card.getX() + 112.0f, (float) card.getY() + 10.0f, 10.0f, 10.0f);
     }
+
+    // The grid the settings section shows, bound to the catalogue, in Natural.
+    selectTheme ("natural", &lnf);
+    g.setColour (activeLegacyColours().shellWindow);
+    g.fillRect (0, gridTop, width, gridHeight);
+    ThemeSwatches labelled, bare;
+    labelled.setCatalogue (catalogueForSwatches());
+    bare.setCatalogue (catalogueForSwatches());
+    labelled.setBounds (10, 0, 400, 100);
+    bare.setBounds (430, 0, 400, 60);
+    for (auto* grid : { &labelled, &bare })
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        g.setOrigin (grid->getX(), gridTop + 10);
+        grid->paintEntireComponent (g, true);
+    }
+    EXPECT_TRUE (labelled.cellsAreLabelled());
+    EXPECT_FALSE (bare.cellsAreLabelled());
+    // Cell 0 (Natural, selected: inset 8 px) starts with Natural's window colour.
+    const auto firstSwatch = image.getPixelAt (10 + 8 + 4, gridTop + 10 + 8 + 4);
+    EXPECT_EQ (firstSwatch, legacyColoursFor ("natural").shellWindow);
+    const auto cell = labelled.cellBounds (7);
+    const auto lastAccent = image.getPixelAt (10 + (int) cell.getX() + 6 + (int) ((cell.getWidth() - 12) * 0.375f),
+                                              gridTop + 10 + (int) cell.getY() + 6 + 4);
+    EXPECT_EQ (lastAccent, legacyColoursFor (catalog[7].id.toStdString()).shellAccent);
 
     const auto folder = juce::File (ZEM_BINARY_DIR).getChildFile ("pictures");
     folder.createDirectory();
