@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -203,7 +204,12 @@ ValueEntry::Quantity ValueEntry::parseQuantity (const juce::String& text)
         return q;
 
     double magnitude = 0.0;
-    std::from_chars (number.data(), number.data() + number.size(), magnitude);
+    if (std::from_chars (number.data(), number.data() + number.size(), magnitude).ec == std::errc::result_out_of_range)
+    {
+        // Too many digits for a double: huge unless every digit before the separator is 0.
+        const auto whole = number.substr (0, number.find ('.'));
+        magnitude = whole.find_first_not_of ('0') != std::string::npos ? std::numeric_limits<double>::infinity() : 0.0;
+    }
     const auto rest = juce::String (s.substr (i)).trim().removeCharacters (" ");
     for (const auto& unit : units)
     {

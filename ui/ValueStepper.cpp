@@ -59,10 +59,10 @@ void ValueStepper::setTextWidth (int width)
     repaint();
 }
 
-int ValueStepper::wrapped (int v) const noexcept
+int ValueStepper::wrapped (long long v) const noexcept
 {
     const long long n = static_cast<long long> (maximum) - minimum + 1;
-    return static_cast<int> (minimum + (((static_cast<long long> (v) - minimum) % n) + n) % n);
+    return static_cast<int> (minimum + (((v - minimum) % n) + n) % n);
 }
 
 void ValueStepper::stepBy (int delta, bool notify)
@@ -71,12 +71,20 @@ void ValueStepper::stepBy (int delta, bool notify)
         return;
     if (wraps && minimum < maximum)
     {
-        setValue (wrapped (value + delta), notify);
+        setValue (wrapped (static_cast<long long> (value) + delta), notify);
         return;
     }
     if ((delta < 0 && value == minimum) || (delta > 0 && value == maximum))
         return;
-    setValue (wraps ? wrapped (value + delta) : value + delta, notify);
+    if (wraps)
+    {
+        setValue (wrapped (static_cast<long long> (value) + delta), notify);
+        return;
+    }
+    // Summed wide so that a large step cannot overflow before the clamp.
+    const auto target = std::clamp (static_cast<long long> (value) + delta, static_cast<long long> (minimum),
+                                    static_cast<long long> (maximum));
+    setValue (static_cast<int> (target), notify);
 }
 
 void ValueStepper::openValueEntry()

@@ -58,7 +58,7 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
 
 private:
-    [[nodiscard]] int wrapped (int v) const noexcept;
+    [[nodiscard]] int wrapped (long long v) const noexcept;
     void paintStepArea (juce::Graphics&, juce::Rectangle<float> area, int direction, int part);
 
     bool arrows;

@@ -114,6 +114,8 @@ TEST_F (StepperTest, StepsClampWrapAndLargeSteps)
         { 1, 4, 1, 10, true, juce::KeyPress::upKey, true, 3, true },
         { 5, 5, 5, 1, true, juce::KeyPress::upKey, false, 5, false },
         { 0, 10, 0, 1, false, juce::KeyPress::downKey, false, 0, false },
+        { 0, 10, 5, 2147483647, false, juce::KeyPress::upKey, true, 10, true }, // no overflow before the clamp
+        { -5, 5, 0, 2147483647, true, juce::KeyPress::downKey, true, -5 + (int) ((-2147483642LL % 11 + 11) % 11), true },
     };
     for (const auto& c : cases)
     {

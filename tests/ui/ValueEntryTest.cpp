@@ -183,6 +183,14 @@ TEST (ValueEntryParse, ManyStepsSkipStepCandidatesButMatchTheEnds)
     EXPECT_FALSE (v.has_value());
 }
 
+TEST (ValueEntryParse, EndlessDigitsClampToTheTop)
+{
+    const auto digits = juce::String::repeatedString ("9", 400);
+    EXPECT_TRUE (std::isinf (ValueEntry::parseQuantity (digits).value));
+    EXPECT_EQ (ValueEntry::parseValue (digits + " Hz", cutoff (500.0)), 20000.0);
+    EXPECT_EQ (ValueEntry::parseQuantity ("0." + juce::String::repeatedString ("0", 400) + "1").value, 0.0);
+}
+
 TEST (ValueEntryParse, StepTooSmallForTheValuesEndsTheCandidateWalk)
 {
     // 1e17 + 1 == 1e17 in doubles: adding the step never moves the candidate.
