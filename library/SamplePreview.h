@@ -11,7 +11,14 @@ namespace zem::ui
     library never plays audio: a preview is a request to the owner's
     callbacks, and the poll only follows the owner's answers. The browser
     owns one, binds the owner callbacks through to its own and the display
-    hooks to its play button, wave area and rows. Message thread only. */
+    hooks to its play button, wave area and rows. Message thread only.
+
+    How the browser embeds it (members `preview`, `playButton`, `volumeBar`):
+        preview.onPlayingChanged = [this] (bool p) { playButton.setPlaying (p); };
+        playButton.onClick = [this] { if (playButton.isPlaying()) preview.stop(); else previewSelected (false); };
+        volumeBar.onChange = [this] (float db) { preview.setVolumeDb (db); if (onPreviewVolumeChanged) onPreviewVolumeChanged (db); };
+        setPreviewVolumeDb (db): preview.setVolumeDb (db); volumeBar.setValueDb (preview.volumeDb(), juce::dontSendNotification);
+    and draws playheads at displayedPosition() for the row and wave of path(). */
 class SamplePreview final : private juce::Timer
 {
 public:
