@@ -163,6 +163,17 @@ TEST_F (ThemeCatalogTest, RetiredIdsSelectTheirSuccessor)
     }
 }
 
+TEST_F (ThemeCatalogTest, SelectingFromAnEmptyCatalogueBuildsItFirst)
+{
+    zem::ui::test::loadBuiltIn();
+    writeUserThemes (makeDocument ({ makeTheme ("mine", "Mine", userWindow) }));
+    EXPECT_TRUE (themeCatalog().empty());
+    selectTheme ("mine", nullptr);
+    EXPECT_EQ (themeCatalog().size(), 9u);
+    EXPECT_EQ (currentThemeId(), "mine");
+    EXPECT_EQ (activeLegacyColours().shellWindow, userWindow);
+}
+
 TEST_F (ThemeCatalogTest, LegacyColoursForUnknownIdsAreNaturals)
 {
     EXPECT_EQ (legacyColoursFor ("anything"), LegacyColourSet::defaults()); // empty catalogue
