@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theme/LegacyColourSet.h"
+#include "theme/ThemeDocument.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,11 +21,8 @@ namespace zem::ui
 class ThemeSwatches : public juce::Component, public juce::TooltipClient
 {
 public:
-    /** One theme as the catalogue lists it. */
-    struct Entry
-    {
-        juce::String id, name, description, inspiration;
-    };
+    /** One theme as the catalogue lists it: id, name, description, inspiration. */
+    using Entry = ThemeDescriptor;
 
     /** What the swatches read of the theme catalogue. Unset functions count
         as an empty catalogue, the default colours and no current theme. */
