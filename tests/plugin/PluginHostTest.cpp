@@ -177,3 +177,16 @@ TEST (PluginHost, StateRoundTripsWithinAndAcrossInstances)
     a->getStateInformation (third);
     EXPECT_EQ (zem::test::chunkText (zem::test::componentChunk (third)), text);
 }
+
+TEST (PluginHost, OpensAndClosesItsEditor)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_TRUE (plugin->hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_GT (editor->getWidth(), 0);
+    EXPECT_GT (editor->getHeight(), 0);
+    editor.reset();
+    EXPECT_EQ (zem::test::renderBlocks (*plugin, 2), 0.0f);
+}

@@ -76,7 +76,9 @@ TEST (ProcessBlockAlloc, TheProcessorAllocatesNothingPerBlock)
     ASSERT_TRUE (zem::test::writeWav (pack.folder().getChildFile ("kick.wav"), 0.2));
     ASSERT_GT (allocationsWhile ([] { std::vector<int> v (10); }), 0); // the counter counts
     if (countsMalloc)
+    {
         ASSERT_GT (allocationsWhile ([] { std::free (std::malloc (16)); }), 0);
+    }
     zem::tovens::ZemTovensAudioProcessor p;
     p.prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> buffer (2, 256);
