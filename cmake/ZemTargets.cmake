@@ -70,7 +70,12 @@ function(zem_add_test)
                                                  ZEM_BINARY_DIR="${PROJECT_BINARY_DIR}")
     # One label per executable: gtest_discover_tests cannot pass a list.
     list(GET Z_LABELS -1 _label)
-    gtest_discover_tests(${Z_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${_label}"
+    # Desktop tests share one display and its keyboard focus: one at a time.
+    set(_serial FALSE)
+    if(_label STREQUAL "gui")
+        set(_serial TRUE)
+    endif()
+    gtest_discover_tests(${Z_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${_label}" RUN_SERIAL ${_serial}
                          DISCOVERY_TIMEOUT 60)
 endfunction()
 
