@@ -60,10 +60,10 @@ void RuledButton::Look::drawButtonBackground (juce::Graphics& g, juce::Button& b
     const auto& c = activeLegacyColours();
     const auto bounds = button.getLocalBounds().toFloat();
     const bool enabled = button.isEnabled();
-    const bool active = isActiveLook (button);
+    const bool latched = isActiveLook (button);
 
     juce::Colour fill;
-    if (active)
+    if (latched)
         fill = c.shellControlActive;
     else if (! enabled)
         fill = c.chordCellFill;
@@ -76,7 +76,7 @@ void RuledButton::Look::drawButtonBackground (juce::Graphics& g, juce::Button& b
     g.setColour (fill);
     g.fillRect (bounds);
 
-    if (active && (highlighted || down))
+    if (latched && (highlighted || down))
     {
         g.setColour (c.shellText.withAlpha (down ? 0.16f : 0.08f));
         g.fillRect (bounds);
