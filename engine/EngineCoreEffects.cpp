@@ -441,18 +441,24 @@ void EngineCore::resetEffects() noexcept
 void EngineCore::prepareEffects (float rate) noexcept
 {
     stutter.prepare (rate);
+    // The send returns are wet only. The mix goes in before prepare as well,
+    // so the reset inside prepare snaps the dry gain to 0 instead of leaving
+    // it to glide down from the effect's own default mix.
     if (reverb != nullptr)
     {
+        reverb->setMix (1.0f);
         reverb->prepare (rate);
         reverb->setMix (1.0f);
     }
     if (digitalDelay != nullptr)
     {
+        digitalDelay->setMix (1.0f);
         digitalDelay->prepare (rate);
         digitalDelay->setMix (1.0f);
     }
     if (analogDelay != nullptr)
     {
+        analogDelay->setMix (1.0f);
         analogDelay->prepare (rate);
         analogDelay->setMix (1.0f);
     }
