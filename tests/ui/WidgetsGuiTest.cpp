@@ -181,6 +181,36 @@ TEST_F (DesktopTest, FocusedButtonSegmentsAndListDrawTheAccentOutline)
         window.removeChildComponent (w);
 }
 
+TEST_F (DesktopTest, FocusedWidgetsPicture)
+{
+    resetActiveLegacyColours(); // the picture shows the default theme
+    RuledButton button ("Focused");
+    SegmentedControl segments ({ "One", "Two", "Three" }, 1);
+    SelectBox box;
+    box.addItem ("Focused list", 1);
+    box.setSelectedId (1, juce::dontSendNotification);
+    button.setWantsKeyboardFocus (true);
+    for (auto* w : std::initializer_list<juce::Component*> { &button, &segments, &box })
+        window.addAndMakeVisible (w);
+    button.setBounds (10, 110, 80, 26);
+    segments.setBounds (100, 110, segments.getPreferredWidth(), 28);
+    box.setBounds (260, 76, 130, 26);
+
+    juce::Image picture (juce::Image::ARGB, 400, 160, true);
+    juce::Graphics (picture).fillAll (activeLegacyColours().shellWindow);
+    for (auto* w : std::initializer_list<juce::Component*> { &first, &stepper, &button, &segments, &box })
+    {
+        ASSERT_TRUE (focus (*w));
+        juce::Graphics g (picture);
+        g.setOrigin (w->getPosition());
+        g.reduceClipRegion (w->getLocalBounds()); // as its parent would: fills stay inside
+        w->paintEntireComponent (g, false);
+    }
+    savePicture (picture, "focused_widgets");
+    for (auto* w : std::initializer_list<juce::Component*> { &button, &segments, &box })
+        window.removeChildComponent (w);
+}
+
 TEST_F (DesktopTest, SelectBoxPopupUsesTheBoxLook)
 {
     resetActiveLegacyColours(); // the picture shows the default theme
