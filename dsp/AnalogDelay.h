@@ -45,6 +45,8 @@ public:
     [[nodiscard]] bool isEnabled() const noexcept      { return enabled; }
     /** The on/off fade's level, 0..1: above 0 while switched on or still fading out. */
     [[nodiscard]] float getEnableGain() const noexcept { return enableGain; }
+    /** Per-sample change of that level during the fade (30 ms at the prepared rate). */
+    [[nodiscard]] float getEnableStep() const noexcept { return enableStep; }
     [[nodiscard]] float getTime() const noexcept       { return timeSeconds; }
     [[nodiscard]] float getFeedback() const noexcept   { return feedback; }
     [[nodiscard]] float getWarmth() const noexcept     { return warmth; }

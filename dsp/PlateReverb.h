@@ -48,6 +48,8 @@ public:
     [[nodiscard]] bool isEnabled() const noexcept      { return enabled; }
     /** The on/off fade's level, 0..1: above 0 while switched on or still fading out. */
     [[nodiscard]] float getEnableGain() const noexcept { return enableGain; }
+    /** Per-sample change of that level during the fade (30 ms at the prepared rate). */
+    [[nodiscard]] float getEnableStep() const noexcept { return enableStep; }
     [[nodiscard]] float getMix() const noexcept        { return mix; }
     [[nodiscard]] float getDecay() const noexcept      { return decaySeconds; }
     [[nodiscard]] float getSize() const noexcept       { return size; }

@@ -278,6 +278,7 @@ private:
     void renderPadEffectVoices (float* out, int count) noexcept;
     void renderSendPath (float* out, int count, bool padEffects) noexcept;
     template <typename Delay> void runDelaySend (Delay* delay, int count) noexcept;
+    template <typename Effect> void processSendReturn (Effect& effect, float* buffer, int count) noexcept;
     void applyMasterChain (float* out, int count) noexcept;
     void allocateEffects() noexcept;
     void prepareEffects (float rate) noexcept;
@@ -319,6 +320,7 @@ private:
     zem::dsp::StutterProcessor stutter;                  // capture memory lives in the effects block
     std::array<float, chunkSamples> delayReturn {};     // both delays' wet output of one chunk
     std::array<float, chunkSamples> delayInput {};      // one delay's input, then its output
+    std::array<float, chunkSamples> returnInput {};     // a send effect's input while it fades in
     std::array<std::array<float, padCount>, sendCount> sendRamp {};  // level reached at the last chunk's end
     std::int32_t panicRemaining = 0;
     std::int32_t panicLength = 1;

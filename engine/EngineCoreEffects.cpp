@@ -193,6 +193,29 @@ void EngineCore::renderPadEffectVoices (float* out, int count) noexcept
 
 // send path ---------------------------------------------------------------------------
 
+template <typename Effect>
+void EngineCore::processSendReturn (Effect& effect, float* buffer, int count) noexcept
+{
+    // While an effect fades in after being switched on it lets (1 - fade) of
+    // its input through as dry signal, even at mix 1: on a send that would
+    // put the send bus into the main mix for 30 ms. The part is taken out
+    // again, following the effect's own fade step by step.
+    float level = effect.getEnableGain();
+    if (! effect.isEnabled() || level >= 1.0f)
+    {
+        effect.process (buffer, nullptr, count);
+        return;
+    }
+    std::memcpy (returnInput.data(), buffer, static_cast<std::size_t> (count) * sizeof (float));
+    effect.process (buffer, nullptr, count);
+    const float step = effect.getEnableStep();
+    for (int k = 0; k < count; ++k)
+    {
+        level = std::abs (1.0f - level) <= step ? 1.0f : level + step;
+        buffer[k] -= returnInput[static_cast<std::size_t> (k)] * (1.0f + (0.0f - 1.0f) * level);
+    }
+}
+
 template <typename Delay>
 void EngineCore::runDelaySend (Delay* delay, int count) noexcept
 {
@@ -203,7 +226,7 @@ void EngineCore::runDelaySend (Delay* delay, int count) noexcept
         std::memcpy (delayInput.data(), sendBusA.data(), static_cast<std::size_t> (count) * sizeof (float));
     else
         clear (delayInput.data(), count);
-    delay->process (delayInput.data(), nullptr, count);
+    processSendReturn (*delay, delayInput.data(), count);
     addInto (delayReturn.data(), delayInput.data(), count);
 }
 
@@ -317,7 +340,7 @@ void EngineCore::renderSendPath (float* out, int count, bool padEffects) noexcep
                 clear (busB, c);
             if (isLive (reverb))
             {
-                reverb->process (busB, nullptr, c);
+                processSendReturn (*reverb, busB, c);
                 addInto (main, busB, c);
             }
         }

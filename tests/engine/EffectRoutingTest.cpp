@@ -105,6 +105,7 @@ TEST_F (EffectRoutingTest, SendLevelRampsAcrossOneChunk)
         engine->prepare (rate);
         digitalDelayOnly();
         loadFlat (0, 0.5f);
+        render (2048);      // past the delay's 30 ms fade-in
         engine->setPadSend (0, 0, 1.0f);
         engine->triggerPad (0, 1.0f);
 
@@ -114,6 +115,8 @@ TEST_F (EffectRoutingTest, SendLevelRampsAcrossOneChunk)
         for (int k = 0; k < chunk; ++k)
             input[static_cast<std::size_t> (k)] = 0.5f * static_cast<float> (k) / static_cast<float> (chunk);
         auto reference = referenceDelay();
+        std::vector<float> silence (2048, 0.0f);
+        reference->process (silence.data(), nullptr, 2048);
         for (int done = 0; done < total; done += chunk)
             reference->process (input.data() + done, nullptr, chunk);
 
@@ -394,5 +397,54 @@ TEST_F (EffectRoutingTest, StutterRepeatsTheSendsWithTheMainMix)
         const auto k = static_cast<std::size_t> (2400 * slice + 1200 + 960);
         EXPECT_GT (out[k], 0.005f);
         EXPECT_NEAR (out[k + 2400], out[k], 1e-4f) << "slice " << slice;
+    }
+}
+
+TEST_F (EffectRoutingTest, SwitchingASendEffectOnAddsNoDrySignalWhileItFadesIn)
+{
+    // A quiet pad on full pre-fader sends. Each effect's first wet sample comes
+    // later than its 30 ms fade-in (echo at 20 or 40 ms, reverb pre-delay of
+    // 100 ms), so until then the output must stay the pad's own main level.
+    enum class Effect { digital, analog, reverb };
+    for (const auto effect : { Effect::digital, Effect::analog, Effect::reverb })
+    {
+        SCOPED_TRACE (static_cast<int> (effect));
+        engine = std::make_unique<DrumEngine>();
+        engine->prepare (rate);
+        ReverbSettings reverbOff;
+        reverbOff.enabled = false;
+        reverbOff.preDelayMs = 100.0f;
+        engine->setReverb (reverbOff);
+        DelaySettings delayOff;
+        delayOff.enabled = false;
+        delayOff.digitalTimeSec = 0.02f;
+        delayOff.analogTimeSec = 0.04f;
+        engine->setDelay (delayOff);
+        loadFlat (0, 0.1f);
+        engine->setPadGain (0, 0.25f);
+        engine->setPadSend (0, 0, 1.0f);
+        engine->setPadSend (0, 1, 1.0f);
+        engine->setSendPreFader (0, true);
+        engine->setSendPreFader (1, true);
+        engine->triggerPad (0, 1.0f);
+        render (2048);
+
+        if (effect == Effect::reverb)
+        {
+            auto on = reverbOff;
+            on.enabled = true;
+            engine->setReverb (on);
+        }
+        else
+        {
+            auto on = delayOff;
+            on.enabled = true;
+            on.model = effect == Effect::digital ? 0 : 1;
+            engine->setDelay (on);
+        }
+        const auto out = render (900);
+        ASSERT_TRUE (engine->core.sendEffectsLive());
+        for (std::size_t k = 0; k < out.size(); ++k)
+            ASSERT_NEAR (out[k], 0.025f, 1e-6f) << k;
     }
 }
