@@ -318,8 +318,7 @@ void RingKnob::paint (juce::Graphics& g)
     if (! compact)
     {
         g.setFont (monoFont (12.0f));
-        g.drawText (getValueText(), juce::Rectangle<float> (0.0f, s + 2.0f, w, 16.0f), juce::Justification::centred,
-                    false);
+        drawUnshortenedText (g, getValueText(), { 0.0f, s + 2.0f, w, 16.0f }, juce::Justification::centred);
         g.setFont (uiFont (12.0f));
         g.drawFittedText (label, juce::Rectangle<int> (0, juce::roundToInt (s + 18.0f), juce::roundToInt (w), 16),
                           juce::Justification::centredTop, 2, 0.8f);
@@ -327,7 +326,7 @@ void RingKnob::paint (juce::Graphics& g)
     }
 
     g.setFont (monoFont (13.0f));
-    g.drawText (getValueText(), valueTextArea(), juce::Justification::bottomLeft, false);
+    drawUnshortenedText (g, getValueText(), valueTextArea(), juce::Justification::bottomLeft);
     g.setColour (c.shellTextDim);
     g.setFont (uiFont (11.0f));
     g.drawText (label, juce::Rectangle<float> (s + 6.0f, h / 2.0f, w - s - 6.0f, 13.0f), juce::Justification::topLeft,

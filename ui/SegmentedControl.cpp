@@ -241,7 +241,7 @@ void SegmentedControl::paint (juce::Graphics& g)
             g.setColour (c.shellTextDim);
         else
             g.setColour (isSelected ? ThemeManager::instance().colour ("text.onActive") : c.shellText);
-        g.drawText (items[static_cast<int> (i)], s, juce::Justification::centred, false);
+        drawUnshortenedText (g, items[static_cast<int> (i)], s, juce::Justification::centred);
 
         if (i > 0)
         {

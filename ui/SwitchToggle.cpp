@@ -67,8 +67,8 @@ void SwitchToggle::paintButton (juce::Graphics& g, bool highlighted, bool)
         const auto font = uiFont (14.0f);
         g.setFont (font);
         g.setColour (enabled ? c.shellText : c.shellTextDim);
-        g.drawText (label, juce::Rectangle<float> (42.0f, 0.0f, textWidth (font, label) + 2.0f, (float) getHeight()),
-                    juce::Justification::centredLeft, false);
+        drawUnshortenedText (g, label, { 42.0f, 0.0f, textWidth (font, label) + 2.0f, (float) getHeight() },
+                             juce::Justification::centredLeft);
     }
 }
 

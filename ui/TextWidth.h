@@ -10,4 +10,10 @@ namespace zem::ui
     Used for preferred widths and layouts. Message thread. */
 [[nodiscard]] float textWidth (const juce::Font& font, const juce::String& text);
 
+/** Draws the whole text as one line in the graphics' current font and
+    colour, placed in the area by the justification; a text wider than the
+    area reaches past it rather than being cut. */
+void drawUnshortenedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                          juce::Justification justification);
+
 } // namespace zem::ui

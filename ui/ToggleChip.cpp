@@ -3,6 +3,7 @@
 #include "theme/LegacyColourSet.h"
 #include "ui/Fonts.h"
 #include "ui/Profiling.h"
+#include "ui/TextWidth.h"
 
 namespace zem::ui
 {
@@ -36,7 +37,7 @@ void ToggleChip::paintButton (juce::Graphics& g, bool highlighted, bool down)
 
     g.setColour (on ? contrastingColour (c.shellText, fill, 4.5f) : c.shellText);
     g.setFont (juce::Font (11.0f, juce::Font::bold));
-    g.drawText (getButtonText(), r, juce::Justification::centred, false);
+    drawUnshortenedText (g, getButtonText(), r, juce::Justification::centred);
 }
 
 } // namespace zem::ui

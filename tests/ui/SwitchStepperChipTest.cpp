@@ -269,3 +269,12 @@ TEST_F (ChipTest, OnStateFillAndContrastingText)
     image = render (mute);
     EXPECT_PIXEL (image, 4, 4, set.shellAccentAlert.withMultipliedSaturation (0.2f));
 }
+
+TEST_F (ChipTest, TextIsNeverShortened)
+{
+    // Laid out whole and centred, the two bars of this text land outside the
+    // chip; a text cut to the chip's width would show the first bar.
+    ToggleChip chip ("I" + juce::String::repeatedString (" ", 30) + "I", 1);
+    chip.setSize (22, 18);
+    EXPECT_FALSE (containsColour (render (chip), { 2, 2, 18, 14 }, colours().shellText, 60));
+}
