@@ -3,8 +3,10 @@
 #include "documents/FxChainSettings.h"
 #include "documents/RhythmDocument.h"
 #include "engine/DrumEngine.h"
+#include "plugin/DrumPluginEditor.h"
 #include "plugin/PluginParameters.h"
 #include "plugin/PluginState.h"
+#include "theme/studio/ThemeStorage.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -109,8 +111,7 @@ bool ZemTovensAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
 
 juce::AudioProcessorEditor* ZemTovensAudioProcessor::createEditor()
 {
-    // Until the main view joins the plug-in, the host shows every parameter.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new DrumPluginEditor (*this);
 }
 
 //==============================================================================
@@ -368,6 +369,10 @@ void ZemTovensAudioProcessor::prepareToPlay (double newSampleRate, int)
 
 void ZemTovensAudioProcessor::releaseResources()
 {
+    // No block follows to end the notes still sounding: they end at the top of
+    // the next one (a host may also never resume; its own reset ends them then).
+    flushPendingAtNextBlock = pendingCount > 0;
+    keptCount = 0;
     expectedBlockStart = -1.0;
     if (engine != nullptr)
         engine->stop();
@@ -415,22 +420,274 @@ void ZemTovensAudioProcessor::takeSettings() noexcept
             params::apply (audioModel, i, pendingValues[static_cast<std::size_t> (i)].load (std::memory_order_relaxed));
 }
 
+namespace
+{
+/** Bytes one short MIDI message takes in a juce::MidiBuffer: time, size, data. */
+constexpr std::size_t midiEventBytes = sizeof (std::int32_t) + sizeof (std::uint16_t) + 3;
+
+juce::uint8 velocityByte (float velocity) noexcept
+{
+    return static_cast<juce::uint8> (RingSequencer::midiVelocity (velocity));
+}
+
+int clampOffset (double samples, int n) noexcept
+{
+    // Truncated toward zero, then kept inside the block.
+    if (! (samples > 0.0))
+        return 0;
+    return samples >= static_cast<double> (n - 1) ? n - 1 : static_cast<int> (samples);
+}
+} // namespace
+
 void ZemTovensAudioProcessor::drainAuditionQueue (juce::MidiBuffer& midi, int numSamples) noexcept
 {
+    const auto anySolo = std::any_of (audioModel.padSolo.begin(), audioModel.padSolo.end(), [] (bool s) { return s; });
     AuditionRequest request;
     while (auditionQueue.pop (request))
     {
         if (request.pad < 0 || request.pad >= padCount)
             continue;
         const auto p = static_cast<std::size_t> (request.pad);
-        const auto anySolo = std::any_of (audioModel.padSolo.begin(), audioModel.padSolo.end(), [] (bool s) { return s; });
         if (audioModel.padMute[p] || (anySolo && ! audioModel.padSolo[p]))
             continue;
         const auto note = (audioModel.padBaseNote + request.pad) & 0x7f;
-        const auto velocity = std::max (1, static_cast<int> (std::lround (std::clamp (request.velocity, 0.0f, 1.0f) * 127.0f)));
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (velocity)), 0);
+        if (hostSynced && expectedBlockStart >= 0.0)
+        {
+            // A sixteenth after the end of the block just sequenced.
+            noteOnWithNoteOff (midi, 1, note, request.velocity, 0, expectedBlockStart + 0.25);
+            continue;
+        }
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, velocityByte (request.velocity)), 0);
         midi.addEvent (juce::MidiMessage::noteOff (1, note, static_cast<juce::uint8> (0)), std::max (numSamples - 1, 0));
     }
+}
+
+void ZemTovensAudioProcessor::noteOnWithNoteOff (juce::MidiBuffer& midi, int channel, int note, float velocity,
+                                                  int offset, double offBeat) noexcept
+{
+    if (pendingCount == maxPendingNoteOffs)
+    {
+        // Full: the oldest sounding note ends here, before the new note-on, so
+        // that no note goes out without its note-off. Never before its own
+        // note-on in this block.
+        int oldest = 0;
+        for (int i = 1; i < pendingCount; ++i)
+            if (pendingNoteOffs[static_cast<std::size_t> (i)].serial < pendingNoteOffs[static_cast<std::size_t> (oldest)].serial)
+                oldest = i;
+        auto& victim = pendingNoteOffs[static_cast<std::size_t> (oldest)];
+        const auto at = victim.block == blockCounter ? std::max (offset, victim.onOffset) : offset;
+        midi.addEvent (juce::MidiMessage::noteOff (victim.channel, victim.note, static_cast<juce::uint8> (0)), at);
+        victim = pendingNoteOffs[static_cast<std::size_t> (--pendingCount)];
+    }
+    midi.addEvent (juce::MidiMessage::noteOn (channel, note & 0x7f, velocityByte (velocity)), offset);
+    pendingNoteOffs[static_cast<std::size_t> (pendingCount++)] = {
+        offBeat, noteSerial++, blockCounter, offset, static_cast<std::uint8_t> (channel), static_cast<std::uint8_t> (note & 0x7f)
+    };
+}
+
+void ZemTovensAudioProcessor::flushNoteOffs (juce::MidiBuffer& midi) noexcept
+{
+    for (int i = 0; i < pendingCount; ++i)
+    {
+        const auto& off = pendingNoteOffs[static_cast<std::size_t> (i)];
+        midi.addEvent (juce::MidiMessage::noteOff (off.channel, off.note, static_cast<juce::uint8> (0)), 0);
+    }
+    pendingCount = 0;
+}
+
+void ZemTovensAudioProcessor::reserveMidi (juce::MidiBuffer& midi, std::int64_t steps) noexcept
+{
+    // Every note-on of the block's steps and kept hits, every note-off that
+    // may be sent (including those that make room) and the auditions.
+    const auto perStep = static_cast<std::size_t> (RingSequencer::maxPadHitsPerStep * maxChannelsPerHit);
+    const auto events = static_cast<std::size_t> (std::max<std::int64_t> (steps, 0)) * perStep * 2
+                      + static_cast<std::size_t> (maxPendingNoteOffs + 2 * maxKeptHits + 2 * auditionSlots);
+    const auto bytes = static_cast<std::size_t> (midi.data.size()) + events * midiEventBytes;
+    midi.ensureSize (bytes); // nothing happens while the buffer already has the room
+}
+
+void ZemTovensAudioProcessor::pushRingHits (std::int64_t step) noexcept
+{
+    std::array<RingHit, 4> ringHits {};
+    const auto count = sequencer.ringHitsAtStep (step, ringHits.data(), static_cast<int> (ringHits.size()));
+    for (int i = 0; i < count; ++i)
+        if (const auto& hit = ringHits[static_cast<std::size_t> (i)]; hit.audible)
+            ringHitQueue.push ({ hit.cell, hit.weight });
+    if (audioModel.centreAudible (audioModel.centre))
+    {
+        std::array<float, 8> velocities {};
+        if (sequencer.centreHits (step, velocities.data(), static_cast<int> (velocities.size())) > 0)
+            ringHitQueue.push ({ ringcells::centre, velocities[0] });
+    }
+}
+
+void ZemTovensAudioProcessor::applyStutterAction (const StutterAction& action, int offset, double beatsPerSecond) noexcept
+{
+    if (engine == nullptr || action.kind == StutterAction::none)
+        return;
+    if (action.kind == StutterAction::start)
+    {
+        const auto secondsPerBeat = 1.0 / std::max (beatsPerSecond, 0.001);
+        engine->core.startStutter (static_cast<float> (action.sliceBeats * secondsPerBeat), offset,
+                                   static_cast<float> (action.lengthBeats * secondsPerBeat),
+                                   static_cast<float> (secondsPerBeat));
+    }
+    else
+    {
+        engine->core.stopStutter (offset);
+    }
+}
+
+void ZemTovensAudioProcessor::emitScheduledHits (juce::MidiBuffer& midi, double blockStart, double blockEnd,
+                                                 double samplesPerBeat, int n) noexcept
+{
+    for (int i = 0; i < keptCount;)
+    {
+        const auto kept = keptHits[static_cast<std::size_t> (i)];
+        if (kept.beat > blockEnd)
+        {
+            ++i;
+            continue;
+        }
+        const auto offset = clampOffset ((kept.beat - blockStart) * samplesPerBeat, n);
+        noteOnWithNoteOff (midi, kept.channel, kept.note, kept.velocity, offset, kept.beat + kept.gate);
+        ringHitQueue.push ({ ringcells::centre, kept.velocity });
+        if (kept.pad >= 0)
+        {
+            padHitQueue.push ({ kept.pad, -1, kept.velocity });
+            if (engine != nullptr)
+                engine->triggerPadAt (kept.pad, kept.velocity, offset);
+        }
+        keptHits[static_cast<std::size_t> (i)] = keptHits[static_cast<std::size_t> (--keptCount)];
+    }
+}
+
+void ZemTovensAudioProcessor::emitStepHits (juce::MidiBuffer& midi, std::int64_t step, int stepOffset, double stepBeat,
+                                            double samplesPerBeat, int n) noexcept
+{
+    auto* hits = hitScratch.data();
+    const auto count = sequencer.collectPadHits (step, hits, RingSequencer::maxPadHitsPerStep);
+    const auto replaying = RingSequencer::stutterMayRetrigger (audioModel, stutterScheduler, step, true);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& hit = hits[i];
+        // Channel 1, the voice's own (2 centre, 3..6 rings), then 7..16 in order.
+        const auto mask = sequencer.midiChannelMask (hit);
+        const auto note = sequencer.midiNote (hit);
+        const auto beatOffset = sequencer.hitOffsetBeats (hit, step);
+        const auto hitBeat = stepBeat + beatOffset;
+        const auto sampleOffset = static_cast<std::int64_t> (beatOffset * samplesPerBeat) + stepOffset;
+
+        if (sampleOffset < n)
+        {
+            const auto offset = static_cast<int> (sampleOffset);
+            for (int c = 0; c < 16; ++c)
+                if ((mask & (1u << c)) != 0)
+                    noteOnWithNoteOff (midi, c + 1, note, hit.velocity, offset, hitBeat + hit.gate);
+            if (! replaying)
+                padHitQueue.push ({ hit.pad, hit.voice, hit.velocity });
+            if (engine != nullptr)
+                engine->triggerPadAt (hit.pad, hit.velocity, offset);
+            continue;
+        }
+
+        bool first = true;
+        for (int c = 0; c < 16 && keptCount < maxKeptHits; ++c)
+        {
+            if ((mask & (1u << c)) == 0)
+                continue;
+            keptHits[static_cast<std::size_t> (keptCount++)] = {
+                hitBeat, hit.gate, hit.velocity, first ? hit.pad : -1,
+                static_cast<std::uint8_t> (c + 1), static_cast<std::uint8_t> (note)
+            };
+            first = false;
+        }
+    }
+
+    if (! replaying)
+        pushRingHits (step);
+
+    // While the stutter repeats, the view shows what it replays.
+    std::array<std::int64_t, 16> sources {};
+    const auto sourceCount = RingSequencer::stutterReplaySteps (audioModel, stutterScheduler, step, sources.data(),
+                                                                static_cast<int> (sources.size()));
+    auto* replayed = hitScratch.data() + RingSequencer::maxPadHitsPerStep;
+    for (int s = 0; s < sourceCount; ++s)
+    {
+        pushRingHits (sources[static_cast<std::size_t> (s)]);
+        const auto replayCount = sequencer.collectPadHits (sources[static_cast<std::size_t> (s)], replayed,
+                                                           RingSequencer::maxPadHitsPerStep);
+        for (int i = 0; i < replayCount; ++i)
+            padHitQueue.push ({ replayed[i].pad, replayed[i].voice, replayed[i].velocity });
+    }
+}
+
+void ZemTovensAudioProcessor::runHostSync (juce::MidiBuffer& midi, int n, double tempo, double position) noexcept
+{
+    const auto beatsPerSecond = tempo / 60.0;
+    const auto samplesPerBeat = sampleRate / beatsPerSecond;
+    const auto blockEnd = position + (static_cast<double> (n) / sampleRate) * beatsPerSecond;
+
+    // A jump, a loop or a relocation: what sounds now ends at once.
+    if (expectedBlockStart >= 0.0 && std::abs (expectedBlockStart - position) > 0.02)
+    {
+        flushNoteOffs (midi);
+        keptCount = 0;
+    }
+
+    const auto swingOffset = sequencer.stepStartBeat (1) - 0.25;
+    const auto firstStep = static_cast<std::int64_t> (std::floor ((position - swingOffset) * 4.0)) - 1;
+    const auto lastStep = static_cast<std::int64_t> (std::floor ((blockEnd + swingOffset) * 4.0)) + 1;
+    reserveMidi (midi, lastStep - firstStep + 1);
+
+    for (int i = 0; i < pendingCount;)
+    {
+        const auto off = pendingNoteOffs[static_cast<std::size_t> (i)];
+        if (off.beat > blockEnd)
+        {
+            ++i;
+            continue;
+        }
+        midi.addEvent (juce::MidiMessage::noteOff (off.channel, off.note, static_cast<juce::uint8> (0)),
+                       clampOffset ((off.beat - position) * samplesPerBeat, n));
+        pendingNoteOffs[static_cast<std::size_t> (i)] = pendingNoteOffs[static_cast<std::size_t> (--pendingCount)];
+    }
+
+    emitScheduledHits (midi, position, blockEnd, samplesPerBeat, n);
+
+    const auto lastUsable = static_cast<double> (n) - 0.5;
+    for (auto j = firstStep; j <= lastStep; ++j)
+    {
+        const auto t = sequencer.stepStartBeat (j);
+        const auto u = (t - position) * samplesPerBeat;
+        // A step that rounds into the next block is that block's.
+        if (! (u >= -0.5 && u < lastUsable))
+            continue;
+        const auto offset = std::clamp (static_cast<int> (std::round (u)), 0, n - 1);
+        applyStutterAction (stutterScheduler.onStep (audioModel, j, t), offset, beatsPerSecond);
+        emitStepHits (midi, j, offset, t, samplesPerBeat, n);
+    }
+    applyStutterAction (stutterScheduler.releaseIfHeldEnded (audioModel), 0, beatsPerSecond);
+
+    const auto s = static_cast<std::int64_t> (std::floor (4.0 * position));
+    if (stutterScheduler.active)
+    {
+        stutterRateReadout.store (stutterScheduler.division, std::memory_order_relaxed);
+        stutterBeatsReadout.store (std::max (position - stutterScheduler.startBeat, 0.0), std::memory_order_relaxed);
+        const auto source = RingSequencer::stutterSourceStep (audioModel, stutterScheduler, s, position);
+        stutterStepReadout.store (source != s ? static_cast<std::int32_t> (source) : -1, std::memory_order_relaxed);
+    }
+    else
+    {
+        stutterRateReadout.store (-1, std::memory_order_relaxed);
+        stutterBeatsReadout.store (-1.0, std::memory_order_relaxed);
+        stutterStepReadout.store (-1, std::memory_order_relaxed);
+    }
+
+    expectedBlockStart = blockEnd;
+    hostStep.store (static_cast<std::int32_t> (s), std::memory_order_relaxed);
+    hostStepPosition.store (4.0 * position, std::memory_order_relaxed);
 }
 
 void ZemTovensAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -441,20 +698,58 @@ void ZemTovensAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (n <= 0)
         return;
     buffer.clear();
+    ++blockCounter;
 
     takeSettings();
     if (engine != nullptr)
         engine->beginBlock();
+    reserveMidi (midi, 0);
 
-    if (auto* head = getPlayHead())
+    if (flushPendingAtNextBlock)
     {
-        if (const auto position = head->getPosition())
+        // Notes that sounded when the host last stopped processing.
+        flushNoteOffs (midi);
+        flushPendingAtNextBlock = false;
+    }
+
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+    if (auto* head = getPlayHead())
+        position = head->getPosition();
+    const auto tempo = position ? position->getBpm() : juce::Optional<double>();
+    const auto ppq = position ? position->getPpqPosition() : juce::Optional<double>();
+    const auto synced = position && position->getIsPlaying() && tempo && *tempo > 0.0 && std::isfinite (*tempo)
+                        && ppq && std::isfinite (*ppq);
+
+    if (synced)
+    {
+        if (! hostSynced)
         {
-            if (const auto ppq = position->getPpqPosition())
-            {
-                hostStep.store (static_cast<std::int32_t> (std::floor (4.0 * *ppq)), std::memory_order_relaxed);
-                hostStepPosition.store (4.0 * *ppq, std::memory_order_relaxed);
-            }
+            flushNoteOffs (midi);
+            keptCount = 0;
+            hostSynced = true;
+        }
+        hostSyncedReadout.store (true, std::memory_order_relaxed);
+        runHostSync (midi, n, *tempo, *ppq);
+    }
+    else
+    {
+        if (hostSynced)
+        {
+            flushNoteOffs (midi);
+            stutterScheduler.reset();
+            stutterRateReadout.store (-1, std::memory_order_relaxed);
+            stutterBeatsReadout.store (-1.0, std::memory_order_relaxed);
+            stutterStepReadout.store (-1, std::memory_order_relaxed);
+            keptCount = 0;
+            if (engine != nullptr)
+                engine->core.stopStutter (0);
+            hostSynced = false;
+        }
+        hostSyncedReadout.store (false, std::memory_order_relaxed);
+        if (ppq && std::isfinite (*ppq))
+        {
+            hostStep.store (static_cast<std::int32_t> (std::floor (4.0 * *ppq)), std::memory_order_relaxed);
+            hostStepPosition.store (4.0 * *ppq, std::memory_order_relaxed);
         }
     }
 
@@ -467,9 +762,18 @@ void ZemTovensAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 } // namespace zem::tovens
 
 //==============================================================================
-/** The VST3 wrapper's factory calls this for every new instance. */
+/** The VST3 wrapper's factory calls this for every new instance (message
+    thread): theme storage first, then the processor; null when it cannot be made. */
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    try
+    {
+        zem::ui::installThemeStorage();
+    }
+    catch (...)
+    {
+        // The plug-in plays without its themes.
+    }
     try
     {
         return new zem::tovens::ZemTovensAudioProcessor();

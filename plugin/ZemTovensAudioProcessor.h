@@ -48,6 +48,16 @@ public:
     static constexpr int padHitSlots = 512;
     static constexpr int ringHitSlots = 512;
     static constexpr int auditionSlots = 64;
+    /** Hit records of one step (and, behind them, of a replayed step). */
+    static constexpr int hitScratchSize = 4 * RingSequencer::maxPadHitsPerStep;
+    /** Most MIDI channels one hit goes out on: 1, its voice's and 7..16. */
+    static constexpr int maxChannelsPerHit = 12;
+    /** Note-offs waiting for their beat. Room for two of the densest steps on
+        every channel; past that the oldest note is ended early (never a note
+        without its note-off). */
+    static constexpr int maxPendingNoteOffs = 2 * RingSequencer::maxPadHitsPerStep * maxChannelsPerHit;
+    /** Centre sub-hits that fall past the end of their block. */
+    static constexpr int maxKeptHits = 256;
     /** Longest sample a pad takes, in seconds (as the main view caps it). */
     static constexpr double maxSampleSeconds = 600.0;
 
@@ -124,6 +134,9 @@ public:
 
     /** The audio copy as of the last block (tests and the sequencer). */
     [[nodiscard]] const RingModel& getAudioModel() const noexcept { return audioModel; }
+    /** Audio thread (or tests between blocks): note-offs and kept hits waiting. */
+    [[nodiscard]] int pendingNoteOffCount() const noexcept { return pendingCount; }
+    [[nodiscard]] int keptHitCount() const noexcept { return keptCount; }
 
 private:
     struct EngineDeleter
@@ -150,6 +163,44 @@ private:
     void takeSettings() noexcept;
     void drainAuditionQueue (juce::MidiBuffer& midi, int numSamples) noexcept;
 
+    // The host-synced sequencer (audio thread) ------------------------------------------
+    /** A note-off waiting for its beat. */
+    struct PendingNoteOff
+    {
+        double beat = 0.0;
+        std::uint64_t serial = 0;   // order of the note-ons, to find the oldest
+        std::uint64_t block = 0;    // block of the note-on ...
+        std::int32_t onOffset = 0;  // ... and its offset there
+        std::uint8_t channel = 1;
+        std::uint8_t note = 0;
+    };
+
+    /** A centre sub-hit due in a later block, on one channel. */
+    struct KeptHit
+    {
+        double beat = 0.0;
+        double gate = 0.0;
+        float velocity = 0.0f;
+        std::int32_t pad = -1;      // the pad on the first channel's record, -1 on the others
+        std::uint8_t channel = 1;
+        std::uint8_t note = 0;
+    };
+
+    void runHostSync (juce::MidiBuffer& midi, int n, double tempo, double position) noexcept;
+    void emitStepHits (juce::MidiBuffer& midi, std::int64_t step, int stepOffset, double stepBeat,
+                       double samplesPerBeat, int n) noexcept;
+    void emitScheduledHits (juce::MidiBuffer& midi, double blockStart, double blockEnd,
+                            double samplesPerBeat, int n) noexcept;
+    void flushNoteOffs (juce::MidiBuffer& midi) noexcept;
+    void pushRingHits (std::int64_t step) noexcept;
+    void applyStutterAction (const StutterAction& action, int offset, double beatsPerSecond) noexcept;
+    /** A note-on now and its note-off at offBeat; makes room first when the list is full. */
+    void noteOnWithNoteOff (juce::MidiBuffer& midi, int channel, int note, float velocity, int offset,
+                            double offBeat) noexcept;
+    /** Room for the worst case of this block in the host's MIDI buffer (allocates only
+        when a block may need more than any before). */
+    void reserveMidi (juce::MidiBuffer& midi, std::int64_t steps) noexcept;
+
     std::unique_ptr<DrumEngine, EngineDeleter> engine;
     RingModel liveModel;
     RingModel audioModel;
@@ -170,6 +221,15 @@ private:
     double sampleRate = 44100.0;
     double expectedBlockStart = -1.0;
     bool hostSynced = false;
+    /** Set by releaseResources: the notes still sounding end in the next block. */
+    bool flushPendingAtNextBlock = false;
+    std::array<PadHit, hitScratchSize> hitScratch {};
+    std::array<PendingNoteOff, maxPendingNoteOffs> pendingNoteOffs {};
+    int pendingCount = 0;
+    std::array<KeptHit, maxKeptHits> keptHits {};
+    int keptCount = 0;
+    std::uint64_t noteSerial = 0;
+    std::uint64_t blockCounter = 0;
     std::atomic<double> tailSeconds { 0.0 };
     std::array<juce::String, padCount> padPaths;
     StutterScheduler stutterScheduler;

@@ -1,0 +1,72 @@
+#include "plugin/DrumPluginEditor.h"
+
+#include "plugin/ZemTovensAudioProcessor.h"
+#include "theme/studio/ThemeStorage.h"
+#include "ui/ScaleToFit.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace zem::tovens
+{
+
+juce::Point<int> editorsize::initialSize (std::optional<juce::Rectangle<int>> displayUserArea)
+{
+    if (! displayUserArea)
+        return { designWidth, designHeight };
+    const auto width = std::max (displayUserArea->getWidth() - 48, 0);
+    const auto height = std::max (displayUserArea->getHeight() - 96, 0);
+    return zem::ui::ScaleToFit::fitSize (designWidth, designHeight, { width, height });
+}
+
+juce::AffineTransform editorsize::viewTransform (int width, int height)
+{
+    const auto s = std::min (static_cast<float> (width) / designWidth, static_cast<float> (height) / designHeight);
+    return juce::AffineTransform::scale (s).translated ((static_cast<float> (width) - designWidth * s) / 2.0f,
+                                                        (static_cast<float> (height) - designHeight * s) / 2.0f);
+}
+
+DrumPluginEditor::DrumPluginEditor (ZemTovensAudioProcessor& processor)
+    : juce::AudioProcessorEditor (processor),
+      host (processor, transportClock)
+{
+    view = makeView (processor);
+
+    // The factory set theme storage up; the first editor of the process does it again.
+    static std::once_flag themeStorage;
+    std::call_once (themeStorage, [] { zem::ui::installThemeStorage(); });
+
+    addAndMakeVisible (*view);
+    setResizable (true, false);
+    setResizeLimits (editorsize::minWidth, editorsize::minHeight, editorsize::maxWidth, editorsize::maxHeight);
+    if (auto* constrainer = getConstrainer())
+        constrainer->setFixedAspectRatio (editorsize::aspectRatio);
+
+    std::optional<juce::Rectangle<int>> area;
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        area = display->userArea;
+    const auto size = editorsize::initialSize (area);
+    setSize (size.x, size.y);
+}
+
+DrumPluginEditor::~DrumPluginEditor()
+{
+    view.reset();
+}
+
+std::unique_ptr<juce::Component> DrumPluginEditor::makeView (ZemTovensAudioProcessor& processor)
+{
+    // Until the main view joins the plug-in, the host's parameters in JUCE's own list.
+    return std::make_unique<juce::GenericAudioProcessorEditor> (processor);
+}
+
+void DrumPluginEditor::resized()
+{
+    if (view == nullptr)
+        return;
+    view->setTransform ({});
+    view->setBounds (0, 0, editorsize::designWidth, editorsize::designHeight);
+    view->setTransform (editorsize::viewTransform (getWidth(), getHeight()));
+}
+
+} // namespace zem::tovens

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/TransportClock.h"
+#include "plugin/PluginDrumHost.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <optional>
+
+namespace zem::tovens
+{
+
+class ZemTovensAudioProcessor;
+
+/** Size rules of the plug-in's editor: the main view has one design size and
+    is scaled as a whole. */
+namespace editorsize
+{
+    inline constexpr int designWidth = 1440;
+    inline constexpr int designHeight = 932;
+    inline constexpr int minWidth = 864, minHeight = 559;
+    inline constexpr int maxWidth = 4320, maxHeight = 2796;
+    inline constexpr double aspectRatio = static_cast<double> (designWidth) / designHeight;
+
+    /** The opening size for a display's user area (none: the design size):
+        the design fitted into the area less 48 x 96 pixels, never below 60 %. */
+    [[nodiscard]] juce::Point<int> initialSize (std::optional<juce::Rectangle<int>> displayUserArea);
+
+    /** The view's transform in an editor of this size: scaled uniformly by
+        min(width / 1440, height / 932) and centred. */
+    [[nodiscard]] juce::AffineTransform viewTransform (int width, int height);
+} // namespace editorsize
+
+/** The plug-in's editor: the host adapter, the clock the view is handed and
+    the view at its design size, scaled to the editor. Message thread.
+
+    The view is JUCE's generic parameter editor until the main view joins the
+    plug-in; the main view takes its place in makeView(), built on `host`. */
+class DrumPluginEditor final : public juce::AudioProcessorEditor
+{
+public:
+    explicit DrumPluginEditor (ZemTovensAudioProcessor& processor);
+    ~DrumPluginEditor() override;
+
+    void resized() override;
+
+    [[nodiscard]] DrumUiHost& getHost() noexcept { return host; }
+    [[nodiscard]] juce::Component& getView() noexcept { return *view; }
+
+private:
+    std::unique_ptr<juce::Component> makeView (ZemTovensAudioProcessor& processor);
+
+    TransportClock transportClock;  // before the host, which points at it
+    PluginDrumHost host;
+    std::unique_ptr<juce::Component> view;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumPluginEditor)
+};
+
+} // namespace zem::tovens
