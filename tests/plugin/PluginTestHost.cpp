@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace zem::test
 {
@@ -129,6 +130,65 @@ float renderBlocks (juce::AudioProcessor& plugin, int blocks, int blockSize)
             }
     }
     return peak;
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> TestPlayHead::getPosition() const
+{
+    PositionInfo info;
+    info.setIsPlaying (playing);
+    info.setBpm (bpm);
+    if (reportsPosition)
+        info.setPpqPosition (ppq);
+    return info;
+}
+
+void HostRun::play (juce::AudioProcessor& plugin, TestPlayHead& head, int blocks, int blockSize,
+                    const std::function<void (int)>& before)
+{
+    plugin.setPlayHead (&head);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer block;
+    for (int b = 0; b < blocks; ++b)
+    {
+        if (before)
+            before (b);
+        block.clear();
+        plugin.processBlock (buffer, block);
+        for (const auto meta : block)
+            midi.push_back ({ samples + meta.samplePosition, meta.getMessage() });
+        audio.insert (audio.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        samples += blockSize;
+        if (head.playing)
+            head.advance (blockSize, plugin.getSampleRate());
+    }
+}
+
+std::vector<TimedMidi> HostRun::noteOns() const
+{
+    std::vector<TimedMidi> ons;
+    for (const auto& e : midi)
+        if (e.message.isNoteOn())
+            ons.push_back (e);
+    return ons;
+}
+
+std::string unbalancedNotes (const std::vector<TimedMidi>& events)
+{
+    std::map<std::pair<int, int>, int> sounding;
+    for (const auto& e : events)
+    {
+        const auto key = std::make_pair (e.message.getChannel(), e.message.getNoteNumber());
+        if (e.message.isNoteOn())
+            ++sounding[key];
+        else if (e.message.isNoteOff() && --sounding[key] < 0)
+            return "note-off without a note at sample " + std::to_string (e.sample) + ", channel "
+                 + std::to_string (key.first) + ", note " + std::to_string (key.second);
+    }
+    for (const auto& [key, count] : sounding)
+        if (count != 0)
+            return std::to_string (count) + " notes left sounding on channel " + std::to_string (key.first)
+                 + ", note " + std::to_string (key.second);
+    return {};
 }
 
 ScopedPackFolder::ScopedPackFolder()

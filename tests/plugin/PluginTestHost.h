@@ -5,7 +5,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace zem::test
 {
@@ -34,6 +38,48 @@ bool writeWav (const juce::File& file, double seconds, double sampleRate = 44100
 
 /** Renders `blocks` stereo blocks; returns the largest absolute sample (NaN for a non-finite one). */
 float renderBlocks (juce::AudioProcessor& plugin, int blocks, int blockSize = 512);
+
+/** The host's transport as the plug-in asks for it each block. */
+class TestPlayHead final : public juce::AudioPlayHead
+{
+public:
+    bool playing = true;
+    bool reportsPosition = true;
+    double bpm = 120.0;
+    double ppq = 0.0;
+
+    juce::Optional<PositionInfo> getPosition() const override;
+    /** Moves the position on by a block at the current tempo. */
+    void advance (int samples, double sampleRate) noexcept { ppq += samples / sampleRate * bpm / 60.0; }
+};
+
+/** One MIDI event at its sample in the whole run. */
+struct TimedMidi
+{
+    std::int64_t sample = 0;
+    juce::MidiMessage message;
+};
+
+/** What a host saw over a run of blocks: every MIDI event at its absolute
+    sample and the left channel's audio. */
+struct HostRun
+{
+    std::int64_t samples = 0;
+    std::vector<TimedMidi> midi;
+    std::vector<float> audio;
+
+    /** Renders blocks of blockSize, moving the play head on after each (when
+        it plays); `before` runs ahead of every block with the block's index. */
+    void play (juce::AudioProcessor& plugin, TestPlayHead& head, int blocks, int blockSize,
+               const std::function<void (int)>& before = {});
+    /** The note-ons (velocity above 0) in order. */
+    [[nodiscard]] std::vector<TimedMidi> noteOns() const;
+};
+
+/** Every note-on is followed by its note-off (same channel and note), no
+    note-off comes without a sounding note, and nothing is left sounding.
+    Returns an empty string or the first fault. */
+std::string unbalancedNotes (const std::vector<TimedMidi>& events);
 
 /** A temporary drum-pack folder named by TOVENS_PACK_DIR for its lifetime. */
 class ScopedPackFolder
