@@ -63,18 +63,21 @@ TEST_F (FxPairRackGuiTest, DraggingPastTheOtherCardSlidesItAndReportsOnRelease)
     // The filter card slides to the left slot rather than jumping there.
     EXPECT_TRUE (animating (rack.filterCard));
     EXPECT_GT (rack.filterCard.getX(), 0);
-    EXPECT_TRUE (waitFor ([this] { return ! animating (rack.filterCard); }));
-    EXPECT_EQ (rack.filterCard.getBounds(), juce::Rectangle<int> (0, 0, 400, 326));
-    EXPECT_GT (moves - before, 16); // the drag moves plus the slide's steps
     EXPECT_TRUE (reports.empty());
 
+    // Released at once: with the button held, a pointer event from another window on
+    // the shared display would end the drag while the message loop runs.
     mouseAt (grip.translated (300, 0), false, t += 20);
     EXPECT_FALSE (rack.isDragging());
     EXPECT_TRUE (animating (d));
     ASSERT_EQ (reports.size(), 1u);
     EXPECT_TRUE (reports[0]);
-    EXPECT_TRUE (waitFor ([&d] { return ! animating (d); }));
+
+    const int dragMoves = moves - before;
+    EXPECT_TRUE (waitFor ([this, &d] { return ! animating (d) && ! animating (rack.filterCard); }));
+    EXPECT_EQ (rack.filterCard.getBounds(), juce::Rectangle<int> (0, 0, 400, 326));
     EXPECT_EQ (d.getBounds(), juce::Rectangle<int> (408, 0, 400, 326));
+    EXPECT_GT (moves - before, dragMoves + 2); // the slides' steps are reported too
     EXPECT_FLOAT_EQ (d.getAlpha(), 1.0f);
 }
 
