@@ -404,17 +404,27 @@ int ZemTovensAudioProcessor::drainRingHits (std::int32_t* out, int capacity) noe
 
 void ZemTovensAudioProcessor::takeSettings() noexcept
 {
-    std::uint64_t reapply = 0;
+    std::uint64_t bits = 0;
     const auto generation = publishGeneration.load (std::memory_order_relaxed);
     if (generation != appliedGeneration && settingsLock.tryEnter())
     {
+        // The staging copy already holds every change folded into it; applying
+        // those again on top would give another ring than the live model's
+        // (a ring's step count clamps its onsets, rotation and multiplier, so
+        // the order of changes matters). Only changes not folded yet apply.
+        // Taken in this order: a change sets its live bit before its audio
+        // bit, so whatever the exchange drops is either in the copy or in
+        // the live bits read after it.
+        pendingForAudio.exchange (0, std::memory_order_acquire);
         audioModel = stagingModel;
-        // Changes not yet folded into the staging copy, applied again on top.
-        reapply = pendingForLive.load (std::memory_order_acquire);
+        bits = pendingForLive.load (std::memory_order_acquire);
         settingsLock.exit();
         appliedGeneration = generation;
     }
-    auto bits = pendingForAudio.exchange (0, std::memory_order_acquire) | reapply;
+    else
+    {
+        bits = pendingForAudio.exchange (0, std::memory_order_acquire);
+    }
     for (int i = 0; bits != 0; ++i, bits >>= 1)
         if ((bits & 1) != 0)
             params::apply (audioModel, i, pendingValues[static_cast<std::size_t> (i)].load (std::memory_order_relaxed));

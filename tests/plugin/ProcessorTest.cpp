@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using zem::tovens::ZemTovensAudioProcessor;
 
 namespace
@@ -60,6 +62,29 @@ TEST (Processor, ParameterChangesReachTheLiveAndTheAudioModel)
     renderOneBlock (p);
     EXPECT_EQ (p.getAudioModel().rings[0].k, 5);
     EXPECT_EQ (p.copyLiveModel().rings[0].k, 5);
+}
+
+TEST (Processor, TheAudioCopyEndsEqualToTheLiveModelWhateverTheOrderOfChanges)
+{
+    // Each change on a host thread is folded into the live model at once, the
+    // onsets clamped by the steps of the moment. The audio side takes the
+    // copy with all three and must not apply them again in another order
+    // (that gave 20 onsets on 22 steps where the live model has 3).
+    zem::test::ScopedPackFolder pack;
+    ZemTovensAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    renderOneBlock (p);
+    std::thread host ([&]
+    {
+        setParameter (p, "n0", 4.0f);
+        setParameter (p, "k0", 20.0f);
+        setParameter (p, "n0", 22.0f);
+    });
+    host.join();
+    ASSERT_EQ (p.copyLiveModel().rings[0].n, 22);
+    ASSERT_EQ (p.copyLiveModel().rings[0].k, 3);
+    renderOneBlock (p);
+    EXPECT_EQ (p.getAudioModel(), p.copyLiveModel());
 }
 
 TEST (Processor, EditsOfTheLiveModelReachTheAudioThreadWhenPublished)
