@@ -3,6 +3,7 @@
 // own malloc), every malloc of the process, host side included.
 #include "PluginTestHost.h"
 
+#include "engine/RingSequencer.h"
 #include "plugin/ZemTovensAudioProcessor.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -98,6 +99,64 @@ TEST (ProcessBlockAlloc, TheProcessorAllocatesNothingPerBlock)
         }
     });
     EXPECT_EQ (used, 0);
+}
+
+TEST (ProcessBlockAlloc, APlayingHostOnTheDensestStepsCostsNoAllocationAfterWarmUp)
+{
+    zem::test::ScopedPackFolder pack;
+    ASSERT_TRUE (zem::test::writeWav (pack.folder().getChildFile ("kick.wav"), 0.2));
+    for (const int blockSize : { 64, 128 })
+    {
+        SCOPED_TRACE (blockSize);
+        zem::tovens::ZemTovensAudioProcessor p;
+        p.setRateAndBufferSizeDetails (48000.0, blockSize);
+        p.prepareToPlay (48000.0, blockSize);
+        {
+            const std::lock_guard lock (p.liveModelMutex());
+            auto& m = p.getLiveModel();
+            for (auto& r : m.rings)
+            {
+                r.pads = 0xFFFF;
+                r.padInverts = 0xFFFF;
+                r.sends = 0xFFC0;
+            }
+            m.centre.rate = zem::tovens::RingSequencer::centreRateCount - 1;
+            m.centre.sends = 0xFFC0;
+            m.heldStutterDivision = 2; // the stutter starts, repeats and is replayed to the view
+        }
+        p.publishSettings();
+        zem::test::TestPlayHead head;
+        p.setPlayHead (&head);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi; // the host's: it grows once, in the first block, to the worst case
+        auto block = [&]
+        {
+            midi.clear();
+            p.processBlock (buffer, midi);
+            head.advance (blockSize, 48000.0);
+        };
+        for (int i = 0; i < 20; ++i)
+            block();
+
+        long events = 0;
+        const auto used = allocationsWhile ([&]
+        {
+            for (int i = 0; i < 3000; ++i) // eight seconds: loops back at beat 8, stops at the end
+            {
+                if (i == 1500)
+                    head.ppq = 0.0;
+                if (i == 2900)
+                    head.playing = false;
+                if (i % 50 == 0)
+                    p.auditionPad (i % 16, 0.8f);
+                block();
+                events += midi.getNumEvents();
+            }
+        });
+        EXPECT_EQ (used, 0);
+        EXPECT_GT (events, 20000);
+        p.setPlayHead (nullptr);
+    }
 }
 
 TEST (ProcessBlockAlloc, TheHostedBundleAllocatesNothingPerBlock)
