@@ -79,12 +79,13 @@ bool UserThemeStore::load()
             userSummaries.push_back ({ d.id.toStdString(), d.name.toStdString(), d.description.toStdString() });
         for (const auto& [id, theme] : user.themes)
             userThemes.insert_or_assign (id.toStdString(), theme);
-        for (const auto& [id, theme] : userThemes)
+        for (const auto& entry : userThemes)
         {
+            const auto& id = entry.first;
             const bool summarised = std::any_of (userSummaries.begin(), userSummaries.end(),
                                                  [&] (const Summary& s) { return s.id == id; });
             if (! summarised)
-                userSummaries.push_back ({ id, theme.name.toStdString(), theme.description.toStdString() });
+                userSummaries.push_back ({ id, entry.second.name.toStdString(), entry.second.description.toStdString() });
         }
     }
 
