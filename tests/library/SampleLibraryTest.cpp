@@ -2,11 +2,14 @@
 
 #include "LibraryTestSupport.h"
 #include "library/SampleFiles.h"
+#include "ui/Profiling.h"
 
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <set>
+#include <string>
 
 using zem::ui::SampleLibrary;
 using ::testing::ElementsAre;
@@ -508,4 +511,96 @@ TEST (SampleLibrary, RowColumnsAndLayoutFollowTheWidth)
         juce::Graphics g (image);
         library.paintEntireComponent (g, true);
     }
+}
+
+TEST (SampleLibrary, SearchWalkSurvivesASymbolicLinkCycleAndStopsAtItsCap)
+{
+    Library t;
+    // Kicks/808/loop -> the library root: followed once at most, never round and round.
+    ASSERT_TRUE (t.temp.folder.createSymbolicLink (t.deep.getChildFile ("loop"), true));
+    t.type ("snare");
+    EXPECT_GE (t.library.getEntries().size(), 1u);
+    EXPECT_EQ (t.library.getSearchCacheSize(), 9);
+    EXPECT_EQ (t.library.getSubfolders().size(), 2); // the link lies deeper
+
+    // 50,010 sounds below the folder: the walk keeps the first 50,000.
+    zem::test::TempFolder big;
+    for (int f = 0; f < 10; ++f)
+    {
+        const auto folder = big.folder.getChildFile ("Part " + juce::String (f));
+        folder.createDirectory();
+        for (int i = 0; i < 5001; ++i)
+            folder.getChildFile ("Hit " + juce::String (i) + ".wav").create();
+    }
+    t.library.setLibraryFolder (big.folder);
+    t.type ("hit");
+    EXPECT_EQ (t.library.getSearchCacheSize(), SampleLibrary::maxSearchFiles);
+    EXPECT_EQ ((int) t.library.getEntries().size(), SampleLibrary::maxSearchFiles);
+}
+
+TEST (SampleLibrary, RowsQueueTheirThumbnailsOnceUntilTheNextRescanAndRepaintWhenTheyArrive)
+{
+    Library t;
+    t.library.openFolder (t.kicks);
+    auto& thumbnails = t.library.getThumbnails();
+    juce::Image image (juce::Image::ARGB, 1100, 520, true);
+    {
+        juce::Graphics g (image);
+        t.library.paintEntireComponent (g, true);
+    }
+    for (const auto& e : t.library.getEntries())
+        EXPECT_TRUE (thumbnails.isRequested (e.path) || thumbnails.find (e.path) != nullptr) << e.name;
+    EXPECT_TRUE (zem::test::pumpUntil ([&] {
+        for (const auto& e : t.library.getEntries())
+            if (thumbnails.find (e.path) == nullptr)
+                return false;
+        return true;
+    }));
+    const auto* thumb = thumbnails.find (t.kicks.getChildFile ("Kick 2.wav").getFullPathName());
+    ASSERT_NE (thumb, nullptr);
+    EXPECT_EQ (thumb->peaks.size(), 120u);
+    EXPECT_NEAR (thumb->seconds, 0.1, 1e-9);
+
+    t.library.rescan();
+    for (const auto& e : t.library.getEntries())
+        EXPECT_FALSE (thumbnails.isRequested (e.path)) << e.name;
+}
+
+TEST (SampleLibrary, DragImageIsTheChipCentredUnderTheMouse)
+{
+    Library t;
+    t.library.openFolder (t.kicks);
+    t.library.setChipSize (60);
+    auto& list = static_cast<SampleLibrary::SoundList&> (t.library.getSoundList());
+    list.selectRow (2);
+    int x = 0, y = 0;
+    const auto image = list.createSnapshotOfRows (list.getSelectedRows(), x, y);
+    EXPECT_EQ (image.getImage().getWidth(), 88);
+    EXPECT_EQ (image.getScale(), 1.0);
+    const auto mouse = list.getMouseXYRelative();
+    EXPECT_EQ (x, mouse.x - 44);
+    EXPECT_EQ (y, mouse.y - 44);
+    // The chip is drawn: its centre is the card colour, its corners clear.
+    EXPECT_FALSE (image.getImage().getPixelAt (44, 44).isTransparent());
+    EXPECT_TRUE (image.getImage().getPixelAt (1, 1).isTransparent());
+}
+
+TEST (SampleLibrary, InstrumentedMethodsRegisterTheirZones)
+{
+    Library t;
+    t.library.openFolder (t.kicks);
+    t.type ("kick");
+    juce::Image image (juce::Image::ARGB, 1100, 520, true);
+    {
+        juce::Graphics g (image);
+        t.library.paintEntireComponent (g, true);
+    }
+    std::set<std::string> names;
+    for (int i = 0; i < zem::profiling::zoneCount.load(); ++i)
+        if (const auto* name = zem::profiling::zoneTable[(size_t) i].name.load())
+            names.insert (name);
+    for (const char* zone : { "SampleLibrary::paint", "SampleLibrary::paintListBoxItem", "SampleLibrary::rescan",
+                              "SampleLibrary::resized", "SampleLibrary::showEntry", "SampleLibrary::FolderPane::paint",
+                              "SampleLibrary::VolumeBar::paint" })
+        EXPECT_EQ (names.count (zone), 1u) << zone;
 }
