@@ -1,0 +1,127 @@
+// The theme editor's real dialogs on a desktop: shown modally in the editor's
+// look, answered from the keyboard, and gone with the editor.
+#include "ThemeStudioTestSupport.h"
+
+using namespace zem::ui;
+
+namespace
+{
+class ThemeStudioDesktop : public zem::ui::test::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        installThemeStorage();
+        selectTheme ("natural", nullptr);
+        studio = std::make_unique<ZemThemeStudio>(); // native dialogs
+        studio->onThemeChanged = [] { applyCurrentTheme (nullptr); };
+        studio->setBounds (16, 16, 1008, 728);
+        window.setBounds (100, 100, 1040, 760);
+        window.addAndMakeVisible (*studio);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        juce::Desktop::setMousePosition (window.getScreenBounds().getCentre());
+        ASSERT_TRUE (waitFor ([this] { return window.isShowing(); }));
+    }
+
+    void TearDown() override
+    {
+        studio.reset();
+        waitFor ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+        window.removeFromDesktop();
+        TempHomeTest::TearDown();
+    }
+
+    static bool waitFor (const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 300 && ! condition(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        return condition();
+    }
+
+    static juce::AlertWindow* shownDialog()
+    {
+        juce::AlertWindow* dialog = nullptr;
+        waitFor ([&dialog] {
+            dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            return dialog != nullptr && dialog->isShowing();
+        });
+        return dialog;
+    }
+
+    static bool noDialog()
+    {
+        return waitFor ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::Component window;
+    std::unique_ptr<ZemThemeStudio> studio;
+};
+} // namespace
+
+TEST_F (ThemeStudioDesktop, NewThemeDialogIsShownInTheEditorsLookAndEscapeCancelsIt)
+{
+    studio->controls().newButton.triggerClick();
+    auto* dialog = shownDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "New Theme");
+    EXPECT_NE (dynamic_cast<ZemThemeStudio::StudioLook*> (&dialog->getLookAndFeel()), nullptr);
+    EXPECT_EQ (dialog->findColour (juce::AlertWindow::textColourId), activeLegacyColours().shellText);
+    auto* field = dialog->getTextEditor ("name");
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getText(), "Natural Copy");
+    EXPECT_EQ (field->getHighlightedRegion().getLength(), field->getText().length());
+
+    std::vector<bool> primary;
+    for (auto* child : dialog->getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (child))
+            primary.push_back (static_cast<bool> (b->getProperties()["zemPrimary"]));
+    EXPECT_EQ (primary, (std::vector<bool> { true, false }));
+
+    // A picture of it, to look at: build/pictures/theme_studio_dialog.png.
+    const auto folder = juce::File (ZEM_BINARY_DIR).getChildFile ("pictures");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("theme_studio_dialog.png");
+    file.deleteFile();
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (dialog->createComponentSnapshot (dialog->getLocalBounds()), out));
+    }
+
+    EXPECT_TRUE (static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (noDialog());
+    EXPECT_EQ (ThemeManager::instance().theme().id, "natural");
+    EXPECT_EQ (studio->getStatusText(), "Ready");
+}
+
+TEST_F (ThemeStudioDesktop, ReturnCreatesTheTheme)
+{
+    studio->newTheme();
+    auto* dialog = shownDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("name")->setText ("Stage Night");
+    EXPECT_TRUE (static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_TRUE (noDialog());
+    EXPECT_EQ (ThemeManager::instance().theme().id, "stage_night");
+    EXPECT_EQ (studio->getStatusText(), "Editing new theme: Stage Night (unsaved)");
+}
+
+TEST_F (ThemeStudioDesktop, ANewerDialogReplacesTheOpenOneAndTheEditorsEndClosesIt)
+{
+    studio->newTheme();
+    juce::Component::SafePointer<juce::AlertWindow> first (shownDialog());
+    ASSERT_NE (first.getComponent(), nullptr);
+    studio->saveClicked();
+    EXPECT_EQ (first.getComponent(), nullptr);
+    juce::Component::SafePointer<juce::AlertWindow> second (shownDialog());
+    ASSERT_NE (second.getComponent(), nullptr);
+    EXPECT_EQ (second->getName(), "Save Natural");
+
+    studio.reset();
+    EXPECT_EQ (second.getComponent(), nullptr);
+    EXPECT_TRUE (noDialog());
+    EXPECT_EQ (ThemeManager::instance().theme().id, "natural");
+}
