@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace zem::tovens
@@ -467,8 +468,8 @@ void ZemTovensAudioProcessor::drainAuditionQueue (juce::MidiBuffer& midi, int nu
             noteOnWithNoteOff (midi, 1, note, request.velocity, 0, expectedBlockStart + 0.25);
             continue;
         }
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, velocityByte (request.velocity)), 0);
-        midi.addEvent (juce::MidiMessage::noteOff (1, note, static_cast<juce::uint8> (0)), std::max (numSamples - 1, 0));
+        addNoteOn (midi, 1, note, velocityByte (request.velocity), 0);
+        addNoteOff (midi, 1, note, std::max (numSamples - 1, 0));
     }
 }
 
@@ -486,10 +487,10 @@ void ZemTovensAudioProcessor::noteOnWithNoteOff (juce::MidiBuffer& midi, int cha
                 oldest = i;
         auto& victim = pendingNoteOffs[static_cast<std::size_t> (oldest)];
         const auto at = victim.block == blockCounter ? std::max (offset, victim.onOffset) : offset;
-        midi.addEvent (juce::MidiMessage::noteOff (victim.channel, victim.note, static_cast<juce::uint8> (0)), at);
+        addNoteOff (midi, victim.channel, victim.note, at);
         victim = pendingNoteOffs[static_cast<std::size_t> (--pendingCount)];
     }
-    midi.addEvent (juce::MidiMessage::noteOn (channel, note & 0x7f, velocityByte (velocity)), offset);
+    addNoteOn (midi, channel, note & 0x7f, velocityByte (velocity), offset);
     pendingNoteOffs[static_cast<std::size_t> (pendingCount++)] = {
         offBeat, noteSerial++, blockCounter, offset, static_cast<std::uint8_t> (channel), static_cast<std::uint8_t> (note & 0x7f)
     };
@@ -500,7 +501,7 @@ void ZemTovensAudioProcessor::flushNoteOffs (juce::MidiBuffer& midi) noexcept
     for (int i = 0; i < pendingCount; ++i)
     {
         const auto& off = pendingNoteOffs[static_cast<std::size_t> (i)];
-        midi.addEvent (juce::MidiMessage::noteOff (off.channel, off.note, static_cast<juce::uint8> (0)), 0);
+        addNoteOff (midi, off.channel, off.note, 0);
     }
     pendingCount = 0;
 }
@@ -508,12 +509,88 @@ void ZemTovensAudioProcessor::flushNoteOffs (juce::MidiBuffer& midi) noexcept
 void ZemTovensAudioProcessor::reserveMidi (juce::MidiBuffer& midi, std::int64_t steps) noexcept
 {
     // Every note-on of the block's steps and kept hits, every note-off that
-    // may be sent (including those that make room) and the auditions.
+    // may be sent (including those that make room) and the auditions; the
+    // host's own events on top. Nothing happens while the room is there.
     const auto perStep = static_cast<std::size_t> (RingSequencer::maxPadHitsPerStep * maxChannelsPerHit);
     const auto events = static_cast<std::size_t> (std::max<std::int64_t> (steps, 0)) * perStep * 2
                       + static_cast<std::size_t> (maxPendingNoteOffs + 2 * maxKeptHits + 2 * auditionSlots);
     const auto bytes = static_cast<std::size_t> (midi.data.size()) + events * midiEventBytes;
-    midi.ensureSize (bytes); // nothing happens while the buffer already has the room
+    midi.ensureSize (bytes);
+    mergedMidi.ensureSize (bytes);
+}
+
+void ZemTovensAudioProcessor::addShortMessage (juce::MidiBuffer& midi, std::uint8_t status, std::uint8_t data1,
+                                               std::uint8_t data2, int offset) noexcept
+{
+    if (blockEventCount == maxBlockEvents)
+        commitMidi (midi);
+    blockEvents[static_cast<std::size_t> (blockEventCount)] = {
+        offset, static_cast<std::uint32_t> (blockEventCount), { status, data1, data2 }
+    };
+    ++blockEventCount;
+}
+
+void ZemTovensAudioProcessor::addNoteOn (juce::MidiBuffer& midi, int channel, int note, juce::uint8 velocity, int offset) noexcept
+{
+    addShortMessage (midi, static_cast<std::uint8_t> (0x90 | ((channel - 1) & 0x0f)), static_cast<std::uint8_t> (note & 0x7f),
+                     velocity, offset);
+}
+
+void ZemTovensAudioProcessor::addNoteOff (juce::MidiBuffer& midi, int channel, int note, int offset) noexcept
+{
+    addShortMessage (midi, static_cast<std::uint8_t> (0x80 | ((channel - 1) & 0x0f)), static_cast<std::uint8_t> (note & 0x7f),
+                     0, offset);
+}
+
+void ZemTovensAudioProcessor::commitMidi (juce::MidiBuffer& midi) noexcept
+{
+    if (blockEventCount == 0)
+        return;
+    // By time, and in the order they were made at one time: what adding each
+    // with MidiBuffer::addEvent gives, without its scan from the start of the
+    // buffer for every event (thousands on a dense step).
+    const auto begin = blockEvents.begin();
+    const auto end = begin + blockEventCount;
+    std::sort (begin, end, [] (const BlockEvent& a, const BlockEvent& b)
+    {
+        return a.time != b.time ? a.time < b.time : a.order < b.order;
+    });
+    blockEventCount = 0;
+
+    if (midi.isEmpty() || midi.getLastEventTime() <= begin->time)
+    {
+        for (auto e = begin; e != end; ++e)
+            appendMidiEvent (midi, e->time, e->bytes.data(), 3);
+        return;
+    }
+
+    // The host's events stay first among events of the same time.
+    mergedMidi.clear();
+    auto ours = begin;
+    for (const auto host : midi)
+    {
+        for (; ours != end && ours->time < host.samplePosition; ++ours)
+            appendMidiEvent (mergedMidi, ours->time, ours->bytes.data(), 3);
+        appendMidiEvent (mergedMidi, host.samplePosition, host.data, host.numBytes);
+    }
+    for (; ours != end; ++ours)
+        appendMidiEvent (mergedMidi, ours->time, ours->bytes.data(), 3);
+    midi.clear();
+    midi.data.addArray (mergedMidi.data.begin(), mergedMidi.data.size());
+}
+
+void ZemTovensAudioProcessor::appendMidiEvent (juce::MidiBuffer& midi, int time, const juce::uint8* bytes, int size) noexcept
+{
+    // The buffer's own layout (JUCE 7): the time, the size, the bytes. Only
+    // ever appended at or after the last event's time, so the order holds;
+    // the tests check it against MidiBuffer::addEvent.
+    const auto time32 = static_cast<std::int32_t> (time);
+    const auto size16 = static_cast<std::uint16_t> (size);
+    std::array<juce::uint8, sizeof (time32) + sizeof (size16)> header {};
+    std::memcpy (header.data(), &time32, sizeof (time32));
+    std::memcpy (header.data() + sizeof (time32), &size16, sizeof (size16));
+    midi.data.addArray (header.data(), static_cast<int> (header.size()));
+    midi.data.addArray (bytes, size);
 }
 
 void ZemTovensAudioProcessor::pushRingHits (std::int64_t step) noexcept
@@ -659,8 +736,7 @@ void ZemTovensAudioProcessor::runHostSync (juce::MidiBuffer& midi, int n, double
             ++i;
             continue;
         }
-        midi.addEvent (juce::MidiMessage::noteOff (off.channel, off.note, static_cast<juce::uint8> (0)),
-                       clampOffset ((off.beat - position) * samplesPerBeat, n));
+        addNoteOff (midi, off.channel, off.note, clampOffset ((off.beat - position) * samplesPerBeat, n));
         pendingNoteOffs[static_cast<std::size_t> (i)] = pendingNoteOffs[static_cast<std::size_t> (--pendingCount)];
     }
 
@@ -764,6 +840,7 @@ void ZemTovensAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     }
 
     drainAuditionQueue (midi, n);
+    commitMidi (midi);
 
     if (engine != nullptr && buffer.getNumChannels() > 0)
         engine->process (buffer.getArrayOfWritePointers(), std::min (buffer.getNumChannels(), 2), n);

@@ -58,6 +58,8 @@ public:
     static constexpr int maxPendingNoteOffs = 2 * RingSequencer::maxPadHitsPerStep * maxChannelsPerHit;
     /** Centre sub-hits that fall past the end of their block. */
     static constexpr int maxKeptHits = 256;
+    /** MIDI events gathered before they go into the host's buffer (more are committed in batches). */
+    static constexpr int maxBlockEvents = 8192;
     /** Longest sample a pad takes, in seconds (as the main view caps it). */
     static constexpr double maxSampleSeconds = 600.0;
 
@@ -197,6 +199,22 @@ private:
     /** A note-on now and its note-off at offBeat; makes room first when the list is full. */
     void noteOnWithNoteOff (juce::MidiBuffer& midi, int channel, int note, float velocity, int offset,
                             double offBeat) noexcept;
+    /** One MIDI event of this block, in the order made. */
+    struct BlockEvent
+    {
+        std::int32_t time = 0;
+        std::uint32_t order = 0;
+        std::array<std::uint8_t, 3> bytes {};
+    };
+
+    void addNoteOn (juce::MidiBuffer& midi, int channel, int note, juce::uint8 velocity, int offset) noexcept;
+    void addNoteOff (juce::MidiBuffer& midi, int channel, int note, int offset) noexcept;
+    void addShortMessage (juce::MidiBuffer& midi, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                          int offset) noexcept;
+    /** Puts the block's events into the host's buffer, sorted by time, after the
+        host's own events of the same time. */
+    void commitMidi (juce::MidiBuffer& midi) noexcept;
+    static void appendMidiEvent (juce::MidiBuffer& midi, int time, const juce::uint8* bytes, int size) noexcept;
     /** Room for the worst case of this block in the host's MIDI buffer (allocates only
         when a block may need more than any before). */
     void reserveMidi (juce::MidiBuffer& midi, std::int64_t steps) noexcept;
@@ -228,6 +246,9 @@ private:
     int pendingCount = 0;
     std::array<KeptHit, maxKeptHits> keptHits {};
     int keptCount = 0;
+    std::array<BlockEvent, maxBlockEvents> blockEvents {};
+    int blockEventCount = 0;
+    juce::MidiBuffer mergedMidi;
     std::uint64_t noteSerial = 0;
     std::uint64_t blockCounter = 0;
     std::atomic<double> tailSeconds { 0.0 };

@@ -478,19 +478,34 @@ TEST (HostSync, NoPositionOrNoTempoCountsAsStoppedAndHostMidiPassesThrough)
     p.setPlayHead (&head);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
-    const auto cc = juce::MidiMessage::controllerEvent (5, 7, 99);
-    midi.addEvent (cc, 100);
+    // The host's input: a controller at the block's first sample (where the
+    // step's notes go too), one in the middle and one at the end.
+    for (const auto at : { 0, 100, 511 })
+        midi.addEvent (juce::MidiMessage::controllerEvent (5, 7, at / 5), at);
     p.processBlock (buffer, midi);
-    int found = 0;
+    int found = 0, notes = 0, lastTime = -1;
+    bool noteAtZero = false;
     for (const auto meta : midi)
-        if (meta.getMessage().isController())
+    {
+        EXPECT_GE (meta.samplePosition, lastTime); // in time order
+        lastTime = meta.samplePosition;
+        const auto message = meta.getMessage();
+        if (message.isController())
         {
-            EXPECT_EQ (meta.samplePosition, 100);
-            EXPECT_EQ (meta.getMessage().getChannel(), 5);
-            EXPECT_EQ (meta.getMessage().getControllerValue(), 99);
+            EXPECT_EQ (message.getChannel(), 5);
+            EXPECT_EQ (message.getControllerValue(), meta.samplePosition / 5);
+            if (meta.samplePosition == 0)
+                EXPECT_FALSE (noteAtZero) << "the host's event comes first among those of its time";
             ++found;
         }
-    EXPECT_EQ (found, 1);
+        else if (message.isNoteOn())
+        {
+            noteAtZero = noteAtZero || meta.samplePosition == 0;
+            ++notes;
+        }
+    }
+    EXPECT_EQ (found, 3);
+    EXPECT_EQ (notes, 4);
     EXPECT_TRUE (p.isHostSynced());
     EXPECT_EQ (p.getHostStep(), 8);
     EXPECT_DOUBLE_EQ (p.getHostStepPosition(), 8.0);
