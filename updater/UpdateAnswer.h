@@ -1,0 +1,69 @@
+#pragma once
+
+// The update service's JSON-over-HTTP transport and the trust decision on its
+// answer. Everything here runs on the updater's background job with values
+// copied from its Config; none of it touches shared state.
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace zem::tovens
+{
+
+/** Ed25519 public key that vouches for the service's answers. */
+using VerificationKey = std::array<std::uint8_t, 32>;
+
+/** One HTTP exchange: status 0 when no connection was made; json void when
+    there was no answer or it was not JSON. */
+struct HttpResponse
+{
+    int status = 0;
+    juce::var json;
+};
+
+/** Server transport: (method, path, body) -> response. The path begins with "/". */
+using ServerFetch = std::function<HttpResponse (const juce::String& method, const juce::String& path,
+                                                const juce::var& body)>;
+
+/** The result of one update query. minSupported, notes and required are kept for display only. */
+struct UpdateInfo
+{
+    bool hasData = false;   // the answer carried a non-empty "latest"
+    bool reached = false;   // the server answered with a status 200..299
+    juce::String latest, minSupported, notes, url, sha512;
+    bool updateAvailable = false;
+    bool required = false;
+};
+
+/** The default transport: GET or POST of base address + path with a JSON
+    content type, 10 s connection time-out, no retries. Never throws. */
+HttpResponse httpJsonRequest (const juce::String& baseAddress, const juce::String& method,
+                              const juce::String& path, const juce::var& body);
+
+/** "/v1/update?product=...&version=...&os=..." with product and version escaped. */
+juce::String updateQueryPath (const juce::String& productId, const juce::String& version,
+                              const juce::String& platform);
+
+/** Reads a 2xx answer; url and sha512 survive only when the signed envelope
+    vouches for them with this key. */
+UpdateInfo parseUpdateInfo (const juce::var& answer, const VerificationKey& key);
+
+/** The payload object of "payload.signature" (base64url, no padding) when the
+    signature over the payload's base64url text verifies and "v" is 1; else void. */
+juce::var verifySignedEnvelope (const juce::String& envelope, const VerificationKey& key);
+
+/** base64url without padding; false on any character outside the alphabet. out is emptied first. */
+bool base64UrlDecode (const juce::String& text, juce::MemoryBlock& out);
+
+/** True when a download address from an answer may be opened: https, or the
+    scheme, host and port of the configured service itself. No credentials in
+    the address, no white space or control characters. */
+bool isAllowedDownloadUrl (const juce::String& url, const juce::String& serviceBaseAddress);
+
+/** True for a key of all zero bytes, which stands for "no key configured". */
+bool isUnsetKey (const VerificationKey& key) noexcept;
+
+} // namespace zem::tovens
