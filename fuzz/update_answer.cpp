@@ -21,12 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto answer = juce::JSON::parse (answerText);
 
     const auto info = zem::tovens::parseUpdateInfo (answer, key);
-    if (info.hasData != (answer.isObject() && answer["latest"].toString().isNotEmpty()))
+    if (info.hasData != (answer.getDynamicObject() != nullptr && answer["latest"].toString().isNotEmpty()))
         __builtin_trap();
     if (info.url.isNotEmpty() || info.sha512.isNotEmpty())
     {
         const auto payload = zem::tovens::verifySignedEnvelope (answer["signed"].toString(), key);
-        if (! payload.isObject() || payload["url"].toString() != info.url
+        if (payload.getDynamicObject() == nullptr || payload["url"].toString() != info.url
             || ! payload["sha512"].toString().equalsIgnoreCase (info.sha512))
             __builtin_trap();
     }

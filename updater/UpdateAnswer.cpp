@@ -126,7 +126,7 @@ juce::var verifySignedEnvelope (const juce::String& envelope, const Verification
     if (payload.getSize() == 0 || ! juce::CharPointer_UTF8::isValidString (utf8, (int) payload.getSize()))
         return {};
     const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (utf8, (int) payload.getSize()));
-    if (! parsed.isObject())
+    if (parsed.getDynamicObject() == nullptr)
         return {};
     if ((int) parsed["v"] != 1)
         return {};
@@ -136,7 +136,7 @@ juce::var verifySignedEnvelope (const juce::String& envelope, const Verification
 UpdateInfo parseUpdateInfo (const juce::var& answer, const VerificationKey& key)
 {
     UpdateInfo info;
-    if (! answer.isObject())
+    if (answer.getDynamicObject() == nullptr)
         return info;
     const auto latest = answer["latest"].toString();
     if (latest.isEmpty())
@@ -157,7 +157,7 @@ UpdateInfo parseUpdateInfo (const juce::var& answer, const VerificationKey& key)
         return info;
 
     const auto payload = verifySignedEnvelope (answer["signed"].toString(), key);
-    const bool trusted = payload.isObject()
+    const bool trusted = payload.getDynamicObject() != nullptr
                          && payload["kind"].toString() == "update"
                          && payload["product"].toString() == answer["product"].toString()
                          && payload["latest"].toString() == info.latest

@@ -81,3 +81,132 @@ TempFolder::TempFolder()
 TempFolder::~TempFolder() { folder.deleteRecursively(); }
 
 } // namespace zem::tovens::test
+
+namespace zem::tovens::test
+{
+namespace
+{
+/** Serves a block, optionally hiding its length and waiting at a point until a gate opens. */
+class HeldStream : public juce::InputStream
+{
+public:
+    HeldStream (juce::MemoryBlock b, bool known, juce::int64 holdAt, std::shared_ptr<juce::WaitableEvent> g,
+                std::atomic<bool>& closedFlag)
+        : bytes (std::move (b)), knownLength (known), hold (holdAt), gate (std::move (g)), closed (closedFlag)
+    {
+    }
+    ~HeldStream() override { closed = true; }
+
+    juce::int64 getTotalLength() override { return knownLength ? (juce::int64) bytes.getSize() : -1; }
+    bool isExhausted() override { return position >= (juce::int64) bytes.getSize(); }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64) override { return false; }
+    int read (void* dest, int maxBytes) override
+    {
+        if (hold >= 0 && position >= hold)
+        {
+            gate->wait (20000);
+            hold = -1;
+        }
+        auto n = std::min<juce::int64> (maxBytes, (juce::int64) bytes.getSize() - position);
+        if (hold >= 0)
+            n = std::min (n, hold - position);
+        if (n <= 0)
+            return 0;
+        std::memcpy (dest, static_cast<const char*> (bytes.getData()) + position, (size_t) n);
+        position += n;
+        return (int) n;
+    }
+
+private:
+    juce::MemoryBlock bytes;
+    bool knownLength;
+    juce::int64 hold, position = 0;
+    std::shared_ptr<juce::WaitableEvent> gate;
+    std::atomic<bool>& closed;
+};
+} // namespace
+
+void FakeService::answer (int s, const juce::var& j)
+{
+    std::lock_guard<std::mutex> g (lock);
+    status = s;
+    json = j;
+}
+
+void FakeService::serve (const juce::String& url, const juce::MemoryBlock& bytes, bool knownLength)
+{
+    std::lock_guard<std::mutex> g (lock);
+    files[url] = { bytes, knownLength };
+}
+
+void FakeService::holdAfter (juce::int64 bytes)
+{
+    std::lock_guard<std::mutex> g (lock);
+    holdBytes = bytes;
+    gate->reset();
+}
+
+void FakeService::release() { gate->signal(); }
+
+juce::String FakeService::lastPath() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    return path;
+}
+
+ServerFetch FakeService::fetch()
+{
+    return [this] (const juce::String& method, const juce::String& p, const juce::var&) {
+        std::lock_guard<std::mutex> g (lock);
+        ++numQueries;
+        path = method + " " + p;
+        HttpResponse r;
+        r.status = status;
+        r.json = status == 0 ? juce::var() : json;
+        return r;
+    };
+}
+
+DownloadOpener FakeService::opener()
+{
+    return [this] (const juce::String& url, int) -> std::unique_ptr<juce::InputStream> {
+        std::lock_guard<std::mutex> g (lock);
+        ++numDownloads;
+        const auto it = files.find (url);
+        if (it == files.end())
+            return nullptr;
+        closed = false;
+        return std::make_unique<HeldStream> (it->second.bytes, it->second.knownLength, holdBytes, gate, closed);
+    };
+}
+
+bool pumpUntil (const std::function<bool()>& condition)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+    return true;
+}
+
+juce::String sha512Hex (const juce::MemoryBlock& bytes)
+{
+    unsigned char d[64];
+    crypto_hash_sha512 (d, static_cast<const unsigned char*> (bytes.getData()), bytes.getSize());
+    return juce::String::toHexString (d, 64, 0);
+}
+
+juce::MemoryBlock someBytes (size_t size, unsigned seed)
+{
+    juce::MemoryBlock b (size);
+    juce::Random r ((juce::int64) seed);
+    for (size_t i = 0; i < size; ++i)
+        b[i] = (char) r.nextInt (256);
+    return b;
+}
+
+} // namespace zem::tovens::test

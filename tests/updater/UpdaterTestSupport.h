@@ -48,3 +48,56 @@ struct TempFolder
 };
 
 } // namespace zem::tovens::test
+
+#include "updater/Updater.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+namespace zem::tovens::test
+{
+
+/** Stands in for the update service and its file server; called on the job thread. */
+class FakeService
+{
+public:
+    /** What the next queries get. */
+    void answer (int status, const juce::var& json);
+    /** A file the download may fetch; knownLength false hides its length. */
+    void serve (const juce::String& url, const juce::MemoryBlock& bytes, bool knownLength = true);
+    /** The next downloads deliver this many bytes, then wait until release(). */
+    void holdAfter (juce::int64 bytes);
+    void release();
+    /** True once a held download's stream was destroyed. */
+    [[nodiscard]] bool streamClosed() const { return closed.load(); }
+
+    [[nodiscard]] int queries() const { return numQueries.load(); }
+    [[nodiscard]] int downloads() const { return numDownloads.load(); }
+    [[nodiscard]] juce::String lastPath() const;
+
+    ServerFetch fetch();
+    DownloadOpener opener();
+
+private:
+    mutable std::mutex lock;
+    int status = 200;
+    juce::var json;
+    juce::String path;
+    struct File { juce::MemoryBlock bytes; bool knownLength = true; };
+    std::map<juce::String, File> files;
+    juce::int64 holdBytes = -1;
+    std::shared_ptr<juce::WaitableEvent> gate = std::make_shared<juce::WaitableEvent> (true);
+    std::atomic<int> numQueries { 0 }, numDownloads { 0 };
+    std::atomic<bool> closed { false };
+};
+
+/** Runs the message loop until the condition holds or 10 s have passed. */
+bool pumpUntil (const std::function<bool()>& condition);
+
+juce::String sha512Hex (const juce::MemoryBlock& bytes);
+juce::MemoryBlock someBytes (size_t size, unsigned seed = 1);
+
+} // namespace zem::tovens::test

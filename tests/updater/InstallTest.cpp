@@ -1,0 +1,214 @@
+// Installing a verified download: settings backup first, then the installer
+// with its switches; the VST3 folder setting; pruning of old backups.
+#include "UpdaterFixture.h"
+
+#include "updater/Updater.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace zem::tovens;
+using namespace zem::tovens::test;
+
+namespace
+{
+class InstallTest : public UpdaterFixture
+{
+protected:
+    juce::File backups() const { return temp.folder.getChildFile ("Labs/Backups"); }
+
+    /** A settings folder outside the home folder, with a file and a sub-folder. */
+    juce::File makeSettings (const juce::String& name)
+    {
+        const auto folder = temp.folder.getChildFile ("settings").getChildFile (name);
+        folder.getChildFile ("themes").createDirectory();
+        folder.getChildFile ("ui.json").replaceWithText (R"({"app_font":"A"})");
+        folder.getChildFile ("themes/themes.json").replaceWithText ("{}");
+        folder.getChildFile (".hidden").replaceWithText ("x");
+        return folder;
+    }
+
+    Updater::Config withSources (juce::Array<juce::File> sources)
+    {
+        auto c = makeConfig();
+        c.backupSources = std::move (sources);
+        return c;
+    }
+};
+} // namespace
+
+TEST_F (InstallTest, TheStandAloneBacksUpThenStartsTheInstallerWithItsSwitches)
+{
+    const auto settings = makeSettings ("ZEM_Tovens");
+    auto u = readyUpdater (withSources ({ settings }));
+
+    ASSERT_TRUE (u->install());
+    ASSERT_EQ (launches.size(), 1u);
+    EXPECT_EQ (launches[0].how, "start");
+    EXPECT_EQ (launches[0].file, downloads().getChildFile ("Setup 1.2.exe"));
+    EXPECT_EQ (launches[0].switches, "/SILENT /SP- /NOCANCEL /CLOSEAPPLICATIONS");
+
+    const auto made = backups().findChildFiles (juce::File::findDirectories, false);
+    ASSERT_EQ (made.size(), 1);
+    EXPECT_TRUE (made[0].getFileName().endsWith (" ZEM Tovens 1.0.0"));
+    EXPECT_TRUE (made[0].getFileName().substring (0, 13).containsOnly ("0123456789-"));
+    const auto copy = made[0].getChildFile ("ZEM_Tovens");
+    EXPECT_EQ (copy.getChildFile ("ui.json").loadFileAsString(), R"({"app_font":"A"})");
+    EXPECT_TRUE (copy.getChildFile ("themes/themes.json").existsAsFile());
+    EXPECT_FALSE (copy.getChildFile (".hidden").exists());
+}
+
+TEST_F (InstallTest, ThePlugInPassesItsSwitchAndTheChosenVst3Folder)
+{
+    auto config = makeConfig();
+    config.pluginBuild = true;
+    auto u = readyUpdater (config);
+    EXPECT_TRUE (u->offersVst3FolderChoice());
+
+    const auto custom = temp.folder.getChildFile ("My Plug-Ins");
+    u->setVst3Folder (custom);
+    EXPECT_TRUE (u->usesCustomVst3Folder());
+    EXPECT_EQ (u->vst3Folder(), custom);
+
+    ASSERT_TRUE (u->install());
+    ASSERT_EQ (launches.size(), 1u);
+    EXPECT_EQ (launches[0].switches, "/SP- /VST3DIR=\"" + custom.getFullPathName() + "\"");
+    EXPECT_EQ (u->statusText(), "Update 1.2.0 Ready, Close Your DAW To Install");
+
+    // Back to the default: an empty text is stored and the switch goes.
+    u->setVst3Folder (u->defaultVst3Folder());
+    EXPECT_EQ (juce::JSON::parse (stateFile().loadFileAsString())["vst3_folder"].toString(), "");
+    EXPECT_FALSE (u->usesCustomVst3Folder());
+    EXPECT_EQ (u->installerSwitches(), "/SP-");
+
+    // A relative stored folder counts as none.
+    stateFile().replaceWithText (R"({"vst3_folder": "Plug-Ins/VST3"})");
+    EXPECT_FALSE (u->usesCustomVst3Folder());
+    EXPECT_EQ (u->vst3Folder(), u->defaultVst3Folder());
+}
+
+TEST_F (InstallTest, OtherFileTypesAreOpenedOrShownButNeverStarted)
+{
+    struct Case { const char* url; const char* how; bool handedOver; };
+    const Case cases[] = {
+        { "https://cdn.example.org/ZEM%20Tovens.pkg", "open", true },
+        { "https://cdn.example.org/ZEM-Tovens.zip", "reveal", false },
+        { "https://cdn.example.org/download?id=7", "reveal", false },
+    };
+    for (const auto& c : cases)
+    {
+        launches.clear();
+        auto u = readyUpdater (makeConfig(), c.url);
+        EXPECT_EQ (u->install(), c.handedOver) << c.url;
+        ASSERT_EQ (launches.size(), 1u) << c.url;
+        EXPECT_EQ (launches[0].how, c.how) << c.url;
+        EXPECT_EQ (u->getState(), Updater::State::Ready) << c.url;
+    }
+
+    // The system refused the installer: false, still Ready.
+    launches.clear();
+    launcherAccepts = false;
+    auto u = readyUpdater (makeConfig());
+    EXPECT_FALSE (u->install());
+    EXPECT_EQ (u->getState(), Updater::State::Ready);
+}
+
+TEST_F (InstallTest, AnInstallerChangedAfterItsCheckIsNotStarted)
+{
+    auto u = readyUpdater (makeConfig());
+    const auto file = u->getDownloadedFile();
+    file.appendText ("tail");
+    EXPECT_FALSE (u->install());
+    EXPECT_TRUE (launches.empty());
+    EXPECT_EQ (u->getState(), Updater::State::Failed);
+    EXPECT_EQ (u->statusText(), "Download Was Damaged, Try Again");
+}
+
+TEST_F (InstallTest, AFailedBackupLeavesNothingBehindAndStartsNothing)
+{
+    // Two sources with one folder name: one holds a file "sub", the other a folder "sub".
+    const auto a = temp.folder.getChildFile ("a/Settings");
+    const auto b = temp.folder.getChildFile ("b/Settings");
+    a.createDirectory();
+    a.getChildFile ("sub").replaceWithText ("file");
+    b.getChildFile ("sub").createDirectory();
+    b.getChildFile ("sub/inner.json").replaceWithText ("{}");
+
+    auto u = readyUpdater (withSources ({ a, b }));
+    const int changesBefore = changes;
+    EXPECT_FALSE (u->install());
+    EXPECT_TRUE (launches.empty());
+    EXPECT_EQ (u->getState(), Updater::State::Failed);
+    EXPECT_EQ (u->statusText(), "Settings Backup Failed");
+    EXPECT_GT (changes, changesBefore);
+    EXPECT_EQ (backups().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    // A further check starts from Failed.
+    u->checkNow();
+    ASSERT_TRUE (pumpUntil ([&] { return settled (*u); }));
+    EXPECT_EQ (u->getState(), Updater::State::Ready);
+}
+
+TEST_F (InstallTest, NoSettingsToCopyMakesNoBackupFolder)
+{
+    auto u = readyUpdater (makeConfig());   // the only source does not exist
+    EXPECT_TRUE (u->install());
+    EXPECT_FALSE (backups().exists() && backups().getNumberOfChildFiles (juce::File::findDirectories) > 0);
+}
+
+TEST_F (InstallTest, BackupsKeepTheNewestAndLeaveOutHugeFiles)
+{
+    const auto settings = makeSettings ("ZEM_Tovens");
+    // One byte over 64 MiB, as a sparse file.
+    {
+        juce::FileOutputStream out (settings.getChildFile ("huge.bin"));
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (out.setPosition (67108864));
+        out.writeByte (1);
+    }
+    ASSERT_EQ (settings.getChildFile ("huge.bin").getSize(), 67108865);
+
+    for (int keep : { 5, 0 })
+    {
+        backups().deleteRecursively();
+        for (int day = 1; day <= 7; ++day)
+            backups().getChildFile ("2000010" + juce::String (day) + "-1200 ZEM Tovens 0.9").createDirectory();
+
+        auto config = withSources ({ settings });
+        config.backupsToKeep = keep;
+        Updater u (config);
+        juce::String error;
+        const auto made = u.backupSettings (error);
+        EXPECT_TRUE (error.isEmpty());
+        ASSERT_TRUE (made.isDirectory());
+        EXPECT_TRUE (made.getChildFile ("ZEM_Tovens/ui.json").existsAsFile());
+        EXPECT_FALSE (made.getChildFile ("ZEM_Tovens/huge.bin").exists());
+
+        const auto left = backups().findChildFiles (juce::File::findDirectories, false);
+        if (keep == 5)
+        {
+            EXPECT_EQ (left.size(), 5);
+            for (int day = 1; day <= 3; ++day)
+                EXPECT_FALSE (backups().getChildFile ("2000010" + juce::String (day) + "-1200 ZEM Tovens 0.9").exists());
+            EXPECT_TRUE (backups().getChildFile ("20000107-1200 ZEM Tovens 0.9").exists());
+        }
+        else
+        {
+            ASSERT_EQ (left.size(), 1);
+            EXPECT_EQ (left[0], made);
+        }
+    }
+}
+
+TEST_F (InstallTest, DefaultSourcesIncludeTheLocalAppDataFolderWhenSet)
+{
+    const auto local = temp.folder.getChildFile ("Local");
+    local.getChildFile ("ZEM_Tovens").createDirectory();
+    ASSERT_EQ (setenv ("LOCALAPPDATA", local.getFullPathName().toRawUTF8(), 1), 0);
+    Updater u (makeConfig());
+    const auto sources = u.defaultBackupSources();
+    EXPECT_TRUE (sources.contains (local.getChildFile ("ZEM_Tovens")));
+    unsetenv ("LOCALAPPDATA");
+    EXPECT_FALSE (u.defaultBackupSources().contains (local.getChildFile ("ZEM_Tovens")));
+}

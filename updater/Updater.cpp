@@ -1,0 +1,577 @@
+#include "updater/Updater.h"
+
+#include "updater/Sha512.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cmath>
+
+#ifndef ZEM_UPDATE_SERVICE_URL
+ #define ZEM_UPDATE_SERVICE_URL ""
+#endif
+#ifndef ZEM_UPDATE_PUBLIC_KEY
+ #define ZEM_UPDATE_PUBLIC_KEY ""
+#endif
+
+namespace zem::tovens
+{
+namespace
+{
+constexpr std::int64_t secondsPerDay = 86400;
+constexpr juce::int64 largestBackedUpFile = 67108864;   // 64 MiB
+constexpr int blockBytes = 65536;
+constexpr int downloadBufferBytes = 16384;
+constexpr int downloadTimeoutMs = 15000;
+
+juce::File makersFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("ZEM Labs");
+}
+
+/** The build's key: 64 hex digits; anything else leaves the key unset (nothing is trusted). */
+VerificationKey builtInKey()
+{
+    VerificationKey key {};
+    const juce::String hex (ZEM_UPDATE_PUBLIC_KEY);
+    if (hex.length() != 64 || ! hex.containsOnly ("0123456789abcdefABCDEF"))
+        return key;
+    for (int i = 0; i < 32; ++i)
+        key[(size_t) i] = (std::uint8_t) hex.substring (2 * i, 2 * i + 2).getHexValue32();
+    return key;
+}
+
+juce::String decodeUrlEscapes (const juce::String& text)
+{
+    juce::MemoryOutputStream bytes;
+    const auto utf8 = text.toStdString();
+    for (size_t i = 0; i < utf8.size(); ++i)
+    {
+        const char c = utf8[i];
+        if (c == '+')
+            bytes.writeByte (' ');
+        else if (c == '%' && i + 2 < utf8.size() && juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) utf8[i + 1]) >= 0
+                 && juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) utf8[i + 2]) >= 0)
+        {
+            bytes.writeByte ((char) (juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) utf8[i + 1]) * 16
+                                     + juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) utf8[i + 2])));
+            i += 2;
+        }
+        else
+            bytes.writeByte (c);
+    }
+    const auto* data = static_cast<const char*> (bytes.getData());
+    if (! juce::CharPointer_UTF8::isValidString (data, (int) bytes.getDataSize()))
+        return {};
+    return juce::String::fromUTF8 (data, (int) bytes.getDataSize());
+}
+
+/** A zero-length stream of unknown length is fine; the digest decides. */
+std::unique_ptr<juce::InputStream> openUrlStream (const juce::String& url, int timeoutMs)
+{
+    return juce::URL (url).createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                  .withConnectionTimeoutMs (timeoutMs));
+}
+} // namespace
+
+//==============================================================================
+InstallerLauncher InstallerLauncher::system()
+{
+    InstallerLauncher l;
+    // Arguments go to the new process as a list (POSIX) or through the system's
+    // program start (Windows); never through a command interpreter.
+    l.startWithArguments = [] (const juce::File& program, const juce::String& switches) {
+       #if JUCE_WINDOWS
+        return program.startAsProcess (switches);
+       #else
+        juce::StringArray tokens;
+        tokens.addTokens (switches, " ", "\"");
+        tokens.removeEmptyStrings();
+        juce::StringArray args { program.getFullPathName() };
+        for (const auto& t : tokens)
+            args.add (t.removeCharacters ("\""));   // one argument each, quotes only grouped the words
+        juce::ChildProcess process;
+        return process.start (args, 0);
+       #endif
+    };
+    l.openWithSystem = [] (const juce::File& file) {
+       #if JUCE_LINUX || JUCE_BSD
+        juce::ChildProcess process;
+        return process.start (juce::StringArray { "xdg-open", file.getFullPathName() }, 0);
+       #else
+        return file.startAsProcess();
+       #endif
+    };
+    l.reveal = [] (const juce::File& file) { file.revealToUser(); };
+    return l;
+}
+
+//==============================================================================
+Updater::Config::Config()
+    : verificationKey (builtInKey()), serviceAddress (ZEM_UPDATE_SERVICE_URL)
+{
+}
+
+Updater::Updater (Config c) : config (std::move (c))
+{
+    if (config.platform.isEmpty())
+        config.platform = "win";
+    if (! config.fetch)
+    {
+        const auto base = config.serviceAddress;
+        config.fetch = [base] (const juce::String& method, const juce::String& path, const juce::var& body) {
+            return httpJsonRequest (base, method, path, body);
+        };
+    }
+    if (config.stateFile == juce::File())
+        config.stateFile = makersFolder().getChildFile ("Updates.json");
+    if (config.downloadFolder == juce::File())
+        config.downloadFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ZEM Updates");
+    if (! config.clock)
+        config.clock = [] { return (std::int64_t) (juce::Time::currentTimeMillis() / 1000); };
+    if (config.backupsFolder == juce::File())
+        config.backupsFolder = makersFolder().getChildFile ("Backups");
+    if (! config.openDownload)
+        config.openDownload = openUrlStream;
+    const auto real = InstallerLauncher::system();
+    if (! config.launcher.startWithArguments) config.launcher.startWithArguments = real.startWithArguments;
+    if (! config.launcher.openWithSystem) config.launcher.openWithSystem = real.openWithSystem;
+    if (! config.launcher.reveal) config.launcher.reveal = real.reveal;
+}
+
+Updater::~Updater()
+{
+    *alive = false;
+}
+
+//==============================================================================
+juce::var Updater::readState() const
+{
+    const auto parsed = juce::JSON::parse (config.stateFile.loadFileAsString());
+    if (parsed.getDynamicObject() != nullptr)
+        return parsed;
+    return juce::var (new juce::DynamicObject());
+}
+
+void Updater::writeStateKey (const juce::Identifier& key, const juce::var& value) const
+{
+    auto stored = readState();
+    stored.getDynamicObject()->setProperty (key, value);
+    config.stateFile.getParentDirectory().createDirectory();
+    // The text goes to a temporary sibling that then replaces the file, so a
+    // failed write never leaves a half-written state file.
+    config.stateFile.replaceWithText (juce::JSON::toString (stored, false, 15), false, false, "\r\n");
+}
+
+juce::String Updater::stateText (const juce::Identifier& key) const
+{
+    return readState()[key].toString();
+}
+
+bool Updater::checksEnabled() const
+{
+    const auto value = readState()["checks_enabled"];
+    return value.isVoid() || (bool) value;
+}
+
+void Updater::setChecksEnabled (bool shouldCheck)
+{
+    writeStateKey ("checks_enabled", shouldCheck);
+    changed();
+}
+
+void Updater::changed()
+{
+    if (onChange)
+        onChange();
+}
+
+//==============================================================================
+void Updater::checkDaily()
+{
+    const auto stored = readState();
+    const auto enabled = stored["checks_enabled"];
+    if (! enabled.isVoid() && ! (bool) enabled)
+        return;
+
+    const auto key = juce::Identifier ("last_check_" + config.productId);
+    const std::int64_t now = config.clock();
+    const std::int64_t last = (juce::int64) stored[key];
+    if (now - last >= secondsPerDay)
+    {
+        // Stored before the check runs: a failed check still counts as the day's check.
+        writeStateKey (key, (juce::int64) now);
+        startCheck();
+    }
+}
+
+void Updater::checkNow()
+{
+    startCheck();
+}
+
+void Updater::startCheck()
+{
+    if (busy.exchange (true, std::memory_order_acq_rel))
+        return;
+
+    // The job owns copies only; it reaches this object solely through posted
+    // actions that first check the alive flag on the message thread.
+    auto* target = this;
+    std::weak_ptr<bool> weakAlive = alive;
+    auto jobConfig = config;
+    auto jobProgress = progress;
+    const bool launched = juce::Thread::launch ([target, weakAlive, jobConfig, jobProgress]() mutable {
+        runCheck (target, weakAlive, std::move (jobConfig), jobProgress);
+    });
+    if (! launched)
+    {
+        // No thread: the check ends at once as unreachable instead of leaving busy set forever.
+        busy.store (false, std::memory_order_release);
+        info = {};
+        state = State::Idle;
+        checkEnded = true;
+        changed();
+    }
+}
+
+void Updater::runCheck (Updater* target, std::weak_ptr<bool> alive, Config jobConfig,
+                        std::shared_ptr<std::atomic<float>> jobProgress)
+{
+    const auto result = fetchUpdateInfo (jobConfig);
+    if (result.hasData && result.updateAvailable)
+    {
+        postResult (target, alive, [result] (Updater& u) {
+            u.info = result;
+            u.state = State::Downloading;
+        });
+
+        juce::File file;
+        juce::String error;
+        const bool ok = download (jobConfig, result, file, error, *jobProgress);
+        postResult (target, alive, [ok, file, error] (Updater& u) {
+            u.downloadedFile = file;
+            u.errorText = error;
+            u.state = ok ? State::Ready : State::Failed;
+            u.busy.store (false, std::memory_order_release);
+        });
+        return;
+    }
+
+    postResult (target, alive, [result] (Updater& u) {
+        u.info = result;
+        u.state = State::Idle;
+        u.checkEnded = true;
+        u.busy.store (false, std::memory_order_release);
+    });
+}
+
+void Updater::postResult (Updater* target, std::weak_ptr<bool> alive, Action action)
+{
+    juce::MessageManager::callAsync ([target, alive = std::move (alive), action = std::move (action)] {
+        const auto flag = alive.lock();
+        if (flag == nullptr || ! *flag)
+            return;
+        action (*target);
+        target->changed();
+    });
+}
+
+juce::String Updater::statusText() const
+{
+    switch (state)
+    {
+        case State::Idle:
+            if (busy.load (std::memory_order_acquire))
+                return "Checking";
+            if (info.reached)
+                return "Up To Date";
+            if (checkEnded)
+                return "Can't Reach The Update Server";
+            return {};
+        case State::Downloading:
+        {
+            const float percent = progress->load (std::memory_order_relaxed) * 100.0f;
+            return "Downloading " + juce::String ((int) std::nearbyint (percent)) + "%";   // halves to even
+        }
+        case State::Ready:
+            return config.pluginBuild ? "Update " + info.latest + " Ready, Close Your DAW To Install"
+                                      : "Restart To Update To " + info.latest;
+        case State::Failed:
+            return errorText;
+    }
+    return {};
+}
+
+//==============================================================================
+UpdateInfo Updater::fetchUpdateInfo (const Config& c)
+{
+    const auto response = c.fetch ("GET", updateQueryPath (c.productId, c.version, c.platform), juce::var());
+    if ((unsigned) (response.status - 200) > 99u)
+        return {};
+    auto result = parseUpdateInfo (response.json, c.verificationKey);
+    result.reached = true;
+    return result;
+}
+
+juce::String Updater::downloadFileName (const juce::String& url)
+{
+    auto name = decodeUrlEscapes (url.fromLastOccurrenceOf ("/", false, false).upToFirstOccurrenceOf ("?", false, false));
+    name = juce::File::createLegalFileName (name);
+    // createLegalFileName keeps dots: no ".", ".." or hidden names inside the download folder.
+    name = name.trimCharactersAtStart (". ").trimEnd();
+    name = name.removeCharacters ("/\\");
+    return name.isEmpty() ? juce::String ("ZEM Update") : name;
+}
+
+bool Updater::download (const Config& c, const UpdateInfo& offer, juce::File& file, juce::String& error,
+                        std::atomic<float>& progressOut)
+{
+    if (offer.url.isEmpty() || offer.sha512.isEmpty() || ! isAllowedDownloadUrl (offer.url, c.serviceAddress))
+    {
+        error = "No Download For This Computer";
+        return false;
+    }
+
+    c.downloadFolder.createDirectory();
+    const auto name = downloadFileName (offer.url);
+    const auto target = c.downloadFolder.getChildFile (name);
+    const auto part = c.downloadFolder.getChildFile (name + ".part");
+
+    if (target.existsAsFile() && sha512HexOfFile (target).equalsIgnoreCase (offer.sha512))
+    {
+        file = target;
+        return true;
+    }
+
+    auto stream = c.openDownload (offer.url, downloadTimeoutMs);
+    if (stream == nullptr)
+    {
+        error = "Can't Reach The Server";
+        return false;
+    }
+
+    part.deleteFile();
+    {
+        auto out = std::make_unique<juce::FileOutputStream> (part, downloadBufferBytes);
+        if (! out->openedOk())
+        {
+            error = "Can't Save The Download";
+            return false;
+        }
+        const auto total = stream->getTotalLength();
+        juce::int64 received = 0;
+        juce::HeapBlock<char> block (blockBytes);
+        for (;;)
+        {
+            const int got = stream->read (block.get(), blockBytes);
+            if (got <= 0)
+                break;
+            if (! out->write (block.get(), (size_t) got))
+                break;   // a short file fails the digest below
+            received += got;
+            if (total > 0)
+                progressOut.exchange ((float) ((double) received / (double) total));
+        }
+        out->flush();
+    }
+
+    // Only a complete file with the signed digest replaces the previous one.
+    if (sha512HexOfFile (part).equalsIgnoreCase (offer.sha512))
+    {
+        target.deleteFile();
+        if (! part.moveFileTo (target))
+        {
+            part.deleteFile();
+            error = "Can't Save The Download";
+            return false;
+        }
+        progressOut.exchange (1.0f);
+        file = target;
+        return true;
+    }
+
+    part.deleteFile();
+    error = "Download Was Damaged, Try Again";
+    return false;
+}
+
+juce::String sha512HexOfFile (const juce::File& f)
+{
+    juce::FileInputStream in (f);
+    if (! in.openedOk() || f.isDirectory())
+        return {};
+    Sha512 hasher;
+    juce::HeapBlock<char> block (blockBytes);
+    for (;;)
+    {
+        const int got = in.read (block.get(), blockBytes);
+        if (got <= 0)
+            break;
+        hasher.update (block.get(), (size_t) got);
+    }
+    const auto digest = hasher.finish();
+    return juce::String::toHexString (digest.data(), (int) digest.size(), 0);
+}
+
+//==============================================================================
+bool Updater::install()
+{
+    if (state != State::Ready || ! downloadedFile.existsAsFile())
+        return false;
+
+    juce::String error;
+    backupSettings (error);
+    if (error.isNotEmpty())
+    {
+        errorText = error;
+        state = State::Failed;
+        changed();
+        return false;
+    }
+
+    // The file waited in a temporary folder since the download: check it again
+    // against the signed digest right before it is started.
+    if (! sha512HexOfFile (downloadedFile).equalsIgnoreCase (info.sha512))
+    {
+        errorText = "Download Was Damaged, Try Again";
+        state = State::Failed;
+        changed();
+        return false;
+    }
+
+    const auto extension = downloadedFile.getFileExtension().toLowerCase();
+    if (extension == ".pkg")
+        return config.launcher.openWithSystem (downloadedFile);
+    if (extension == ".exe")
+        return config.launcher.startWithArguments (downloadedFile, installerSwitches());
+    config.launcher.reveal (downloadedFile);
+    return false;
+}
+
+juce::String Updater::installerSwitches() const
+{
+    juce::String switches = config.pluginBuild ? "/SP-" : "/SILENT /SP- /NOCANCEL /CLOSEAPPLICATIONS";
+    if (usesCustomVst3Folder())
+        switches << " /VST3DIR=\"" << vst3Folder().getFullPathName() << "\"";
+    return switches;
+}
+
+//==============================================================================
+juce::Array<juce::File> Updater::defaultBackupSources() const
+{
+    juce::Array<juce::File> sources;
+    auto addFolder = [&sources] (const juce::File& f) {
+        if (f.isDirectory() && ! sources.contains (f))
+            sources.add (f);
+    };
+    addFolder (makersFolder());
+
+    juce::Array<juce::File> roots { juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory) };
+    const auto local = juce::SystemStats::getEnvironmentVariable ("LOCALAPPDATA", {});
+    if (local.isNotEmpty() && juce::File::isAbsolutePath (local))
+        roots.add (juce::File (local));
+    for (const auto& root : roots)
+        addFolder (root.getChildFile ("ZEM_Tovens"));
+    return sources;
+}
+
+bool Updater::copyForBackup (const juce::File& source, const juce::File& target, const juce::File& skip)
+{
+    if (! target.createDirectory())
+        return false;
+
+    bool ok = true;
+    for (const auto& entry : source.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false))
+    {
+        if (entry == skip)
+            continue;
+        if (entry.isDirectory())
+        {
+            ok = copyForBackup (entry, target.getChildFile (entry.getFileName()), skip) && ok;
+            continue;
+        }
+        if (entry.getSize() > largestBackedUpFile)
+            continue;
+        ok = entry.copyFileTo (target.getChildFile (entry.getFileName())) && ok;
+    }
+    return ok;
+}
+
+juce::File Updater::backupSettings (juce::String& error)
+{
+    const auto sources = config.backupSources.isEmpty() ? defaultBackupSources() : config.backupSources;
+    const auto& backups = config.backupsFolder;
+
+    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M");
+    auto dest = backups.getChildFile (juce::File::createLegalFileName (stamp + " " + config.productName + " " + config.version));
+    if (dest.exists())
+        dest = dest.getNonexistentSibling (false);
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    bool copied = false, ok = true;
+    for (const auto& source : sources)
+    {
+        if (! source.isDirectory() || source == backups || source.isAChildOf (backups))
+            continue;
+        const auto relative = source.isAChildOf (home) ? source.getRelativePathFrom (home) : source.getFileName();
+        ok = copyForBackup (source, dest.getChildFile (relative), backups) && ok;
+        copied = true;
+    }
+
+    if (! ok)
+    {
+        dest.deleteRecursively();
+        error = "Settings Backup Failed";
+        return {};
+    }
+    if (! copied)
+        return {};
+
+    auto folders = backups.findChildFiles (juce::File::findDirectories, false, "*");
+    std::sort (folders.begin(), folders.end(), [] (const juce::File& a, const juce::File& b) {
+        return a.getFileName().toStdString() > b.getFileName().toStdString();   // byte order, newest first
+    });
+    const int keep = std::max (1, config.backupsToKeep);
+    for (int i = keep; i < folders.size(); ++i)
+        folders.getReference (i).deleteRecursively();
+    return dest;
+}
+
+//==============================================================================
+juce::File Updater::defaultVst3Folder() const
+{
+    if (config.platform == "win")
+        return juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory)
+            .getChildFile ("Common Files").getChildFile ("VST3");
+    if (config.platform == "mac")
+        return juce::File ("/Library/Audio/Plug-Ins/VST3");
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
+}
+
+bool Updater::offersVst3FolderChoice() const
+{
+    return config.platform != "mac";
+}
+
+bool Updater::usesCustomVst3Folder() const
+{
+    if (! offersVst3FolderChoice())
+        return false;
+    const auto stored = stateText ("vst3_folder");
+    return stored.isNotEmpty() && juce::File::isAbsolutePath (stored);
+}
+
+juce::File Updater::vst3Folder() const
+{
+    return usesCustomVst3Folder() ? juce::File (stateText ("vst3_folder")) : defaultVst3Folder();
+}
+
+void Updater::setVst3Folder (const juce::File& folder)
+{
+    const bool isDefault = folder == juce::File() || folder == defaultVst3Folder();
+    writeStateKey ("vst3_folder", isDefault ? juce::String() : folder.getFullPathName());
+    changed();
+}
+
+} // namespace zem::tovens
