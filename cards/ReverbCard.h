@@ -68,6 +68,8 @@ public:
     [[nodiscard]] static juce::String formatMilliseconds (double ms);
     /** "2.5 s" below 10 s, JUCE's default number form from 10 s up. */
     [[nodiscard]] static juce::String formatDecay (double seconds);
+    /** The Room picture's caption for a Size (percent): "12 x 8 x 4.5 m". */
+    [[nodiscard]] static juce::String roomDimensionsText (double sizePercent);
 
     /** The duration the pictures span, s: frozen while a picture drag runs, else
         pre-delay + 1.25 x decay within 1.5..14. */

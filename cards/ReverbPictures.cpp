@@ -21,6 +21,13 @@ namespace
 constexpr float pi = 3.14159265358979f;
 } // namespace
 
+juce::String ReverbCard::roomDimensionsText (double sizePercent)
+{
+    // The target room, not the smoothed scale the drawing eases towards.
+    const auto e = sizePercent / 100.0 * 1.25 + 0.25;
+    return juce::String (12.0 * e, 0) + " x " + juce::String (8.0 * e, 0) + " x " + juce::String (4.5 * std::sqrt (e), 1) + " m";
+}
+
 void ReverbCard::paintWaterfall (juce::Graphics& g, juce::Rectangle<float> a)
 {
     ZEM_PROFILE_ZONE ("ReverbCard::paintWaterfall");
@@ -295,10 +302,9 @@ void ReverbCard::paintRoom (juce::Graphics& g, juce::Rectangle<float> a)
     g.setColour (c.shellText);
     g.fillEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (listener));
 
-    const auto e = sizePercent / 100.0 * 1.25 + 0.25;
     g.setFont (monoFont (13.0f).boldened());
-    g.drawText (juce::String (12.0 * e, 0) + " x " + juce::String (8.0 * e, 0) + " x " + juce::String (4.5 * std::sqrt (e), 1) + " m",
-                juce::Rectangle<float> (a.getX() + 10.0f, a.getY() + 6.0f, 200.0f, 16.0f), juce::Justification::centredLeft, false);
+    g.drawText (roomDimensionsText (sizePercent), juce::Rectangle<float> (a.getX() + 10.0f, a.getY() + 6.0f, 200.0f, 16.0f),
+                juce::Justification::centredLeft, false);
 
     g.setColour (c.shellTextDim);
     g.setFont (uiFont (11.0f));

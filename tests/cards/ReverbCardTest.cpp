@@ -58,6 +58,11 @@ TEST_F (ReverbCardTest, StartsWithItsDefaultsAndTexts)
     EXPECT_EQ (ReverbCard::formatMilliseconds (1250.0), "1.25 s");
     EXPECT_EQ (ReverbCard::formatDecay (12.0), "12 s");
     EXPECT_EQ (ReverbCard::formatDecay (9.96), "10.0 s");
+    EXPECT_EQ (ReverbCard::formatDecay (12.345678), "12.3457 s"); // JUCE's default form from 10 s up
+    EXPECT_EQ (ReverbCard::roomDimensionsText (60.0), "12 x 8 x 4.5 m");
+    EXPECT_EQ (ReverbCard::roomDimensionsText (100.0), "18 x 12 x 5.5 m");
+    EXPECT_EQ (ReverbCard::roomDimensionsText (1.0), "3.15 x 2.1 x 2.3 m");
+    EXPECT_EQ (ReverbCard::roomDimensionsText (7.0), "4.05 x 2.7 x 2.6 m");
 }
 
 TEST_F (ReverbCardTest, LaysOutOneKnobRowOrTwoCompactRows)
