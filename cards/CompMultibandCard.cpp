@@ -260,7 +260,6 @@ CompMultibandCard::Hit CompMultibandCard::hitTest (juce::Point<float> p) const n
 
 void CompMultibandCard::mouseMove (const juce::MouseEvent& e)
 {
-    ZEM_PROFILE_ZONE ("CompMultibandCard::mouseMove");
     const auto hit = hitTest (e.position);
     setMouseCursor (hit.target == dragThreshold ? juce::MouseCursor::UpDownResizeCursor
                     : hit.target == dragNone    ? juce::MouseCursor::NormalCursor
@@ -269,7 +268,6 @@ void CompMultibandCard::mouseMove (const juce::MouseEvent& e)
 
 void CompMultibandCard::mouseDown (const juce::MouseEvent& e)
 {
-    ZEM_PROFILE_ZONE ("CompMultibandCard::mouseDown");
     const auto hit = hitTest (e.position);
     dragTarget = hit.target;
     dragBand = hit.band;
@@ -279,7 +277,6 @@ void CompMultibandCard::mouseDown (const juce::MouseEvent& e)
 
 void CompMultibandCard::mouseDrag (const juce::MouseEvent& e)
 {
-    ZEM_PROFILE_ZONE ("CompMultibandCard::mouseDrag");
     const float f = frequencyAtX (e.position.x);
     if (dragTarget == dragLowCrossover || dragTarget == dragHighCrossover)
     {
@@ -328,7 +325,6 @@ void CompMultibandCard::mouseDrag (const juce::MouseEvent& e)
 
 void CompMultibandCard::mouseUp (const juce::MouseEvent&)
 {
-    ZEM_PROFILE_ZONE ("CompMultibandCard::mouseUp");
     dragTarget = dragNone;
 }
 
