@@ -1,0 +1,141 @@
+#include "cards/KitLoadCard.h"
+
+#include "theme/LegacyColourSet.h"
+#include "ui/CardDrawing.h"
+#include "ui/Fonts.h"
+#include "ui/Profiling.h"
+
+namespace zem::ui
+{
+
+namespace
+{
+constexpr int margin = 14;
+constexpr int headingRow = 36;
+constexpr int buttonHeight = 28;
+constexpr int buttonGap = 8;
+constexpr int minButtonWidth = 96;
+constexpr int rowHeight = 30;
+constexpr int rowGap = 8;
+constexpr int captionWidth = 96;
+constexpr int switchHeight = 24;
+} // namespace
+
+KitLoadCard::KitLoadCard()
+{
+    setWantsKeyboardFocus (true);
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &drumCells, &replaceMixer, &ringAssignments, &cancelButton, &loadButton })
+        addAndMakeVisible (c);
+
+    // The drum cells always load: shown on, never changeable.
+    drumCells.setToggleState (true, juce::dontSendNotification);
+    drumCells.setEnabled (false);
+    replaceMixer.setTooltip ("Levels, pans, mute, solo, sends and the FX Bus");
+    ringAssignments.setTooltip ("Which pads each ring plays");
+    setOptions (Options {});
+
+    loadButton.onClick = [this] { load(); };
+    cancelButton.onClick = [this] { cancel(); };
+}
+
+KitLoadCard::~KitLoadCard() = default;
+
+KitLoadCard::Options KitLoadCard::getOptions() const
+{
+    Options options;
+    options.replaceMixer = replaceMixer.getToggleState();
+    options.ringAssignments = ringAssignments.getToggleState();
+    return options;
+}
+
+void KitLoadCard::setOptions (const Options& options)
+{
+    replaceMixer.setToggleState (options.replaceMixer, juce::dontSendNotification);
+    ringAssignments.setToggleState (options.ringAssignments, juce::dontSendNotification);
+    repaint();
+}
+
+void KitLoadCard::setKitName (const juce::String& name)
+{
+    kitName = name;
+    repaint();
+}
+
+void KitLoadCard::load()
+{
+    if (onLoad)
+        onLoad (getOptions());
+}
+
+void KitLoadCard::cancel()
+{
+    if (onCancel)
+        onCancel();
+}
+
+bool KitLoadCard::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::escapeKey)
+    {
+        cancel();
+        return true;
+    }
+    if (key == juce::KeyPress::returnKey)
+    {
+        load();
+        return true;
+    }
+    return false;
+}
+
+void KitLoadCard::resized()
+{
+    ZEM_PROFILE_ZONE ("KitLoadCard::resized");
+    auto inner = getLocalBounds().reduced (margin);
+    inner.removeFromTop (std::min (headingRow, inner.getHeight()));
+
+    auto buttons = inner.removeFromBottom (std::min (buttonHeight, inner.getHeight()));
+    const auto loadWidth = std::min (std::max (loadButton.getPreferredWidth(), minButtonWidth), buttons.getWidth());
+    loadButton.setBounds (buttons.removeFromRight (loadWidth));
+    buttons.removeFromRight (std::min (buttonGap, buttons.getWidth()));
+    const auto cancelWidth = std::min (std::max (cancelButton.getPreferredWidth(), minButtonWidth), buttons.getWidth());
+    cancelButton.setBounds (buttons.removeFromRight (cancelWidth));
+
+    captionList.clear();
+    const auto nextRow = [this, &inner] (const juce::String& caption) {
+        auto row = inner.removeFromTop (std::min (rowHeight, inner.getHeight()));
+        inner.removeFromTop (std::min (rowGap, inner.getHeight()));
+        captionList.push_back ({ row.removeFromLeft (std::min (captionWidth, row.getWidth())), caption });
+        return row;
+    };
+    const auto placeSwitch = [] (SwitchToggle& s, juce::Rectangle<int> row) {
+        const auto width = std::min (s.getPreferredWidth(), row.getWidth());
+        const auto height = std::min (switchHeight, row.getHeight());
+        s.setBounds (row.getX(), row.getY() + (row.getHeight() - height) / 2, width, height);
+    };
+
+    kitNameArea = nextRow ("Kit");
+    placeSwitch (drumCells, nextRow ("Samples"));
+    placeSwitch (ringAssignments, nextRow ("Rhythm"));
+    placeSwitch (replaceMixer, nextRow ("Mixer"));
+}
+
+void KitLoadCard::paint (juce::Graphics& g)
+{
+    ZEM_PROFILE_ZONE ("KitLoadCard::paint");
+    const auto bounds = getLocalBounds().toFloat();
+    drawCardPanel (g, bounds);
+    drawCardHeading (g, "Load Kit",
+                     { bounds.getX() + 14.0f, bounds.getY() + 14.0f, bounds.getWidth() - 28.0f,
+                       std::min (bounds.getHeight() - 28.0f, 30.0f) });
+    for (const auto& caption : captionList)
+        drawCardLabel (g, caption.text, caption.area.toFloat());
+
+    // One line: squeezed down to 80 % before it is shortened.
+    g.setColour (activeLegacyColours().shellText);
+    g.setFont (uiFont (17.0f).boldened());
+    g.drawFittedText (kitName, kitNameArea, juce::Justification::centredLeft, 1, 0.8f);
+}
+
+} // namespace zem::ui

@@ -1,0 +1,187 @@
+#include "cards/LoopExportCard.h"
+
+#include "ui/CardDrawing.h"
+#include "ui/Profiling.h"
+
+#include <cmath>
+
+namespace zem::ui
+{
+
+namespace
+{
+constexpr int margin = 14;
+constexpr int headingRow = 36;
+constexpr int buttonHeight = 28;
+constexpr int buttonGap = 8;
+constexpr int minButtonWidth = 96;
+constexpr int rowHeight = 30;
+constexpr int rowGap = 8;
+constexpr int captionWidth = 104;
+} // namespace
+
+LoopExportCard::LoopExportCard()
+{
+    setWantsKeyboardFocus (true);
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &repeatsStepper, &barsStepper, &effects, &tail,
+                                                                        &normalizeSwitch, &format, &midiSwitch,
+                                                                        &cancelButton, &exportButton })
+        addAndMakeVisible (c);
+
+    repeatsStepper.setRange (1, maxRepeats);
+    repeatsStepper.setValue (3, false);
+    repeatsStepper.setTextWidth (64);
+    barsStepper.setRange (0, maxBars);
+    barsStepper.setValue (0, false);
+    barsStepper.setTextWidth (150);
+    installBarsFormatter();
+
+    tail.setToggleState (true, juce::dontSendNotification);
+    tail.setTooltip ("Let reverb and delay ring out after the last loop, ending on a beat");
+    normalizeSwitch.setToggleState (false, juce::dontSendNotification);
+    normalizeSwitch.setTooltip ("Raise or lower the whole file so its loudest peak is -1 dB");
+    midiSwitch.setToggleState (true, juce::dontSendNotification);
+    midiSwitch.setTooltip ("Also save the notes as a MIDI file beside the audio");
+
+    exportButton.onClick = [this] { exportNow(); };
+    cancelButton.onClick = [this] { cancel(); };
+}
+
+LoopExportCard::~LoopExportCard() = default;
+
+juce::String LoopExportCard::barsText (double bars)
+{
+    const auto whole = std::round (bars);
+    if (std::abs (bars - whole) <= 0.000001)
+        return juce::String (static_cast<long long> (whole)) + (whole == 1.0 ? " Bar" : " Bars");
+    return juce::String (bars, 2) + " Bars";
+}
+
+void LoopExportCard::installBarsFormatter()
+{
+    barsStepper.setValueFormatter ([this] (int bars) {
+        return bars == 0 ? "Cycle (" + barsText (cycleBars) + ")" : barsText (bars);
+    });
+}
+
+LoopExportCard::Options LoopExportCard::getOptions() const
+{
+    Options o;
+    o.repeats = repeatsStepper.getValue();
+    o.bars = barsStepper.getValue();
+    o.withFx = effects.getSelectedIndex() == 0;
+    o.letTailRingOut = tail.getToggleState();
+    o.normalize = normalizeSwitch.getToggleState();
+    const auto formatIndex = format.getSelectedIndex();
+    o.bitDepth = formatIndex == 0 ? 16 : (formatIndex == 2 ? 32 : 24);
+    o.midiFile = audioMode ? midiSwitch.getToggleState() : true;
+    return o;
+}
+
+void LoopExportCard::setOptions (const Options& o)
+{
+    repeatsStepper.setValue (std::clamp (o.repeats, 1, maxRepeats), false);
+    barsStepper.setValue (o.bars, false); // the stepper keeps it in its range
+    effects.setSelectedIndex (o.withFx ? 0 : 1, false);
+    tail.setToggleState (o.letTailRingOut, juce::dontSendNotification);
+    normalizeSwitch.setToggleState (o.normalize, juce::dontSendNotification);
+    format.setSelectedIndex (o.bitDepth == 16 ? 0 : (o.bitDepth == 32 ? 2 : 1), false);
+    midiSwitch.setToggleState (o.midiFile, juce::dontSendNotification);
+    repaint();
+}
+
+void LoopExportCard::setAudioMode (bool audio)
+{
+    audioMode = audio;
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &effects, &tail, &normalizeSwitch, &format, &midiSwitch })
+        c->setVisible (audioMode);
+    resized();
+    repaint();
+}
+
+void LoopExportCard::setCycle (double cycleLengthBars, int barLimit, int preferredBars)
+{
+    // A NaN length counts as "not above 0" too.
+    cycleBars = cycleLengthBars > 0.0 ? cycleLengthBars : 1.0;
+    barSelection = cycleBars - (double) barLimit > 0.000000001;
+    barsStepper.setRange (barSelection ? 1 : 0, maxBars);
+    installBarsFormatter();
+    barsStepper.setValue (barSelection ? (preferredBars > 0 ? std::clamp (preferredBars, 1, maxBars) : 1) : 0, false);
+    repaint();
+}
+
+void LoopExportCard::exportNow()
+{
+    if (onExport)
+        onExport (getOptions());
+}
+
+void LoopExportCard::cancel()
+{
+    if (onCancel)
+        onCancel();
+}
+
+bool LoopExportCard::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::escapeKey)
+    {
+        cancel();
+        return true;
+    }
+    if (key == juce::KeyPress::returnKey)
+    {
+        exportNow();
+        return true;
+    }
+    return false;
+}
+
+void LoopExportCard::resized()
+{
+    ZEM_PROFILE_ZONE ("LoopExportCard::resized");
+    auto inner = getLocalBounds().reduced (margin);
+    inner.removeFromTop (std::min (headingRow, inner.getHeight()));
+
+    auto buttons = inner.removeFromBottom (std::min (buttonHeight, inner.getHeight()));
+    const auto exportWidth = std::min (std::max (exportButton.getPreferredWidth(), minButtonWidth), buttons.getWidth());
+    exportButton.setBounds (buttons.removeFromRight (exportWidth));
+    buttons.removeFromRight (std::min (buttonGap, buttons.getWidth()));
+    const auto cancelWidth = std::min (std::max (cancelButton.getPreferredWidth(), minButtonWidth), buttons.getWidth());
+    cancelButton.setBounds (buttons.removeFromRight (cancelWidth));
+
+    captionList.clear();
+    const auto row = [this, &inner] (const juce::String& caption, juce::Component& control, int preferredWidth,
+                                     int height) {
+        auto r = inner.removeFromTop (std::min (rowHeight, inner.getHeight()));
+        inner.removeFromTop (std::min (rowGap, inner.getHeight()));
+        captionList.push_back ({ r.removeFromLeft (std::min (captionWidth, r.getWidth())), caption });
+        const auto w = std::min (preferredWidth, r.getWidth());
+        const auto h = std::min (height, r.getHeight());
+        control.setBounds (r.getX(), r.getY() + (r.getHeight() - h) / 2, w, h);
+    };
+
+    row ("Loops", repeatsStepper, repeatsStepper.getPreferredWidth(), 28);
+    row ("Length", barsStepper, barsStepper.getPreferredWidth(), 28);
+    if (! audioMode)
+        return;
+    row ("Effects", effects, effects.getPreferredWidth(), 28);
+    row ("Tail", tail, tail.getPreferredWidth(), 24);
+    row ("Level", normalizeSwitch, normalizeSwitch.getPreferredWidth(), 24);
+    row ("Format", format, format.getPreferredWidth(), 28);
+    row ("MIDI", midiSwitch, midiSwitch.getPreferredWidth(), 24);
+}
+
+void LoopExportCard::paint (juce::Graphics& g)
+{
+    ZEM_PROFILE_ZONE ("LoopExportCard::paint");
+    const auto bounds = getLocalBounds().toFloat();
+    drawCardPanel (g, bounds);
+    drawCardHeading (g, audioMode ? "Export Audio Loop" : "Export MIDI Loop",
+                     { bounds.getX() + 14.0f, bounds.getY() + 14.0f, bounds.getWidth() - 28.0f,
+                       std::min (bounds.getHeight() - 28.0f, 30.0f) });
+    for (const auto& caption : captionList)
+        drawCardLabel (g, caption.text, caption.area.toFloat());
+}
+
+} // namespace zem::ui
