@@ -1,7 +1,11 @@
 #include "cards/KitLoadCard.h"
+#include "ui/Profiling.h"
 #include "ui/ZemLookAndFeel.h"
 
 #include "tests/ui/WidgetTestSupport.h"
+
+#include <set>
+#include <string>
 
 using namespace zem::ui;
 using zem::ui::test::containsColour;
@@ -118,4 +122,16 @@ TEST_F (KitLoadCardTest, Pictures)
     card.setOptions ({ true, false });
     savePicture (render (card), "kit_load_card_long_name");
     card.setLookAndFeel (nullptr);
+}
+
+TEST_F (KitLoadCardTest, PaintAndLayoutOpenTheirZones)
+{
+    card.setSize (420, card.getIdealHeight());
+    (void) render (card);
+    std::set<std::string> names;
+    for (int i = 0; i < zem::profiling::zoneCount.load(); ++i)
+        if (const auto* name = zem::profiling::zoneTable[(size_t) i].name.load())
+            names.insert (name);
+    EXPECT_EQ (names.count ("KitLoadCard::paint"), 1u);
+    EXPECT_EQ (names.count ("KitLoadCard::resized"), 1u);
 }

@@ -1,7 +1,11 @@
 #include "cards/LoopExportCard.h"
+#include "ui/Profiling.h"
 #include "ui/ZemLookAndFeel.h"
 
 #include "tests/ui/WidgetTestSupport.h"
+
+#include <set>
+#include <string>
 
 using namespace zem::ui;
 
@@ -177,4 +181,16 @@ TEST_F (LoopExportCardTest, Pictures)
     card.setSize (460, card.getIdealHeight());
     savePicture (render (card), "loop_export_card_midi");
     card.setLookAndFeel (nullptr);
+}
+
+TEST_F (LoopExportCardTest, PaintAndLayoutOpenTheirZones)
+{
+    card.setSize (420, card.getIdealHeight());
+    (void) render (card);
+    std::set<std::string> names;
+    for (int i = 0; i < zem::profiling::zoneCount.load(); ++i)
+        if (const auto* name = zem::profiling::zoneTable[(size_t) i].name.load())
+            names.insert (name);
+    EXPECT_EQ (names.count ("LoopExportCard::paint"), 1u);
+    EXPECT_EQ (names.count ("LoopExportCard::resized"), 1u);
 }

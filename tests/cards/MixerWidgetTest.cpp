@@ -3,7 +3,11 @@
 
 #include "tests/ui/WidgetTestSupport.h"
 
+#include "ui/Profiling.h"
+
 #include <cmath>
+#include <set>
+#include <string>
 
 using namespace zem::ui;
 using zem::ui::test::containsColour;
@@ -420,4 +424,20 @@ TEST_F (MixerWidgetTest, Pictures)
     mixer.setSize (720, 330);
     savePicture (render (mixer), "mixer_six_short");
     mixer.setLookAndFeel (nullptr);
+}
+
+TEST_F (MixerWidgetTest, PaintLayoutAndLookOpenTheirZones)
+{
+    mixer.setMute (0, true);
+    mixer.sendLookAndFeelChange();
+    mixer.setSize (1300, 400);
+    (void) render (mixer);
+    std::set<std::string> names;
+    for (int i = 0; i < zem::profiling::zoneCount.load(); ++i)
+        if (const auto* name = zem::profiling::zoneTable[(size_t) i].name.load())
+            names.insert (name);
+    for (const char* zone : { "MixerWidget::paint", "MixerWidget::resized", "MixerWidget::applyColours",
+                              "MixerWidget::lookAndFeelChanged", "MixerWidget::drawButton",
+                              "MixerWidget::drawButtonText", "MixerWidget::drawKnob" })
+        EXPECT_EQ (names.count (zone), 1u) << zone;
 }

@@ -3,7 +3,11 @@
 
 #include "tests/ui/WidgetTestSupport.h"
 
+#include "ui/Profiling.h"
+
 #include <cmath>
+#include <set>
+#include <string>
 #include <vector>
 
 using namespace zem::ui;
@@ -306,4 +310,16 @@ TEST_F (SamplePadCardTest, Pictures)
     savePicture (render (empty), "sample_pad_card_empty");
     empty.setLookAndFeel (nullptr);
     card.setLookAndFeel (nullptr);
+}
+
+TEST_F (SamplePadCardTest, PaintAndLayoutOpenTheirZones)
+{
+    card.setSize (600, 330);
+    (void) renderCard();
+    std::set<std::string> names;
+    for (int i = 0; i < zem::profiling::zoneCount.load(); ++i)
+        if (const auto* name = zem::profiling::zoneTable[(size_t) i].name.load())
+            names.insert (name);
+    for (const char* zone : { "SamplePadCard::paint", "SamplePadCard::resized", "SamplePadCard::PanBar::paint" })
+        EXPECT_EQ (names.count (zone), 1u) << zone;
 }
