@@ -378,9 +378,9 @@ void CompMultibandCard::paintBandHeader (juce::Graphics& g, int b) const
     g.setColour (c.shellTextDim);
     g.setFont (uiFont (10.0f));
     const float tx = pill.getRight() + 8.0f;
-    g.drawText (frequencyText (lower) + " - " + frequencyText (upper),
-                juce::Rectangle<float> (tx, strip.getY(), std::max (0.0f, strip.getRight() - 36.0f - tx), strip.getHeight()),
-                juce::Justification::centredLeft, true);
+    drawUnshortenedText (g, frequencyText (lower) + " - " + frequencyText (upper),
+                         { tx, strip.getY(), std::max (0.0f, strip.getRight() - tx), strip.getHeight() },
+                         juce::Justification::centredLeft);
 }
 
 void CompMultibandCard::paintSpectrum (juce::Graphics& g, juce::Rectangle<float> plot, bool compact, bool on) const
