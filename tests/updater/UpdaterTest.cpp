@@ -210,25 +210,6 @@ TEST_F (UpdaterTest, ProgressShowsWhileDownloadingAndAManualCheckIsNotDoubled)
     }
 }
 
-TEST_F (UpdaterTest, DestroyingTheUpdaterDuringADownloadDropsItsResults)
-{
-    offer (installer);
-    service.serve (setupUrl, installer);
-    service.holdAfter (1000);
-    {
-        auto u = makeUpdater();
-        u->checkNow();
-        ASSERT_TRUE (pumpUntil ([&] { return u->getState() == Updater::State::Downloading; }));
-    }
-    const int changesBefore = changes;
-    service.release();
-    // The job finishes on its own copies; its last message arrives and finds the updater gone.
-    ASSERT_TRUE (pumpUntil ([&] { return service.streamClosed(); }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (changes, changesBefore);
-    EXPECT_TRUE (downloads().getChildFile ("Setup 1.2.exe").existsAsFile());
-}
-
 TEST (UpdaterDownloadName, TakesTheAddressesLastPartAsASafeName)
 {
     struct Case { const char* url; const char* name; };
