@@ -24,7 +24,6 @@ constexpr float bassMonoMin = 40.0f, bassMonoMax = 300.0f;
 constexpr float thresholdScaleDb = 48.0f, thresholdMin = -40.0f;
 constexpr float riseShare = 0.45f, fallShare = 0.12f; // display smoothing per analysis
 constexpr float tiltDbPerOctave = 4.5f;
-constexpr int fullLayoutHeight = 360;
 
 const char* const bandNames[] = { "Low", "Mid", "High" };
 constexpr double thresholdDefaults[] = { -18.0, -16.0, -18.0 };
@@ -153,8 +152,9 @@ void CompMultibandCard::pushSpectrum (const float* samples, int count, double sa
     if (samples == nullptr || count < 64 || ! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
         return;
 
-    int order = 6;
-    while (order < 12 && (1 << (order + 1)) <= count)
+    const int usable = std::min (count, maxFftSize);
+    int order = 6; // 64 points at least
+    while ((1 << (order + 1)) <= usable)
         ++order;
     const int n = 1 << order;
     const float* newest = samples + (count - n);
@@ -241,7 +241,7 @@ int CompMultibandCard::bandAtX (float x) const noexcept
     return f < lowCrossover ? 0 : f < highCrossover ? 1 : 2;
 }
 
-CompMultibandCard::Hit CompMultibandCard::hitTest (juce::Point<float> p) const noexcept
+CompMultibandCard::Hit CompMultibandCard::hitAt (juce::Point<float> p) const noexcept
 {
     const auto plot = plotArea();
     if (! plot.expanded (4.0f).contains (p))
@@ -260,7 +260,7 @@ CompMultibandCard::Hit CompMultibandCard::hitTest (juce::Point<float> p) const n
 
 void CompMultibandCard::mouseMove (const juce::MouseEvent& e)
 {
-    const auto hit = hitTest (e.position);
+    const auto hit = hitAt (e.position);
     setMouseCursor (hit.target == dragThreshold ? juce::MouseCursor::UpDownResizeCursor
                     : hit.target == dragNone    ? juce::MouseCursor::NormalCursor
                                                 : juce::MouseCursor::LeftRightResizeCursor);
@@ -268,7 +268,7 @@ void CompMultibandCard::mouseMove (const juce::MouseEvent& e)
 
 void CompMultibandCard::mouseDown (const juce::MouseEvent& e)
 {
-    const auto hit = hitTest (e.position);
+    const auto hit = hitAt (e.position);
     dragTarget = hit.target;
     dragBand = hit.band;
     if (isCompactLayout() && plotArea().contains (e.position))

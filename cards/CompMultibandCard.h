@@ -39,6 +39,7 @@ public:
     static constexpr int bandCount = 3;
     static constexpr int spectrumPoints = 200;
     static constexpr int maxFftSize = 4096;
+    static constexpr int fullLayoutHeight = 360;
     /** Drag targets. */
     static constexpr int dragNone = 0, dragLowCrossover = 1, dragHighCrossover = 2, dragBassMono = 3,
                          dragThreshold = 4;
@@ -78,7 +79,8 @@ public:
     /** Shows a band's controls in the compact layout. */
     void selectBand (int band);
 
-    [[nodiscard]] bool isCompactLayout() const noexcept { return getHeight() < 360; }
+    /** Below 360 pixels of height. */
+    [[nodiscard]] bool isCompactLayout() const noexcept { return getHeight() < fullLayoutHeight; }
     /** The spectrum's plot inside spectrumArea. */
     [[nodiscard]] juce::Rectangle<float> plotArea() const noexcept;
     [[nodiscard]] float xForFrequency (float hz) const noexcept;
@@ -90,7 +92,8 @@ public:
         int target = dragNone;
         int band = 0;
     };
-    [[nodiscard]] Hit hitTest (juce::Point<float> position) const noexcept;
+    /** What a press at a point of the card grabs in the picture. */
+    [[nodiscard]] Hit hitAt (juce::Point<float> position) const noexcept;
 
     /** The level the empty spectrum shows at display point k (0..199). */
     [[nodiscard]] static float placeholderLevel (int k) noexcept;
