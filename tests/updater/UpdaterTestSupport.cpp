@@ -72,8 +72,10 @@ juce::var signedAnswer (const TestSigner& signer, const juce::String& product, c
 }
 
 TempFolder::TempFolder()
+    // A random name: ctest runs many test processes at once, and a merely
+    // "non-existent" name could be taken by two of them before either creates it.
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("zem-updater-test", "", false))
+                  .getChildFile ("zem-updater-test-" + juce::String::toHexString (juce::Random().nextInt64())))
 {
     folder.createDirectory();
 }
