@@ -135,3 +135,15 @@ TEST_F (KitLoadCardTest, PaintAndLayoutOpenTheirZones)
     EXPECT_EQ (names.count ("KitLoadCard::paint"), 1u);
     EXPECT_EQ (names.count ("KitLoadCard::resized"), 1u);
 }
+
+TEST_F (KitLoadCardTest, TinySizesLayOutAndPaintWithoutFault)
+{
+    card.setKitName ("Kit");
+    for (const auto size : { juce::Point<int> (0, 0), juce::Point<int> (30, 30), juce::Point<int> (150, 252), juce::Point<int> (400, 80) })
+    {
+        card.setSize (size.x, size.y);
+        EXPECT_GE (card.loadButton.getWidth(), 0);
+        EXPECT_LE (card.loadButton.getRight(), std::max (size.x - 14, 14));
+        (void) render (card);
+    }
+}

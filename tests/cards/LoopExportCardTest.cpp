@@ -194,3 +194,18 @@ TEST_F (LoopExportCardTest, PaintAndLayoutOpenTheirZones)
     EXPECT_EQ (names.count ("LoopExportCard::paint"), 1u);
     EXPECT_EQ (names.count ("LoopExportCard::resized"), 1u);
 }
+
+TEST_F (LoopExportCardTest, TinySizesLayOutAndPaintWithoutFault)
+{
+    for (const bool audio : { true, false })
+    {
+        card.setAudioMode (audio);
+        for (const auto size : { juce::Point<int> (0, 0), juce::Point<int> (30, 30), juce::Point<int> (200, 366), juce::Point<int> (460, 100) })
+        {
+            card.setSize (size.x, size.y);
+            EXPECT_GE (card.exportButton.getWidth(), 0);
+            EXPECT_LE (card.exportButton.getRight(), std::max (size.x - 14, 14));
+            (void) render (card);
+        }
+    }
+}

@@ -141,6 +141,12 @@ TEST_F (MixerWidgetTest, BuiltWithDefaultsTooltipsAndRoles)
     EXPECT_TRUE (st.valueLabels[0].isEditableOnSingleClick());
     EXPECT_FALSE (st.valueLabels[0].isEditableOnDoubleClick());
 
+    const auto& label = st.valueLabels[2];
+    EXPECT_EQ (label.findColour (juce::Label::textColourId), colours().shellText);
+    EXPECT_EQ (label.findColour (juce::Label::backgroundWhenEditingColourId), colours().shellCard);
+    EXPECT_EQ (label.findColour (juce::Label::outlineWhenEditingColourId), colours().shellAccent);
+    EXPECT_TRUE (label.findColour (juce::Label::outlineColourId).isTransparent());
+
     mixer.setSendName (0, "Aux A");
     EXPECT_EQ (mixer.strip (15).sendA.getTooltip(), "Aux A level");
     mixer.setSendName (2, "Nothing");

@@ -323,3 +323,19 @@ TEST_F (SamplePadCardTest, PaintAndLayoutOpenTheirZones)
     for (const char* zone : { "SamplePadCard::paint", "SamplePadCard::resized", "SamplePadCard::PanBar::paint" })
         EXPECT_EQ (names.count (zone), 1u) << zone;
 }
+
+TEST_F (SamplePadCardTest, TinySizesLayOutAndPaintWithoutFault)
+{
+    for (const int mode : { 0, 1 })
+    {
+        card.setLayoutMode (mode);
+        for (const auto size : { juce::Point<int> (0, 0), juce::Point<int> (20, 20), juce::Point<int> (90, 40),
+                                 juce::Point<int> (200, 330), juce::Point<int> (560, 60) })
+        {
+            card.setSize (size.x, size.y);
+            for (juce::Component* c : card.getChildren())
+                EXPECT_TRUE (c->getWidth() >= 0 && c->getHeight() >= 0);
+            (void) renderCard();
+        }
+    }
+}
