@@ -17,13 +17,17 @@ bool naturalLess (const juce::String& a, const juce::String& b)
     return a.compareNatural (b, false) < 0;
 }
 
-/** The path of `folder` below `base`, "/"-separated; `folder` lies inside `base`.
-    Names only: juce::File::getRelativePathFrom would ask the disk about `base`
-    for every sound of a search. */
-juce::String pathBelow (const juce::File& folder, const juce::File& base)
+/** Path names compared as juce::File compares them (exactly where file names are case-sensitive). */
+bool samePath (const juce::String& a, const juce::String& b)
 {
-    const auto basePath = juce::File::addTrailingSeparator (base.getFullPathName());
-    return folder.getFullPathName().substring (basePath.length()).replaceCharacter ('\\', '/');
+    return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
+}
+
+/** True when `path` names something strictly inside the folder whose path plus separator is `prefix`. */
+bool isPathInside (const juce::String& path, const juce::String& prefix)
+{
+    return path.length() > prefix.length()
+           && (juce::File::areFileNamesCaseSensitive() ? path.startsWith (prefix) : path.startsWithIgnoreCase (prefix));
 }
 
 } // namespace
@@ -214,27 +218,34 @@ SampleLibrary::LabelContext SampleLibrary::labelContext() const
     LabelContext context;
     context.libraryExists = isLibraryFolderUsable();
     context.currentInLibrary = context.libraryExists && isInLibrary (currentFolder);
+    context.currentPath = currentFolder.getFullPathName();
+    context.currentPrefix = juce::File::addTrailingSeparator (context.currentPath);
+    context.libraryPrefix = juce::File::addTrailingSeparator (libraryFolder.getFullPathName());
     return context;
 }
 
-SampleLibrary::Entry SampleLibrary::makeEntry (const juce::File& file, const LabelContext& context) const
+SampleLibrary::Entry SampleLibrary::makeEntry (const juce::File& file, const LabelContext& context, juce::String name)
 {
     Entry entry;
     entry.file = file;
-    entry.name = sampleDisplayName (file);
+    entry.name = std::move (name);
     entry.path = file.getFullPathName();
 
-    const auto parent = file.getParentDirectory();
-    if (parent == currentFolder)
+    const auto separator = juce::File::getSeparatorString();
+    auto parentPath = entry.path.upToLastOccurrenceOf (separator, false, false);
+    if (parentPath.isEmpty())
+        parentPath = separator; // a file in the root folder
+    if (samePath (parentPath, context.currentPath))
         return entry;
-    if (context.libraryExists && parent.isAChildOf (libraryFolder))
+    if (context.libraryExists && isPathInside (parentPath, context.libraryPrefix))
     {
-        const bool belowCurrent = context.currentInLibrary && parent.isAChildOf (currentFolder);
-        entry.folderLabel = pathBelow (parent, belowCurrent ? currentFolder : libraryFolder);
+        const bool belowCurrent = context.currentInLibrary && isPathInside (parentPath, context.currentPrefix);
+        entry.folderLabel = parentPath.substring ((belowCurrent ? context.currentPrefix : context.libraryPrefix).length())
+                                .replaceCharacter ('\\', '/');
     }
     else
     {
-        entry.folderLabel = parent.getFileName();
+        entry.folderLabel = parentPath.fromLastOccurrenceOf (separator, false, false);
     }
     return entry;
 }
@@ -243,6 +254,8 @@ void SampleLibrary::fillSearchCache()
 {
     // Every sound-named file the walk delivers counts towards the cap, the
     // "._" shadows included; the names are matched without regard to case.
+    juce::Array<juce::File> files;
+    std::vector<juce::String> names;
     int delivered = 0;
     for (const auto& item : juce::RangedDirectoryIterator (currentFolder, true, "*", juce::File::findFiles,
                                                            juce::File::FollowSymlinks::noCycles))
@@ -252,11 +265,27 @@ void SampleLibrary::fillSearchCache()
             continue;
         if (isSampleFile (file))
         {
-            searchCache.add (file);
-            searchNames.push_back (sampleDisplayName (file).toLowerCase());
+            files.add (file);
+            names.push_back (sampleDisplayName (file));
         }
         if (++delivered >= maxSearchFiles)
             break;
+    }
+
+    // Sorted once here, as the list sorts, so that each keystroke's matches
+    // come out in order without sorting thousands of names per key.
+    std::vector<int> order (names.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = (int) i;
+    std::sort (order.begin(), order.end(), [&names] (int a, int b) { return naturalLess (names[(size_t) a], names[(size_t) b]); });
+    searchCache.ensureStorageAllocated ((int) order.size());
+    searchNames.reserve (order.size());
+    searchMatchNames.reserve (order.size());
+    for (int i : order)
+    {
+        searchCache.add (files.getReference (i));
+        searchMatchNames.push_back (names[(size_t) i].toLowerCase());
+        searchNames.push_back (std::move (names[(size_t) i]));
     }
 }
 
@@ -264,6 +293,7 @@ void SampleLibrary::dropSearchCache()
 {
     searchCache.clear();
     searchNames.clear();
+    searchMatchNames.clear();
 }
 
 void SampleLibrary::listEntries()
@@ -278,7 +308,7 @@ void SampleLibrary::listEntries()
                 continue;
             const juce::File file (path);
             if (file.existsAsFile())
-                entries.push_back (makeEntry (file, context));
+                entries.push_back (makeEntry (file, context, sampleDisplayName (file)));
         }
     }
     else if (searchText.isNotEmpty())
@@ -287,15 +317,16 @@ void SampleLibrary::listEntries()
             fillSearchCache();
         const auto needle = searchText.toLowerCase();
         for (int i = 0; i < searchCache.size(); ++i)
-            if (searchNames[(size_t) i].contains (needle))
-                entries.push_back (makeEntry (searchCache.getReference (i), context));
+            if (searchMatchNames[(size_t) i].contains (needle))
+                entries.push_back (makeEntry (searchCache.getReference (i), context, searchNames[(size_t) i]));
+        return; // the cache is kept in sorted order
     }
     else
     {
         for (const auto& item : juce::RangedDirectoryIterator (currentFolder, false, "*", juce::File::findFiles,
                                                                juce::File::FollowSymlinks::noCycles))
             if (isSampleFile (item.getFile()))
-                entries.push_back (makeEntry (item.getFile(), context));
+                entries.push_back (makeEntry (item.getFile(), context, sampleDisplayName (item.getFile())));
     }
     std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return naturalLess (a.name, b.name); });
 }

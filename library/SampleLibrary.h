@@ -180,9 +180,11 @@ private:
     {
         bool libraryExists = false;
         bool currentInLibrary = false;
+        juce::String currentPath, currentPrefix, libraryPrefix; // prefixes end in a separator
     };
     [[nodiscard]] LabelContext labelContext() const;
-    [[nodiscard]] Entry makeEntry (const juce::File& file, const LabelContext& context) const;
+    /** An entry; its folder label from path names alone (a search makes thousands). */
+    [[nodiscard]] static Entry makeEntry (const juce::File& file, const LabelContext& context, juce::String name);
     [[nodiscard]] bool isValidRow (int row) const noexcept;
     [[nodiscard]] const Entry& entryAt (int row) const { return entries[(size_t) visibleRows[(size_t) row]]; }
     [[nodiscard]] int firstRowOf (const juce::String& path) const;
@@ -210,7 +212,8 @@ private:
     bool libraryListed = false; // the last rescan found the library folder
     juce::Array<juce::File> subfolders;
     juce::Array<juce::File> searchCache;
-    std::vector<juce::String> searchNames; // per cached file: its listed name in lower case
+    std::vector<juce::String> searchNames;      // per cached file: its listed name
+    std::vector<juce::String> searchMatchNames; // the same in lower case, for matching
     juce::String searchText;
     juce::StringArray favorites;
 
