@@ -6,6 +6,9 @@
 #include "library/SampleLibrary.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
 
 namespace
 {
@@ -115,6 +118,44 @@ void BM_LibraryBrowser_SearchKeystrokeWide (benchmark::State& state)
     state.counters["matches"] = (double) library.getEntries().size();
 }
 BENCHMARK (BM_LibraryBrowser_SearchKeystrokeWide)->Unit (benchmark::kMillisecond);
+
+/** Selecting a sound: its waveform decoded (30 s of a 44.1 kHz 24-bit stereo
+    file, the most a selection reads) and its header read again for the title. */
+void BM_LibraryBrowser_ShowEntryThirtySeconds (benchmark::State& state)
+{
+    auto& t = tree();
+    const auto folder = t.root.getChildFile ("Long");
+    folder.createDirectory();
+    for (const char* name : { "Long A.wav", "Long B.wav" })
+    {
+        const auto file = folder.getChildFile (name);
+        if (file.existsAsFile())
+            continue;
+        const int frames = 44100 * 30;
+        juce::AudioBuffer<float> buffer (2, frames);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < frames; ++i)
+                buffer.setSample (c, i, 0.5f * (float) std::sin (i * 0.01 + c));
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 24, {}, 0));
+        stream.release();
+        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    }
+    zem::ui::SampleLibrary library;
+    library.setSize (1100, 520);
+    library.setAutoPlay (false);
+    library.setLibraryFolder (t.root);
+    library.openFolder (folder);
+    int row = 0;
+    for (auto _ : state)
+    {
+        row = 1 - row;
+        library.getSoundList().selectRow (row); // a user's selection: decodes the new row
+        benchmark::DoNotOptimize (library.getSelectedWave().get());
+    }
+}
+BENCHMARK (BM_LibraryBrowser_ShowEntryThirtySeconds)->Unit (benchmark::kMillisecond);
 
 } // namespace
 
