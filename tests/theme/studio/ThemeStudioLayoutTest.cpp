@@ -1,6 +1,10 @@
 // The editor's layout, its detail panel per selection, and the palette grid,
 // variant row, swatch and look it is built from.
 #include "ThemeStudioTestSupport.h"
+#include "ui/Profiling.h"
+
+#include <set>
+#include <string>
 
 using namespace zem::ui;
 
@@ -251,4 +255,39 @@ TEST_F (ThemeStudioLayoutTest, PaintsPanelsAndIsFreeOfFaultsAtTinySizes)
         studio.selectToken (tokenIndex ("shadow"));
         paintOf (studio);
     }
+}
+
+TEST_F (ThemeStudioLayoutTest, PaintLayoutAndLookChangesOpenTheirZones)
+{
+    auto& studio = open();
+    studio.selectSlot (3); // variant row and swatch showing
+    paintOf (studio);
+    studio.selectToken (tokenIndex ("accent.major"));
+    paintOf (studio);
+    studio.sendLookAndFeelChange();
+
+    std::set<std::string> names;
+    for (int i = 0; i < zem::profiling::zoneCount.load(); ++i)
+        if (const auto* name = zem::profiling::zoneTable[(size_t) i].name.load())
+            names.insert (name);
+    for (const char* zone : { "ZemThemeStudio::paint", "ZemThemeStudio::resized", "ZemThemeStudio::lookAndFeelChanged",
+                              "ZemThemeStudio::ColourSwatch::paint", "ZemThemeStudio::PaletteGrid::paint",
+                              "ZemThemeStudio::VariantRow::paint" })
+        EXPECT_TRUE (names.count (zone)) << zone;
+}
+
+TEST_F (ThemeStudioLayoutTest, ClickingAGroupRowOpensOrClosesIt)
+{
+    auto& studio = open();
+    auto* colours = dynamic_cast<ZemThemeStudio::GroupItem*> (studio.controls().tree.getRootItem()->getSubItem (0));
+    ASSERT_NE (colours, nullptr);
+    EXPECT_FALSE (colours->canBeSelected());
+    EXPECT_EQ (colours->getUniqueName(), "group:Theme Colors");
+    EXPECT_EQ (colours->getSubItem (3)->getUniqueName(), "palette:3");
+    ASSERT_TRUE (colours->isOpen());
+    colours->itemClicked (clickAt (studio, 0, 0));
+    EXPECT_FALSE (colours->isOpen());
+    colours->itemClicked (clickAt (studio, 0, 0));
+    EXPECT_TRUE (colours->isOpen());
+    EXPECT_EQ (studio.getSelectionMode(), 0);
 }
