@@ -74,6 +74,7 @@ void NativeThemeStudioDialogs::closeDialog()
 {
     if (auto* window = current.getComponent())
     {
+        window->setVisible (false); // unmapped before its window goes
         window->setLookAndFeel (nullptr);
         delete window;
     }

@@ -1,5 +1,6 @@
 // The theme editor's real dialogs on a desktop: shown modally in the editor's
-// look, answered from the keyboard, and gone with the editor.
+// look, answered from the keyboard, replaced by a newer one, and gone with
+// the editor.
 #include "ThemeStudioTestSupport.h"
 
 using namespace zem::ui;
@@ -47,6 +48,10 @@ protected:
             dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
             return dialog != nullptr && dialog->isShowing();
         });
+        // Let the window manager finish framing it: twm, destroying a window
+        // it is still adding, falls back to interactive placement and holds
+        // the display until a click that never comes.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
         return dialog;
     }
 
@@ -123,5 +128,6 @@ TEST_F (ThemeStudioDesktop, ANewerDialogReplacesTheOpenOneAndTheEditorsEndCloses
     studio.reset();
     EXPECT_EQ (second.getComponent(), nullptr);
     EXPECT_TRUE (noDialog());
-    EXPECT_EQ (ThemeManager::instance().theme().id, "natural");
+    EXPECT_EQ (ThemeManager::instance().theme().id, "natural"); // the first dialog's answer never came
+    EXPECT_FALSE (themesJson().existsAsFile());
 }
