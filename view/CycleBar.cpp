@@ -1,0 +1,79 @@
+#include "view/CycleBar.h"
+
+#include "theme/LegacyColourSet.h"
+#include "theme/ThemeManager.h"
+#include "ui/Fonts.h"
+#include "ui/Profiling.h"
+
+#include <algorithm>
+#include <cmath>
+
+CycleBar::CycleBar() = default;
+CycleBar::~CycleBar() = default;
+
+void CycleBar::setPosition (double newPosition, std::int64_t newLength, double newTempo)
+{
+    const std::int64_t L = newLength <= 0 ? 1 : newLength;
+    const auto Ld = (double) L;
+    // A position that is not a number (a clock not yet running) shows the cycle's start.
+    double p = std::isfinite (newPosition) ? std::fmod (newPosition, Ld) : 0.0;
+    if (p < 0.0)
+        p += Ld;
+    if (p >= Ld) // a tiny negative position rounds up to L itself
+        p = 0.0;
+    if (! std::isfinite (newTempo))
+        newTempo = tempo;
+
+    if (std::abs (p - position) < 1e-6 && L == length && std::abs (newTempo - tempo) < 0.01)
+        return;
+    position = p;
+    length = L;
+    tempo = newTempo;
+    repaint();
+}
+
+juce::String CycleBar::text() const
+{
+    const auto currentBar = 1 + (std::int64_t) std::floor (position / 16.0);
+    const auto bars = std::max<std::int64_t> ((length + 15) / 16, 1);
+    const double T = tempo > 1.0 ? tempo : 120.0;
+    const auto seconds = (std::int64_t) std::llround ((double) length * 15.0 / T); // halves away from zero
+    auto twoDigits = [] (std::int64_t v) { return juce::String (v).paddedLeft ('0', 2); };
+    return juce::String (currentBar) + "/" + juce::String (bars) + " [" + twoDigits (seconds / 60) + ":"
+         + twoDigits (seconds % 60) + "]";
+}
+
+float CycleBar::progressWidth (float barWidth) const
+{
+    return std::max ((float) (position / (double) length) * std::max (barWidth - 4.0f, 0.0f), 0.0f);
+}
+
+void CycleBar::paint (juce::Graphics& g)
+{
+    ZEM_PROFILE_ZONE ("CycleBar::paint");
+    const auto& c = zem::ui::activeLegacyColours();
+    const auto& theme = zem::ui::ThemeManager::instance();
+    const auto b = getLocalBounds().toFloat();
+    const float x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
+
+    g.setColour (c.shellCard);
+    g.fillRect (b);
+
+    const float progress = progressWidth (w);
+    if (progress > 2.0f)
+    {
+        juce::ColourGradient gradient (theme.colour ("series.0"), x, y + h / 2.0f, theme.colour ("series.3"), x + w,
+                                       y + h / 2.0f, false);
+        gradient.addColour (1.0 / 3.0, theme.colour ("series.1"));
+        gradient.addColour (2.0 / 3.0, theme.colour ("series.2"));
+        g.setGradientFill (gradient);
+        g.fillRect (juce::Rectangle<float> (x + 2.0f, y + 2.0f, progress, std::max (h - 4.0f, 0.0f)));
+    }
+
+    g.setColour (c.shellBorder);
+    g.drawRect (b, 2.0f);
+
+    g.setColour (c.shellText);
+    g.setFont (zem::ui::monoFont (12.0f));
+    g.drawText (text(), getLocalBounds(), juce::Justification::centred, false);
+}
