@@ -2,8 +2,12 @@
 #include "view/CycleBar.h"
 
 #include "tests/ui/WidgetTestSupport.h"
+#include "ui/Profiling.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
 
 using zem::ui::test::WidgetTest;
 
@@ -109,4 +113,15 @@ TEST_F (CycleBarTest, PictureOfTheBar)
         }
     }
     savePicture (strip, "cycle_bar");
+}
+
+TEST_F (CycleBarTest, PaintingOpensItsNamedZone)
+{
+    bar.setSize (100, 20);
+    (void) render (bar);
+    bool found = false;
+    for (int i = 0; i < zem::profiling::zoneCount.load(); ++i)
+        if (const auto* n = zem::profiling::zoneTable[(size_t) i].name.load())
+            found = found || std::string (n) == "CycleBar::paint";
+    EXPECT_TRUE (found);
 }

@@ -3,10 +3,13 @@
 #include "view/DrumPadWidget.h"
 
 #include "tests/ui/WidgetTestSupport.h"
+#include "ui/Profiling.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -434,4 +437,33 @@ TEST_F (DrumPadWidgetTest, PictureOfTheGrid)
     drag (bodyOf (6), bodyOf (11));
     savePicture (render (grid), "pad_grid_drag");
     up (bodyOf (6), bodyOf (11));
+}
+
+TEST_F (DrumPadWidgetTest, CostlyMethodsOpenTheirNamedZones)
+{
+    grid.setDropsEnabled (true);
+    grid.setSize (400, 300);
+    (void) render (grid);
+    down (bodyOf (1));
+    grid.timerCallback();
+    grid.filesDropped ({ "/s/a.wav" }, 1, 1);
+    grid.itemDropped ({ "zem-sample:/s/a.wav", nullptr, { 1, 1 } });
+
+    std::set<std::string> names;
+    for (int i = 0; i < zem::profiling::zoneCount.load(); ++i)
+        if (const auto* n = zem::profiling::zoneTable[(size_t) i].name.load())
+            names.insert (n);
+    for (const auto* zone : { "DrumPadWidget::resized", "DrumPadWidget::paint", "DrumPadWidget::mouseDown",
+                              "DrumPadWidget::timerCallback", "DrumPadWidget::filesDropped", "DrumPadWidget::itemDropped" })
+        EXPECT_EQ (names.count (zone), 1u) << zone;
+}
+
+TEST_F (DrumPadWidgetTest, TheRealTimerFadesAFlashAndStopsItself)
+{
+    grid.flashPad (12);
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (grid.isTimerRunning() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_FALSE (grid.isTimerRunning());
+    EXPECT_EQ (grid.pads[12].flash, 0.0f);
 }
