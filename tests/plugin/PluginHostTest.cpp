@@ -1,6 +1,8 @@
 // The built bundle loaded through JUCE's VST3 hosting, as a host sees it.
 #include "PluginTestHost.h"
 
+#include "plugin/ZemTovensAudioProcessor.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -189,4 +191,49 @@ TEST (PluginHost, OpensAndClosesItsEditor)
     EXPECT_GT (editor->getHeight(), 0);
     editor.reset();
     EXPECT_EQ (zem::test::renderBlocks (*plugin, 2), 0.0f);
+}
+
+TEST (PluginHost, FollowsTheHostsTransportAndSendsItsNotesThroughTheMidiOutputBus)
+{
+    // The same timeline through the VST3 buses and straight into a processor
+    // of this tree: the same notes at the same samples.
+    zem::test::ScopedPackFolder pack;
+    ASSERT_TRUE (zem::test::writeWav (pack.folder().getChildFile ("kick.wav"), 0.1, 48000.0));
+    auto plugin = loadPlugin (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    zem::tovens::ZemTovensAudioProcessor direct;
+    direct.setRateAndBufferSizeDetails (48000.0, 512);
+    direct.prepareToPlay (48000.0, 512);
+
+    const auto run = [] (juce::AudioProcessor& p)
+    {
+        zem::test::TestPlayHead head;
+        head.ppq = -0.1;
+        zem::test::HostRun r;
+        r.play (p, head, 300, 512, [&] (int b)
+        {
+            if (b == 150)
+                head.ppq = 1.0;  // a loop back
+            if (b == 200)
+                head.bpm = 140.0;
+            if (b == 280)
+                head.playing = false;
+        });
+        return r;
+    };
+    const auto hosted = run (*plugin);
+    ASSERT_FALSE (hosted.noteOns().empty());
+    EXPECT_EQ (zem::test::unbalancedNotes (hosted.midi), "");
+    const auto first = hosted.noteOns().front();
+    EXPECT_EQ (first.sample, 2400); // step 0, a tenth of a beat into the run at 120 BPM
+    EXPECT_EQ (first.message.getChannel(), 1);
+    EXPECT_EQ (first.message.getNoteNumber(), 36);
+
+    const auto again = run (direct);
+    ASSERT_EQ (again.midi.size(), hosted.midi.size());
+    for (std::size_t i = 0; i < hosted.midi.size(); ++i)
+    {
+        EXPECT_EQ (again.midi[i].sample, hosted.midi[i].sample) << i;
+        EXPECT_EQ (again.midi[i].message.getDescription(), hosted.midi[i].message.getDescription()) << i;
+    }
 }
