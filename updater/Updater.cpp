@@ -133,6 +133,8 @@ Updater::Updater (Config c) : config (std::move (c))
         config.backupsFolder = makersFolder().getChildFile ("Backups");
     if (! config.openDownload)
         config.openDownload = openUrlStream;
+    if (config.programFile == juce::File())
+        config.programFile = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     const auto real = InstallerLauncher::system();
     if (! config.launcher.startWithArguments) config.launcher.startWithArguments = real.startWithArguments;
     if (! config.launcher.openWithSystem) config.launcher.openWithSystem = real.openWithSystem;
@@ -441,6 +443,8 @@ bool Updater::install()
     }
 
     const auto extension = downloadedFile.getFileExtension().toLowerCase();
+    if (config.platform == "linux" && extension == ".zip")
+        return installZip();
     if (extension == ".pkg")
         return config.launcher.openWithSystem (downloadedFile);
     if (extension == ".exe")
@@ -536,6 +540,83 @@ juce::File Updater::backupSettings (juce::String& error)
     for (int i = keep; i < folders.size(); ++i)
         folders.getReference (i).deleteRecursively();
     return dest;
+}
+
+//==============================================================================
+namespace
+{
+/** A rename, or for a folder on another file system a full copy then removal; false leaves target absent. */
+bool moveTo (const juce::File& source, const juce::File& target)
+{
+    if (source.moveFileTo (target))
+        return true;
+    if (! source.isDirectory())
+        return false;
+    if (source.copyDirectoryTo (target) && source.deleteRecursively())
+        return true;
+    target.deleteRecursively();
+    return false;
+}
+
+/** Puts replacement where installed is, keeping installed as its ".old" sibling until that worked. */
+bool swapInto (const juce::File& replacement, const juce::File& installed)
+{
+    installed.getParentDirectory().createDirectory();
+    const auto old = installed.getSiblingFile (installed.getFileName() + ".old");
+    old.deleteRecursively();
+    if (installed.exists() && ! moveTo (installed, old))
+        return false;
+    if (moveTo (replacement, installed))
+    {
+        old.deleteRecursively();
+        return true;
+    }
+    if (old.exists())
+        moveTo (old, installed);
+    return false;
+}
+
+juce::File findFirst (const juce::File& root, int whatToLookFor, const juce::String& name)
+{
+    for (const auto& f : root.findChildFiles (whatToLookFor, true, "*"))
+        if (f.getFileName() == name)
+            return f;
+    return {};
+}
+} // namespace
+
+bool Updater::installZip()
+{
+    const auto unpack = config.downloadFolder.getChildFile (juce::File::createLegalFileName ("unpacked-" + info.latest));
+    unpack.deleteRecursively();
+    {
+        juce::ZipFile zip (downloadedFile);   // closed again before the archive may be deleted
+        if (zip.getNumEntries() == 0 || zip.uncompressTo (unpack, true).failed())
+            return false;
+    }
+
+    bool swapped = false;
+    const auto bundleName = config.productName + ".vst3";
+    const auto newBundle = findFirst (unpack, juce::File::findDirectories, bundleName);
+    const auto installed = vst3Folder().getChildFile (bundleName);
+    if (newBundle.isDirectory() && (installed.exists() || usesCustomVst3Folder()))
+        swapped = swapInto (newBundle, installed) || swapped;
+
+    if (! config.pluginBuild)
+    {
+        const auto newProgram = findFirst (unpack, juce::File::findFiles, config.productName);
+        if (newProgram.existsAsFile() && swapInto (newProgram, config.programFile))
+        {
+            config.programFile.setExecutePermission (true);
+            config.launcher.startWithArguments (config.programFile, {});
+            swapped = true;
+        }
+    }
+
+    unpack.deleteRecursively();
+    if (swapped)
+        downloadedFile.deleteFile();
+    return swapped && ! config.pluginBuild;
 }
 
 //==============================================================================

@@ -65,6 +65,7 @@ public:
         juce::String serviceAddress;           // the service's base address, no trailing slash; the build's setting
         DownloadOpener openDownload;           // empty: juce::URL streams
         InstallerLauncher launcher;            // empty members: InstallerLauncher::system()
+        juce::File programFile;                // the running program, swapped by a Linux update; empty: this executable
     };
 
     enum class State { Idle, Downloading, Ready, Failed };
@@ -97,6 +98,9 @@ public:
     [[nodiscard]] juce::Array<juce::File> defaultBackupSources() const;
     /** Copies the folder's visible contents into target, files over 64 MiB left out; skips the entry equal to skip. */
     static bool copyForBackup (const juce::File& source, const juce::File& target, const juce::File& skip);
+
+    /** Platform "linux", a ".zip" download: unpacks it and swaps in the plug-in bundle and (stand-alone) the program. */
+    bool installZip();
 
     [[nodiscard]] juce::File defaultVst3Folder() const;
     [[nodiscard]] juce::File vst3Folder() const;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace zem::tovens;
 using namespace zem::tovens::test;
@@ -211,4 +212,83 @@ TEST_F (InstallTest, DefaultSourcesIncludeTheLocalAppDataFolderWhenSet)
     EXPECT_TRUE (sources.contains (local.getChildFile ("ZEM_Tovens")));
     unsetenv ("LOCALAPPDATA");
     EXPECT_FALSE (u.defaultBackupSources().contains (local.getChildFile ("ZEM_Tovens")));
+}
+
+namespace
+{
+juce::MemoryBlock zipOf (const std::vector<std::pair<juce::String, juce::String>>& entries)
+{
+    juce::ZipFile::Builder builder;
+    for (const auto& [path, text] : entries)
+        builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 9, path,
+                          juce::Time::getCurrentTime());
+    juce::MemoryOutputStream out;
+    builder.writeToStream (out, nullptr);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST_F (InstallTest, ALinuxArchiveSwapsTheBundleAndTheProgramInPlace)
+{
+    const auto vst3 = temp.folder.getChildFile ("vst3");
+    const auto program = temp.folder.getChildFile ("bin/ZEM Tovens");
+    installer = zipOf ({ { "ZEM Tovens 1.2/ZEM Tovens.vst3/Contents/plugin.so", "new plug-in" },
+                         { "ZEM Tovens 1.2/ZEM Tovens", "new program" } });
+    const juce::String url = "https://cdn.example.org/ZEM-Tovens-1.2-linux.zip";
+
+    for (bool plugin : { false, true })
+    {
+        launches.clear();
+        vst3.deleteRecursively();
+        vst3.getChildFile ("ZEM Tovens.vst3/Contents/old.so").create();
+        program.getParentDirectory().createDirectory();
+        program.replaceWithText ("old program");
+
+        auto config = makeConfig();
+        config.platform = "linux";
+        config.pluginBuild = plugin;
+        config.programFile = program;
+        auto u = readyUpdater (config, url);
+        u->setVst3Folder (vst3);
+
+        EXPECT_EQ (u->install(), ! plugin);
+        const auto bundle = vst3.getChildFile ("ZEM Tovens.vst3");
+        EXPECT_EQ (bundle.getChildFile ("Contents/plugin.so").loadFileAsString(), "new plug-in");
+        EXPECT_FALSE (bundle.getChildFile ("Contents/old.so").exists());
+        EXPECT_FALSE (vst3.getChildFile ("ZEM Tovens.vst3.old").exists());
+        EXPECT_FALSE (downloads().getChildFile ("unpacked-1.2.0").exists());
+        EXPECT_FALSE (downloads().getChildFile ("ZEM-Tovens-1.2-linux.zip").exists());
+
+        if (plugin)
+        {
+            EXPECT_EQ (program.loadFileAsString(), "old program");
+            EXPECT_TRUE (launches.empty());
+        }
+        else
+        {
+            EXPECT_EQ (program.loadFileAsString(), "new program");
+            EXPECT_EQ (::access (program.getFullPathName().toRawUTF8(), X_OK), 0);
+            EXPECT_FALSE (program.getSiblingFile ("ZEM Tovens.old").exists());
+            ASSERT_EQ (launches.size(), 1u);
+            EXPECT_EQ (launches[0].file, program);
+            EXPECT_EQ (launches[0].switches, "");
+        }
+    }
+}
+
+TEST_F (InstallTest, ALinuxDownloadThatIsNoArchiveChangesNothing)
+{
+    const auto program = temp.folder.getChildFile ("bin/ZEM Tovens");
+    program.getParentDirectory().createDirectory();
+    program.replaceWithText ("old program");
+    installer = juce::MemoryBlock ("this is not a zip archive", 25);
+
+    auto config = makeConfig();
+    config.platform = "linux";
+    config.programFile = program;
+    auto u = readyUpdater (config, "https://cdn.example.org/ZEM-Tovens.zip");
+    EXPECT_FALSE (u->install());
+    EXPECT_EQ (program.loadFileAsString(), "old program");
+    EXPECT_TRUE (launches.empty());
+    EXPECT_TRUE (u->getDownloadedFile().existsAsFile());
 }
