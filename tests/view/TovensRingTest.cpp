@@ -1,0 +1,297 @@
+// The ring picture: cell geometry, playhead, flashes and their decay, the
+// per-step level rule and the model-to-state step, checked on painted pixels.
+#include "view/TovensRing.h"
+
+#include "RingViewTestSupport.h"
+#include "theme/LegacyColourSet.h"
+#include "theme/ThemeManager.h"
+#include "ui/Fonts.h"
+#include "view/DrumUiHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using zem::tovens::RingModel;
+using zem::tovens::TovensRing;
+using zem::tovens::ringStepLevels;
+using zem::ui::TovenCircle;
+
+namespace
+{
+constexpr int side = 430; // unit 4.7 px: cells of 12.4 px
+
+struct RingFixture : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    TovenCircle circle;
+
+    RingFixture() { circle.setSize (side, side); }
+
+    static TovenCircle::State stateWith (int ring, std::vector<float> levels, int step = 0)
+    {
+        TovenCircle::State s;
+        s.style = 0;
+        s.currentStep = step;
+        s.rings[static_cast<size_t> (ring)].levels = std::move (levels);
+        return s;
+    }
+
+    juce::Point<float> cellPixel (int ring, int cell, int cells) const
+    {
+        return TovenCircle::cellCentre (circle.getLocalBounds().toFloat(), ring, cell, cells);
+    }
+
+    /** A pixel off the guide circle, halfway between cells `cell` and `cell + 1`. */
+    juce::Point<float> gapPixel (int ring, int cell, int cells) const
+    {
+        const auto area = circle.getLocalBounds().toFloat();
+        const auto angle = (cell + 0.5) * juce::MathConstants<double>::twoPi / cells;
+        const auto radius = TovenCircle::ringRadius (ring, TovenCircle::unitFor (area)) + 4.0f;
+        return juce::Point<double> (area.getCentreX() + std::sin (angle) * radius,
+                                    area.getCentreY() - std::cos (angle) * radius).toFloat();
+    }
+};
+
+/** The pixel whose square holds the point. */
+juce::Colour at (const juce::Image& image, juce::Point<float> p)
+{
+    return image.getPixelAt (static_cast<int> (std::floor (p.x)), static_cast<int> (std::floor (p.y)));
+}
+} // namespace
+
+TEST_F (RingFixture, CellsSitClockwiseFromTwelveWithOneFilledCirclePerStep)
+{
+    // The four sizes of the audio side's cell numbering, one per ring, plus the two extremes.
+    struct Case { int ring, cells; };
+    for (const auto c : { Case { 0, 8 }, Case { 1, 12 }, Case { 2, 16 }, Case { 3, 24 }, Case { 0, 2 }, Case { 3, 32 } })
+    {
+        SCOPED_TRACE (testing::Message() << "ring " << c.ring << " of " << c.cells);
+        circle.setState (stateWith (c.ring, std::vector<float> (static_cast<size_t> (c.cells), 1.0f), -100000));
+        const auto image = paintToImage (circle);
+        const auto series = TovenCircle::ringColour (c.ring, true);
+        for (int i = 0; i < c.cells; ++i)
+        {
+            EXPECT_TRUE (near (at (image, cellPixel (c.ring, i, c.cells)), series, 4)) << "cell " << i;
+            EXPECT_EQ (at (image, gapPixel (c.ring, i, c.cells)).getAlpha(), 0) << "gap after cell " << i;
+        }
+    }
+    const auto area = juce::Rectangle<float> (0, 0, side, side);
+    const auto u = side * 0.47f / 43.0f;
+    EXPECT_NEAR (TovenCircle::cellCentre (area, 0, 0, 2).x, side / 2.0f, 1e-3f);        // twelve o'clock
+    EXPECT_NEAR (TovenCircle::cellCentre (area, 0, 0, 2).y, side / 2.0f - 12.5f * u, 1e-3f);
+    EXPECT_NEAR (TovenCircle::cellCentre (area, 0, 1, 2).y, side / 2.0f + 12.5f * u, 1e-3f); // six o'clock
+    EXPECT_NEAR (TovenCircle::cellCentre (area, 3, 6, 24).x, side / 2.0f + 39.5f * u, 1e-3f); // three o'clock
+}
+
+TEST_F (RingFixture, LevelListsAreCutToThirtyTwoAndAnEmptyOneIsOneRestCell)
+{
+    circle.setState (stateWith (2, std::vector<float> (40, 0.5f)));
+    EXPECT_EQ (circle.getState().rings[2].levels.size(), 32u);
+    circle.setState (stateWith (1, {}));
+    ASSERT_EQ (circle.getState().rings[1].levels.size(), 1u);
+    EXPECT_EQ (circle.getState().rings[1].levels[0], 0.0f);
+    circle.setState (stateWith (1, { 0.0f, 0.7f, 0.0f }));
+    EXPECT_EQ (circle.getState().rings[1].levels.size(), 3u);
+
+    // The one rest cell: card colour inside, at twelve o'clock.
+    circle.setState (stateWith (1, {}, 5));
+    const auto image = paintToImage (circle);
+    EXPECT_TRUE (near (at (image, cellPixel (1, 0, 1)), zem::ui::activeLegacyColours().shellCard));
+}
+
+TEST_F (RingFixture, PlayheadReducesAnyStepIntoTheRing)
+{
+    struct Case { int step, cells, cell; };
+    for (const auto c : { Case { -1, 12, 11 }, Case { 37, 12, 1 }, Case { 0, 12, 0 }, Case { -25, 12, 11 }, Case { 24, 24, 0 } })
+        EXPECT_EQ (TovenCircle::playheadCell (c.step, c.cells), c.cell) << c.step << " of " << c.cells;
+
+    // Drawn in the text colour just outside the playing cell, not around the others.
+    circle.setState (stateWith (1, std::vector<float> (12, 0.0f), -1));
+    const auto image = paintToImage (circle);
+    const auto ring = [&] (int cell) { return cellPixel (1, cell, 12) + juce::Point<float> (0, -7.4f); };
+    EXPECT_TRUE (near (at (image, ring (11)), zem::ui::activeLegacyColours().shellText, 40))
+        << at (image, ring (11)).toDisplayString (true) << " " << zem::ui::activeLegacyColours().shellText.toDisplayString (true);
+    EXPECT_EQ (at (image, ring (10)).getAlpha(), 0);
+}
+
+TEST_F (RingFixture, FlashesSetOnlyValidCellsAndAlwaysRepaint)
+{
+    auto& probe = installRepaintProbe (circle);
+    circle.flashStep (-1, 99);
+    EXPECT_EQ (circle.getCentreFlash(), 1.0f);
+    circle.flashStep (2, 31);
+    EXPECT_EQ (circle.getCellFlash (2, 31), 1.0f);
+    circle.flashStep (2, 32);
+    circle.flashStep (4, 0);
+    circle.flashStep (0, -1);
+    EXPECT_EQ (probe.count(), 5);
+    for (int r = 0; r < 4; ++r)
+        for (int s = 0; s < 32; ++s)
+            EXPECT_EQ (circle.getCellFlash (r, s), (r == 2 && s == 31) ? 1.0f : 0.0f);
+}
+
+TEST_F (RingFixture, FlashesDecayByTheirTimeConstantsAndNotForNonPositiveTime)
+{
+    circle.flashStep (-1, 0);
+    circle.flashStep (0, 3);
+    auto& probe = installRepaintProbe (circle);
+    circle.decay (0.0);
+    circle.decay (-0.5);
+    EXPECT_EQ (probe.count(), 0);
+    EXPECT_EQ (circle.getCellFlash (0, 3), 1.0f);
+    EXPECT_EQ (circle.getCentreFlash(), 1.0f);
+
+    circle.decay (0.11);
+    EXPECT_EQ (probe.count(), 1);
+    EXPECT_NEAR (circle.getCellFlash (0, 3), std::exp (-1.0), 1e-6);
+    EXPECT_NEAR (circle.getCentreFlash(), std::exp (-0.11 / 0.085), 1e-6);
+
+    // 60 Hz ticks: under 1 % after about half a second (cells) and 0.39 s (centre).
+    TovenCircle fresh;
+    fresh.flashStep (-1, 0);
+    fresh.flashStep (1, 0);
+    int cellTicks = 0, centreTicks = 0;
+    for (int tick = 1; tick <= 60; ++tick)
+    {
+        fresh.decay (1.0 / 60.0);
+        if (cellTicks == 0 && fresh.getCellFlash (1, 0) < 0.01f) cellTicks = tick;
+        if (centreTicks == 0 && fresh.getCentreFlash() < 0.01f) centreTicks = tick;
+    }
+    EXPECT_EQ (cellTicks, 31);   // 0.517 s
+    EXPECT_EQ (centreTicks, 24); // 0.4 s
+}
+
+TEST_F (RingFixture, AFlashedHitDrawsAHaloThatFadesWithTheFlash)
+{
+    circle.setState (stateWith (3, std::vector<float> (24, 1.0f), 12));
+    const auto halo = cellPixel (3, 0, 24) + juce::Point<float> (0.5f, -7.2f); // outside the cell, inside the halo
+    EXPECT_EQ (at (paintToImage (circle), halo).getAlpha(), 0);
+    circle.flashStep (3, 0);
+    EXPECT_NEAR (at (paintToImage (circle), halo).getAlpha(), 0.35 * 255, 6);
+    circle.decay (0.11);
+    EXPECT_NEAR (at (paintToImage (circle), halo).getAlpha(), 0.35 * std::exp (-1.0) * 255, 6);
+}
+
+TEST_F (RingFixture, SilentRingsAreGreyAtFortyPercentWithAFullGreyPlayhead)
+{
+    auto s = stateWith (2, std::vector<float> (16, 1.0f), 8);
+    s.rings[2].audible = false;
+    circle.setState (s);
+    const auto image = paintToImage (circle);
+    const auto cell = at (image, cellPixel (2, 4, 16) + juce::Point<float> (3, 0)); // inside the cell, off the guide circle
+    const auto grey = TovenCircle::ringColour (2, true).withSaturation (0.0f);
+    EXPECT_NEAR (cell.getAlpha(), 0.4 * 255, 3);
+    EXPECT_TRUE (near (cell.withAlpha (1.0f), grey, 3));
+    const auto playhead = at (image, cellPixel (2, 8, 16) + juce::Point<float> (0, -7.4f));
+    EXPECT_GT (playhead.getAlpha(), 200);
+    EXPECT_EQ (playhead.getRed(), playhead.getGreen());
+    EXPECT_EQ (playhead.getGreen(), playhead.getBlue());
+}
+
+TEST_F (RingFixture, NothingIsDrawnAtSevenPixelsOrLess)
+{
+    circle.setSize (7, 100);
+    const auto image = paintToImage (circle);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0);
+    circle.setSize (8, 8);
+    EXPECT_GT (paintToImage (circle).getPixelAt (4, 4).getAlpha(), 0);
+}
+
+TEST (RingStepLevels, HitsAreWeightedByTheirDivisorOfTheRing)
+{
+    RingModel model;
+    model.rings[2].n = 16;
+    model.rings[2].k = 4;
+    auto levels = ringStepLevels (model, 2);
+    ASSERT_EQ (levels.size(), 16u);
+    const float expected[16] { 1.0f, 0, 0, 0, 0.69f, 0, 0, 0, 0.845f, 0, 0, 0, 0.69f, 0, 0, 0 };
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR (levels[static_cast<size_t> (i)], expected[i], 1e-5f) << "step " << i;
+
+    model.accentOn = false;
+    levels = ringStepLevels (model, 2);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ (levels[static_cast<size_t> (i)], i % 4 == 0 ? 0.82f : 0.0f);
+
+    // Every hit prime to n: no accent spread, full level.
+    model.accentOn = true;
+    model.rings[1].n = 7;
+    model.rings[1].k = 3;
+    model.rings[1].rotate = 1;
+    levels = ringStepLevels (model, 1);
+    ASSERT_EQ (levels.size(), 7u);
+    const float prime[7] { 0, 1, 0, 1, 0, 1, 0 };
+    for (int i = 0; i < 7; ++i)
+        EXPECT_FLOAT_EQ (levels[static_cast<size_t> (i)], prime[i]);
+}
+
+TEST (TovensRing, UpdateFromModelShowsTheModelsRingsStepAndAudibility)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    TovensRing ring;
+    EXPECT_EQ (ring.getState().style, 1);
+    EXPECT_EQ (ring.getState().rings[0].levels.size(), 8u);
+
+    RingModel model;
+    model.rings[3].n = 24;
+    model.rings[3].k = 7;
+    model.rings[0].mute = true;
+    model.rings[2].solo = true;
+    model.setConfigName ("mine");
+    auto before = ring.getState();
+    before.beatPosition = 3.5;
+    before.caption = "kept";
+    ring.setState (before);
+
+    ring.updateFromModel (model, 37);
+    const auto& s = ring.getState();
+    EXPECT_EQ (s.style, 0);
+    EXPECT_EQ (s.currentStep, 37);
+    EXPECT_EQ (s.rings[3].levels, ringStepLevels (model, 3));
+    EXPECT_EQ (s.rings[3].levels.size(), 24u);
+    EXPECT_FALSE (s.rings[0].audible); // muted
+    EXPECT_FALSE (s.rings[1].audible); // another ring soloed
+    EXPECT_TRUE (s.rings[2].audible);
+    EXPECT_FALSE (s.centreAudible);
+    EXPECT_EQ (s.beatPosition, 3.5);
+    EXPECT_EQ (s.caption, "kept");
+    EXPECT_EQ (ring.model, model);
+}
+
+TEST (TovensRingPicture, DefaultModelAndAWiderRhythm)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    zem::ui::registerEmbeddedFonts (zem::ui::builtInFonts());
+    TovensRing ring;
+    ring.setSize (360, 360);
+    RingModel model;
+    const int steps[4] { 8, 12, 16, 24 };
+    const int hits[4] { 3, 5, 4, 7 };
+    for (int r = 0; r < 4; ++r)
+    {
+        model.rings[static_cast<size_t> (r)].n = steps[r];
+        model.rings[static_cast<size_t> (r)].k = hits[r];
+    }
+    model.rings[1].mute = true;
+    ring.updateFromModel (model, 5);
+    ring.flashStep (3, 0);
+    ring.flashStep (2, 4);
+    ring.flashStep (-1, 0);
+    ring.decay (0.03);
+
+    juce::Image board (juce::Image::ARGB, 740, 360, true);
+    {
+        juce::Graphics g (board);
+        g.fillAll (zem::ui::activeLegacyColours().shellWindow);
+        ring.paint (g);
+        g.setOrigin (380, 0);
+        TovensRing plain;
+        plain.setSize (360, 360);
+        plain.updateFromModel (RingModel {}, 0);
+        plain.paint (g);
+    }
+    EXPECT_TRUE (writePng (board, "ring_view.png"));
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "engine/RingPatternMath.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <vector>
+
+namespace zem::ui
+{
+
+/** The circular ring picture: four concentric rings of step cells around a
+    centre pulse, a playhead cell per ring and short flashes where hits sound.
+
+    Passive: it draws the State it was last given plus flash levels that its
+    owner decays (no timer, no mouse or keys of its own). Only drawing style 0
+    is drawn; the other style numbers draw as style 0. Message thread only. */
+class TovenCircle : public juce::Component
+{
+public:
+    static constexpr int ringCount = 4;
+    static constexpr int maxCells = 32;
+    /** Flash time constants, seconds. */
+    static constexpr double cellFlashSeconds = 0.11;
+    static constexpr double centreFlashSeconds = 0.085;
+
+    struct RingState
+    {
+        std::vector<float> levels = std::vector<float> (8, 0.0f); // one per step: 0 rest, above 0 hit; at most 32
+        bool audible = true;
+    };
+
+    struct State
+    {
+        std::array<RingState, ringCount> rings {};                // 0 innermost
+        int currentStep = 0;                                      // any integer; reduced per ring
+        bool centreAudible = true;
+        int style = 1;                                            // 0 is the main view's style
+        std::array<zem::tovens::RingLfo, ringCount> lfos {};       // read only by styles other than 0
+        double beatPosition = 0.0;                                // beats; styles other than 0
+        juce::String caption;                                     // styles other than 0
+    };
+
+    TovenCircle();
+    ~TovenCircle() override;
+
+    /** Copies the state; empty level lists become one rest cell, longer than 32 are cut. Repaints. */
+    void setState (const State& s);
+    [[nodiscard]] const State& getState() const noexcept { return state; }
+
+    /** Ring below 0 flashes the centre; ring 0..3 with step 0..31 that cell; others nothing. Always repaints. */
+    void flashStep (int ring, int step);
+    /** Lets every flash fall by its time constant; nothing (and no repaint) for dtSeconds <= 0. */
+    void decay (double dtSeconds);
+
+    [[nodiscard]] float getCellFlash (int ring, int step) const noexcept;
+    [[nodiscard]] float getCentreFlash() const noexcept { return centreFlash; }
+
+    /** Drawing unit of an area: min(width, height) x 0.47 / 43. */
+    [[nodiscard]] static float unitFor (juce::Rectangle<float> area) noexcept;
+    /** Radius of ring r (clamped 0..3) in pixels for a unit. */
+    [[nodiscard]] static float ringRadius (int ring, float unit) noexcept;
+    /** Centre of cell i of a ring of n cells, clockwise from twelve o'clock. */
+    [[nodiscard]] static juce::Point<float> cellCentre (juce::Rectangle<float> area, int ring, int cell, int cells) noexcept;
+    /** The cell the playhead sits on: negative steps count back from the end. */
+    [[nodiscard]] static int playheadCell (int currentStep, int cells) noexcept;
+    /** "series.0".."series.4" (index clamped), saturation 0 when not audible. */
+    [[nodiscard]] static juce::Colour ringColour (int index, bool audible) noexcept;
+
+    void paint (juce::Graphics&) override;
+
+protected:
+    State state;
+    std::array<std::array<float, maxCells>, ringCount> cellFlash {};
+    std::array<std::array<juce::String, maxCells>, ringCount> cellLabels;
+    std::array<std::array<bool, maxCells>, ringCount> cellOutside {};
+    float centreFlash = 0.0f;
+
+private:
+    void paintCells (juce::Graphics&);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovenCircle)
+};
+
+} // namespace zem::ui
