@@ -1,0 +1,46 @@
+// fuzz-libs: zem::library
+// Unpacks arbitrary bytes as a downloaded pack archive. Whatever the bytes,
+// nothing is written beside the extraction folder, no link appears inside it,
+// and no more than the size cap lands on disk.
+#include "library/StarterPackArchive.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static const juce::File sandbox = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                          .getChildFile ("zem_fuzz_pack_" + juce::String ((int) getpid()));
+    const auto archive = sandbox.getChildFile ("pack.zip");
+    const auto folder = sandbox.getChildFile ("extract");
+    sandbox.deleteRecursively (false);
+    sandbox.createDirectory();
+    if (! archive.replaceWithData (data, size))
+        return 0;
+
+    zem::tovens::PackArchiveLimits limits;
+    limits.maxEntries = 64;
+    limits.maxTotalBytes = 1 << 20;
+    const auto result = zem::tovens::unzipPack (archive, folder, limits);
+    if (! result.opened && result.result.wasOk())
+        std::abort();
+
+    for (const auto& item : sandbox.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                    juce::File::FollowSymlinks::no))
+        if (item != archive && item != folder)
+            std::abort();
+    juce::int64 written = 0;
+    for (const auto& item : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*",
+                                                   juce::File::FollowSymlinks::no))
+    {
+        if (item.isSymbolicLink())
+            std::abort();
+        if (item.existsAsFile())
+            written += item.getSize();
+    }
+    if (written > limits.maxTotalBytes)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "library/SamplePackDownloader.h"
+#include "library/StarterPackArchive.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <optional>
+
+/** The starter sample pack "ZEM Sprigpack 1": where the default drum-pack
+    workspace is, the offer shown over an empty workspace, and the
+    installation (download, unpack, clean, place into "Sprigpack 1"). The main
+    view calls these; it owns the workspace and the rescan, and takes the new
+    workspace from a successful `PackInstallResult`. Message thread, apart
+    from the download thread. */
+namespace zem::tovens
+{
+
+inline constexpr const char* starterPackName = "ZEM Sprigpack 1";
+/** The folder the pack's sounds land in, below the chosen parent. */
+inline constexpr const char* starterPackFolderName = "Sprigpack 1";
+/** The built-in address; "TOVENS_SAMPLE_PACK_URL" overrides it. */
+inline constexpr const char* defaultSamplePackUrl = "https://downloads.zem-labs.example/packs/ZEM-Sprigpack-1.zip";
+/** Both in the user's temporary folder. */
+inline constexpr const char* packArchiveFileName = "ZEM-Sprigpack-1.zip";
+inline constexpr const char* packExtractFolderName = "zem-sample-pack-extract";
+
+//==============================================================================
+// Folders
+
+/** The user's music folder (JUCE's user music directory; on Windows the Music known folder). */
+[[nodiscard]] juce::File userMusicFolder();
+/** music/"ZEM": where "Install" and "Get Pack" put the pack, whatever the workspace is. */
+[[nodiscard]] juce::File starterPackParentFolder();
+
+/** The workspace a view starts with: "TOVENS_PACK_DIR" when set (existing or
+    not); else in the music folder the first existing of "ZEM/Sprigpack 1",
+    "ZEM/ZEM Sample Pack 1", "ZEM Drum Packs"; else "ZEM/Sprigpack 1". */
+[[nodiscard]] juce::File defaultPackFolder();
+/** The same rule for a given setting and music folder (a relative setting is
+    taken from the working folder). */
+[[nodiscard]] juce::File defaultPackFolderFor (const juce::String& packDirSetting, const juce::File& musicFolder);
+
+//==============================================================================
+// Download address
+
+struct SamplePackUrl
+{
+    juce::String url;     // empty when none is configured
+    juce::String problem; // why `url` may not be used, empty when it may
+    [[nodiscard]] bool isUsable() const { return url.isNotEmpty() && problem.isEmpty(); }
+};
+
+/** The setting when not blank, else `builtIn`. Only an http or https address
+    with a host is usable: JUCE would read any other scheme (file:) locally.
+    The address is handed to the HTTP client only, never to a shell. */
+[[nodiscard]] SamplePackUrl samplePackUrlFrom (const juce::String& setting, const juce::String& builtIn = defaultSamplePackUrl);
+/** `samplePackUrlFrom` with "TOVENS_SAMPLE_PACK_URL". */
+[[nodiscard]] SamplePackUrl samplePackUrl();
+
+//==============================================================================
+// Messages
+
+/** One message box of the installation: title "ZEM Sprigpack 1", one default button, no callback. */
+struct PackNotice
+{
+    juce::String text;
+    juce::MessageBoxIconType icon = juce::MessageBoxIconType::InfoIcon;
+};
+
+/** Shows the notice asynchronously; the installation does not wait for it. */
+void showPackNotice (const PackNotice& notice);
+
+//==============================================================================
+// Installation
+
+enum class PackInstallStatus
+{
+    installed,
+    noUrl,             // nothing configured
+    badUrl,            // the setting is not an http(s) address
+    downloadFailed,    // cancelled, no answer, not 200, broken off, not writable
+    notAPack,          // no entry could be read
+    unzipFailed,       // unsafe, oversized, damaged or unwritable entry
+    noSounds,
+    destinationFailed  // "Sprigpack 1" could not be made a folder
+};
+
+struct PackInstallResult
+{
+    PackInstallStatus status = PackInstallStatus::noUrl;
+    PackNotice notice;       // empty text when installed
+    juce::File workspace;    // parent/"Sprigpack 1" when installed: the view's new workspace
+    PackMoveResult placed;   // what reached the workspace, and what stayed as it was
+    PackDownloadResult download;
+    [[nodiscard]] bool succeeded() const { return status == PackInstallStatus::installed; }
+};
+
+/** What an installation reaches outside itself; the defaults are the real ones. */
+struct PackInstallServices
+{
+    /** Blocks until `url` is in `archive` or failed. Message thread. */
+    std::function<PackDownloadResult (const juce::String& url, const juce::File& archive)> download;
+    std::function<void (const PackNotice&)> showNotice;
+    juce::File temporaryFolder;
+    PackArchiveLimits limits;
+};
+
+/** The progress-window download, `showPackNotice` and the user's temporary folder. */
+[[nodiscard]] PackInstallServices defaultPackInstallServices();
+
+/** Downloads, unpacks and installs the pack into parent/"Sprigpack 1".
+    Every failure is shown through `showNotice`, returned, and leaves the
+    workspace and whatever "Sprigpack 1" already holds as they were. On success
+    the caller makes `workspace` its workspace and rescans. */
+PackInstallResult installSamplePack (const juce::File& parent, const PackInstallServices& services = defaultPackInstallServices());
+
+//==============================================================================
+// Offer
+
+/** The offer's answers. */
+enum PackOfferAnswer
+{
+    packOfferNotNow = 0,
+    packOfferInstall = 1,
+    packOfferChangeFolder = 2
+};
+
+/** The offer's text for a workspace folder (the path after a line break). */
+[[nodiscard]] juce::String packOfferMessage (const juce::File& defaultFolder);
+/** "Choose where to install ZEM Sprigpack 1". */
+[[nodiscard]] juce::String packFolderChooserTitle();
+
+/** The two dialogs of the offer. */
+class PackPrompt
+{
+public:
+    virtual ~PackPrompt() = default;
+    /** Non-blocking: information icon, `title`, `message`, buttons "Install"
+        (1, Return), "Change Folder..." (2), "Not Now" (0, Escape); the answer
+        arrives later through `onResult`. */
+    virtual void showOffer (const juce::String& title, const juce::String& message, std::function<void (int)> onResult) = 0;
+    /** Modal: returns when the chooser closes; nothing when the user picked no folder. */
+    virtual std::optional<juce::File> chooseFolder (const juce::String& title, const juce::File& start) = 0;
+};
+
+/** JUCE's alert window (takes the focus, deletes itself when dismissed) and
+    the native folder chooser. */
+class JucePackPrompt final : public PackPrompt
+{
+public:
+    void showOffer (const juce::String& title, const juce::String& message, std::function<void (int)> onResult) override;
+    std::optional<juce::File> chooseFolder (const juce::String& title, const juce::File& start) override;
+};
+
+/** Shows the offer unless the last scan found sounds; true when it was shown. */
+bool offerSamplePack (bool workspaceHasSounds, const juce::File& defaultFolder, PackPrompt& prompt,
+                      std::function<void (int)> onResult);
+
+/** Acts on an answer: 1 installs into `starterPackParentFolder`; 2 asks for
+    a folder (starting there) and installs into it when one was picked;
+    anything else does nothing. `install` is the view's installation (which
+    ends with its rescan). */
+void onPackPromptResult (int result, PackPrompt& prompt, const std::function<void (const juce::File&)>& install);
+
+} // namespace zem::tovens

@@ -1,0 +1,259 @@
+#include "library/StarterPackArchive.h"
+
+namespace zem::tovens
+{
+
+namespace
+{
+constexpr int copyChunkBytes = 16384;
+
+juce::String quoted (const juce::String& name)
+{
+    return "\"" + name + "\"";
+}
+
+PackUnzipResult failure (PackUnzipResult partial, const juce::String& why)
+{
+    partial.result = juce::Result::fail (why);
+    return partial;
+}
+
+juce::String megabytes (juce::int64 bytes)
+{
+    return juce::String ((double) bytes / (1024.0 * 1024.0), 1) + " MB";
+}
+
+bool leadsThroughLink (const juce::File& root, const juce::File& inside)
+{
+    for (auto f = inside; f != root && f.isAChildOf (root); f = f.getParentDirectory())
+        if (f.isSymbolicLink())
+            return true;
+    return false;
+}
+
+/** Copies the entry's data, never past the announced size plus one byte (so
+    a longer body shows as damage) nor past the archive's remaining budget. */
+juce::Result copyEntry (juce::InputStream& in, juce::FileOutputStream& out, juce::int64 announced,
+                        juce::int64& budget, const juce::String& name)
+{
+    juce::HeapBlock<char> buffer (copyChunkBytes);
+    juce::int64 written = 0;
+    while (! in.isExhausted())
+    {
+        const auto want = (int) juce::jmin ((juce::int64) copyChunkBytes, announced + 1 - written);
+        if (want <= 0)
+            break;
+        const auto got = in.read (buffer, want);
+        if (got <= 0)
+            break;
+        if (got > budget)
+            return juce::Result::fail ("unpacking " + quoted (name) + " would exceed the size limit of the pack");
+        budget -= got;
+        written += got;
+        if (written > announced)
+            return juce::Result::fail (quoted (name) + " is damaged (more data than announced)");
+        if (! out.write (buffer, (size_t) got))
+            return juce::Result::fail ("cannot write " + out.getFile().getFullPathName());
+    }
+    if (written != announced)
+        return juce::Result::fail (quoted (name) + " is damaged or truncated");
+    out.flush();
+    if (out.getStatus().failed())
+        return juce::Result::fail ("cannot write " + out.getFile().getFullPathName());
+    return juce::Result::ok();
+}
+
+bool moveItem (const juce::File& from, const juce::File& to);
+
+bool moveFolderByCopy (const juce::File& from, const juce::File& to)
+{
+    if (! to.createDirectory())
+        return false;
+    bool allMoved = true;
+    for (const auto& child : from.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                   juce::File::FollowSymlinks::no))
+    {
+        const auto target = to.getChildFile (child.getFileName());
+        allMoved = ! target.exists() && moveItem (child, target) && allMoved;
+    }
+    return allMoved && from.deleteRecursively (false);
+}
+
+/** A rename where the file system allows it, else a copy and delete. `to`
+    must not exist: the caller has looked. */
+bool moveItem (const juce::File& from, const juce::File& to)
+{
+    if (std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0)
+        return true;
+    if (from.isSymbolicLink())
+        return false;
+    if (from.isDirectory())
+        return moveFolderByCopy (from, to);
+
+    // Copy beside under a private name, then give it its real name, so a
+    // broken copy never sits under a name the user would trust.
+    const auto partial = to.getSiblingFile ("." + to.getFileName() + ".partial");
+    partial.deleteFile();
+    if (! from.copyFileTo (partial))
+    {
+        partial.deleteFile();
+        return false;
+    }
+    if (to.exists() || std::rename (partial.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) != 0)
+    {
+        partial.deleteFile();
+        return false;
+    }
+    from.deleteFile();
+    return true;
+}
+} // namespace
+
+bool isSafeEntryName (const juce::String& rawName)
+{
+    const auto name = rawName.replaceCharacter ('\\', '/');
+    if (name.isEmpty() || name.startsWithChar ('/'))
+        return false;
+    // "C:..." is absolute (or drive-relative) on the program's home platform.
+    if (name.length() >= 2 && name[1] == ':')
+        return false;
+
+    auto parts = juce::StringArray::fromTokens (name, "/", {});
+    if (name.endsWithChar ('/'))
+        parts.remove (parts.size() - 1); // a folder entry
+    if (parts.isEmpty())
+        return false;
+    for (const auto& part : parts)
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+    return true;
+}
+
+PackUnzipResult unzipPack (const juce::File& archive, const juce::File& folder, const PackArchiveLimits& limits)
+{
+    PackUnzipResult out;
+    juce::ZipFile zip (archive);
+    const auto count = zip.getNumEntries();
+    if (count == 0)
+        return failure (out, "the archive holds no entries");
+    out.opened = true;
+
+    if (count > limits.maxEntries)
+        return failure (out, "the archive holds " + juce::String (count) + " entries, more than the "
+                                 + juce::String (limits.maxEntries) + " a pack may hold");
+
+    // Announced sizes first: a bomb is refused before a byte is written.
+    juce::int64 announcedTotal = 0;
+    for (int i = 0; i < count; ++i)
+        if (const auto* entry = zip.getEntry (i); entry != nullptr && ! entry->isSymbolicLink)
+            announcedTotal += entry->uncompressedSize;
+    if (announcedTotal > limits.maxTotalBytes)
+        return failure (out, "the archive would unpack to " + megabytes (announcedTotal) + ", more than the "
+                                 + megabytes (limits.maxTotalBytes) + " a pack may hold");
+
+    if (! folder.createDirectory())
+        return failure (out, "cannot create " + folder.getFullPathName());
+    if (folder.isSymbolicLink())
+        return failure (out, folder.getFullPathName() + " is a link");
+
+    auto budget = limits.maxTotalBytes;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+        const auto name = entry->filename.replaceCharacter ('\\', '/');
+        if (! isSafeEntryName (name))
+            return failure (out, "the entry " + quoted (name) + " lies outside the pack folder");
+
+        const auto target = folder.getChildFile (name);
+        if (! target.isAChildOf (folder))
+            return failure (out, "the entry " + quoted (name) + " lies outside the pack folder");
+        if (entry->isSymbolicLink)
+        {
+            ++out.linksSkipped;
+            continue;
+        }
+        if (leadsThroughLink (folder, target.getParentDirectory()) || target.isSymbolicLink())
+            return failure (out, "the entry " + quoted (name) + " leads through a link");
+
+        if (name.endsWithChar ('/'))
+        {
+            if (const auto made = target.createDirectory(); made.failed())
+                return failure (out, "cannot create " + target.getFullPathName());
+            continue;
+        }
+        if (target.isDirectory())
+            return failure (out, "the entry " + quoted (name) + " clashes with a folder of the same name");
+        if (const auto made = target.getParentDirectory().createDirectory(); made.failed())
+            return failure (out, "cannot create " + target.getParentDirectory().getFullPathName());
+
+        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+        if (in == nullptr)
+            return failure (out, quoted (name) + " cannot be read");
+
+        target.deleteFile();
+        juce::FileOutputStream file (target);
+        if (file.failedToOpen())
+            return failure (out, "cannot write " + target.getFullPathName());
+        if (const auto copied = copyEntry (*in, file, entry->uncompressedSize, budget, name); copied.failed())
+            return failure (out, copied.getErrorMessage());
+        ++out.filesWritten;
+    }
+    return out;
+}
+
+void cleanExtractedPack (const juce::File& folder)
+{
+    const auto macFolder = folder.getChildFile ("__MACOSX");
+    if (macFolder.isDirectory())
+        macFolder.deleteRecursively (false);
+    for (const auto& shadow : folder.findChildFiles (juce::File::findFiles, true, "._*", juce::File::FollowSymlinks::no))
+        shadow.deleteFile();
+}
+
+juce::File findPackRoot (const juce::File& folder)
+{
+    auto root = folder;
+    for (;;)
+    {
+        const auto files = root.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+        const auto folders = root.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no);
+        if (! files.isEmpty() || folders.size() != 1)
+            return root;
+        root = folders.getFirst();
+    }
+}
+
+bool isPackSound (const juce::File& file)
+{
+    const auto ext = file.getFileExtension().toLowerCase();
+    return ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".flac";
+}
+
+int countPackSounds (const juce::File& root)
+{
+    int sounds = 0;
+    for (const auto& file : root.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        if (isPackSound (file))
+            ++sounds;
+    return sounds;
+}
+
+PackMoveResult movePackContents (const juce::File& root, const juce::File& destination)
+{
+    PackMoveResult result;
+    for (const auto& child : root.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                   juce::File::FollowSymlinks::no))
+    {
+        const auto target = destination.getChildFile (child.getFileName());
+        // exists() misses a dangling link, which is still the user's.
+        if (target.exists() || target.isSymbolicLink())
+            ++result.kept;
+        else if (moveItem (child, target))
+            ++result.moved;
+        else
+            ++result.failed;
+    }
+    return result;
+}
+
+} // namespace zem::tovens

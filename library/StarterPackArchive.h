@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Unpacking and placing a downloaded sample pack. The archive comes from an
+    outside party, so nothing in it is trusted: an entry is written only to a
+    plain file or folder inside the extraction folder, links are never made,
+    the amount unpacked is capped, and files already in the destination are
+    never replaced. Message thread in the program, any thread in tests. */
+namespace zem::tovens
+{
+
+/** Caps on what one archive may unpack to, so a zip bomb fails cleanly. */
+struct PackArchiveLimits
+{
+    int maxEntries = 20000;
+    juce::int64 maxTotalBytes = 4LL * 1024 * 1024 * 1024;
+};
+
+struct PackUnzipResult
+{
+    bool opened = false;   // the archive held at least one readable entry
+    juce::Result result = juce::Result::ok();
+    int filesWritten = 0;
+    int linksSkipped = 0;  // symbolic-link entries, never created
+};
+
+/** Unpacks every entry of `archive` into `folder` (created when missing),
+    overwriting what an earlier entry of the same archive wrote there.
+    `opened` is false when no entry could be read at all (not a ZIP, or a
+    truncated one). Fails, naming the entry, on: an absolute name or one with a
+    ".." part or otherwise outside `folder`; a path through a link; more
+    entries or more bytes than the limits (checked on the announced sizes
+    before anything is written, and again on the bytes actually inflated); an
+    entry whose data is shorter or longer than announced (damaged or
+    truncated); a file that cannot be written. A failed unpack may leave
+    partial files in `folder`; the caller deletes it. */
+[[nodiscard]] PackUnzipResult unzipPack (const juce::File& archive, const juce::File& folder,
+                                         const PackArchiveLimits& limits = {});
+
+/** Whether a ZIP entry name may be written below the extraction folder:
+    relative, no "..", ".", drive or empty parts after backslashes turn into
+    slashes. A trailing slash (a folder entry) is allowed. */
+[[nodiscard]] bool isSafeEntryName (const juce::String& name);
+
+/** Removes the "__MACOSX" folder at the top and every "._*" file anywhere below. */
+void cleanExtractedPack (const juce::File& folder);
+
+/** The pack's real top: descends while a folder holds no files and exactly one folder. */
+[[nodiscard]] juce::File findPackRoot (const juce::File& folder);
+
+/** True for "*.wav;*.aif;*.aiff;*.flac" in any letter case. */
+[[nodiscard]] bool isPackSound (const juce::File& file);
+
+/** The sounds anywhere below `root` (links not followed). */
+[[nodiscard]] int countPackSounds (const juce::File& root);
+
+struct PackMoveResult
+{
+    int moved = 0;  // direct children of the root now in the destination
+    int kept = 0;   // names the destination already held: its item stays, the new one is dropped
+    int failed = 0; // could not be moved (left behind)
+};
+
+/** Moves every direct child of `root` into `destination` under its own name,
+    unless the destination already holds that name: what the user has there is
+    never replaced or deleted. Works across file systems (copy, then delete
+    the source). */
+[[nodiscard]] PackMoveResult movePackContents (const juce::File& root, const juce::File& destination);
+
+} // namespace zem::tovens

@@ -1,0 +1,601 @@
+#include "LibraryTestSupport.h"
+#include "StarterPackSupport.h"
+
+#include "library/StarterPack.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace zem::tovens;
+using zem::test::buildZip;
+using zem::test::patchUint32;
+using zem::test::FakeHttpSource;
+using zem::test::writeBytes;
+using zem::test::zipText;
+using zem::test::zipWav;
+using zem::test::zipZeros;
+
+namespace
+{
+
+/** A home and a temporary folder of our own, so nothing touches the real ones. */
+class StarterPack : public ::testing::Test
+{
+protected:
+    StarterPack()
+    {
+        home.createDirectory();
+        temp.createDirectory();
+        env.set ("HOME", home.getFullPathName());
+        env.set ("TMPDIR", temp.getFullPathName());
+        env.clear ("TOVENS_PACK_DIR");
+        env.clear ("XDG_MUSIC_DIR");
+        env.set ("TOVENS_SAMPLE_PACK_URL", "https://packs.test/packs/ZEM-Sprigpack-1.zip");
+
+        services.temporaryFolder = temp;
+        services.showNotice = [this] (const PackNotice& n) { notices.push_back (n); };
+        useArchive (goodPack());
+    }
+
+    /** The download answers with these bytes (status 200). */
+    void useArchive (const juce::MemoryBlock& bytes)
+    {
+        services.download = [this, bytes] (const juce::String& url, const juce::File& archive)
+        {
+            ++downloads;
+            requestedUrl = url;
+            FakeHttpSource source (200, bytes);
+            return streamPackToFile (source, juce::URL (url), archive);
+        };
+    }
+
+    /** A pack as shipped from a Mac: a top folder holding one folder with the sounds, plus junk. */
+    static juce::MemoryBlock goodPack()
+    {
+        return buildZip ({ zipWav ("ZEM Sprigpack 1/Sounds/Kick.wav"),
+                           zipWav ("ZEM Sprigpack 1/Sounds/Drums/Snare.wav"),
+                           zipText ("ZEM Sprigpack 1/Sounds/Default.zkit", "{}"),
+                           zipText ("ZEM Sprigpack 1/Sounds/._Kick.wav", "fork"),
+                           zipText ("__MACOSX/ZEM Sprigpack 1/Sounds/._Kick.wav", "fork") });
+    }
+
+    juce::File music() const { return home.getChildFile ("Music"); }
+    juce::File sprigpack() const { return music().getChildFile ("ZEM").getChildFile ("Sprigpack 1"); }
+
+    juce::StringArray relativeFilesIn (const juce::File& folder) const
+    {
+        juce::StringArray names;
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            names.add (f.getRelativePathFrom (folder));
+        names.sort (false);
+        return names;
+    }
+
+    bool leftoversRemoved() const
+    {
+        return ! temp.getChildFile (packArchiveFileName).exists() && ! temp.getChildFile (packExtractFolderName).exists();
+    }
+
+    zem::test::TempFolder root;
+    juce::File home = root.folder.getChildFile ("home");
+    juce::File temp = root.folder.getChildFile ("tmp");
+    zem::test::ScopedEnvironment env;
+    PackInstallServices services;
+    std::vector<PackNotice> notices;
+    int downloads = 0;
+    juce::String requestedUrl;
+};
+
+//==============================================================================
+TEST_F (StarterPack, DefaultWorkspaceFollowsTheSettingThenTheFirstExistingMusicFolder)
+{
+    const auto m = music();
+    const auto zem = m.getChildFile ("ZEM");
+    EXPECT_EQ (defaultPackFolder(), zem.getChildFile ("Sprigpack 1")) << "nothing exists yet";
+
+    m.getChildFile ("ZEM Drum Packs").createDirectory();
+    EXPECT_EQ (defaultPackFolder(), m.getChildFile ("ZEM Drum Packs"));
+    zem.getChildFile ("ZEM Sample Pack 1").createDirectory();
+    EXPECT_EQ (defaultPackFolder(), zem.getChildFile ("ZEM Sample Pack 1"));
+    zem.getChildFile ("Sprigpack 1").createDirectory();
+    EXPECT_EQ (defaultPackFolder(), zem.getChildFile ("Sprigpack 1"));
+
+    // A file of the folder's name is not a folder.
+    zem.getChildFile ("Sprigpack 1").deleteRecursively();
+    zem.getChildFile ("Sprigpack 1").create();
+    EXPECT_EQ (defaultPackFolder(), zem.getChildFile ("ZEM Sample Pack 1"));
+
+    const auto missing = root.folder.getChildFile ("nowhere/packs");
+    env.set ("TOVENS_PACK_DIR", missing.getFullPathName());
+    EXPECT_EQ (defaultPackFolder(), missing) << "the setting counts whether or not it exists";
+    env.set ("TOVENS_PACK_DIR", "   ");
+    EXPECT_EQ (defaultPackFolder(), zem.getChildFile ("ZEM Sample Pack 1")) << "a blank setting is no setting";
+
+    EXPECT_EQ (starterPackParentFolder(), zem);
+}
+
+TEST (StarterPackUrl, SettingOverridesAndOnlyWebAddressesAreUsable)
+{
+    struct Case
+    {
+        const char* setting;
+        const char* builtIn;
+        const char* url;
+        bool usable;
+    };
+    const Case cases[] = {
+        { "", "https://dl.test/packs/ZEM-Sprigpack-1.zip", "https://dl.test/packs/ZEM-Sprigpack-1.zip", true },
+        { "  \t", "https://dl.test/p.zip", "https://dl.test/p.zip", true },
+        { "http://mirror.test:8080/p.zip?x=1", "https://dl.test/p.zip", "http://mirror.test:8080/p.zip?x=1", true },
+        { " HTTPS://mirror.test/p.zip ", "", "HTTPS://mirror.test/p.zip", true },
+        { "", "", "", false },
+        { "file:///etc/passwd", "https://dl.test/p.zip", "file:///etc/passwd", false },
+        { "ftp://mirror.test/p.zip", "https://dl.test/p.zip", "ftp://mirror.test/p.zip", false },
+        { "/home/me/p.zip", "https://dl.test/p.zip", "/home/me/p.zip", false },
+        { "https://", "https://dl.test/p.zip", "https://", false },
+        { "https://mirror.test/p.zip; rm -rf ~", "https://dl.test/p.zip", "https://mirror.test/p.zip; rm -rf ~", false },
+        { "https://mirror.test/p.zip\r\nX-Evil: 1", "https://dl.test/p.zip", "https://mirror.test/p.zip\r\nX-Evil: 1", false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = samplePackUrlFrom (c.setting, c.builtIn);
+        EXPECT_EQ (result.url, juce::String (c.url)) << c.setting;
+        EXPECT_EQ (result.isUsable(), c.usable) << c.setting;
+    }
+    EXPECT_TRUE (samplePackUrlFrom ("", defaultSamplePackUrl).isUsable());
+    EXPECT_TRUE (juce::String (defaultSamplePackUrl).endsWith ("/packs/ZEM-Sprigpack-1.zip"));
+}
+
+//==============================================================================
+TEST_F (StarterPack, DownloadWritesTheWholeBodyAndReportsProgress)
+{
+    const auto body = goodPack();
+    FakeHttpSource source (200, body);
+    const auto target = temp.getChildFile (packArchiveFileName);
+    writeBytes (target, zipText ("x", "stale bytes from an earlier try").data);
+
+    std::vector<double> progress;
+    PackDownloadHooks hooks;
+    hooks.onProgress = [&progress] (double p) { progress.push_back (p); };
+    const auto result = streamPackToFile (source, juce::URL ("https://packs.test/p.zip"), target, hooks);
+
+    EXPECT_TRUE (result.succeeded) << result.error;
+    EXPECT_EQ (result.httpStatus, 200);
+    juce::MemoryBlock onDisk;
+    target.loadFileAsData (onDisk);
+    EXPECT_EQ (onDisk, body);
+    ASSERT_FALSE (progress.empty());
+    EXPECT_DOUBLE_EQ (progress.back(), 1.0);
+    EXPECT_TRUE (std::is_sorted (progress.begin(), progress.end()));
+}
+
+TEST_F (StarterPack, DownloadFailuresLeaveNoArchive)
+{
+    const auto target = temp.getChildFile (packArchiveFileName);
+    const auto url = juce::URL ("https://packs.test/p.zip");
+    const auto bigBody = zipZeros ("x", 100000).data;
+
+    struct Case
+    {
+        const char* what;
+        int status;
+        bool answers;
+        std::optional<juce::int64> breakAfter;
+        int expectedStatus;
+    };
+    const Case cases[] = {
+        { "not found, with a page of bytes", 404, true, {}, 404 },
+        { "server error", 500, true, {}, 500 },
+        { "a 2xx that is not the file", 206, true, {}, 206 },
+        { "no answer at all", 0, false, {}, 0 },
+        { "connection drops midway", 200, true, 40000, 200 },
+    };
+    for (const auto& c : cases)
+    {
+        writeBytes (target, bigBody);
+        FakeHttpSource source (c.status, bigBody, c.answers);
+        source.breakAfter = c.breakAfter;
+        const auto result = streamPackToFile (source, url, target);
+        EXPECT_FALSE (result.succeeded) << c.what;
+        EXPECT_EQ (result.httpStatus, c.expectedStatus) << c.what;
+        EXPECT_FALSE (target.exists()) << c.what;
+    }
+
+    // A stop request between pieces ends the transfer as a cancel.
+    FakeHttpSource source (200, bigBody);
+    int pieces = 0;
+    PackDownloadHooks hooks;
+    hooks.shouldStop = [&pieces] { return ++pieces == 2; };
+    const auto stopped = streamPackToFile (source, url, target, hooks);
+    EXPECT_FALSE (stopped.succeeded);
+    EXPECT_TRUE (stopped.cancelled);
+    EXPECT_FALSE (target.exists());
+
+    // An unwritable target (its folder is a file).
+    const auto blocker = temp.getChildFile ("blocker");
+    blocker.create();
+    FakeHttpSource fine (200, bigBody);
+    EXPECT_FALSE (streamPackToFile (fine, url, blocker.getChildFile ("p.zip")).succeeded);
+}
+
+TEST (StarterPackHttp, TheRealSourceNeverReadsLocalFiles)
+{
+    zem::test::TempFolder tmp;
+    const auto secret = tmp.folder.getChildFile ("secret.txt");
+    secret.replaceWithText ("private");
+    JuceHttpSource http;
+    int status = 0;
+    EXPECT_EQ (http.open (juce::URL (secret), status), nullptr);
+    EXPECT_EQ (status, 0);
+}
+
+//==============================================================================
+TEST (StarterPackArchive, EntryNamesThatLeaveTheFolderAreUnsafe)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "Kick.wav", true },
+        { "Pack/Drums/Kick.wav", true },
+        { "Pack/", true },
+        { "Pack/Kick..wav", true },
+        { "..", false },
+        { "../evil.wav", false },
+        { "Pack/../../evil.wav", false },
+        { "Pack\\..\\..\\evil.wav", false },
+        { "/etc/evil", false },
+        { "\\\\server\\share\\evil", false },
+        { "C:/Windows/evil.dll", false },
+        { "C:evil", false },
+        { "Pack//Kick.wav", false },
+        { "./Kick.wav", false },
+        { "", false },
+    };
+    for (const auto& [name, safe] : cases)
+        EXPECT_EQ (isSafeEntryName (name), safe) << name;
+}
+
+TEST_F (StarterPack, UnsafeEntriesFailTheUnpackAndNothingLandsOutside)
+{
+    const auto folder = temp.getChildFile ("x/extract");
+    const auto archive = temp.getChildFile ("a.zip");
+    const std::pair<const char*, juce::String> cases[] = {
+        { "zip slip", "../outside.wav" },
+        { "deep zip slip", "Pack/../../outside.wav" },
+        { "backslash zip slip", "Pack\\..\\..\\outside.wav" },
+        { "absolute", temp.getChildFile ("x/outside.wav").getFullPathName() },
+    };
+    for (const auto& [what, evil] : cases)
+    {
+        folder.deleteRecursively();
+        writeBytes (archive, buildZip ({ zipWav ("Pack/Kick.wav"), zipWav (evil) }));
+        const auto result = unzipPack (archive, folder);
+        EXPECT_TRUE (result.opened) << what;
+        EXPECT_TRUE (result.result.failed()) << what;
+        EXPECT_THAT (result.result.getErrorMessage().toStdString(), ::testing::HasSubstr ("outside the pack folder")) << what;
+        EXPECT_FALSE (temp.getChildFile ("x/outside.wav").exists()) << what;
+        EXPECT_FALSE (temp.getChildFile ("outside.wav").exists()) << what;
+    }
+}
+
+TEST_F (StarterPack, LinkEntriesAreNeverCreated)
+{
+    // JUCE's writer stores a link as a link entry when handed one.
+    const auto secret = root.folder.getChildFile ("secret.txt");
+    secret.replaceWithText ("private");
+    const auto link = root.folder.getChildFile ("link.wav");
+    ASSERT_TRUE (secret.createSymbolicLink (link, true));
+
+    juce::ZipFile::Builder builder;
+    builder.addFile (link, 0, "Pack/link.wav");
+    const auto wav = zipWav ("Pack/Kick.wav");
+    builder.addEntry (new juce::MemoryInputStream (wav.data, true), 9, wav.name, juce::Time::getCurrentTime());
+    juce::MemoryOutputStream bytes;
+    ASSERT_TRUE (builder.writeToStream (bytes, nullptr));
+    const auto archive = writeBytes (temp.getChildFile ("a.zip"), bytes.getMemoryBlock());
+    {
+        juce::ZipFile zip (archive);
+        ASSERT_EQ (zip.getNumEntries(), 2);
+        ASSERT_TRUE (zip.getEntry (0)->isSymbolicLink);
+    }
+
+    const auto folder = temp.getChildFile ("extract");
+    const auto result = unzipPack (archive, folder);
+    EXPECT_TRUE (result.result.wasOk()) << result.result.getErrorMessage();
+    EXPECT_EQ (result.linksSkipped, 1);
+    EXPECT_EQ (result.filesWritten, 1);
+    EXPECT_FALSE (folder.getChildFile ("Pack/link.wav").exists());
+    EXPECT_FALSE (folder.getChildFile ("Pack/link.wav").isSymbolicLink());
+    EXPECT_TRUE (folder.getChildFile ("Pack/Kick.wav").existsAsFile());
+}
+
+TEST_F (StarterPack, OversizedOrOvercrowdedArchivesFailBeforeFillingTheDisk)
+{
+    const auto folder = temp.getChildFile ("extract");
+    const auto archive = temp.getChildFile ("a.zip");
+    PackArchiveLimits limits;
+    limits.maxTotalBytes = 1024 * 1024;
+    limits.maxEntries = 8;
+
+    // Announced size too large: refused before anything is written.
+    auto bomb = buildZip ({ zipWav ("Pack/Kick.wav"), zipZeros ("Pack/bomb.wav", 3 * 1024 * 1024) });
+    EXPECT_LT (bomb.getSize(), 64u * 1024u) << "compresses like a bomb";
+    writeBytes (archive, bomb);
+    auto result = unzipPack (archive, folder, limits);
+    EXPECT_TRUE (result.result.failed());
+    EXPECT_THAT (result.result.getErrorMessage().toStdString(), ::testing::HasSubstr ("more than the 1.0 MB"));
+    EXPECT_EQ (result.filesWritten, 0);
+
+    // A header that lies about the size: inflation stops one byte past the claim.
+    const auto offsets = zem::test::centralHeaderOffsets (bomb);
+    ASSERT_EQ (offsets.size(), 2u);
+    patchUint32 (bomb, offsets[1] + 24, 100);
+    folder.deleteRecursively();
+    writeBytes (archive, bomb);
+    result = unzipPack (archive, folder, limits);
+    EXPECT_TRUE (result.result.failed());
+    EXPECT_THAT (result.result.getErrorMessage().toStdString(), ::testing::HasSubstr ("damaged"));
+    EXPECT_LE (folder.getChildFile ("Pack/bomb.wav").getSize(), 101);
+
+    // Too many entries.
+    std::vector<zem::test::ZipItem> many;
+    for (int i = 0; i < 9; ++i)
+        many.push_back (zipText ("Pack/" + juce::String (i) + ".txt", "x"));
+    folder.deleteRecursively();
+    writeBytes (archive, buildZip (many));
+    result = unzipPack (archive, folder, limits);
+    EXPECT_TRUE (result.result.failed());
+    EXPECT_THAT (result.result.getErrorMessage().toStdString(), ::testing::HasSubstr ("9 entries"));
+}
+
+TEST_F (StarterPack, TruncatedOrDamagedArchivesGiveAnError)
+{
+    const auto folder = temp.getChildFile ("extract");
+    const auto archive = temp.getChildFile ("a.zip");
+    const auto pack = buildZip ({ zipWav ("Pack/Kick.wav"), zipZeros ("Pack/Long.wav", 50000) });
+
+    // Cut off: the directory at the end is gone, so nothing can be read.
+    writeBytes (archive, juce::MemoryBlock (pack.getData(), pack.getSize() / 2));
+    auto result = unzipPack (archive, folder);
+    EXPECT_FALSE (result.opened);
+    EXPECT_TRUE (result.result.failed());
+
+    // Directory intact but an entry's data short of what it announces.
+    auto damaged = pack;
+    const auto offsets = zem::test::centralHeaderOffsets (damaged);
+    ASSERT_EQ (offsets.size(), 2u);
+    patchUint32 (damaged, offsets[1] + 20, 10); // compressed size
+    folder.deleteRecursively();
+    writeBytes (archive, damaged);
+    result = unzipPack (archive, folder);
+    EXPECT_TRUE (result.opened);
+    EXPECT_TRUE (result.result.failed());
+    EXPECT_THAT (result.result.getErrorMessage().toStdString(), ::testing::HasSubstr ("\"Pack/Long.wav\" is damaged"));
+
+    // Not an archive at all.
+    writeBytes (archive, zipText ("x", "<html>Service unavailable</html>").data);
+    EXPECT_FALSE (unzipPack (archive, folder).opened);
+}
+
+//==============================================================================
+TEST_F (StarterPack, InstallPlacesTheSoundsOfTheRealTopFolderInSprigpack)
+{
+    const auto result = installSamplePack (starterPackParentFolder(), services);
+
+    ASSERT_TRUE (result.succeeded()) << result.notice.text;
+    EXPECT_TRUE (notices.empty());
+    EXPECT_EQ (requestedUrl, "https://packs.test/packs/ZEM-Sprigpack-1.zip");
+    EXPECT_EQ (result.workspace, sprigpack());
+    EXPECT_EQ (relativeFilesIn (sprigpack()), juce::StringArray ({ "Default.zkit", "Drums/Snare.wav", "Kick.wav" }));
+    EXPECT_EQ (result.placed.moved, 3);
+    EXPECT_TRUE (leftoversRemoved());
+}
+
+TEST_F (StarterPack, SoundsOfAnyListedFormatAndLetterCaseMakeAPack)
+{
+    for (const auto& [name, sound] : std::initializer_list<std::pair<const char*, bool>> {
+             { "a.wav", true }, { "A.WAV", true }, { "a.aif", true }, { "a.Aiff", true }, { "a.flac", true },
+             { "a.mp3", false }, { "a.ogg", false }, { "a.wav.txt", false }, { "wav", false } })
+        EXPECT_EQ (isPackSound (juce::File ("/p").getChildFile (name)), sound) << name;
+
+    // AIFF only: installed, though the workspace scan lists WAV files alone.
+    useArchive (buildZip ({ zipZeros ("Pack/Kick.AIF", 200), zipZeros ("Pack/Snare.aiff", 200) }));
+    const auto result = installSamplePack (starterPackParentFolder(), services);
+    ASSERT_TRUE (result.succeeded()) << result.notice.text;
+    EXPECT_EQ (relativeFilesIn (sprigpack()), juce::StringArray ({ "Kick.AIF", "Snare.aiff" }));
+}
+
+TEST_F (StarterPack, InstallingAgainKeepsWhatTheUserHas)
+{
+    sprigpack().createDirectory();
+    sprigpack().getChildFile ("Kick.wav").replaceWithText ("my own kick");
+    sprigpack().getChildFile ("Drums").createDirectory();
+    sprigpack().getChildFile ("Drums/Mine.wav").replaceWithText ("mine");
+    sprigpack().getChildFile ("Notes.txt").replaceWithText ("notes");
+
+    const auto result = installSamplePack (starterPackParentFolder(), services);
+
+    ASSERT_TRUE (result.succeeded()) << result.notice.text;
+    EXPECT_EQ (sprigpack().getChildFile ("Kick.wav").loadFileAsString(), "my own kick");
+    EXPECT_EQ (relativeFilesIn (sprigpack()),
+               juce::StringArray ({ "Default.zkit", "Drums/Mine.wav", "Kick.wav", "Notes.txt" }));
+    EXPECT_EQ (result.placed.moved, 1);
+    EXPECT_EQ (result.placed.kept, 2);
+    EXPECT_TRUE (leftoversRemoved());
+}
+
+TEST_F (StarterPack, FailedInstallsSayWhyAndLeaveTheWorkspaceAlone)
+{
+    using Status = PackInstallStatus;
+    const auto junkOnly = buildZip ({ zipText ("Pack/readme.txt", "hi"), zipZeros ("Pack/loop.mp3", 100),
+                                      zipZeros ("Pack/loop.ogg", 100), zipWav ("__MACOSX/Pack/._Kick.wav"),
+                                      zipWav ("Pack/._Snare.wav") });
+    const auto slip = buildZip ({ zipWav ("Pack/Kick.wav"), zipWav ("Pack/../../../Kick.wav") });
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+        Status status;
+        juce::String text;
+    };
+    const std::vector<Case> cases = {
+        { "404", [this] { services.download = [] (auto&, auto& archive) {
+              FakeHttpSource s (404, zipText ("x", "Not Found").data);
+              return streamPackToFile (s, juce::URL ("https://packs.test/p.zip"), archive); }; },
+          Status::downloadFailed, "The sample pack download failed. The server answered 404." },
+        { "unreachable", [this] { services.download = [] (auto&, auto& archive) {
+              FakeHttpSource s (0, {}, false);
+              return streamPackToFile (s, juce::URL ("https://packs.test/p.zip"), archive); }; },
+          Status::downloadFailed, "The sample pack download failed." },
+        { "broken off", [this] { services.download = [] (auto&, auto& archive) {
+              FakeHttpSource s (200, goodPack());
+              s.breakAfter = 100;
+              return streamPackToFile (s, juce::URL ("https://packs.test/p.zip"), archive); }; },
+          Status::downloadFailed, "The sample pack download failed." },
+        { "not a zip", [this] { useArchive (zipText ("x", "<html>hello</html>").data); },
+          Status::notAPack, "The sample pack download was not a valid pack." },
+        { "truncated", [this] { auto p = goodPack(); p.setSize (p.getSize() - 30); useArchive (p); },
+          Status::notAPack, "The sample pack download was not a valid pack." },
+        { "no sounds", [this, junkOnly] { useArchive (junkOnly); }, Status::noSounds, "The sample pack holds no sounds." },
+        { "zip slip", [this, slip] { useArchive (slip); }, Status::unzipFailed,
+          "Could not unzip the sample pack: the entry \"Pack/../../../Kick.wav\" lies outside the pack folder" },
+        { "bad url", [this] { env.set ("TOVENS_SAMPLE_PACK_URL", "file:///etc/passwd"); }, Status::badUrl,
+          "TOVENS_SAMPLE_PACK_URL must be an http:// or https:// address." },
+    };
+
+    sprigpack().createDirectory();
+    sprigpack().getChildFile ("Kick.wav").replaceWithText ("my own kick");
+    for (const auto& c : cases)
+    {
+        notices.clear();
+        useArchive (goodPack());
+        c.arrange();
+        const auto result = installSamplePack (starterPackParentFolder(), services);
+        EXPECT_EQ (result.status, c.status) << c.what;
+        EXPECT_EQ (result.notice.text, c.text) << c.what;
+        ASSERT_EQ (notices.size(), 1u) << c.what;
+        EXPECT_EQ (notices[0].text, c.text) << c.what;
+        EXPECT_EQ (notices[0].icon, c.status == Status::badUrl ? juce::MessageBoxIconType::InfoIcon
+                                                               : juce::MessageBoxIconType::WarningIcon) << c.what;
+        EXPECT_EQ (result.workspace, juce::File()) << c.what;
+        EXPECT_EQ (relativeFilesIn (sprigpack()), juce::StringArray ({ "Kick.wav" })) << c.what;
+        EXPECT_EQ (sprigpack().getChildFile ("Kick.wav").loadFileAsString(), "my own kick") << c.what;
+        EXPECT_FALSE (music().getChildFile ("Kick.wav").exists()) << c.what;
+        EXPECT_FALSE (home.getChildFile ("Kick.wav").exists()) << c.what;
+        EXPECT_TRUE (leftoversRemoved()) << c.what;
+    }
+}
+
+TEST_F (StarterPack, NoConfiguredAddressIsAnInformationNotAnAttempt)
+{
+    const auto none = samplePackUrlFrom ("", "");
+    EXPECT_TRUE (none.url.isEmpty());
+    EXPECT_FALSE (none.isUsable());
+}
+
+TEST_F (StarterPack, ADestinationThatCannotBeAFolderIsReported)
+{
+    const auto parent = root.folder.getChildFile ("packs");
+    parent.createDirectory();
+    parent.getChildFile ("Sprigpack 1").replaceWithText ("a file where the folder would go");
+
+    const auto result = installSamplePack (parent, services);
+    EXPECT_EQ (result.status, PackInstallStatus::destinationFailed);
+    EXPECT_TRUE (result.notice.text.startsWith ("Could not create the folder "));
+    EXPECT_EQ (parent.getChildFile ("Sprigpack 1").loadFileAsString(), "a file where the folder would go");
+    EXPECT_TRUE (leftoversRemoved());
+}
+
+TEST_F (StarterPack, MovesWorkAcrossFileSystems)
+{
+    // /dev/shm is a RAM disk on most Linux systems, unlike the home folder.
+    const auto shm = juce::File ("/dev/shm");
+    if (! shm.isDirectory() || ! shm.hasWriteAccess())
+        GTEST_SKIP() << "no /dev/shm";
+    zem::test::ScopedEnvironment tmpEnv;
+    const auto ramTemp = shm.getChildFile ("zem_pack_test_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    ramTemp.createDirectory();
+    services.temporaryFolder = ramTemp;
+
+    const auto result = installSamplePack (starterPackParentFolder(), services);
+    ramTemp.deleteRecursively();
+
+    ASSERT_TRUE (result.succeeded()) << result.notice.text;
+    EXPECT_EQ (relativeFilesIn (sprigpack()), juce::StringArray ({ "Default.zkit", "Drums/Snare.wav", "Kick.wav" }));
+    EXPECT_EQ (result.placed.failed, 0);
+}
+
+//==============================================================================
+class FakePrompt final : public PackPrompt
+{
+public:
+    void showOffer (const juce::String& t, const juce::String& m, std::function<void (int)> onResult) override
+    {
+        ++shown;
+        title = t;
+        message = m;
+        answer = std::move (onResult);
+    }
+    std::optional<juce::File> chooseFolder (const juce::String& t, const juce::File& start) override
+    {
+        chooserTitle = t;
+        chooserStart = start;
+        return chosen;
+    }
+
+    int shown = 0;
+    juce::String title, message, chooserTitle;
+    juce::File chooserStart;
+    std::optional<juce::File> chosen;
+    std::function<void (int)> answer;
+};
+
+TEST_F (StarterPack, OfferShowsOnlyOverAnEmptyWorkspaceWithItsExactText)
+{
+    FakePrompt prompt;
+    const auto folder = juce::File ("/music/ZEM/Sprigpack 1");
+    EXPECT_FALSE (offerSamplePack (true, folder, prompt, [] (int) {}));
+    EXPECT_EQ (prompt.shown, 0);
+
+    int answered = -1;
+    EXPECT_TRUE (offerSamplePack (false, folder, prompt, [&answered] (int r) { answered = r; }));
+    EXPECT_EQ (prompt.shown, 1);
+    EXPECT_EQ (prompt.title, "ZEM Sprigpack 1");
+    EXPECT_EQ (prompt.message, "No drum samples were found. Install ZEM Sprigpack 1 to:\n/music/ZEM/Sprigpack 1?");
+    prompt.answer (2);
+    EXPECT_EQ (answered, 2);
+}
+
+TEST_F (StarterPack, OfferAnswersInstallUnderMusicOrAChosenFolder)
+{
+    const auto picked = root.folder.getChildFile ("elsewhere");
+    struct Case
+    {
+        int answer;
+        std::optional<juce::File> chosen;
+        std::optional<juce::File> installedInto;
+        bool asksForFolder;
+    };
+    const Case cases[] = {
+        { packOfferInstall, {}, starterPackParentFolder(), false },
+        { packOfferChangeFolder, picked, picked, true },
+        { packOfferChangeFolder, {}, {}, true },
+        { packOfferNotNow, {}, {}, false },
+        { 7, {}, {}, false },
+    };
+    for (const auto& c : cases)
+    {
+        FakePrompt prompt;
+        prompt.chosen = c.chosen;
+        std::optional<juce::File> installed;
+        onPackPromptResult (c.answer, prompt, [&installed] (const juce::File& parent) { installed = parent; });
+        EXPECT_EQ (installed, c.installedInto) << c.answer;
+        EXPECT_EQ (prompt.chooserTitle.isNotEmpty(), c.asksForFolder) << c.answer;
+        if (c.asksForFolder)
+        {
+            EXPECT_EQ (prompt.chooserTitle, "Choose where to install ZEM Sprigpack 1");
+            EXPECT_EQ (prompt.chooserStart, starterPackParentFolder());
+        }
+    }
+}
+
+} // namespace
