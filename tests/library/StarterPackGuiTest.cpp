@@ -1,13 +1,11 @@
-// The starter pack's real windows: the download's progress window and the
-// offer's alert window, on a display.
+// The download's real progress window on a display. (The offer's answers
+// and texts are checked headless against a fake prompt.)
 #include "library/StarterPack.h"
 
 #include "LibraryTestSupport.h"
 #include "StarterPackSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
 
 using namespace zem::tovens;
 
@@ -16,15 +14,6 @@ namespace
 juce::AlertWindow* currentAlert()
 {
     return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-}
-
-juce::StringArray buttonTexts (juce::Component& window)
-{
-    juce::StringArray texts;
-    for (auto* child : window.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child))
-            texts.add (button->getButtonText());
-    return texts;
 }
 } // namespace
 
@@ -58,29 +47,4 @@ TEST (StarterPackDesktop, ProgressWindowDownloadsAndCancelStopsIt)
     EXPECT_FALSE (cancelled.succeeded);
     EXPECT_TRUE (cancelled.cancelled);
     EXPECT_FALSE (target.exists());
-}
-
-TEST (StarterPackDesktop, OfferWindowHasItsThreeAnswersAndShortcuts)
-{
-    juce::ScopedJuceInitialiser_GUI gui;
-    JucePackPrompt prompt;
-
-    const std::pair<juce::KeyPress, int> keys[] = {
-        { juce::KeyPress (juce::KeyPress::returnKey), packOfferInstall },
-        { juce::KeyPress (juce::KeyPress::escapeKey), packOfferNotNow },
-    };
-    for (const auto& [key, expected] : keys)
-    {
-        std::optional<int> answer;
-        EXPECT_TRUE (offerSamplePack (false, juce::File ("/music/ZEM/Sprigpack 1"), prompt,
-                                      [&answer] (int r) { answer = r; }));
-        auto* alert = currentAlert();
-        ASSERT_NE (alert, nullptr);
-        EXPECT_EQ (alert->getName(), "ZEM Sprigpack 1");
-        EXPECT_EQ (buttonTexts (*alert), juce::StringArray ({ "Install", "Change Folder...", "Not Now" }));
-        EXPECT_TRUE (static_cast<juce::Component*> (alert)->keyPressed (key)); // public on Component
-        ASSERT_TRUE (zem::test::pumpUntil ([&answer] { return answer.has_value(); }));
-        EXPECT_EQ (*answer, expected);
-        EXPECT_TRUE (zem::test::pumpUntil ([] { return currentAlert() == nullptr; })) << "deletes itself";
-    }
 }
