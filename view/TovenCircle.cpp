@@ -4,6 +4,7 @@
 #include "theme/ThemeManager.h"
 #include "ui/Profiling.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zem::ui
@@ -114,7 +115,110 @@ void TovenCircle::paint (juce::Graphics& g)
     ZEM_PROFILE_ZONE ("TovenCircle::paint");
     if (getWidth() <= smallestDrawnSize || getHeight() <= smallestDrawnSize)
         return;
-    paintCells (g);
+    switch (state.style)
+    {
+        case 1: paintWedges (g); break;
+        case 2: paintWaves (g); break;
+        default: paintCells (g); break;
+    }
+}
+
+float TovenCircle::waveRadius (int ring, const zem::tovens::RingLfo& lfo, int cells, double t, float unit) noexcept
+{
+    // t of the way round is t x cells steps of the ring; the wave is in [-1, 1].
+    const auto steps = t * static_cast<double> (std::max (cells, 1));
+    const auto x = steps * std::max (lfo.cycles, 1) / std::max (lfo.length, 1) + lfo.phase / 360.0;
+    const auto wave = zem::tovens::RingPatternMath::lfoShape (lfo.shape, x - std::floor (x));
+    return ringRadius (ring, unit) + 1.2f * unit * wave;
+}
+
+double TovenCircle::handFraction (const State& s) noexcept
+{
+    const auto cycleBeats = zem::tovens::RingPatternMath::cycleLength (s.lfos) / 4.0;
+    const auto t = s.beatPosition / cycleBeats;
+    return t - std::floor (t);
+}
+
+void TovenCircle::paintWedges (juce::Graphics& g)
+{
+    const auto area = getLocalBounds().toFloat();
+    const auto centre = area.getCentre();
+    const auto u = unitFor (area);
+    for (int r = 0; r < ringCount; ++r)
+    {
+        const auto& ring = state.rings[static_cast<size_t> (r)];
+        const auto n = static_cast<int> (ring.levels.size());
+        const auto own = ringColour (r, ring.audible);
+        const auto base = own.withMultipliedAlpha (ring.audible ? 1.0f : 0.4f);
+        const auto radius = ringRadius (r, u);
+        const auto stepAngle = juce::MathConstants<float>::twoPi / static_cast<float> (n);
+        const auto playing = playheadCell (state.currentStep, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto start = static_cast<float> (i) * stepAngle - 0.5f * stepAngle + 0.1f * stepAngle;
+            juce::Path wedge;
+            wedge.addCentredArc (centre.x, centre.y, radius + u, radius + u, 0.0f, start, start + 0.8f * stepAngle, true);
+            wedge.addCentredArc (centre.x, centre.y, radius - u, radius - u, 0.0f, start + 0.8f * stepAngle, start, false);
+            wedge.closeSubPath();
+            const auto level = ring.levels[static_cast<size_t> (i)];
+            const auto f = cellFlash[static_cast<size_t> (r)][static_cast<size_t> (i)];
+            g.setColour (level > 0.0f ? base.withMultipliedAlpha (juce::jlimit (0.35f, 1.0f, level + 0.5f * f))
+                                      : base.withMultipliedAlpha (0.15f));
+            g.fillPath (wedge);
+            if (i == playing)
+            {
+                g.setColour (ring.audible ? activeLegacyColours().shellText : own);
+                g.strokePath (wedge, juce::PathStrokeType (juce::jmax (0.3f * u, 1.0f)));
+            }
+        }
+    }
+    paintCentre (g);
+}
+
+void TovenCircle::paintWaves (juce::Graphics& g)
+{
+    const auto area = getLocalBounds().toFloat();
+    const auto centre = area.getCentre();
+    const auto u = unitFor (area);
+    constexpr int pointsPerRing = 192;
+    for (int r = 0; r < ringCount; ++r)
+    {
+        const auto& ring = state.rings[static_cast<size_t> (r)];
+        const auto n = static_cast<int> (ring.levels.size());
+        const auto& lfo = state.lfos[static_cast<size_t> (r)];
+        juce::Path wave;
+        for (int k = 0; k <= pointsPerRing; ++k)
+        {
+            const auto t = static_cast<double> (k) / pointsPerRing;
+            const auto radius = waveRadius (r, lfo, n, t, u);
+            const auto angle = t * juce::MathConstants<double>::twoPi;
+            const juce::Point<float> p (centre.x + static_cast<float> (std::sin (angle)) * radius,
+                                        centre.y - static_cast<float> (std::cos (angle)) * radius);
+            if (k == 0)
+                wave.startNewSubPath (p);
+            else
+                wave.lineTo (p);
+        }
+        wave.closeSubPath();
+        const auto base = ringColour (r, ring.audible).withMultipliedAlpha (ring.audible ? 1.0f : 0.4f);
+        g.setColour (base);
+        g.strokePath (wave, juce::PathStrokeType (juce::jmax (0.3f * u, 1.0f)));
+        for (int i = 0; i < n; ++i)
+            if (ring.levels[static_cast<size_t> (i)] > 0.0f)
+            {
+                const auto t = static_cast<double> (i) / n;
+                const auto radius = waveRadius (r, lfo, n, t, u);
+                const auto angle = t * juce::MathConstants<double>::twoPi;
+                fillCircle (g, { centre.x + static_cast<float> (std::sin (angle)) * radius,
+                                 centre.y - static_cast<float> (std::cos (angle)) * radius }, 1.6f * u);
+            }
+    }
+    const auto hand = handFraction (state) * juce::MathConstants<double>::twoPi;
+    const auto reach = ringRadius (3, u) + 2.0f * u;
+    g.setColour (activeLegacyColours().shellText.withMultipliedAlpha (0.7f));
+    g.drawLine (centre.x, centre.y, centre.x + static_cast<float> (std::sin (hand)) * reach,
+                centre.y - static_cast<float> (std::cos (hand)) * reach, juce::jmax (0.25f * u, 1.0f));
+    paintCentre (g);
 }
 
 void TovenCircle::paintCells (juce::Graphics& g)
@@ -167,7 +271,14 @@ void TovenCircle::paintCells (juce::Graphics& g)
             outlineCircle (g, p, juce::jmax (d + 1.6f * s, 0.0f), 1.6f * s);
         }
     }
+    paintCentre (g);
+}
 
+void TovenCircle::paintCentre (juce::Graphics& g)
+{
+    const auto area = getLocalBounds().toFloat();
+    const auto centre = area.getCentre();
+    const auto u = unitFor (area);
     const auto a = centreFlash;
     const auto c = ringColour (4, state.centreAudible);
     const auto l = juce::jmin (0.3f + 0.7f * a, 1.0f);

@@ -14,8 +14,10 @@ namespace zem::ui
     centre pulse, a playhead cell per ring and short flashes where hits sound.
 
     Passive: it draws the State it was last given plus flash levels that its
-    owner decays (no timer, no mouse or keys of its own). Only drawing style 0
-    is drawn; the other style numbers draw as style 0. Message thread only. */
+    owner decays (no timer, no mouse or keys of its own). Styles: 0 filled and
+    outlined cells (the main view's), 1 annular wedges, 2 each ring as a closed
+    wave of its RingLfo with a hand at beatPosition; other numbers draw as 0.
+    Message thread only. */
 class TovenCircle : public juce::Component
 {
 public:
@@ -65,6 +67,12 @@ public:
     [[nodiscard]] static juce::Point<float> cellCentre (juce::Rectangle<float> area, int ring, int cell, int cells) noexcept;
     /** The cell the playhead sits on: negative steps count back from the end. */
     [[nodiscard]] static int playheadCell (int currentStep, int cells) noexcept;
+    /** Radius of ring r at angle fraction t (0..1 clockwise from twelve) in style 2:
+        R(r) plus 1.2 units times the wave, the wave running `cycles` times round
+        the ring per `length` steps of the ring's own step count. */
+    [[nodiscard]] static float waveRadius (int ring, const zem::tovens::RingLfo& lfo, int cells, double t, float unit) noexcept;
+    /** Angle fraction of the style-2 hand: beatPosition over the waves' common cycle (4 steps a beat). */
+    [[nodiscard]] static double handFraction (const State& s) noexcept;
     /** "series.0".."series.4" (index clamped), saturation 0 when not audible. */
     [[nodiscard]] static juce::Colour ringColour (int index, bool audible) noexcept;
 
@@ -79,6 +87,9 @@ protected:
 
 private:
     void paintCells (juce::Graphics&);
+    void paintWedges (juce::Graphics&);
+    void paintWaves (juce::Graphics&);
+    void paintCentre (juce::Graphics&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovenCircle)
 };

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/RingPatternMath.h"
+#include "ui/Profiling.h"
+
 #include <cmath>
+#include <set>
+#include <string>
 
 using zem::tovens::RingModel;
 using zem::tovens::TovensRing;
@@ -200,6 +205,43 @@ TEST_F (RingFixture, NothingIsDrawnAtSevenPixelsOrLess)
     EXPECT_GT (paintToImage (circle).getPixelAt (4, 4).getAlpha(), 0);
 }
 
+TEST (TovenCircleWave, TheWaveOfEachRingFollowsItsLfoOverTheRingsSteps)
+{
+    // Style 2: t of the way round a ring of n cells is t x n steps, i.e. t x n / 16 bars of the wave.
+    const float u = 5.0f;
+    struct Case { int ring, cells; zem::tovens::RingLfo lfo; };
+    for (const auto c : { Case { 0, 8, {} }, Case { 1, 12, { 3, 1, 12, 90 } }, Case { 2, 16, { 2, 2, 16, 0 } }, Case { 3, 24, { 5, 3, 24, 45 } } })
+        for (const double t : { 0.0, 0.1, 0.25, 0.6, 0.9 })
+        {
+            const auto bars = t * c.cells / 16.0;
+            const auto expected = TovenCircle::ringRadius (c.ring, u) + 1.2f * u * zem::tovens::RingPatternMath::lfoValue (c.lfo, bars);
+            EXPECT_NEAR (TovenCircle::waveRadius (c.ring, c.lfo, c.cells, t, u), expected, 1e-3f) << c.cells << " at " << t;
+        }
+
+    TovenCircle::State s; // four waves of 16 steps: one cycle is 4 beats
+    s.beatPosition = 2.0;
+    EXPECT_DOUBLE_EQ (TovenCircle::handFraction (s), 0.5);
+    s.lfos[3].length = 24; // lcm 48 steps = 12 beats
+    s.beatPosition = 15.0;
+    EXPECT_DOUBLE_EQ (TovenCircle::handFraction (s), 0.25);
+}
+
+TEST (TovenCircleZones, PaintStateAndDecayOpenTheirNamedZones)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    TovenCircle circle;
+    circle.setSize (100, 100);
+    circle.setState ({});
+    circle.decay (0.01);
+    (void) paintToImage (circle);
+    std::set<std::string> names;
+    for (int i = 0; i < zem::profiling::zoneCount.load(); ++i)
+        if (const auto* n = zem::profiling::zoneTable[(size_t) i].name.load())
+            names.insert (n);
+    for (const char* zone : { "TovenCircle::paint", "TovenCircle::setState", "TovenCircle::decay" })
+        EXPECT_EQ (names.count (zone), 1u) << zone;
+}
+
 TEST (RingStepLevels, HitsAreWeightedByTheirDivisorOfTheRing)
 {
     RingModel model;
@@ -282,7 +324,7 @@ TEST (TovensRingPicture, DefaultModelAndAWiderRhythm)
     ring.flashStep (-1, 0);
     ring.decay (0.03);
 
-    juce::Image board (juce::Image::ARGB, 740, 360, true);
+    juce::Image board (juce::Image::ARGB, 740, 740, true);
     {
         juce::Graphics g (board);
         g.fillAll (zem::ui::activeLegacyColours().shellWindow);
@@ -292,6 +334,20 @@ TEST (TovensRingPicture, DefaultModelAndAWiderRhythm)
         plain.setSize (360, 360);
         plain.updateFromModel (RingModel {}, 0);
         plain.paint (g);
+
+        // Styles 1 (the state before the first update) and 2.
+        TovenCircle wedges;
+        wedges.setSize (360, 360);
+        auto s = ring.getState();
+        s.style = 1;
+        wedges.setState (s);
+        g.setOrigin (-380, 380);
+        wedges.paint (g);
+        s.style = 2;
+        s.beatPosition = 1.0;
+        wedges.setState (s);
+        g.setOrigin (380, 0);
+        wedges.paint (g);
     }
     EXPECT_TRUE (writePng (board, "ring_view.png"));
 }
