@@ -11,7 +11,12 @@
 #include "ui/TextWidth.h"
 #include "view/TovensRing.h"
 
+#include "ui/Profiling.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 using zem::ui::RingStepCard;
 using Values = std::array<RingStepCard::RingValues, 4>;
@@ -94,8 +99,13 @@ TEST_F (CardFixture, LoweringStepsPullsHitsAndRotateInAndClearsTheMode)
     EXPECT_EQ (card.modeControl().getSelectedIndex(), -1);
     EXPECT_EQ (changes, 5);
 
-    card.muteChip (1).triggerClick();
-    EXPECT_EQ (changes, 5); // triggerClick is asynchronous: handled by the message loop
+    // Chips and switches only report; the mute greys the row's colour at its next paint.
+    card.muteChip (1).setToggleState (true, juce::sendNotificationSync);
+    card.soloChip (2).setToggleState (true, juce::sendNotificationSync);
+    card.accent.setToggleState (false, juce::sendNotificationSync);
+    card.tripletSwitch().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (changes, 9);
+    EXPECT_EQ (card.modeControl().getSelectedIndex(), -1);
 }
 
 TEST_F (CardFixture, ModesOutOfRangeOrAbsentDoNothing)
@@ -238,6 +248,18 @@ TEST_F (CardFixture, NarrowCardsWrapTheHeaderAndTheSteppers)
     EXPECT_EQ (row.strip, juce::Rectangle<int> (24, row.bounds.getY() + 40 + 52 + 44 + 8, 252, 32));
     EXPECT_EQ (row.bounds.getHeight(), row.strip.getBottom() - row.bounds.getY() + 10);
     EXPECT_EQ (card.getRowGap(), 0);
+}
+
+TEST_F (CardFixture, PaintAndLayoutOpenTheirNamedZones)
+{
+    card.setSize (500, 700);
+    (void) paintToImage (card);
+    std::set<std::string> names;
+    for (int i = 0; i < zem::profiling::zoneCount.load(); ++i)
+        if (const auto* n = zem::profiling::zoneTable[(size_t) i].name.load())
+            names.insert (n);
+    for (const char* zone : { "RingStepCard::paint", "RingStepCard::resized", "RingStepCard::layout" })
+        EXPECT_EQ (names.count (zone), 1u) << zone;
 }
 
 TEST_F (CardFixture, Picture)
