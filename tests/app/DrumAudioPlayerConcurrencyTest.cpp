@@ -25,23 +25,25 @@ TEST (DrumAudioPlayerConcurrency, EventsPushedAfterTheLastStopAllSoundOnceOnThei
     std::vector<std::int64_t> pushed;          // producer only until joined
     std::vector<std::int64_t> lastRound;
     std::atomic<bool> producing { true };
-    std::atomic<std::int64_t> lastTime { 0 };
+    // The device renders no block past this sample, as a real device keeps
+    // pace with the clock: so every event is queued before its block and
+    // sounds on its own sample however the threads are scheduled.
+    std::atomic<std::int64_t> horizon { 2 * blockSize };
 
     std::thread producer ([&] {
         std::int64_t t = 0;
         for (int r = 0; r < rounds; ++r)
         {
-            // Next round once the previous one is due, so the queue never fills.
-            while (rig.player.getSampleClock() + blockSize < t)
+            // Next round once the device has caught up, so the ring never fills.
+            while (rig.player.getSampleClock() + blockSize < horizon.load (std::memory_order_relaxed))
                 std::this_thread::yield();
             // A Stop followed at once by a new start, as Play after Stop does.
             rig.player.invalidateQueuedEvents();
-            if (r == rounds - 1)
-                lastRound.clear();
+            const auto earliest = horizon.load (std::memory_order_relaxed) + blockSize;
             for (int j = 0; j < eventsPerRound; ++j)
             {
                 // 16 samples apart: the engine starts at most 32 voices a block.
-                t = std::max (t + 16, rig.player.getSampleClock() + 2 * blockSize);
+                t = std::max (t + 16, earliest);
                 if (rig.hit (t))
                 {
                     pushed.push_back (t);
@@ -49,20 +51,27 @@ TEST (DrumAudioPlayerConcurrency, EventsPushedAfterTheLastStopAllSoundOnceOnThei
                         lastRound.push_back (t);
                 }
             }
+            horizon.store (t + (r % 3) * blockSize, std::memory_order_release);
         }
-        lastTime.store (t, std::memory_order_relaxed);
+        horizon.store (t + 2 * blockSize, std::memory_order_release);
         producing.store (false, std::memory_order_release);
     });
 
     std::vector<std::int64_t> clicks;
     std::thread device ([&] {
+        const auto render = [&] {
+            for (auto c : rig.block (blockSize))
+                clicks.push_back (c);
+        };
         while (producing.load (std::memory_order_acquire))
-            for (auto c : rig.block (blockSize))
-                clicks.push_back (c);
-        const auto end = lastTime.load (std::memory_order_relaxed) + blockSize;
-        while (rig.player.getSampleClock() <= end)
-            for (auto c : rig.block (blockSize))
-                clicks.push_back (c);
+        {
+            if (rig.player.getSampleClock() + blockSize <= horizon.load (std::memory_order_acquire))
+                render();
+            else
+                std::this_thread::yield();
+        }
+        while (rig.player.getSampleClock() + blockSize <= horizon.load (std::memory_order_acquire))
+            render();
     });
 
     producer.join();
