@@ -1,5 +1,7 @@
 #include "library/StarterPackArchive.h"
 
+#include <cstring>
+
 namespace zem::tovens
 {
 
@@ -111,6 +113,15 @@ bool moveItem (const juce::File& from, const juce::File& to)
 
 bool isSafeEntryName (const juce::String& rawName)
 {
+    // Names come from the archive's bytes: malformed UTF-8 would mislead
+    // every later string operation, and a very deep path exhausts the stack
+    // of JUCE's recursive child-of test.
+    const auto* raw = rawName.toRawUTF8();
+    const auto rawBytes = std::strlen (raw);
+    if (rawBytes == 0 || rawBytes > (size_t) maxEntryNameBytes
+        || ! juce::CharPointer_UTF8::isValidString (raw, (int) rawBytes))
+        return false;
+
     const auto name = rawName.replaceCharacter ('\\', '/');
     if (name.isEmpty() || name.startsWithChar ('/'))
         return false;

@@ -38,9 +38,13 @@ struct PackUnzipResult
 [[nodiscard]] PackUnzipResult unzipPack (const juce::File& archive, const juce::File& folder,
                                          const PackArchiveLimits& limits = {});
 
+/** Longer entry names are refused (bytes of UTF-8). */
+inline constexpr int maxEntryNameBytes = 1024;
+
 /** Whether a ZIP entry name may be written below the extraction folder:
-    relative, no "..", ".", drive or empty parts after backslashes turn into
-    slashes. A trailing slash (a folder entry) is allowed. */
+    valid UTF-8 of at most `maxEntryNameBytes`, relative, no "..", ".", drive
+    or empty parts after backslashes turn into slashes. A trailing slash (a
+    folder entry) is allowed. */
 [[nodiscard]] bool isSafeEntryName (const juce::String& name);
 
 /** Removes the "__MACOSX" folder at the top and every "._*" file anywhere below. */

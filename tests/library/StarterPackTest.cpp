@@ -251,6 +251,13 @@ TEST (StarterPackArchive, EntryNamesThatLeaveTheFolderAreUnsafe)
     };
     for (const auto& [name, safe] : cases)
         EXPECT_EQ (isSafeEntryName (name), safe) << name;
+
+    // Deep paths would exhaust the stack of the child-of test.
+    juce::String deep;
+    while (deep.length() < maxEntryNameBytes)
+        deep << "a/";
+    EXPECT_FALSE (isSafeEntryName (deep + "Kick.wav"));
+    EXPECT_TRUE (isSafeEntryName (deep.substring (0, 1000) + "Kick.wav"));
 }
 
 TEST_F (StarterPack, UnsafeEntriesFailTheUnpackAndNothingLandsOutside)
