@@ -71,11 +71,15 @@ function(zem_add_test)
     # One label per executable: gtest_discover_tests cannot pass a list.
     list(GET Z_LABELS -1 _label)
     # Desktop tests share one display and its keyboard focus: one at a time.
+    # A desktop test that the X server leaves waiting fails after two minutes.
     set(_serial FALSE)
+    set(_timeout 600)
     if(_label STREQUAL "gui")
         set(_serial TRUE)
+        set(_timeout 120)
     endif()
     gtest_discover_tests(${Z_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${_label}" RUN_SERIAL ${_serial}
+                         TIMEOUT ${_timeout}
                          DISCOVERY_TIMEOUT 60)
 endfunction()
 
