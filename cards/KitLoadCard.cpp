@@ -1,6 +1,7 @@
 #include "cards/KitLoadCard.h"
 
 #include "theme/LegacyColourSet.h"
+#include "cards/DialogCardLayout.h"
 #include "ui/CardDrawing.h"
 #include "ui/Fonts.h"
 #include "ui/Profiling.h"
@@ -10,13 +11,7 @@ namespace zem::ui
 
 namespace
 {
-constexpr int margin = 14;
-constexpr int headingRow = 36;
-constexpr int buttonHeight = 28;
-constexpr int buttonGap = 8;
-constexpr int minButtonWidth = 96;
-constexpr int rowHeight = 30;
-constexpr int rowGap = 8;
+using namespace dialogcard;
 constexpr int captionWidth = 96;
 constexpr int switchHeight = 24;
 } // namespace
@@ -76,31 +71,14 @@ void KitLoadCard::cancel()
 
 bool KitLoadCard::keyPressed (const juce::KeyPress& key)
 {
-    if (key == juce::KeyPress::escapeKey)
-    {
-        cancel();
-        return true;
-    }
-    if (key == juce::KeyPress::returnKey)
-    {
-        load();
-        return true;
-    }
-    return false;
+    return handleKeys (key, [this] { load(); }, [this] { cancel(); });
 }
 
 void KitLoadCard::resized()
 {
     ZEM_PROFILE_ZONE ("KitLoadCard::resized");
-    auto inner = getLocalBounds().reduced (margin);
-    inner.removeFromTop (std::min (headingRow, inner.getHeight()));
-
-    auto buttons = inner.removeFromBottom (std::min (buttonHeight, inner.getHeight()));
-    const auto loadWidth = std::min (std::max (loadButton.getPreferredWidth(), minButtonWidth), buttons.getWidth());
-    loadButton.setBounds (buttons.removeFromRight (loadWidth));
-    buttons.removeFromRight (std::min (buttonGap, buttons.getWidth()));
-    const auto cancelWidth = std::min (std::max (cancelButton.getPreferredWidth(), minButtonWidth), buttons.getWidth());
-    cancelButton.setBounds (buttons.removeFromRight (cancelWidth));
+    auto inner = contentArea (getLocalBounds());
+    layoutButtons (inner, loadButton, cancelButton);
 
     captionList.clear();
     const auto nextRow = [this, &inner] (const juce::String& caption) {

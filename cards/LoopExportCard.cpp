@@ -1,5 +1,6 @@
 #include "cards/LoopExportCard.h"
 
+#include "cards/DialogCardLayout.h"
 #include "ui/CardDrawing.h"
 #include "ui/Profiling.h"
 
@@ -10,13 +11,7 @@ namespace zem::ui
 
 namespace
 {
-constexpr int margin = 14;
-constexpr int headingRow = 36;
-constexpr int buttonHeight = 28;
-constexpr int buttonGap = 8;
-constexpr int minButtonWidth = 96;
-constexpr int rowHeight = 30;
-constexpr int rowGap = 8;
+using namespace dialogcard;
 constexpr int captionWidth = 104;
 } // namespace
 
@@ -124,31 +119,14 @@ void LoopExportCard::cancel()
 
 bool LoopExportCard::keyPressed (const juce::KeyPress& key)
 {
-    if (key == juce::KeyPress::escapeKey)
-    {
-        cancel();
-        return true;
-    }
-    if (key == juce::KeyPress::returnKey)
-    {
-        exportNow();
-        return true;
-    }
-    return false;
+    return handleKeys (key, [this] { exportNow(); }, [this] { cancel(); });
 }
 
 void LoopExportCard::resized()
 {
     ZEM_PROFILE_ZONE ("LoopExportCard::resized");
-    auto inner = getLocalBounds().reduced (margin);
-    inner.removeFromTop (std::min (headingRow, inner.getHeight()));
-
-    auto buttons = inner.removeFromBottom (std::min (buttonHeight, inner.getHeight()));
-    const auto exportWidth = std::min (std::max (exportButton.getPreferredWidth(), minButtonWidth), buttons.getWidth());
-    exportButton.setBounds (buttons.removeFromRight (exportWidth));
-    buttons.removeFromRight (std::min (buttonGap, buttons.getWidth()));
-    const auto cancelWidth = std::min (std::max (cancelButton.getPreferredWidth(), minButtonWidth), buttons.getWidth());
-    cancelButton.setBounds (buttons.removeFromRight (cancelWidth));
+    auto inner = contentArea (getLocalBounds());
+    layoutButtons (inner, exportButton, cancelButton);
 
     captionList.clear();
     const auto row = [this, &inner] (const juce::String& caption, juce::Component& control, int preferredWidth,
