@@ -51,3 +51,5 @@ target_compile_definitions(zem_juce INTERFACE $<TARGET_PROPERTY:zem_juce,COMPILE
 find_package(CURL REQUIRED)
 target_link_libraries(zem_juce PUBLIC CURL::libcurl)
 set_target_properties(zem_juce PROPERTIES UNITY_BUILD OFF)
+# Line tables are enough for stack traces through JUCE's own code.
+target_compile_options(zem_juce PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-g1>)
