@@ -6,7 +6,7 @@
 // sequencer itself, so the host-position, stutter and queue operations have
 // nothing to report.
 
-#include "app/DrumAudioPlayer.h"
+#include "view/DrumAudioPlayer.h"
 #include "engine/DrumEngine.h"
 #include "engine/RingModel.h"
 #include "engine/TransportClock.h"

@@ -1,7 +1,7 @@
 // Counts heap allocations in the audio callback: global operator new is
 // replaced in this test binary only.
 
-#include "app/DrumAudioPlayer.h"
+#include "view/DrumAudioPlayer.h"
 
 #include "PlayerTestSupport.h"
 

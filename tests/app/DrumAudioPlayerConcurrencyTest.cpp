@@ -1,6 +1,6 @@
 // The view's timer pushes and voids events while the device thread renders.
 
-#include "app/DrumAudioPlayer.h"
+#include "view/DrumAudioPlayer.h"
 
 #include "PlayerTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "app/DrumAudioPlayer.h"
+#include "view/DrumAudioPlayer.h"
 
 #include "PlayerTestSupport.h"
 

@@ -4,7 +4,7 @@
 // reports a rate and a block size, and an engine whose pad 0 holds a
 // one-frame click so every trigger shows up as one spike at its sample.
 
-#include "app/DrumAudioPlayer.h"
+#include "view/DrumAudioPlayer.h"
 #include "engine/DrumEngine.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>

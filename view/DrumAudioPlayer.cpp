@@ -1,4 +1,4 @@
-#include "app/DrumAudioPlayer.h"
+#include "view/DrumAudioPlayer.h"
 
 #include "engine/DrumEngine.h"
 

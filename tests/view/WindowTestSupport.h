@@ -1,0 +1,139 @@
+#pragma once
+
+// Shared fixture of the main-view tests: a host of our own in either role
+// (stand-alone or plug-in), a fresh HOME per test so nothing touches the
+// user's settings, and painting the window into an image.
+
+#include "view/DrumAudioPlayer.h"
+#include "view/DrumUiHost.h"
+#include "view/DrumWindow.h"
+
+#include "engine/DrumEngine.h"
+#include "engine/RingModel.h"
+#include "engine/TransportClock.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace zem::tovens::test
+{
+
+/** A host without an audio device. In the stand-alone role it owns a player
+    (never started by a device, so tests drive it by hand); in the plug-in
+    role it answers like PluginDrumHost and records what the view hands over. */
+class FakeHost final : public DrumUiHost
+{
+public:
+    explicit FakeHost (bool standalone) : standaloneRole (standalone) {}
+
+    RingModel* getRingModel() override { return &ringModel; }
+    DrumEngine* getEngine() override { return &engine; }
+    TransportClock* getTransportClock() override { return &transportClock; }
+    juce::AudioDeviceManager* getDeviceManager() override { return deviceManager; }
+    DrumAudioPlayer* getAudioPlayer() override { return standaloneRole && playerEnabled ? &player : nullptr; }
+    bool isStandalone() override { return standaloneRole; }
+
+    std::int32_t getHostStep() override { return hostStep; }
+    double getHostStepPosition() override { return hostPosition; }
+    bool isHostSynced() override { return hostSynced; }
+    std::int32_t getStutterRate() override { return -1; }
+    double getStutterBeats() override { return -1.0; }
+    std::int32_t getStutterStep() override { return -1; }
+
+    void publishRingModel() override { ++publishCount; }
+    juce::String getPadSamplePath (std::int32_t pad) override
+    {
+        return pad >= 0 && pad < 16 ? padPaths[(size_t) pad] : juce::String();
+    }
+    void setPadSamplePath (std::int32_t pad, const juce::String& path) override
+    {
+        if (pad >= 0 && pad < 16)
+            padPaths[(size_t) pad] = path;
+    }
+    void auditionPad (std::int32_t pad, float velocity) override { auditions.push_back ({ pad, -1, velocity }); }
+    std::int32_t drainPadHits (HostPadHit* out, std::int32_t capacity) override
+    {
+        std::int32_t n = 0;
+        for (; n < capacity && ! pendingPadHits.empty(); ++n)
+        {
+            out[n] = pendingPadHits.front();
+            pendingPadHits.erase (pendingPadHits.begin());
+        }
+        return n;
+    }
+    std::int32_t drainRingHits (std::int32_t* out, std::int32_t capacity) override
+    {
+        std::int32_t n = 0;
+        for (; n < capacity && ! pendingRingHits.empty(); ++n)
+        {
+            out[n] = pendingRingHits.front();
+            pendingRingHits.erase (pendingRingHits.begin());
+        }
+        return n;
+    }
+
+    bool standaloneRole;
+    bool playerEnabled = true;
+    RingModel ringModel;
+    DrumEngine engine;
+    TransportClock transportClock;
+    DrumAudioPlayer player { engine };
+    juce::AudioDeviceManager* deviceManager = nullptr;
+
+    std::int32_t hostStep = 0;
+    double hostPosition = 0.0;
+    bool hostSynced = false;
+    int publishCount = 0;
+    std::array<juce::String, 16> padPaths;
+    std::vector<HostPadHit> auditions, pendingPadHits;
+    std::vector<std::int32_t> pendingRingHits;
+};
+
+/** Fresh HOME (so application data, caches and the default pack folder are
+    new empty folders) and JUCE's message manager for each test. */
+class WindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const char* old = std::getenv ("HOME"))
+            savedHome = old;
+        home = juce::File::createTempFile ("zem-window-home");
+        ASSERT_TRUE (home.createDirectory());
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("TOVENS_PACK_DIR", home.getChildFile ("pack").getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        ::unsetenv ("TOVENS_PACK_DIR");
+        ::setenv ("HOME", savedHome.toRawUTF8(), 1);
+        home.deleteRecursively();
+    }
+
+    /** A view at its design size on a host in the given role. */
+    std::unique_ptr<DrumWindow> makeWindow (FakeHost& h)
+    {
+        auto w = std::make_unique<DrumWindow> (h);
+        w->setSize (DrumWindow::designWidth, DrumWindow::designHeight);
+        return w;
+    }
+
+    static juce::Image paintToImage (juce::Component& c)
+    {
+        juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+        juce::Graphics g (image);
+        c.paintEntireComponent (g, true);
+        return image;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::File home;
+    juce::String savedHome;
+};
+
+} // namespace zem::tovens::test

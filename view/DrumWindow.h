@@ -1,0 +1,519 @@
+#pragma once
+
+// The main view: the one top-level component of both the stand-alone window
+// and the plug-in editor, built for one fixed design size of 1440 x 932 that
+// its host scales as a whole.
+//
+// The class is large, so its member functions live in several files, one per
+// concern (DrumWindow.cpp: construction and teardown; DrumWindowLayout.cpp:
+// geometry, pages and colours; DrumWindowSettings.cpp: theme, About and update
+// rows; DrumWindowTimer.cpp / DrumWindowSequencer.cpp / DrumWindowStutter.cpp:
+// the 60 Hz loop, the stand-alone sequencer and the stutter card;
+// DrumWindowMidi.cpp / DrumWindowMidiIn.cpp: MIDI out and clock in;
+// DrumWindowAudio.cpp / DrumWindowKeys.cpp: output device and keyboard;
+// DrumWindowRings.cpp / DrumWindowEffects.cpp: ring, centre-lane, effect and
+// mixer controls; DrumWindowHistory.cpp / DrumWindowDocuments.cpp: undo and
+// the document commands; DrumWindowPads.cpp: pads, samples and workspace;
+// DrumWindowSnapshots.cpp: page pictures). This header keeps the same
+// grouping.
+//
+// Everything here runs on the message thread, except the MIDI input callback,
+// which touches only the transport clock's atomics.
+
+#include "view/CycleBar.h"
+#include "view/DrumAudioPlayer.h"
+#include "view/DrumPadWidget.h"
+#include "view/DrumUiHost.h"
+#include "view/MainPanels.h"
+#include "view/RingStepCard.h"
+#include "view/ThemedComponent.h"
+#include "view/TovensRing.h"
+#include "view/UndoHistory.h"
+
+#include "cards/AnalogDelayCard.h"
+#include "cards/BusChannel.h"
+#include "cards/CompMultibandCard.h"
+#include "cards/CompOutputCard.h"
+#include "cards/CompSaturationCard.h"
+#include "cards/DigitalDelayCard.h"
+#include "cards/FilterCard.h"
+#include "cards/FxPairRack.h"
+#include "cards/KitLoadCard.h"
+#include "cards/LoopExportCard.h"
+#include "cards/MixerWidget.h"
+#include "cards/ReverbCard.h"
+#include "cards/SamplePadCard.h"
+#include "cards/StutterCard.h"
+#include "documents/DocumentView.h"
+#include "documents/FxChainSettings.h"
+#include "engine/DrumEngine.h"
+#include "engine/RingModel.h"
+#include "engine/RingSequencer.h"
+#include "engine/StutterScheduler.h"
+#include "engine/TransportClock.h"
+#include "library/SampleLibrary.h"
+#include "ui/RefreshButton.h"
+#include "ui/RingKnob.h"
+#include "ui/RuledButton.h"
+#include "ui/SampleWave.h"
+#include "ui/SegmentedControl.h"
+#include "ui/SelectBox.h"
+#include "ui/SwitchToggle.h"
+#include "ui/ToggleChip.h"
+#include "ui/ValueStepper.h"
+#include "updater/UpdateControls.h"
+#include "updater/Updater.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace zem::ui
+{
+class ZemThemeStudio;
+}
+
+namespace zem::tovens
+{
+
+class DrumWindow : public ThemedComponent,
+                   public juce::DragAndDropContainer,
+                   private juce::Timer,
+                   private juce::ChangeListener,
+                   private juce::MidiInputCallback
+{
+public:
+    static constexpr int designWidth = 1440;
+    static constexpr int designHeight = 932;
+    static constexpr int padCount = 16;
+
+    /** Builds, binds and starts everything; the caller sets the size. */
+    explicit DrumWindow (DrumUiHost& host);
+    ~DrumWindow() override;
+
+    //==========================================================================
+    // Layout, pages and panels (DrumWindowLayout.cpp)
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void lookAndFeelChanged() override;
+
+    /** The seven pages under the tab row, in tab order. */
+    enum class Page { sampler, library, mixer, mainOut, fxBus, stutter, settings };
+    void showPage (Page page);
+    [[nodiscard]] Page currentPage() const noexcept;
+
+    //==========================================================================
+    // Keyboard commands (DrumWindowKeys.cpp); the stand-alone window forwards its keys here.
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+
+    //==========================================================================
+    // Documents, kits and loop export (DrumWindowDocuments.cpp)
+    /** Renders the current pattern to `file` as the command line's "--export-loop" does. */
+    juce::Result exportLoop (const juce::File& file, const LoopExportOptions& options);
+
+    //==========================================================================
+    // Page snapshots (DrumWindowSnapshots.cpp)
+    /** Writes one PNG per page into `folder` ("--snapshots"). */
+    juce::Result saveSnapshots (const juce::File& folder);
+
+    //==========================================================================
+    // Pads and samples (DrumWindowPads.cpp)
+    void rescanWorkspace();
+
+    // Read-only access for tests and the hosts.
+    [[nodiscard]] DrumUiHost& getHost() noexcept { return host; }
+    [[nodiscard]] bool isPlaying() const noexcept { return playing; }
+    [[nodiscard]] int getSelectedPad() const noexcept { return selectedPad; }
+    [[nodiscard]] const DocumentViewState& viewState() const noexcept { return docState; }
+
+private:
+    //==========================================================================
+    // Host answers kept for the view's life (DrumWindow.cpp)
+    DrumUiHost& host;
+    RingModel* ringModel = nullptr;
+    DrumEngine* engine = nullptr;
+    TransportClock* transportClock = nullptr;
+    RingSequencer sequencer;
+    juce::AudioDeviceManager* deviceManager = nullptr;
+
+    /** The view's own state as the document readers see it (pads, mixer, routing, workspace). */
+    DocumentViewState docState;
+    class Documents;
+    std::unique_ptr<Documents> documents; // the DocumentView over this window (DrumWindowDocuments.cpp)
+
+    //==========================================================================
+    // Panels and header (DrumWindowLayout.cpp)
+    PanelBorder panelBorder { true };
+    HeaderPanel headerPanel;
+    CaptionLayer captionLayer;
+    CycleBar cycleBar;
+    TovensRing ringView;
+    zem::ui::RingStepCard ringStepCard;
+
+    //==========================================================================
+    // Ring and centre-lane controls (DrumWindowRings.cpp)
+    std::array<std::uint16_t, RingModel::ringCount>& ringPadMasks = docState.ringPadMasks;
+    std::array<std::uint16_t, RingModel::ringCount>& ringPadInverts = docState.ringPadInverts;
+    int& centrePad = docState.centrePad;
+
+    //==========================================================================
+    // Transport (DrumWindowTimer.cpp, DrumWindowSequencer.cpp)
+    zem::ui::RuledButton playButton { "STOP" };
+
+    //==========================================================================
+    // Ring and centre-lane controls (DrumWindowRings.cpp)
+    zem::ui::RingKnob tempoKnob { "Tempo" };
+    zem::ui::RingKnob swingKnob { "Swing" };
+
+    //==========================================================================
+    // Documents, kits and loop export (DrumWindowDocuments.cpp)
+    zem::ui::RuledButton saveProjectButton { "save" };
+    zem::ui::RuledButton loadProjectButton { "load" };
+    zem::ui::RuledButton exportLoopButton { "Export Audio Loop" };
+    class ExportBackdrop;
+    std::unique_ptr<juce::FileChooser> exportChooser;
+    bool exportBusy = false;
+    std::function<void()> exportFinished;
+    zem::ui::LoopExportCard exportCard;
+    std::unique_ptr<ExportBackdrop> exportBackdrop;
+    LoopExportOptions exportOptions;
+    zem::ui::KitLoadCard kitLoadCard;
+    std::unique_ptr<ExportBackdrop> kitLoadBackdrop;
+    juce::String pendingKitPath;
+    int currentKitIndex = 0;
+
+    //==========================================================================
+    // Settings, theme and About (DrumWindowSettings.cpp)
+    zem::ui::RuledButton nextThemeButton { "Next Theme" };
+    zem::ui::RuledButton editThemeButton { "Edit Theme" };
+
+    //==========================================================================
+    // Ring presets (DrumWindowRings.cpp; files in DrumWindowDocuments.cpp)
+    ChevronButton ringsPresetPrev { false };
+    ChevronButton ringsPresetNext { true };
+    zem::ui::RuledButton ringsPresetSave { "save" };
+    zem::ui::RuledButton ringsPresetLoad { "load" };
+    zem::ui::SelectBox ringsPresetBox;
+    juce::Array<juce::File>& ringsPresetFiles = docState.ringPresetFiles;
+
+    //==========================================================================
+    // Ring and centre-lane controls (DrumWindowRings.cpp)
+    zem::ui::SwitchToggle monoRingsToggle { "Mono Rings" };
+    zem::ui::SwitchToggle velocityToggle { "Velocity" };
+    zem::ui::RuledButton innerButton { "Inner" };
+    zem::ui::RuledButton outerButton { "Outer" };
+    juce::Label centreCaption;
+    zem::ui::ValueStepper centrePadStepper { true };
+    zem::ui::ValueStepper centreRateStepper { true };
+    zem::ui::ToggleChip centreMuteChip { "M", 0 };
+    zem::ui::ToggleChip centreSoloChip { "S", 1 };
+    struct RingRow
+    {
+        juce::Label name;
+        zem::ui::ToggleChip mute { "M", 0 };
+        zem::ui::ToggleChip solo { "S", 1 };
+        zem::ui::RingKnob steps { "Steps" }, beats { "Beats" }, rotate { "Rotate" }, multiply { "Multiply" };
+        juce::Label slash { {}, "/" }, plus { {}, "+" }, times { {}, "x" };
+    };
+    std::array<RingRow, RingModel::ringCount> ringRows;
+
+    //==========================================================================
+    // Pads and samples (DrumWindowPads.cpp)
+    DrumPadWidget padGrid;
+    int selectedPad = 0;
+    zem::ui::SamplePadCard padCard;
+    zem::ui::RuledButton showInLibraryButton { "Show in Library" };
+    zem::ui::RuledButton randomFillButton { "Random Fill" };
+    zem::ui::RuledButton clearGridButton { "Clear Grid" };
+
+    //==========================================================================
+    // Undo history (DrumWindowHistory.cpp)
+    zem::ui::RuledButton undoButton { "Undo" };
+    zem::ui::RuledButton redoButton { "Redo" };
+    UndoHistory history { 500, 64u * 1024u * 1024u };
+    bool& restoring = docState.restoring;
+    int settleTicks = 4;
+    class HistoryPoll;
+    std::unique_ptr<HistoryPoll> historyPoll;
+
+    //==========================================================================
+    // Pads and samples (DrumWindowPads.cpp)
+    std::array<std::shared_ptr<zem::ui::SampleWave>, padCount> padWaves;
+    std::array<juce::String, padCount>& padSamplePaths = docState.padPaths;
+    zem::ui::SampleLibrary library;
+    juce::Label workspacePathLabel;
+    zem::ui::RuledButton changeWorkspaceButton { "Change" };
+    zem::ui::RuledButton getPackButton { "Get Pack" };
+
+    //==========================================================================
+    // Audio output (DrumWindowAudio.cpp)
+    juce::Label outputDeviceLabel { {}, "Output Device" };
+    zem::ui::SelectBox outputDeviceBox;
+    zem::ui::RefreshButton outputRefreshButton;
+    juce::StringArray outputDeviceIds;
+    juce::String lastDeviceError;
+
+    //==========================================================================
+    // Effects and mixer (DrumWindowEffects.cpp)
+    zem::ui::RingKnob volumeKnob { "Volume" };
+
+    //==========================================================================
+    // Kit presets (DrumWindowDocuments.cpp)
+    zem::ui::SelectBox kitBox;
+    ChevronButton kitPrev { false };
+    ChevronButton kitNext { true };
+    zem::ui::RuledButton kitSave { "save" };
+    zem::ui::RuledButton kitLoad { "load" };
+    juce::Array<juce::File>& kitFiles = docState.kitFiles;
+
+    //==========================================================================
+    // Pad routing modes (DrumWindowRings.cpp, DrumWindowPads.cpp)
+    zem::ui::RuledButton multiSourceButton { "Multi-Source" };
+    zem::ui::RuledButton multiInputButton { "Multi-Input" };
+    zem::ui::RuledButton playOnSelectButton { "Play on Select" };
+    bool& multiSource = docState.multiSource;
+    bool& multiInput = docState.multiInput;
+    bool& playOnSelect = docState.playOnSelect;
+
+    //==========================================================================
+    // Page tabs (DrumWindowLayout.cpp)
+    zem::ui::SegmentedControl tabs { juce::StringArray { "Sampler", "Library", "Mixer", "Main Out", "FX Bus", "Stutter", "Settings" }, 0 };
+
+    //==========================================================================
+    // MIDI output (DrumWindowMidi.cpp)
+    juce::Component voicesPage;
+    juce::Label midiOutputLabel;
+    zem::ui::SelectBox midiOutputBox;
+    zem::ui::RefreshButton midiOutputRefresh;
+    zem::ui::SwitchToggle virtualPortToggle { "Virtual Port" };
+    juce::String midiOutputId;
+
+    //==========================================================================
+    // Pages (DrumWindowLayout.cpp switches them; DrumWindowEffects.cpp wires them)
+    bool libraryShown = false;
+    zem::ui::MixerWidget mixer;
+    bool mixerShown = false;
+    juce::Component mainOutPage;
+    zem::ui::FilterCard masterFilterCard;
+    zem::ui::CompMultibandCard multibandCard;
+    zem::ui::CompSaturationCard saturationCard;
+    zem::ui::CompOutputCard outputCard;
+    std::array<float, 4096> analyserHistory {};
+    std::array<float, 1024> scopeHistoryLeft {};
+    std::array<float, 1024> scopeHistoryRight {};
+    zem::ui::FxPairRack fxRack;
+    bool refreshingCards = false;
+    bool mainOutShown = false;
+    juce::Component fxBusPage;
+    zem::ui::BusChannel auxAChannel { "Aux A" };
+    zem::ui::BusChannel auxBChannel { "Aux B" };
+    zem::ui::ReverbCard reverbCard;
+    zem::ui::DigitalDelayCard digitalDelayCard;
+    zem::ui::AnalogDelayCard analogDelayCard;
+    zem::ui::SegmentedControl delayTypeControl { juce::StringArray { "Digital", "Analog" }, 0 };
+    bool& delaySync = docState.delaySync;
+    int& delayDivision = docState.delayDivision;
+    bool fxBusShown = false;
+    juce::Component settingsPage;
+    juce::Label clockSourceLabel { {}, "Clock Source" };
+    zem::ui::SelectBox clockSourceBox;
+    juce::Label midiInputLabel { {}, "MIDI Input" };
+    zem::ui::SelectBox midiInputBox;
+    zem::ui::RefreshButton midiInputRefresh;
+    juce::Label midiInStatusLabel;
+    bool settingsShown = false;
+    zem::ui::StutterCard stutterCard;
+    bool stutterShown = false;
+
+    //==========================================================================
+    // Stutter (DrumWindowStutter.cpp, DrumWindowSequencer.cpp)
+    StutterScheduler stutterScheduler;
+
+    //==========================================================================
+    // Settings sections and About (DrumWindowSettings.cpp)
+    SettingsSection midiSection { "MIDI" };
+    SettingsSection audioSection { "Audio" };
+    SettingsSection workspaceSection { "Workspace" };
+    SettingsSection themeSection { "Theme" };
+    SettingsSection aboutSection { "About" };
+    AboutLogo aboutLogo;
+    juce::Label productNameLabel, versionLabel, buildLabel, locationLabel;
+    std::array<juce::Label, 4> aboutCaptions;
+    juce::HyperlinkButton websiteLink;
+    zem::ui::SelectBox themeBox;
+    juce::Label themeLabel { {}, "Theme" };
+    juce::Label fontLabel { {}, "Font" };
+    zem::ui::SelectBox fontBox;
+    juce::StringArray fontNames;
+
+    //==========================================================================
+    // MIDI clock input (DrumWindowMidiIn.cpp)
+    int clockSourceIndex = 0;
+    std::unique_ptr<juce::MidiInput> midiInput;
+    juce::String midiInputId;
+
+    //==========================================================================
+    // Layout (DrumWindowLayout.cpp)
+    juce::Rectangle<int> lastContentArea;
+
+    //==========================================================================
+    // Theme editor (DrumWindowSettings.cpp)
+    std::unique_ptr<zem::ui::ZemThemeStudio> themeStudio;
+    std::unique_ptr<juce::DocumentWindow> themeStudioWindow;
+
+    //==========================================================================
+    // Mixer and pad state (DrumWindowEffects.cpp, DrumWindowPads.cpp)
+    std::array<std::array<float, 2>, padCount>& padSends = docState.sends;
+    std::array<float, padCount>& padPans = docState.pans;
+    std::array<bool, padCount>& padMuted = docState.padMuted;
+    std::array<bool, padCount>& padSoloed = docState.padSoloed;
+
+    //==========================================================================
+    // Stand-alone sequencer (DrumWindowSequencer.cpp)
+    bool playing = false;
+
+    //==========================================================================
+    // Workspace (DrumWindowPads.cpp)
+    juce::File& workspaceFolder = docState.workspaceFolder;
+    juce::File lastExportFolder;
+
+    //==========================================================================
+    // Updates (DrumWindowSettings.cpp)
+    std::unique_ptr<Updater> updater;
+    std::unique_ptr<UpdateControls> updateControls;
+
+    //==========================================================================
+    // Layout (DrumWindowLayout.cpp)
+    bool firstLayoutDone = false;
+
+    //==========================================================================
+    // Member functions by file. Each file owns its block of declarations.
+
+    // DrumWindowLayout.cpp -----------------------------------------------------
+    void layoutMain (juce::Rectangle<int> area);
+    void syncPageTabs();
+    void hideStandaloneSections();
+    void setToggleLook (zem::ui::RuledButton& button, bool on, juce::Colour onColour);
+    void setChevronLook (ChevronButton& a, ChevronButton& b);
+    void applyHeaderButtonColours();
+    void applyViewColours();
+    void layoutSettingsPage (juce::Rectangle<int> area);
+    void centreExportCard();
+    void centreKitLoadCard();
+
+    // DrumWindowSettings.cpp ---------------------------------------------------
+    void buildThemeSection();
+    void buildAboutSection();
+    void buildUpdater();
+    void applyThemeEverywhere();
+    void openThemeStudio();
+    void syncThemeBox();
+    void applyAppFont (const juce::String& name);
+    void selectAppFontInBox();
+
+    // DrumWindowTimer.cpp ------------------------------------------------------
+    void timerCallback() override;
+    void updatePlayButton();
+    void updateStatusLine();
+
+    // DrumWindowSequencer.cpp --------------------------------------------------
+    void bindTransportControls();
+    void togglePlay();
+    void stopTransport();
+    void stopAndCutTails();
+    void advanceTransport();
+    [[nodiscard]] DrumAudioPlayer* activePlayer();
+
+    // DrumWindowStutter.cpp ----------------------------------------------------
+    void wireStutterCard();
+    void refreshStutterCard();
+    void refreshStutterDisplay();
+    void selectStutterSlot (int slot, bool latch);
+    void releaseStutterSlot (int slot);
+
+    // DrumWindowMidi.cpp -------------------------------------------------------
+    void buildMidiChannelSection();
+    void buildMidiOutputRow();
+    void layoutVoicesPage (juce::Rectangle<int> area);
+    void refreshMidiChannelSection();
+    void refreshMidiOutputList();
+    void openSelectedMidiOutput();
+    void silenceMidiOutputs();
+    void closeMidiOutputs();
+    void sendPadNote (int pad, float velocity);
+
+    // DrumWindowMidiIn.cpp -----------------------------------------------------
+    void bindMidiInputControls();
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+    void refreshMidiInputList();
+    void openSelectedMidiInput();
+    void setClockSource (int index);
+    void updateMidiInStatus();
+
+    // DrumWindowAudio.cpp ------------------------------------------------------
+    void bindAudioOutputControls();
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void refreshOutputDeviceList();
+    void selectOutputDevice (int index);
+    void scheduleDeviceRefresh();
+    [[nodiscard]] bool openDeviceIsNotDefault();
+    void appendAudioLog (const juce::String& line);
+
+    // DrumWindowRings.cpp ------------------------------------------------------
+    void bindTempoSwing();
+    void bindArbitrationControls();
+    void bindRingPresetControls();
+    void buildRingControls();
+    void applyRingPadRouting();
+    void refreshRingControls();
+    void refreshPadNames();
+
+    // DrumWindowEffects.cpp ----------------------------------------------------
+    void bindFxBusPage();
+    void bindMainOutPage();
+    void bindFxRackAndMixer();
+    void bindVolumeKnob();
+    void layoutMainOutPage (juce::Rectangle<int> area);
+    void layoutBusCards (juce::Rectangle<int> area);
+    void applyFxChain (const FxChainSettings& settings);
+    [[nodiscard]] FxChainSettings captureFxChain();
+    void refreshMasterCards();
+    void refreshMixer();
+    void refreshPadFxRack();
+    void refreshReverbCard();
+    void refreshSendModes();
+    void refreshDelayCards();
+
+    // DrumWindowHistory.cpp ----------------------------------------------------
+    void bindHistoryControls();
+    void recordHistoryBaseline();
+    void commitHistory();
+    [[nodiscard]] juce::String captureStateText();
+    void restoreStateText (const juce::String& text);
+    void undo();
+    void redo();
+    void updateUndoRedoButtons();
+
+    // DrumWindowDocuments.cpp --------------------------------------------------
+    void bindDocumentControls();
+    void bindKitControls();
+    void refreshKitList();
+    void refreshRingsPresetFiles();
+
+    // DrumWindowPads.cpp -------------------------------------------------------
+    void bindPadControls();
+    void bindWorkspaceControls();
+    void startWorkspace();
+    void offerStarterPack();
+    void triggerPad (int pad, float velocity);
+    void refreshSelectedPad();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumWindow)
+};
+
+} // namespace zem::tovens

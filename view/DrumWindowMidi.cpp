@@ -1,0 +1,16 @@
+#include "view/DrumWindowParts.h"
+
+namespace zem::tovens
+{
+
+void DrumWindow::buildMidiChannelSection() {}
+void DrumWindow::buildMidiOutputRow() {}
+void DrumWindow::layoutVoicesPage (juce::Rectangle<int>) {}
+void DrumWindow::refreshMidiChannelSection() {}
+void DrumWindow::refreshMidiOutputList() {}
+void DrumWindow::openSelectedMidiOutput() {}
+void DrumWindow::silenceMidiOutputs() {}
+void DrumWindow::closeMidiOutputs() {}
+void DrumWindow::sendPadNote (int, float) {}
+
+} // namespace zem::tovens

@@ -1,0 +1,21 @@
+#include "view/ThemedComponent.h"
+
+#include "theme/studio/ThemeCatalog.h"
+
+namespace zem::tovens
+{
+
+ThemedComponent::ThemedComponent()
+{
+    zem::ui::selectTheme (zem::ui::currentThemeId().toStdString(), nullptr);
+    lookAndFeel = std::make_unique<ZemLookAndFeel>();
+    setLookAndFeel (lookAndFeel.get());
+}
+
+ThemedComponent::~ThemedComponent()
+{
+    setLookAndFeel (nullptr);
+    lookAndFeel.reset();
+}
+
+} // namespace zem::tovens

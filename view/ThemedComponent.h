@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ui/ZemLookAndFeel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace zem::tovens
+{
+
+/** A component that owns its own look-and-feel: on construction it makes the
+    current theme current again and installs a fresh ZemLookAndFeel; the
+    look-and-feel goes before the component base. */
+class ThemedComponent : public juce::Component
+{
+public:
+    ThemedComponent();
+    ~ThemedComponent() override;
+
+private:
+    std::unique_ptr<ZemLookAndFeel> lookAndFeel;
+};
+
+} // namespace zem::tovens
