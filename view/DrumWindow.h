@@ -52,6 +52,7 @@
 #include "engine/StutterScheduler.h"
 #include "engine/TransportClock.h"
 #include "library/SampleLibrary.h"
+#include "library/StarterPack.h"
 #include "ui/RefreshButton.h"
 #include "ui/RingKnob.h"
 #include "ui/RuledButton.h"
@@ -71,6 +72,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace zem::ui
 {
@@ -124,6 +127,19 @@ public:
     //==========================================================================
     // Pads and samples (DrumWindowPads.cpp)
     void rescanWorkspace();
+
+    /** The dialogs of the pads and the workspace: the starter-pack offer, the
+        folder choosers (modal) and the information boxes (asynchronous). The
+        view starts with JUCE's own; tests put scripted ones in. */
+    class Dialogs : public PackPrompt
+    {
+    public:
+        /** An asynchronous message box with the information icon and one button. */
+        virtual void showInformation (const juce::String& title, const juce::String& text) = 0;
+    };
+    void setDialogs (std::unique_ptr<Dialogs> newDialogs);
+    /** What a pack installation reaches outside (download, notices, temporary folder). */
+    void setPackInstallServices (PackInstallServices services);
 
     // Read-only access for tests and the hosts.
     [[nodiscard]] DrumUiHost& getHost() noexcept { return host; }
@@ -249,6 +265,8 @@ private:
     juce::Label workspacePathLabel;
     zem::ui::RuledButton changeWorkspaceButton { "Change" };
     zem::ui::RuledButton getPackButton { "Get Pack" };
+    std::unique_ptr<Dialogs> dialogs;
+    std::optional<PackInstallServices> packServices; // unset: the real download and message boxes
 
     //==========================================================================
     // Audio output (DrumWindowAudio.cpp)
@@ -498,6 +516,8 @@ private:
     void undo();
     void redo();
     void updateUndoRedoButtons();
+    /** Pushes the current state as a step with this label; updates the buttons when one was recorded. */
+    void recordHistoryStep (const juce::String& label);
 
     // DrumWindowDocuments.cpp --------------------------------------------------
     void bindDocumentControls();
@@ -512,6 +532,42 @@ private:
     void offerStarterPack();
     void triggerPad (int pad, float velocity);
     void refreshSelectedPad();
+    /** The documents' view of this window, made on first use. */
+    [[nodiscard]] DocumentView& docs();
+    /** Scans the workspace and fills the pads; `keepHostPads` leaves every pad alone that the host holds a path for. */
+    void scanWorkspace (bool keepHostPads);
+    /** False when the file could not be decoded (the pad is unchanged). */
+    bool loadPadSample (int pad, const juce::File& file);
+    void clearPad (int pad);
+    [[nodiscard]] juce::File resolveSamplePath (const juce::String& storedPath);
+    [[nodiscard]] juce::String hostSamplePath (const juce::File& file);
+    void applyPadSettings (int pad, bool applyGain);
+    void loadSampleToPad (int pad, const juce::File& file);
+    void selectPad (int pad);
+    void randomFill();
+    void randomFillWith (juce::Random& random);
+    [[nodiscard]] juce::Array<juce::File> gatherLibrarySounds();
+    void clearGrid();
+    void swapPads (int a, int b);
+    void syncLibraryFolder();
+    void loadLibraryState();
+    void saveLibraryState();
+    void chooseLibraryFolder();
+    void chooseWorkspaceFolder();
+    void showSelectedPadInLibrary();
+    void padMarkerChanged (int pad, int ring, int state);
+    void padMuteChanged (int pad, bool muted);
+    void padSoloChanged (int pad, bool soloed);
+    void offerSamplePack();
+    void onPackPromptResult (int result);
+    void installSamplePack (const juce::File& parent);
+    // Hooks of the documents' view (DrumWindowParts.h).
+    void padSampleLoaded (int pad, const std::vector<float>& mono, double rateHz, const juce::String& name);
+    void padSampleCleared (int pad);
+    void refreshSampleLibrary();
+    void setLibraryRoot (const juce::File& root, const juce::File& openFolder);
+
+    friend struct PadsTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumWindow)
 };

@@ -11,5 +11,6 @@ void DrumWindow::restoreStateText (const juce::String&) {}
 void DrumWindow::undo() {}
 void DrumWindow::redo() {}
 void DrumWindow::updateUndoRedoButtons() {}
+void DrumWindow::recordHistoryStep (const juce::String&) {}
 
 } // namespace zem::tovens

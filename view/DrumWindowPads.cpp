@@ -1,14 +1,698 @@
+// The sixteen sample pads of the main view: the drum-pack workspace and its
+// scan, loading and emptying pads, the pad panel and its engine settings,
+// playing a pad, random fill, Clear Grid, swapping, the sample library's
+// callbacks and the starter-pack offer.
+//
+// The pad state itself lives in docState, and the documents layer
+// (ViewServices, LibrarySettingsFile, KitDocument, ProjectDocument) does the
+// loading, clearing and applying against it through `docs()`, so a kit or a
+// project read goes through exactly the same code as a click here. What is
+// left in this file is the view's part: the scan, the grid and panel
+// refreshes and the bindings. Message thread only.
+//
+// In the plug-in the editor (and with it this view) is built each time the
+// host opens it, often after the host restored pads from its saved state.
+// The construction-time scan therefore leaves every pad alone for which the
+// host holds a sample path: those pads keep the sample the processor loaded,
+// and the timer's pad mirror brings their names and waveforms into the view.
+// The starter kit of the workspace is then loaded only when the host holds no
+// pad at all, so a restored kit is never replaced behind the user's back.
+
 #include "view/DrumWindowParts.h"
+
+#include "documents/KitDocument.h"
+#include "documents/LibrarySettingsFile.h"
+#include "documents/ProjectDocument.h"
+#include "documents/ViewServices.h"
+#include "library/AudioFileMono.h"
+#include "theme/LegacyColourSet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace zem::tovens
 {
+namespace
+{
+    /** Workspace files with these names (without extension, exact case) go to the first pads, in this order. */
+    constexpr const char* preferredSampleNames[] {
+        "808 Kick", "Trap Snare", "Trap Clap", "HiHat Tight 1", "HiHat Real Open 1", "Snare Dirty Stick",
+        "Bit Snare", "Floor Tom", "High Tom", "Dirty Kick", "Glass Wood Block", "Tambourine Close",
+        "HiHat Clean 1", "Warm Cowbell", "Brushes", "Hard Flam"
+    };
 
-void DrumWindow::rescanWorkspace() {}
-void DrumWindow::bindPadControls() {}
-void DrumWindow::bindWorkspaceControls() {}
-void DrumWindow::startWorkspace() {}
-void DrumWindow::offerStarterPack() {}
-void DrumWindow::triggerPad (int, float) {}
-void DrumWindow::refreshSelectedPad() {}
+    /** The kit file (name without extension) that the starter pack ships and a rescan loads. */
+    constexpr const char* defaultKitName = "Sprigpack 1";
+
+    /** Random Fill walks the library folder for at most this many sounds. */
+    constexpr int maxLibrarySounds = 50000;
+    /** The library's preview reads at most this much of a sound. */
+    constexpr double maxPreviewSeconds = 30.0;
+
+    constexpr int padCount = DrumWindow::padCount;
+
+    bool isPad (int pad) noexcept { return pad >= 0 && pad < padCount; }
+    std::size_t at (int pad) noexcept { return static_cast<std::size_t> (pad); }
+
+    /** Byte order of the UTF-8 names: upper-case letters before lower-case ones. */
+    bool nameBefore (const juce::File& a, const juce::File& b)
+    {
+        return a.getFileName().toStdString() < b.getFileName().toStdString();
+    }
+
+    /** Every "*.wav" (any letter case) below the folder, "._" files left out,
+        sorted by name, preferred names first, else the first kick first. */
+    juce::Array<juce::File> listWorkspaceSounds (const juce::File& folder)
+    {
+        std::vector<juce::File> files;
+
+        if (folder.getFullPathName().isNotEmpty() && folder.isDirectory())
+        {
+            // A link back up the tree would make the walk endless.
+            for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
+                                                                     juce::File::FollowSymlinks::noCycles))
+            {
+                const auto& file = entry.getFile();
+                if (file.getFileExtension().equalsIgnoreCase (".wav") && ! file.getFileName().startsWith ("._"))
+                    files.push_back (file);
+            }
+        }
+
+        std::stable_sort (files.begin(), files.end(), nameBefore);
+
+        std::size_t insertAt = 0;
+        for (const auto* preferred : preferredSampleNames)
+        {
+            const auto found = std::find_if (files.begin() + static_cast<std::ptrdiff_t> (insertAt), files.end(),
+                                             [&] (const juce::File& f)
+                                             {
+                                                 return f.getParentDirectory() == folder
+                                                        && f.getFileNameWithoutExtension() == juce::String (preferred);
+                                             });
+            if (found == files.end())
+                continue;
+            std::rotate (files.begin() + static_cast<std::ptrdiff_t> (insertAt), found, found + 1);
+            ++insertAt;
+        }
+
+        if (insertAt == 0)
+        {
+            const auto kick = std::find_if (files.begin(), files.end(), [] (const juce::File& f)
+                                            { return f.getFileNameWithoutExtension().toLowerCase().contains ("kick"); });
+            if (kick != files.end())
+                std::rotate (files.begin(), kick, kick + 1);
+        }
+
+        juce::Array<juce::File> list;
+        for (auto& f : files)
+            list.add (std::move (f));
+        return list;
+    }
+
+    /** JUCE's alert window, native folder chooser and message box. */
+    class JuceDialogs final : public DrumWindow::Dialogs
+    {
+    public:
+        void showOffer (const juce::String& title, const juce::String& message, std::function<void (int)> onResult) override
+        {
+            prompt.showOffer (title, message, std::move (onResult));
+        }
+        std::optional<juce::File> chooseFolder (const juce::String& title, const juce::File& start) override
+        {
+            return prompt.chooseFolder (title, start);
+        }
+        void showInformation (const juce::String& title, const juce::String& text) override
+        {
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, text);
+        }
+
+    private:
+        JucePackPrompt prompt;
+    };
+} // namespace
+
+//==============================================================================
+// Seams
+
+void DrumWindow::setDialogs (std::unique_ptr<Dialogs> newDialogs)
+{
+    if (newDialogs != nullptr)
+        dialogs = std::move (newDialogs);
+}
+
+void DrumWindow::setPackInstallServices (PackInstallServices services)
+{
+    packServices = std::move (services);
+}
+
+DocumentView& DrumWindow::docs()
+{
+    if (documents == nullptr)
+        documents = std::make_unique<Documents> (*this);
+    return *documents;
+}
+
+//==============================================================================
+// Construction steps
+
+void DrumWindow::bindPadControls()
+{
+    if (dialogs == nullptr)
+        dialogs = std::make_unique<JuceDialogs>();
+
+    panelBorder.addAndMakeVisible (multiSourceButton);
+    panelBorder.addAndMakeVisible (multiInputButton);
+    panelBorder.addAndMakeVisible (playOnSelectButton);
+    panelBorder.addAndMakeVisible (padGrid);
+    addAndMakeVisible (padCard);
+    addChildComponent (showInLibraryButton);
+    addChildComponent (randomFillButton);
+    addChildComponent (clearGridButton);
+
+    playOnSelectButton.setTooltip ("When on, selecting or clicking a pad triggers it");
+    setToggleLook (playOnSelectButton, playOnSelect, zem::ui::activeLegacyColours().shellAccent);
+    playOnSelectButton.onClick = [this]
+    {
+        playOnSelect = ! playOnSelect;
+        setToggleLook (playOnSelectButton, playOnSelect, zem::ui::activeLegacyColours().shellAccent);
+    };
+
+    showInLibraryButton.setTooltip ("Show this pad's sample in the library");
+    showInLibraryButton.onClick = [this] { showSelectedPadInLibrary(); };
+    randomFillButton.setTooltip ("Fill all 16 pads with random sounds from the library");
+    randomFillButton.onClick = [this] { randomFill(); };
+    clearGridButton.setTooltip ("Clear the sounds from all 16 pads");
+    clearGridButton.onClick = [this] { clearGrid(); };
+
+    // Pad grid: everything but the release, which plays nothing.
+    padGrid.setDropsEnabled (true);
+    padGrid.padDragEnabled = true;
+    padGrid.onPadSelected = [this] (int pad) { selectPad (pad); };
+    padGrid.onPadPressed = [this] (int pad)
+    {
+        if (playOnSelect)
+            triggerPad (pad, 1.0f);
+    };
+    padGrid.onSampleDropped = [this] (int pad, const juce::File& file) { loadSampleToPad (pad, file); };
+    padGrid.onPadSwap = [this] (int from, int to) { swapPads (from, to); };
+    padGrid.onPadMuteChanged = [this] (int pad, bool muted) { padMuteChanged (pad, muted); };
+    padGrid.onPadSoloChanged = [this] (int pad, bool soloed) { padSoloChanged (pad, soloed); };
+    padGrid.onRingMarkerChanged = [this] (int pad, int ring, int state) { padMarkerChanged (pad, ring, state); };
+
+    // Pad panel: the whole record comes back on every edit.
+    padCard.onChange = [this] (const zem::ui::SamplePadCard::Pad& pad)
+    {
+        if (! isPad (selectedPad))
+            return;
+        auto& record = docState.padRecords[at (selectedPad)];
+        const auto newGain = pad.params.gain;
+        const bool gainChanged = std::isnan (newGain) || std::isnan (record.params.gain) || newGain != record.params.gain;
+        record = pad;
+        applyPadSettings (selectedPad, gainChanged);
+        if (mixerShown)
+            refreshMixer();
+    };
+
+    // Sample library.
+    library.getPreviewPosition = [this] { return engine != nullptr ? engine->previewPosition() : -1.0f; };
+    const auto preview = [this] (const juce::File& file, bool reversed)
+    {
+        std::vector<float> samples;
+        double rate = 0.0;
+        if (engine == nullptr || ! zem::ui::readAudioFileMono (file, samples, rate, maxPreviewSeconds))
+            return;
+        if (reversed)
+            std::reverse (samples.begin(), samples.end());
+        engine->previewSample (std::move (samples), static_cast<float> (rate));
+    };
+    library.onPreview = [preview] (const juce::File& file) { preview (file, false); };
+    library.onPreviewReversed = [preview] (const juce::File& file) { preview (file, true); };
+    library.onStopPreview = [this]
+    {
+        if (engine != nullptr)
+            engine->stopPreview();
+    };
+    library.onPreviewVolumeChanged = [this] (float db)
+    {
+        docState.previewVolumeDb = db;
+        if (engine != nullptr)
+            engine->setPreviewGain (previewGainForDb (db));
+        saveLibraryState();
+    };
+    library.onLoadToPad = [this] (const juce::File& file) { loadSampleToPad (selectedPad, file); };
+    library.onChangeFolder = [this] { chooseLibraryFolder(); };
+    library.onFolderOpened = [this] (const juce::File& folder)
+    {
+        docState.libraryOpenFolder = folder;
+        saveLibraryState();
+    };
+    library.onFavoritesChanged = [this] (const juce::StringArray& list)
+    {
+        docState.favourites = list;
+        saveLibraryState();
+    };
+
+    for (int p = 0; p < padCount; ++p)
+        padGrid.setPadLoaded (p, false);
+    padGrid.setSelectedPad (selectedPad);
+}
+
+void DrumWindow::bindWorkspaceControls()
+{
+    workspaceSection.addAndMakeVisible (workspacePathLabel);
+    workspaceSection.addAndMakeVisible (changeWorkspaceButton);
+    workspaceSection.addAndMakeVisible (getPackButton);
+
+    changeWorkspaceButton.setTooltip ("Choose the drum pack workspace folder");
+    changeWorkspaceButton.onClick = [this] { chooseWorkspaceFolder(); };
+    getPackButton.setTooltip (juce::String ("Download and install ") + starterPackName);
+    getPackButton.onClick = [this] { installSamplePack (starterPackParentFolder()); };
+}
+
+void DrumWindow::startWorkspace()
+{
+    workspaceFolder = defaultPackFolder();
+    loadLibraryState();
+    scanWorkspace (! host.isStandalone());
+}
+
+void DrumWindow::offerStarterPack()
+{
+    // Runs after the constructor has returned, and not at all once the view is gone.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DrumWindow> (this)]
+                                     {
+                                         if (auto* view = safe.getComponent())
+                                             view->offerSamplePack();
+                                     });
+}
+
+//==============================================================================
+// Workspace
+
+void DrumWindow::rescanWorkspace()
+{
+    scanWorkspace (false);
+}
+
+void DrumWindow::scanWorkspace (bool keepHostPads)
+{
+    docState.workspaceSamples = listWorkspaceSounds (workspaceFolder);
+    const auto& sounds = docState.workspaceSamples;
+
+    std::array<bool, padCount> hostHolds {};
+    bool hostHoldsAny = false;
+    if (keepHostPads)
+        for (int p = 0; p < padCount; ++p)
+        {
+            hostHolds[at (p)] = host.getPadSamplePath (p).isNotEmpty();
+            hostHoldsAny = hostHoldsAny || hostHolds[at (p)];
+        }
+
+    for (int p = 0; p < padCount; ++p)
+    {
+        if (hostHolds[at (p)])
+            continue;
+        if (p < sounds.size())
+            loadPadSample (p, sounds.getReference (p));
+        else
+            clearPad (p);
+    }
+
+    syncLibraryFolder();
+    refreshKitList();
+    refreshRingsPresetFiles();
+
+    if (! hostHoldsAny)
+        loadDefaultKit (docs(), defaultKitName);
+
+    refreshSelectedPad();
+    updateStatusLine();
+}
+
+void DrumWindow::chooseWorkspaceFolder()
+{
+    if (const auto folder = dialogs->chooseFolder ("Choose drum pack workspace", workspaceFolder))
+    {
+        workspaceFolder = *folder;
+        rescanWorkspace();
+    }
+}
+
+//==============================================================================
+// Loading, emptying and applying pads
+
+bool DrumWindow::loadPadSample (int pad, const juce::File& file)
+{
+    if (engine == nullptr)
+        return false;
+    return zem::tovens::loadPadSample (docs(), pad, file).wasOk();
+}
+
+void DrumWindow::clearPad (int pad)
+{
+    if (engine == nullptr)
+        return;
+    zem::tovens::clearPad (docs(), pad);
+}
+
+juce::File DrumWindow::resolveSamplePath (const juce::String& storedPath)
+{
+    return zem::tovens::resolveSamplePath (docState, storedPath);
+}
+
+juce::String DrumWindow::hostSamplePath (const juce::File& file)
+{
+    return storedSamplePath (docState, file);
+}
+
+void DrumWindow::applyPadSettings (int pad, bool applyGain)
+{
+    if (engine == nullptr)
+        return;
+    zem::tovens::applyPadSettings (docs(), pad, applyGain);
+}
+
+void DrumWindow::padSampleLoaded (int pad, const std::vector<float>& mono, double rateHz, const juce::String& name)
+{
+    if (! isPad (pad))
+        return;
+    padWaves[at (pad)] = zem::ui::SampleWave::fromMono (mono.data(), static_cast<int> (mono.size()), rateHz);
+    padGrid.setPadLoaded (pad, true);
+    padGrid.setPadName (pad, name);
+}
+
+void DrumWindow::padSampleCleared (int pad)
+{
+    if (! isPad (pad))
+        return;
+    padWaves[at (pad)].reset();
+    padGrid.setPadLoaded (pad, false);
+    padGrid.setPadName (pad, {});
+}
+
+void DrumWindow::loadSampleToPad (int pad, const juce::File& file)
+{
+    if (! isPad (pad) || ! DrumPadWidget::isSampleFile (file) || engine == nullptr)
+        return;
+
+    loadPadSample (pad, file);
+    if (! engine->padHasSample (pad))
+        return;
+
+    engine->stopPreview();
+    selectedPad = pad;
+    padGrid.setSelectedPad (pad);
+    refreshSelectedPad();
+    if (mixerShown)
+        refreshMixer();
+    triggerPad (pad, 1.0f);
+    updateStatusLine();
+}
+
+void DrumWindow::selectPad (int pad)
+{
+    if (! isPad (pad))
+        return;
+    selectedPad = pad;
+    padGrid.setSelectedPad (pad);
+    refreshSelectedPad();
+}
+
+void DrumWindow::refreshSelectedPad()
+{
+    if (engine == nullptr)
+        return;
+
+    const auto s = selectedPad;
+    if (isPad (s))
+    {
+        auto& record = docState.padRecords[at (s)];
+        const auto g = engine->padSettings (s).gain;
+        record.params.gain = g > 0.0f ? std::clamp (20.0f * std::log10 (g), -24.0f, 6.0f) : -24.0f;
+
+        padCard.setPadNumber (s + 1);
+        padCard.setMidiNote (std::clamp (s + ringModel->padBaseNote, 0, 127));
+
+        const auto& path = docState.padPaths[at (s)];
+        padCard.setSampleName (path.isEmpty() ? juce::String() : juce::File (path).getFileNameWithoutExtension());
+
+        const auto& wave = padWaves[at (s)];
+        padCard.setSampleData (wave);
+        padCard.setSampleLength (0, wave != nullptr ? static_cast<int> (wave->samples.size()) : 0);
+        padCard.setPad (record);
+
+        library.setTargetPad (s + 1);
+        showInLibraryButton.setEnabled (path.isNotEmpty() && juce::File (path).existsAsFile());
+    }
+
+    refreshPadFxRack();
+
+    for (int p = 0; p < padCount; ++p)
+    {
+        const auto& settings = engine->padSettings (p);
+        padGrid.setPadLoaded (p, engine->padHasSample (p));
+        padGrid.setPadMuted (p, settings.muted);
+        padGrid.setPadSoloed (p, settings.soloed);
+    }
+}
+
+//==============================================================================
+// Playing
+
+void DrumWindow::triggerPad (int pad, float velocity)
+{
+    if (engine != nullptr)
+        engine->triggerPad (pad, velocity, 0.0);
+    host.auditionPad (pad, velocity);
+
+    if (host.isStandalone() && isPad (pad))
+    {
+        const auto& model = *ringModel;
+        const bool anySolo = std::any_of (model.padSolo.begin(), model.padSolo.end(), [] (bool b) { return b; });
+        if (! model.padMute[at (pad)] && (! anySolo || model.padSolo[at (pad)]))
+            sendPadNote (pad, velocity);
+    }
+
+    padGrid.flashPad (pad);
+}
+
+//==============================================================================
+// Grid edits
+
+void DrumWindow::padMarkerChanged (int pad, int ring, int state)
+{
+    if (! isPad (pad) || ring < 0 || ring >= RingModel::ringCount)
+        return;
+
+    const auto bit = static_cast<std::uint16_t> (1u << pad);
+    const auto r = static_cast<std::size_t> (ring);
+    ringPadMasks[r] = static_cast<std::uint16_t> (ringPadMasks[r] & ~bit);
+    ringPadInverts[r] = static_cast<std::uint16_t> (ringPadInverts[r] & ~bit);
+
+    if (state == 1 || state == 2)
+    {
+        if (! multiSource)
+            ringPadMasks[r] = ringPadInverts[r] = 0;
+        if (! multiInput)
+            for (std::size_t other = 0; other < ringPadMasks.size(); ++other)
+                if (other != r)
+                {
+                    ringPadMasks[other] = static_cast<std::uint16_t> (ringPadMasks[other] & ~bit);
+                    ringPadInverts[other] = static_cast<std::uint16_t> (ringPadInverts[other] & ~bit);
+                }
+        auto& mask = state == 1 ? ringPadMasks[r] : ringPadInverts[r];
+        mask = static_cast<std::uint16_t> (mask | bit);
+    }
+
+    applyRingPadRouting();
+}
+
+void DrumWindow::padMuteChanged (int pad, bool muted)
+{
+    if (! isPad (pad))
+        return;
+    if (engine != nullptr)
+        engine->setPadMuted (pad, muted);
+    padMuted[at (pad)] = muted;
+    ringModel->padMute = padMuted;
+    ringModel->padSolo = padSoloed;
+    host.publishRingModel();
+}
+
+void DrumWindow::padSoloChanged (int pad, bool soloed)
+{
+    if (! isPad (pad))
+        return;
+    if (engine != nullptr)
+        engine->setPadSoloed (pad, soloed);
+    padSoloed[at (pad)] = soloed;
+    ringModel->padMute = padMuted;
+    ringModel->padSolo = padSoloed;
+    host.publishRingModel();
+}
+
+juce::Array<juce::File> DrumWindow::gatherLibrarySounds()
+{
+    juce::Array<juce::File> files;
+    const auto root = library.getLibraryFolder();
+    if (root.getFullPathName().isEmpty() || ! root.isDirectory())
+        return files;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles,
+                                                             juce::File::FollowSymlinks::noCycles))
+    {
+        const auto& file = entry.getFile();
+        if (file.getFileName().startsWithChar ('.') || ! DrumPadWidget::isSampleFile (file))
+            continue;
+        files.add (file);
+        if (files.size() >= maxLibrarySounds)
+            break;
+    }
+    return files;
+}
+
+void DrumWindow::randomFill()
+{
+    auto& random = juce::Random::getSystemRandom();
+    randomFillWith (random);
+}
+
+void DrumWindow::randomFillWith (juce::Random& random)
+{
+    auto files = gatherLibrarySounds();
+    if (files.isEmpty())
+    {
+        dialogs->showInformation ("Random Fill", "No sounds were found in the library folder.");
+        return;
+    }
+
+    commitHistory();
+    for (int i = files.size() - 1; i > 0; --i)
+        files.swap (i, random.nextInt (i + 1));
+
+    for (int p = 0; p < padCount; ++p)
+        loadPadSample (p, files.getReference (p % files.size()));
+
+    refreshMixer();
+    refreshSelectedPad();
+    updateStatusLine();
+    recordHistoryStep ("Random Fill");
+}
+
+void DrumWindow::clearGrid()
+{
+    commitHistory();
+    for (int p = 0; p < padCount; ++p)
+        clearPad (p);
+    refreshMixer();
+    refreshSelectedPad();
+    updateStatusLine();
+    recordHistoryStep ("Clear Grid");
+}
+
+void DrumWindow::swapPads (int a, int b)
+{
+    if (a == b || ! isPad (a) || ! isPad (b) || engine == nullptr)
+        return;
+
+    commitHistory();
+    zem::tovens::swapPads (docs(), a, b);
+    selectPad (b);
+    recordHistoryStep ("Swap Pads");
+}
+
+void DrumWindow::showSelectedPadInLibrary()
+{
+    if (isPad (selectedPad))
+        if (const auto& path = docState.padPaths[at (selectedPad)]; path.isNotEmpty() && juce::File (path).existsAsFile())
+            library.revealFile (juce::File (path));
+    showPage (Page::library);
+}
+
+//==============================================================================
+// Sample library
+
+void DrumWindow::syncLibraryFolder()
+{
+    applyLibraryFolder (docs());
+}
+
+void DrumWindow::setLibraryRoot (const juce::File& root, const juce::File& openFolder)
+{
+    library.setLibraryFolder (root);
+    if (openFolder.getFullPathName().isNotEmpty())
+        library.openFolder (openFolder);
+}
+
+void DrumWindow::refreshSampleLibrary()
+{
+    library.setFavorites (docState.favourites);
+    library.setAutoPlay (docState.autoPlay);
+    library.setPreviewVolumeDb (docState.previewVolumeDb);
+}
+
+void DrumWindow::loadLibraryState()
+{
+    if (engine == nullptr)
+        return;
+    zem::tovens::loadLibraryState (docs());
+
+    // "Auto Play" keeps its own toggling; the view only stores the result.
+    library.autoPlayButton.onClick = [this, previous = library.autoPlayButton.onClick]
+    {
+        if (previous)
+            previous();
+        docState.autoPlay = library.isAutoPlay();
+        saveLibraryState();
+    };
+}
+
+void DrumWindow::saveLibraryState()
+{
+    if (engine == nullptr)
+        return;
+    zem::tovens::saveLibraryState (docs());
+}
+
+void DrumWindow::chooseLibraryFolder()
+{
+    const auto root = library.getLibraryFolder();
+    const auto start = root.getFullPathName().isNotEmpty() && root.isDirectory() ? root : workspaceFolder;
+
+    if (const auto folder = dialogs->chooseFolder ("Choose the sample library folder", start))
+    {
+        docState.libraryFolder = *folder;
+        syncLibraryFolder();
+        saveLibraryState();
+    }
+}
+
+//==============================================================================
+// Starter pack
+
+void DrumWindow::offerSamplePack()
+{
+    zem::tovens::offerSamplePack (! docState.workspaceSamples.isEmpty(), defaultPackFolder(), *dialogs,
+                                  [safe = juce::Component::SafePointer<DrumWindow> (this)] (int result)
+                                  {
+                                      if (auto* view = safe.getComponent())
+                                          view->onPackPromptResult (result);
+                                  });
+}
+
+void DrumWindow::onPackPromptResult (int result)
+{
+    zem::tovens::onPackPromptResult (result, *dialogs, [this] (const juce::File& parent) { installSamplePack (parent); });
+}
+
+void DrumWindow::installSamplePack (const juce::File& parent)
+{
+    const auto result = zem::tovens::installSamplePack (parent, packServices ? *packServices : defaultPackInstallServices());
+    if (! result.succeeded())
+        return;
+    workspaceFolder = result.workspace;
+    rescanWorkspace();
+}
 
 } // namespace zem::tovens

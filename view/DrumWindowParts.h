@@ -21,6 +21,18 @@ public:
     RingModel& ringModel() override { return *window.ringModel; }
     DocumentViewState& state() override { return window.docState; }
 
+    // pads and the sample library (DrumWindowPads.cpp)
+    void setHostPadSamplePath (int pad, const juce::String& path) override { window.host.setPadSamplePath (pad, path); }
+    void padSampleLoaded (int pad, const std::vector<float>& mono, double rateHz, const juce::String& name) override
+    {
+        window.padSampleLoaded (pad, mono, rateHz, name);
+    }
+    void padSampleCleared (int pad) override { window.padSampleCleared (pad); }
+    void refreshSelectedPad() override { window.refreshSelectedPad(); }
+    void refreshSampleLibrary() override { window.refreshSampleLibrary(); }
+    void setLibraryRoot (const juce::File& root, const juce::File& openFolder) override { window.setLibraryRoot (root, openFolder); }
+    [[nodiscard]] juce::File libraryRoot() const override { return window.library.getLibraryFolder(); }
+
 private:
     DrumWindow& window;
 };

@@ -1,0 +1,581 @@
+// The view's pads: the workspace scan and its order, loading and emptying
+// pads (engine, grid and host paths), swapping, random fill, the pad panel's
+// engine settings, playing a pad, the library folder, the plug-in's restored
+// pads and the posted starter-pack offer.
+
+#include "WindowTestSupport.h"
+
+#include "documents/LibrarySettingsFile.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+namespace zem::tovens
+{
+/** The view's private pad state and controls, for these tests only. */
+struct PadsTestAccess
+{
+    static DrumPadWidget& grid (DrumWindow& w) { return w.padGrid; }
+    static zem::ui::SamplePadCard& card (DrumWindow& w) { return w.padCard; }
+    static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.library; }
+    static DocumentViewState& state (DrumWindow& w) { return w.docState; }
+    static juce::Button& changeButton (DrumWindow& w) { return w.changeWorkspaceButton; }
+    static juce::Button& getPackButton (DrumWindow& w) { return w.getPackButton; }
+    static juce::Button& randomFillButton (DrumWindow& w) { return w.randomFillButton; }
+    static juce::Button& clearGridButton (DrumWindow& w) { return w.clearGridButton; }
+    static juce::Button& playOnSelectButton (DrumWindow& w) { return w.playOnSelectButton; }
+    static bool loadPadSample (DrumWindow& w, int pad, const juce::File& f) { return w.loadPadSample (pad, f); }
+    static void clearPad (DrumWindow& w, int pad) { w.clearPad (pad); }
+    static void randomFillWith (DrumWindow& w, juce::Random& r) { w.randomFillWith (r); }
+    static const std::shared_ptr<zem::ui::SampleWave>& wave (DrumWindow& w, int pad) { return w.padWaves[(size_t) pad]; }
+};
+} // namespace zem::tovens
+
+using namespace zem::tovens;
+using namespace zem::tovens::test;
+using Access = PadsTestAccess;
+
+namespace
+{
+/** A 16-bit WAV whose every left frame is `left` and right frame `right` (mono when right is unset). */
+juce::File writeWav (const juce::File& file, float left, std::optional<float> right = std::nullopt, int frames = 480,
+                     double rate = 48000.0)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    const int channels = right ? 2 : 1;
+    juce::AudioBuffer<float> buffer (channels, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        buffer.setSample (0, i, left);
+        if (right)
+            buffer.setSample (1, i, *right);
+    }
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) channels, 16, {}, 0));
+    if (writer == nullptr)
+        ADD_FAILURE() << "cannot write " << file.getFullPathName();
+    else
+        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    return file;
+}
+
+/** The dialogs, scripted: counts what was asked and answers from its fields. */
+struct ScriptedDialogs final : DrumWindow::Dialogs
+{
+    struct Log
+    {
+        int offers = 0;
+        juce::String offerTitle, offerMessage;
+        std::function<void (int)> answer;
+        juce::StringArray chooserTitles, informations;
+        std::optional<juce::File> folderToPick;
+    };
+    explicit ScriptedDialogs (std::shared_ptr<Log> l) : log (std::move (l)) {}
+
+    void showOffer (const juce::String& title, const juce::String& message, std::function<void (int)> onResult) override
+    {
+        ++log->offers;
+        log->offerTitle = title;
+        log->offerMessage = message;
+        log->answer = std::move (onResult);
+    }
+    std::optional<juce::File> chooseFolder (const juce::String& title, const juce::File&) override
+    {
+        log->chooserTitles.add (title);
+        return log->folderToPick;
+    }
+    void showInformation (const juce::String& title, const juce::String& text) override
+    {
+        log->informations.add (title + ": " + text);
+    }
+
+    std::shared_ptr<Log> log;
+};
+
+void drainMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+}
+} // namespace
+
+class DrumWindowPadsTest : public WindowTest
+{
+protected:
+    juce::File pack() const { return home.getChildFile ("pack"); }
+
+    /** A view whose dialogs are scripted before any posted message runs. */
+    std::unique_ptr<DrumWindow> makeScriptedWindow (FakeHost& h)
+    {
+        auto w = makeWindow (h);
+        w->setDialogs (std::make_unique<ScriptedDialogs> (dialogLog));
+        return w;
+    }
+
+    static juce::StringArray padNames (DrumWindow& w, int count)
+    {
+        juce::StringArray names;
+        for (int p = 0; p < count; ++p)
+            names.add (Access::grid (w).pads[(size_t) p].name);
+        return names;
+    }
+
+    std::shared_ptr<ScriptedDialogs::Log> dialogLog = std::make_shared<ScriptedDialogs::Log>();
+};
+
+TEST_F (DrumWindowPadsTest, ScanOrdersTheWorkspaceAndFillsTheFirstPads)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> files;   // relative to the workspace
+        std::vector<const char*> padOrder; // names expected on pads 0.., every later pad empty
+    };
+    const std::vector<Case> cases = {
+        { "preferred names first, the rest in byte order",
+          { "b.wav", "Trap Snare.wav", "C.wav", "808 Kick.wav", "a.wav" },
+          { "808 Kick", "Trap Snare", "C", "a", "b" } },
+        { "upper case sorts before lower case", { "b.wav", "C.wav" }, { "C", "b" } },
+        { "a preferred name in a subfolder does not count; the first kick moves to the front",
+          { "Drums/Trap Snare.wav", "A.wav", "Zed KICK.wav" },
+          { "Zed KICK", "A", "Trap Snare" } },
+        { "any letter case of .wav, no AppleDouble files, nothing but WAV",
+          { "x.WAV", "._x.wav", "notes.txt", "y.aif", "Sub/._z.wav" },
+          { "x" } },
+        { "three files: pads 3 to 15 stay empty", { "1.wav", "2.wav", "3.wav" }, { "1", "2", "3" } },
+        { "an empty folder", {}, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        pack().deleteRecursively();
+        pack().createDirectory();
+        float level = 0.05f;
+        for (const auto* f : c.files)
+            writeWav (pack().getChildFile (f), level += 0.01f);
+
+        FakeHost h (false);
+        auto w = makeScriptedWindow (h);
+        const auto& state = w->viewState();
+        const auto n = (int) c.padOrder.size();
+
+        for (int p = 0; p < DrumWindow::padCount; ++p)
+        {
+            SCOPED_TRACE (p);
+            const bool loaded = p < n;
+            EXPECT_EQ (h.engine.padHasSample (p), loaded);
+            EXPECT_EQ (Access::grid (*w).pads[(size_t) p].loaded, loaded);
+            EXPECT_EQ (state.padPaths[(size_t) p].isNotEmpty(), loaded);
+            EXPECT_EQ (h.padPaths[(size_t) p].isNotEmpty(), loaded);
+            if (loaded)
+            {
+                EXPECT_EQ (Access::grid (*w).pads[(size_t) p].name, juce::String (c.padOrder[(size_t) p]));
+                EXPECT_EQ (state.padWorkspaceIndex[(size_t) p], p);
+                EXPECT_EQ (state.workspaceSamples[p].getFullPathName(), state.padPaths[(size_t) p]);
+            }
+            else
+            {
+                EXPECT_EQ (state.padWorkspaceIndex[(size_t) p], -1);
+            }
+        }
+        EXPECT_EQ (state.workspaceSamples.size(), n);
+    }
+}
+
+TEST_F (DrumWindowPadsTest, MoreThanSixteenSoundsFillEveryPadInListOrder)
+{
+    for (int i = 0; i < 20; ++i)
+        writeWav (pack().getChildFile (juce::String::formatted ("s%02d.wav", i)), 0.1f);
+
+    FakeHost h (true);
+    auto w = makeScriptedWindow (h);
+    EXPECT_EQ (w->viewState().workspaceSamples.size(), 20);
+    for (int p = 0; p < 16; ++p)
+        EXPECT_EQ (Access::grid (*w).pads[(size_t) p].name, juce::String::formatted ("s%02d", p));
+}
+
+TEST_F (DrumWindowPadsTest, LoadAndClearReachEngineGridAndHostPaths)
+{
+    pack().createDirectory();
+    const auto inside = writeWav (pack().getChildFile ("Kits/Deep/snare.wav"), 0.25f, -0.5f, 1000, 44100.0);
+    const auto outside = writeWav (home.getChildFile ("elsewhere/tom.wav"), 0.125f);
+
+    FakeHost h (false);
+    auto w = makeScriptedWindow (h);
+
+    ASSERT_TRUE (Access::loadPadSample (*w, 4, inside));
+    EXPECT_EQ (h.padPaths[4], "Kits/Deep/snare.wav") << "relative to the workspace, with /";
+    EXPECT_TRUE (h.engine.padHasSample (4));
+    const auto& samples = h.engine.padSample (4);
+    ASSERT_EQ (samples.size(), 1000u);
+    EXPECT_NEAR (samples[500], 0.25f, 1e-3f) << "the left channel of a stereo file";
+    EXPECT_FLOAT_EQ (h.engine.padSampleRate (4), 44100.0f);
+    EXPECT_NEAR (h.engine.padSettings (4).gain, 0.5011872f, 1e-6f);
+    const auto& params = w->viewState().padRecords[4].params;
+    EXPECT_EQ (params.start, 0);
+    EXPECT_EQ (params.end, 1000);
+    EXPECT_FLOAT_EQ (params.gain, -6.0f);
+    EXPECT_TRUE (Access::grid (*w).pads[4].loaded);
+    EXPECT_EQ (Access::grid (*w).pads[4].name, "snare");
+    ASSERT_NE (Access::wave (*w, 4), nullptr);
+    EXPECT_EQ (Access::wave (*w, 4)->samples.size(), 1000u);
+
+    ASSERT_TRUE (Access::loadPadSample (*w, 5, outside));
+    EXPECT_EQ (h.padPaths[5], outside.getFullPathName()) << "outside the workspace: the full path";
+
+    EXPECT_FALSE (Access::loadPadSample (*w, 5, home.getChildFile ("missing.wav")));
+    EXPECT_EQ (h.padPaths[5], outside.getFullPathName()) << "a failed load changes nothing";
+
+    Access::clearPad (*w, 4);
+    EXPECT_FALSE (h.engine.padHasSample (4));
+    EXPECT_TRUE (h.padPaths[4].isEmpty());
+    EXPECT_TRUE (w->viewState().padPaths[4].isEmpty());
+    EXPECT_FALSE (Access::grid (*w).pads[4].loaded);
+    EXPECT_TRUE (Access::grid (*w).pads[4].name.isEmpty());
+    EXPECT_EQ (Access::wave (*w, 4), nullptr);
+    EXPECT_EQ (w->viewState().padRecords[4].params.end, 1000) << "the pad record keeps its values";
+}
+
+TEST_F (DrumWindowPadsTest, DroppingASoundLoadsSelectsAndPlaysThePad)
+{
+    pack().createDirectory();
+    const auto good = writeWav (home.getChildFile ("drop/clap.wav"), 0.3f);
+    const auto broken = home.getChildFile ("drop/broken.wav");
+    broken.replaceWithText ("not audio");
+
+    FakeHost h (false);
+    auto w = makeScriptedWindow (h);
+    auto& grid = Access::grid (*w);
+
+    grid.onSampleDropped (9, broken);
+    EXPECT_EQ (w->getSelectedPad(), 0) << "an unreadable file neither selects nor plays";
+    EXPECT_TRUE (h.auditions.empty());
+
+    grid.onSampleDropped (9, good);
+    EXPECT_EQ (w->getSelectedPad(), 9);
+    EXPECT_EQ (grid.selectedPad, 9);
+    EXPECT_EQ (h.padPaths[9], good.getFullPathName());
+    ASSERT_EQ (h.auditions.size(), 1u);
+    EXPECT_EQ (h.auditions[0].pad, 9);
+    EXPECT_FLOAT_EQ (h.auditions[0].velocity, 1.0f);
+    EXPECT_EQ (Access::card (*w).getSampleName(), "clap");
+    EXPECT_EQ (Access::card (*w).getPadNumber(), 10);
+    EXPECT_EQ (Access::library (*w).getTargetPad(), 10);
+    EXPECT_GT (grid.pads[9].flash, 0.0f);
+}
+
+TEST_F (DrumWindowPadsTest, PressingAPadPlaysItOnlyWithPlayOnSelect)
+{
+    FakeHost h (false);
+    auto w = makeScriptedWindow (h);
+    auto& grid = Access::grid (*w);
+
+    grid.onPadSelected (6);
+    grid.onPadPressed (6);
+    EXPECT_EQ (w->getSelectedPad(), 6);
+    ASSERT_EQ (h.auditions.size(), 1u);
+    EXPECT_EQ (h.auditions[0].pad, 6);
+
+    Access::playOnSelectButton (*w).onClick();
+    EXPECT_FALSE (w->viewState().playOnSelect);
+    grid.onPadPressed (6);
+    EXPECT_EQ (h.auditions.size(), 1u);
+    EXPECT_FALSE (static_cast<bool> (grid.onPadReleased)) << "a release plays nothing";
+}
+
+TEST_F (DrumWindowPadsTest, PadPanelChangesBecomeEngineSettings)
+{
+    pack().createDirectory();
+    writeWav (pack().getChildFile ("loop.wav"), 0.2f, std::nullopt, 4800);
+    FakeHost h (false);
+    auto w = makeScriptedWindow (h);
+    auto& card = Access::card (*w);
+    ASSERT_TRUE (h.engine.padHasSample (0));
+
+    auto pad = card.getPad();
+    pad.params.playMode = 2;
+    pad.poly = true;
+    pad.pitch = 3;
+    pad.fine = -50;
+    pad.params.start = 480;
+    h.engine.setPadGain (0, 0.25f); // the panel must not post its gain when only the region changed
+    card.onChange (pad);
+    const auto& s = h.engine.padSettings (0);
+    EXPECT_EQ (s.polyphony, 1) << "a ping-pong pad plays one voice whatever the poly flag";
+    EXPECT_EQ (s.loopMode, 2);
+    EXPECT_FLOAT_EQ (s.tune, 2.5f);
+    EXPECT_NEAR (s.startMs, 10.0f, 1e-4f);
+    EXPECT_FLOAT_EQ (s.attackMs, 0.7f);
+    EXPECT_FLOAT_EQ (s.releaseMs, 2.7f);
+    EXPECT_FLOAT_EQ (s.gain, 0.25f);
+
+    pad.params.gain = 0.0f;
+    card.onChange (pad);
+    EXPECT_FLOAT_EQ (h.engine.padSettings (0).gain, 1.0f);
+
+    struct GainCase { float engineGain; float shownDb; };
+    for (const auto& c : { GainCase { 0.0f, -24.0f }, GainCase { 4.0f, 6.0f }, GainCase { 0.5f, -6.0206f } })
+    {
+        h.engine.setPadGain (0, c.engineGain);
+        Access::grid (*w).onPadSelected (1);
+        Access::grid (*w).onPadSelected (0);
+        EXPECT_NEAR (card.getPad().params.gain, c.shownDb, 1e-3f) << c.engineGain;
+    }
+}
+
+TEST_F (DrumWindowPadsTest, SwappingPadsExchangesSamplesSettingsAndRouting)
+{
+    pack().createDirectory();
+    for (int i = 0; i < 8; ++i)
+        writeWav (pack().getChildFile (juce::String (i) + ".wav"), 0.05f * (float) (i + 1));
+
+    FakeHost h (false);
+    auto w = makeScriptedWindow (h);
+    auto& state = Access::state (*w);
+    state.sends[3] = { 0.5f, 0.0f };
+    state.pans[7] = -0.75f;
+    state.ringPadMasks[1] = (std::uint16_t) (1u << 3);
+    state.ringPadInverts[2] = (std::uint16_t) (1u << 7);
+    state.centrePad = 3;
+    const auto three = h.padPaths[3], seven = h.padPaths[7];
+
+    Access::grid (*w).onPadSwap (3, 3);
+    EXPECT_EQ (h.padPaths[3], three) << "a pad onto itself changes nothing";
+    EXPECT_EQ (w->getSelectedPad(), 0);
+
+    Access::grid (*w).onPadSwap (3, 7);
+    EXPECT_EQ (h.padPaths[3], seven);
+    EXPECT_EQ (h.padPaths[7], three);
+    EXPECT_EQ (Access::grid (*w).pads[7].name, "3");
+    EXPECT_FLOAT_EQ (state.sends[7][0], 0.5f);
+    EXPECT_FLOAT_EQ (state.pans[3], -0.75f);
+    EXPECT_EQ (state.ringPadMasks[1], (std::uint16_t) (1u << 7));
+    EXPECT_EQ (state.ringPadInverts[2], (std::uint16_t) (1u << 3));
+    EXPECT_EQ (state.centrePad, 7);
+    EXPECT_EQ (w->getSelectedPad(), 7);
+    EXPECT_NEAR (h.engine.padSample (7)[10], 0.2f, 1e-3f) << "pad 7 plays what pad 3 held";
+}
+
+TEST_F (DrumWindowPadsTest, RandomFillDealsTheShuffledLibraryOntoAllPads)
+{
+    pack().createDirectory();
+    for (int i = 0; i < 5; ++i)
+        writeWav (pack().getChildFile ("lib/" + juce::String (i) + ".wav"), 0.1f);
+    pack().getChildFile ("lib/.hidden.wav").replaceWithText ("x");
+
+    const auto fillWithSeed = [this] (juce::int64 seed)
+    {
+        FakeHost h (false);
+        auto w = makeScriptedWindow (h);
+        juce::Random random (seed);
+        Access::randomFillWith (*w, random);
+        return padNames (*w, 16);
+    };
+
+    const auto names = fillWithSeed (42);
+    for (int p = 0; p < 16; ++p)
+        EXPECT_EQ (names[p], names[p % 5]) << "fewer than 16 sounds repeat in their shuffled order, pad " << p;
+    juce::StringArray firstFive (names.begin(), 5);
+    firstFive.sort (false);
+    EXPECT_EQ (firstFive.joinIntoString (","), "0,1,2,3,4") << "each sound once per round, hidden files skipped";
+    EXPECT_EQ (fillWithSeed (42), names) << "the same seed deals the same pads";
+}
+
+TEST_F (DrumWindowPadsTest, RandomFillWithAnEmptyLibrarySaysSoAndChangesNothing)
+{
+    FakeHost h (false);
+    auto w = makeScriptedWindow (h);
+    Access::randomFillButton (*w).onClick();
+    EXPECT_EQ (dialogLog->informations, juce::StringArray ("Random Fill: No sounds were found in the library folder."));
+    for (int p = 0; p < 16; ++p)
+        EXPECT_FALSE (h.engine.padHasSample (p));
+}
+
+TEST_F (DrumWindowPadsTest, ClearGridEmptiesEveryPad)
+{
+    pack().createDirectory();
+    for (int i = 0; i < 4; ++i)
+        writeWav (pack().getChildFile (juce::String (i) + ".wav"), 0.1f);
+    FakeHost h (false);
+    auto w = makeScriptedWindow (h);
+    ASSERT_TRUE (h.engine.padHasSample (3));
+
+    Access::clearGridButton (*w).onClick();
+    for (int p = 0; p < 16; ++p)
+    {
+        EXPECT_FALSE (h.engine.padHasSample (p));
+        EXPECT_TRUE (h.padPaths[(size_t) p].isEmpty());
+        EXPECT_FALSE (Access::grid (*w).pads[(size_t) p].loaded);
+    }
+    EXPECT_EQ (Access::card (*w).getSampleName(), "");
+}
+
+TEST_F (DrumWindowPadsTest, GridMarkersMuteAndSoloEditTheModel)
+{
+    FakeHost h (false);
+    auto w = makeScriptedWindow (h);
+    auto& grid = Access::grid (*w);
+    auto& state = Access::state (*w);
+
+    grid.onPadMuteChanged (2, true);
+    EXPECT_TRUE (h.ringModel.padMute[2]);
+    EXPECT_TRUE (h.engine.padSettings (2).muted);
+    grid.onPadSoloChanged (5, true);
+    EXPECT_TRUE (h.ringModel.padSolo[5]);
+    EXPECT_TRUE (h.engine.padSettings (5).soloed);
+    EXPECT_GE (h.publishCount, 2);
+
+    grid.onRingMarkerChanged (4, 1, 1);
+    EXPECT_EQ (state.ringPadMasks[1] & (1u << 4), 1u << 4);
+    grid.onRingMarkerChanged (4, 1, 2);
+    EXPECT_EQ (state.ringPadMasks[1] & (1u << 4), 0u);
+    EXPECT_EQ (state.ringPadInverts[1] & (1u << 4), 1u << 4);
+    grid.onRingMarkerChanged (4, 1, 0);
+    EXPECT_EQ (state.ringPadInverts[1] & (1u << 4), 0u);
+}
+
+TEST_F (DrumWindowPadsTest, PluginKeepsThePadsTheHostRestored)
+{
+    pack().createDirectory();
+    writeWav (pack().getChildFile ("a.wav"), 0.1f);
+    writeWav (pack().getChildFile ("b.wav"), 0.2f);
+    writeWav (pack().getChildFile ("c.wav"), 0.3f);
+
+    for (bool standalone : { false, true })
+    {
+        SCOPED_TRACE (standalone ? "stand-alone" : "plug-in");
+        FakeHost h (standalone);
+        // What the processor restored before the editor opened.
+        h.engine.setPadSample (0, std::vector<float> (64, 0.9f), 48000.0f);
+        h.engine.setPadSample (5, std::vector<float> (64, 0.7f), 48000.0f);
+        h.padPaths[0] = "restored/kick.wav";
+        h.padPaths[5] = "/somewhere/else.wav";
+        h.ringModel.bpm = 97.0;
+        h.ringModel.rings[1].n = 5;
+        const auto restoredModel = h.ringModel;
+
+        auto w = makeScriptedWindow (h);
+
+        if (! standalone)
+        {
+            EXPECT_EQ (h.padPaths[0], "restored/kick.wav");
+            EXPECT_EQ (h.padPaths[5], "/somewhere/else.wav");
+            EXPECT_FLOAT_EQ (h.engine.padSample (0)[0], 0.9f);
+            EXPECT_FLOAT_EQ (h.engine.padSample (5)[0], 0.7f);
+            EXPECT_TRUE (Access::grid (*w).pads[5].loaded) << "the grid shows what the engine holds";
+            EXPECT_EQ (h.padPaths[1], "b.wav") << "pads the host does not hold still come from the workspace";
+            EXPECT_EQ (h.padPaths[2], "c.wav");
+            EXPECT_TRUE (h.padPaths[3].isEmpty());
+            EXPECT_EQ (h.ringModel.bpm, restoredModel.bpm);
+            EXPECT_EQ (h.ringModel.rings[1].n, restoredModel.rings[1].n);
+        }
+        else
+        {
+            EXPECT_NEAR (h.engine.padSample (0)[0], 0.1f, 1e-3f) << "the stand-alone always loads its workspace";
+            EXPECT_FALSE (h.engine.padHasSample (5));
+        }
+
+        // A later rescan is the user's own choice and reloads every pad.
+        w->rescanWorkspace();
+        EXPECT_NEAR (h.engine.padSample (0)[0], 0.1f, 1e-3f);
+        EXPECT_FALSE (h.engine.padHasSample (5));
+    }
+}
+
+TEST_F (DrumWindowPadsTest, PostedOfferIsHarmlessOnceTheViewIsGone)
+{
+    {
+        FakeHost h (true);
+        auto w = makeScriptedWindow (h);
+        w.reset();
+    }
+    drainMessages();
+    EXPECT_EQ (dialogLog->offers, 0);
+}
+
+TEST_F (DrumWindowPadsTest, OfferOverAnEmptyWorkspaceInstallsThePack)
+{
+    FakeHost h (true);
+    auto w = makeScriptedWindow (h);
+    EXPECT_EQ (dialogLog->offers, 0) << "the offer waits for the message loop";
+    drainMessages();
+    ASSERT_EQ (dialogLog->offers, 1);
+    EXPECT_EQ (dialogLog->offerTitle, "ZEM Sprigpack 1");
+    EXPECT_EQ (dialogLog->offerMessage,
+               "No drum samples were found. Install ZEM Sprigpack 1 to:\n" + pack().getFullPathName() + "?");
+
+    juce::MemoryOutputStream zip;
+    {
+        juce::ZipFile::Builder builder;
+        const auto kick = writeWav (home.getChildFile ("src/Kick.wav"), 0.4f);
+        builder.addFile (kick, 0, "Pack/Kick.wav");
+        builder.writeToStream (zip, nullptr);
+    }
+    PackInstallServices services;
+    services.temporaryFolder = home.getChildFile ("tmp");
+    services.temporaryFolder.createDirectory();
+    juce::StringArray notices;
+    services.showNotice = [&notices] (const PackNotice& n) { notices.add (n.text); };
+    services.download = [&zip] (const juce::String&, const juce::File& archive)
+    {
+        archive.replaceWithData (zip.getData(), zip.getDataSize());
+        PackDownloadResult r;
+        r.succeeded = true;
+        r.httpStatus = 200;
+        return r;
+    };
+    w->setPackInstallServices (services);
+
+    dialogLog->answer (packOfferNotNow);
+    EXPECT_EQ (w->viewState().workspaceFolder, pack()) << "\"Not Now\" does nothing";
+
+    dialogLog->answer (packOfferInstall);
+    EXPECT_TRUE (notices.isEmpty()) << notices.joinIntoString ("; ");
+    const auto installed = starterPackParentFolder().getChildFile ("Sprigpack 1");
+    EXPECT_EQ (w->viewState().workspaceFolder, installed);
+    EXPECT_TRUE (h.engine.padHasSample (0));
+    EXPECT_EQ (Access::grid (*w).pads[0].name, "Kick");
+
+    drainMessages();
+    EXPECT_EQ (dialogLog->offers, 1) << "offered once per view";
+}
+
+TEST_F (DrumWindowPadsTest, ChangeAndLibraryFolderChoosersRescanAndStore)
+{
+    const auto other = home.getChildFile ("other");
+    writeWav (other.getChildFile ("hat.wav"), 0.1f);
+    const auto lib = home.getChildFile ("lib");
+    lib.createDirectory();
+
+    FakeHost h (true);
+    auto w = makeScriptedWindow (h);
+
+    dialogLog->folderToPick.reset();
+    Access::changeButton (*w).onClick();
+    EXPECT_EQ (w->viewState().workspaceFolder, pack()) << "a cancelled chooser changes nothing";
+
+    dialogLog->folderToPick = other;
+    Access::changeButton (*w).onClick();
+    EXPECT_EQ (dialogLog->chooserTitles[1], "Choose drum pack workspace");
+    EXPECT_EQ (w->viewState().workspaceFolder, other);
+    EXPECT_EQ (Access::grid (*w).pads[0].name, "hat");
+    EXPECT_EQ (Access::library (*w).getLibraryFolder(), other) << "without a stored library folder the workspace is the root";
+
+    dialogLog->folderToPick = lib;
+    Access::library (*w).onChangeFolder();
+    EXPECT_EQ (dialogLog->chooserTitles[2], "Choose the sample library folder");
+    EXPECT_EQ (Access::library (*w).getLibraryFolder(), lib);
+    const auto stored = juce::JSON::parse (libraryStateFile());
+    EXPECT_EQ (stored["folder"].toString(), lib.getFullPathName());
+
+    // A new view reads it back.
+    w.reset();
+    FakeHost h2 (true);
+    auto w2 = makeScriptedWindow (h2);
+    EXPECT_EQ (Access::library (*w2).getLibraryFolder(), lib);
+}
