@@ -166,6 +166,7 @@ void DrumWindow::bindPadControls()
     panelBorder.addAndMakeVisible (playOnSelectButton);
     panelBorder.addAndMakeVisible (padGrid);
     addAndMakeVisible (padCard);
+    addChildComponent (library); // the page switch shows it
     addChildComponent (showInLibraryButton);
     addChildComponent (randomFillButton);
     addChildComponent (clearGridButton);
@@ -255,6 +256,7 @@ void DrumWindow::bindPadControls()
 
     for (int p = 0; p < padCount; ++p)
         padGrid.setPadLoaded (p, false);
+    refreshPadNames();
     padGrid.setSelectedPad (selectedPad);
 }
 

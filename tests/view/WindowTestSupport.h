@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zem::tovens::test
@@ -93,6 +94,17 @@ public:
     std::vector<std::int32_t> pendingRingHits;
 };
 
+/** Dialogs that never open: the pack offer stays unanswered, folder choosers
+    are cancelled, message boxes are dropped. Every test view gets them, so no
+    real window or modal chooser appears when a test runs the message loop. */
+class QuietDialogs final : public DrumWindow::Dialogs
+{
+public:
+    void showOffer (const juce::String&, const juce::String&, std::function<void (int)>) override {}
+    std::optional<juce::File> chooseFolder (const juce::String&, const juce::File&) override { return std::nullopt; }
+    void showInformation (const juce::String&, const juce::String&) override {}
+};
+
 /** Fresh HOME (so application data, caches and the default pack folder are
     new empty folders) and JUCE's message manager for each test. */
 class WindowTest : public ::testing::Test
@@ -119,6 +131,7 @@ protected:
     std::unique_ptr<DrumWindow> makeWindow (FakeHost& h)
     {
         auto w = std::make_unique<DrumWindow> (h);
+        w->setDialogs (std::make_unique<QuietDialogs>());
         w->setSize (DrumWindow::designWidth, DrumWindow::designHeight);
         return w;
     }
