@@ -161,18 +161,7 @@ void DrumWindow::bindPadControls()
     if (dialogs == nullptr)
         dialogs = std::make_unique<JuceDialogs>();
 
-    panelBorder.addAndMakeVisible (multiSourceButton);
-    panelBorder.addAndMakeVisible (multiInputButton);
-    panelBorder.addAndMakeVisible (playOnSelectButton);
-    panelBorder.addAndMakeVisible (padGrid);
-    addAndMakeVisible (padCard);
-    addChildComponent (library); // the page switch shows it
-    addChildComponent (showInLibraryButton);
-    addChildComponent (randomFillButton);
-    addChildComponent (clearGridButton);
-
     playOnSelectButton.setTooltip ("When on, selecting or clicking a pad triggers it");
-    setToggleLook (playOnSelectButton, playOnSelect, zem::ui::activeLegacyColours().shellAccent);
     playOnSelectButton.onClick = [this]
     {
         playOnSelect = ! playOnSelect;
@@ -254,18 +243,10 @@ void DrumWindow::bindPadControls()
         saveLibraryState();
     };
 
-    for (int p = 0; p < padCount; ++p)
-        padGrid.setPadLoaded (p, false);
-    refreshPadNames();
-    padGrid.setSelectedPad (selectedPad);
 }
 
 void DrumWindow::bindWorkspaceControls()
 {
-    workspaceSection.addAndMakeVisible (workspacePathLabel);
-    workspaceSection.addAndMakeVisible (changeWorkspaceButton);
-    workspaceSection.addAndMakeVisible (getPackButton);
-
     changeWorkspaceButton.setTooltip ("Choose the drum pack workspace folder");
     changeWorkspaceButton.onClick = [this] { chooseWorkspaceFolder(); };
     getPackButton.setTooltip (juce::String ("Download and install ") + starterPackName);
