@@ -21,6 +21,7 @@
 // which touches only the transport clock's atomics.
 
 #include "view/CycleBar.h"
+#include "view/DisplayStep.h"
 #include "view/DrumAudioPlayer.h"
 #include "view/DrumPadWidget.h"
 #include "view/DrumUiHost.h"
@@ -180,6 +181,20 @@ private:
     //==========================================================================
     // Transport (DrumWindowTimer.cpp, DrumWindowSequencer.cpp)
     zem::ui::RuledButton playButton { "STOP" };
+    std::int32_t tickCount = 0;             // 60 Hz ticks so far
+    std::int32_t deviceCheckTicks = 0;      // up to 120 between audio-output checks
+    bool firstTick = true;                  // no tick has measured time yet
+    std::int64_t lastTickNanos = 0;         // steady clock at the previous tick
+    double frameSeconds = 0.0;              // seconds since the previous tick (0 on the first)
+    double currentBeat = 0.0;               // playhead in beats (stand-alone: sequencer; plug-in: host)
+    std::int32_t displayStep = 0;           // step shown as current
+    std::array<HostPadHit, 64> hostPadHits {};      // plug-in: drained per tick
+    std::array<std::int32_t, 64> hostRingHits {};   // plug-in: ring cell numbers drained per tick
+    /** Clocks of the transport: the high-resolution millisecond counter and
+        the steady nanosecond clock. Tests replace them to step time by hand. */
+    std::function<double()> millisecondCounter = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    std::function<std::int64_t()> steadyNanos;
+    friend struct DrumWindowTransportProbe; // tests drive the timer and read the sequencer through it
 
     //==========================================================================
     // Ring and centre-lane controls (DrumWindowRings.cpp)
@@ -351,6 +366,8 @@ private:
     //==========================================================================
     // Stutter (DrumWindowStutter.cpp, DrumWindowSequencer.cpp)
     StutterScheduler stutterScheduler;
+    std::array<PadHit, RingSequencer::maxPadHitsPerStep> stepHits {};  // scratch of one step's hits
+    bool stutterDisplayDirty = true;        // the slot states and graph playhead need a refresh
 
     //==========================================================================
     // Settings sections and About (DrumWindowSettings.cpp)
@@ -394,6 +411,20 @@ private:
     //==========================================================================
     // Stand-alone sequencer (DrumWindowSequencer.cpp)
     bool playing = false;
+    // The anchor: at `anchorTime` seconds on the player clock the playhead stood
+    // at `anchorBeat`, moving at `anchorTempo` BPM since. Re-taken on start,
+    // on a change of device rate (or the player coming or going) and on a tempo change.
+    double anchorTime = 0.0;
+    double anchorBeat = 0.0;
+    double anchorTempo = 120.0;
+    double scheduledUntil = 0.0;            // beat up to which steps have been scheduled
+    bool anchorValid = false;
+    double anchorRate = 0.0;                // player rate when the anchor was taken, 0 without a player
+    double lastStutterStart = 0.0;          // seconds of the last stutter start issued
+    static constexpr int displayQueueSize = 64;
+    std::array<DisplayStep, displayQueueSize> displayQueue {};  // scheduled steps waiting for the playhead
+    std::int32_t displayHead = 0;           // oldest record
+    std::int32_t displayCount = 0;
 
     //==========================================================================
     // Workspace (DrumWindowPads.cpp)
@@ -438,6 +469,15 @@ private:
     void timerCallback() override;
     void updatePlayButton();
     void updateStatusLine();
+    void updateMainOutMeters();
+    void followDelayTempo();
+    void mirrorHostTransport();
+    void mirrorHostPad (int pad);
+    void cachePadTuning (int pad);
+    /** Flashes a ring cell number as the audio side reports it (0 the centre,
+        1..60 the rings' cells mapped onto the steps the ring view shows). */
+    void flashCellNumber (std::int32_t cell);
+    [[nodiscard]] std::int64_t steadyClockNanos() const;
 
     // DrumWindowSequencer.cpp --------------------------------------------------
     void bindTransportControls();
@@ -446,12 +486,23 @@ private:
     void stopAndCutTails();
     void advanceTransport();
     [[nodiscard]] DrumAudioPlayer* activePlayer();
+    void resetStutter();
+    /** The player clock in seconds: the active player's samples, else the millisecond counter. */
+    [[nodiscard]] double playerClockSeconds (const DrumAudioPlayer* player) const;
+    void scheduleSteps (double fromBeat, double toBeat, DrumAudioPlayer* player, double now);
+    void scheduleClockedSteps (double fromBeat, double toBeat, DrumAudioPlayer* player, double now);
+    void applyStutterAction (const StutterAction& action, double timeSeconds, DrumAudioPlayer* player, double now);
+    void playStep (std::int64_t step, double beat, double timeSeconds, DrumAudioPlayer* player, double now);
+    void showReachedSteps (double beat);
+    void showDisplayStep (const DisplayStep& record);
+    void flashRingCell (std::int64_t step);
+    void clearDisplayQueue() noexcept { displayHead = 0; displayCount = 0; }
 
     // DrumWindowStutter.cpp ----------------------------------------------------
     void wireStutterCard();
     void refreshStutterCard();
     void refreshStutterDisplay();
-    void selectStutterSlot (int slot, bool latch);
+    void selectStutterSlot (int slot);
     void releaseStutterSlot (int slot);
 
     // DrumWindowMidi.cpp -------------------------------------------------------
@@ -464,6 +515,7 @@ private:
     void silenceMidiOutputs();
     void closeMidiOutputs();
     void sendPadNote (int pad, float velocity);
+    void sendHitNotes (const PadHit& hit, double delaySeconds);
 
     // DrumWindowMidiIn.cpp -----------------------------------------------------
     void bindMidiInputControls();

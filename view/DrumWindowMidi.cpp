@@ -12,5 +12,6 @@ void DrumWindow::openSelectedMidiOutput() {}
 void DrumWindow::silenceMidiOutputs() {}
 void DrumWindow::closeMidiOutputs() {}
 void DrumWindow::sendPadNote (int, float) {}
+void DrumWindow::sendHitNotes (const PadHit&, double) {}
 
 } // namespace zem::tovens

@@ -1,10 +1,348 @@
 #include "view/DrumWindowParts.h"
 
+// The 60 Hz main loop of the view, on the message thread. Costly work is
+// rationed: meters every second tick and only while their page shows, the
+// mixer's activity badges only while the mixer shows, the output device check
+// every 120 ticks. It never waits for the audio thread: everything it reads
+// from there (meters, playheads, the player's clock, the plug-in's hit
+// queues) is a relaxed snapshot.
+
+#include "documents/ViewServices.h"
+#include "dsp/MasterBusProcessor.h"
+#include "library/AudioFileMono.h"
+#include "theme/LegacyColourSet.h"
+#include "ui/Profiling.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
 namespace zem::tovens
 {
 
-void DrumWindow::timerCallback() {}
-void DrumWindow::updatePlayButton() {}
-void DrumWindow::updateStatusLine() {}
+namespace
+{
+constexpr int deviceCheckInterval = 120;    // ticks: every 2 s at 60 Hz
+constexpr double delayTempoTolerance = 0.01; // BPM
+
+juce::Colour seriesColour (int index)
+{
+    return zem::ui::TovenCircle::ringColour (index, true);
+}
+} // namespace
+
+std::int64_t DrumWindow::steadyClockNanos() const
+{
+    if (steadyNanos)
+        return steadyNanos();
+    using namespace std::chrono;
+    return duration_cast<nanoseconds> (steady_clock::now().time_since_epoch()).count();
+}
+
+void DrumWindow::timerCallback()
+{
+    ZEM_PROFILE_ZONE ("DrumWindow::timerCallback");
+
+    // 1. Meters, every second tick.
+    ++tickCount;
+    if (tickCount % 2 == 0)
+        updateMainOutMeters();
+
+    // 2. A tempo-synced delay follows the tempo.
+    followDelayTempo();
+
+    // 3. Elapsed time.
+    const auto now = steadyClockNanos();
+    frameSeconds = firstTick ? 0.0 : static_cast<double> (now - lastTickNanos) / 1e9;
+    lastTickNanos = now;
+    firstTick = false;
+
+    // 4. Audio-output watch.
+    if (++deviceCheckTicks >= deviceCheckInterval)
+    {
+        deviceCheckTicks = 0;
+        if (deviceManager != nullptr && openDeviceIsNotDefault())
+            scheduleDeviceRefresh();
+    }
+
+    // 5. Sample-rate watch is kept by the Main Out cards' refresh.
+
+    // 6. Transport.
+    if (host.isStandalone())
+    {
+        if (clockSourceIndex == TransportClock::internal)
+        {
+            transportClock->setInternalTempo (ringModel->bpm, playing);
+            transportClock->advance (frameSeconds);
+        }
+        else
+        {
+            transportClock->checkForLostClock (static_cast<double> (now) / 1e9);
+        }
+        advanceTransport();
+    }
+    else
+    {
+        mirrorHostTransport();
+    }
+
+    // 7. Stutter display.
+    if (stutterShown || stutterDisplayDirty)
+        refreshStutterDisplay();
+
+    // 8. MIDI-in status.
+    updateMidiInStatus();
+
+    {
+        const RingModelEdit edit (host);
+
+        // 9. The step the rings show: while a stutter repeats, the replayed one.
+        std::int64_t shown = displayStep;
+        if (host.isStandalone())
+        {
+            shown = RingSequencer::stutterSourceStep (*ringModel, stutterScheduler, displayStep, currentBeat);
+        }
+        else
+        {
+            const auto stutterStep = host.getStutterStep();
+            shown = stutterStep >= 0 ? stutterStep : displayStep;
+        }
+        const auto shownStep = static_cast<int> (shown);
+
+        // 10. Rings.
+        ringView.updateFromModel (*ringModel, shownStep);
+        ringStepCard.setCurrentStep (shownStep);
+        ringView.decay (frameSeconds);
+        ringView.repaint();
+
+        // 11. Cycle bar, in sixteenths.
+        cycleBar.setPosition (currentBeat * 4.0, sequencer.cycleSteps(), ringModel->bpm);
+    }
+
+    // 12. Status line.
+    updateStatusLine();
+
+    // 13. Mixer activity badges.
+    if (mixerShown)
+        for (int p = 0; p < padCount; ++p)
+        {
+            const auto& pad = padGrid.pads[(size_t) p];
+            mixer.setChannelActivity (p, pad.flash, pad.flashColour);
+        }
+
+    // 14. Sampler playhead.
+    if (padCard.isVisible() && engine != nullptr)
+        padCard.setPlayPosition (selectedPad >= 0 && selectedPad < padCount ? engine->padPlayhead (selectedPad) : -1.0);
+}
+
+//==============================================================================
+void DrumWindow::updateMainOutMeters()
+{
+    if (engine == nullptr || ! mainOutPage.isShowing())
+        return;
+    const auto* processor = engine->core.masterBusProcessor();
+    if (processor == nullptr)
+        return;
+
+    const auto snapshot = processor->meterSnapshot();
+    for (int band = 0; band < 3; ++band)
+        multibandCard.setBandMeter (band, snapshot.bandGainReduction[band]);
+
+    const int scopeCount = processor->readScopeHistory (analyserHistory.data(), static_cast<int> (analyserHistory.size()));
+    multibandCard.pushSpectrum (analyserHistory.data(), scopeCount, static_cast<double> (processor->getSampleRate()));
+    saturationCard.setMeter (snapshot.saturationInputPeak);
+    outputCard.setLevels (snapshot.inputLevel, snapshot.outputLevel, snapshot.peak);
+    saturationCard.pushWaveform (analyserHistory.data(), scopeCount);
+
+    const int stereoCount = processor->readStereoHistory (scopeHistoryLeft.data(), scopeHistoryRight.data(),
+                                                          static_cast<int> (scopeHistoryLeft.size()));
+    outputCard.pushWaveform (scopeHistoryLeft.data(), stereoCount);
+}
+
+void DrumWindow::followDelayTempo()
+{
+    juce::ignoreUnused (delayTempoTolerance);
+}
+
+//==============================================================================
+void DrumWindow::mirrorHostTransport()
+{
+    // 1. Position and sync.
+    displayStep = host.getHostStep();
+    currentBeat = host.getHostStepPosition() / 4.0;
+    playing = host.isHostSynced();
+    updatePlayButton();
+
+    // 2. Pad hits: the rest of a burst comes on later ticks.
+    hostPadHits.fill (HostPadHit { 0, -1, 1.0f });
+    const int padHits = std::clamp (host.drainPadHits (hostPadHits.data(), static_cast<std::int32_t> (hostPadHits.size())),
+                                    0, static_cast<int> (hostPadHits.size()));
+    for (int i = 0; i < padHits; ++i)
+    {
+        const auto& hit = hostPadHits[(size_t) i];
+        padGrid.flashPadWithColour (hit.pad, hit.ring >= 0 ? seriesColour (hit.ring)
+                                                            : zem::ui::activeLegacyColours().shellAccent);
+    }
+
+    // 3. Ring cells.
+    const int cells = std::clamp (host.drainRingHits (hostRingHits.data(), static_cast<std::int32_t> (hostRingHits.size())),
+                                  0, static_cast<int> (hostRingHits.size()));
+    for (int i = 0; i < cells; ++i)
+        flashCellNumber (hostRingHits[(size_t) i]);
+
+    // 4. The audio side takes the model as edited so far.
+    host.publishRingModel();
+
+    // 5. Routing changed on the host side (parameters, restored state).
+    bool routingChanged = false;
+    {
+        const RingModelEdit edit (host);
+        for (int r = 0; r < RingModel::ringCount; ++r)
+        {
+            const auto& ring = ringModel->rings[(size_t) r];
+            if (ringPadMasks[(size_t) r] != static_cast<std::uint16_t> (ring.pads)
+                || ringPadInverts[(size_t) r] != static_cast<std::uint16_t> (ring.padInverts))
+                routingChanged = true;
+        }
+        if (routingChanged)
+        {
+            for (int r = 0; r < RingModel::ringCount; ++r)
+            {
+                ringPadMasks[(size_t) r] = static_cast<std::uint16_t> (ringModel->rings[(size_t) r].pads);
+                ringPadInverts[(size_t) r] = static_cast<std::uint16_t> (ringModel->rings[(size_t) r].padInverts);
+            }
+            centrePad = ringModel->centre.pad;
+        }
+    }
+    if (routingChanged)
+    {
+        applyRingPadRouting();
+        centrePadStepper.setValue (std::max (centrePad, 0), false);
+    }
+
+    // 6. Pads restored or changed by the host.
+    for (int p = 0; p < padCount; ++p)
+        mirrorHostPad (p);
+}
+
+void DrumWindow::mirrorHostPad (int p)
+{
+    const auto index = (size_t) p;
+    const auto hostPath = host.getPadSamplePath (p);
+    const auto& viewPath = padSamplePaths[index];
+    const juce::File viewFile = viewPath.isNotEmpty() ? juce::File (viewPath) : juce::File();
+    const auto viewForm = viewPath.isNotEmpty() ? hostSamplePath (viewFile) : juce::String();
+
+    if (hostPath.isNotEmpty() && hostPath != viewForm && hostPath != viewFile.getFileName())
+    {
+        const auto file = resolveSamplePath (hostPath);
+        docState.padWorkspaceIndex[index] = docState.workspaceSamples.indexOf (file);
+        padSamplePaths[index] = file.getFullPathName();
+
+        if (file.existsAsFile())
+        {
+            std::vector<float> mono;
+            double rate = 0.0;
+            if (zem::ui::readAudioFileMono (file, mono, rate, maxPadSampleSeconds) && ! mono.empty())
+            {
+                padWaves[index] = zem::ui::SampleWave::fromMono (mono.data(), static_cast<int> (mono.size()), rate);
+                docState.padSampleRates[index] = rate;
+                docState.padFrames[index] = static_cast<std::int32_t> (mono.size());
+                cachePadTuning (p);
+                auto& params = docState.padRecords[index].params;
+                params.start = 0;
+                params.end = static_cast<std::int32_t> (mono.size());
+            }
+            padGrid.setPadName (p, file.getFileNameWithoutExtension());
+        }
+        else
+        {
+            // No readable file: the pad is still named after the host's path.
+            auto name = hostPath.fromLastOccurrenceOf ("/", false, false);
+            if (name.containsChar ('.'))
+                name = name.upToLastOccurrenceOf (".", false, false);
+            padGrid.setPadName (p, name);
+        }
+        padGrid.setPadLoaded (p, true);
+        if (p == selectedPad)
+            refreshSelectedPad();
+    }
+
+    bool muted = false, soloed = false;
+    {
+        const RingModelEdit edit (host);
+        muted = ringModel->padMute[index];
+        soloed = ringModel->padSolo[index];
+    }
+    if (muted != padMuted[index] || soloed != padSoloed[index])
+    {
+        padMuted[index] = muted;
+        padSoloed[index] = soloed;
+        if (engine != nullptr)
+        {
+            engine->setPadMuted (p, muted);
+            engine->setPadSoloed (p, soloed);
+        }
+        padGrid.setPadMuted (p, muted);
+        padGrid.setPadSoloed (p, soloed);
+        mixer.setMute (p, muted);
+        mixer.setSolo (p, soloed);
+    }
+}
+
+void DrumWindow::cachePadTuning (int p)
+{
+    if (engine == nullptr || p < 0 || p >= padCount)
+        return;
+    const auto& settings = engine->padSettings (p);
+    auto& record = docState.padRecords[(size_t) p];
+    const auto cents = static_cast<int> (std::nearbyint (static_cast<double> (settings.tune) * 100.0)); // halves to even
+    const int semitones = std::clamp (cents / 100, -24, 24);
+    record.pitch = semitones;
+    record.fine = std::clamp (cents - semitones * 100, -100, 100);
+    record.choke = std::min<int> (settings.muteGroup, 4);
+    record.poly = settings.polyphony > 1;
+}
+
+void DrumWindow::flashCellNumber (std::int32_t cell)
+{
+    if (cell == ringcells::centre)
+    {
+        ringView.flashStep (-1, 0);
+        return;
+    }
+    if (! ringcells::isDrawn (cell))
+        return;
+
+    for (int r = 0; r < RingModel::ringCount; ++r)
+    {
+        const int cells = ringcells::cellCounts[r];
+        const int first = ringcells::firstCells[r];
+        if (cell < first || cell >= first + cells)
+            continue;
+        // Every step the ring view shows for this ring that maps onto the cell.
+        const int steps = static_cast<int> (ringView.getState().rings[(size_t) r].levels.size());
+        for (int j = 0; j < steps; ++j)
+            if (ringcells::cellOf (r, j, steps) == cell)
+                ringView.flashStep (r, j);
+        return;
+    }
+}
+
+//==============================================================================
+void DrumWindow::updatePlayButton()
+{
+    playButton.setButtonText (playing ? "Stop" : "Play");
+    setToggleLook (playButton, playing, zem::ui::activeLegacyColours().shellAccent);
+}
+
+void DrumWindow::updateStatusLine()
+{
+    const auto& colours = zem::ui::activeLegacyColours();
+    const bool healthy = lastDeviceError.isEmpty() && docState.workspaceFolder.isDirectory()
+                         && ! docState.workspaceSamples.isEmpty();
+    workspacePathLabel.setText (statusLineText (docState, lastDeviceError), juce::dontSendNotification);
+    workspacePathLabel.setColour (juce::Label::textColourId, healthy ? colours.shellText : colours.shellAccentAlert);
+}
 
 } // namespace zem::tovens

@@ -1,0 +1,529 @@
+#include "WindowTestSupport.h"
+
+#include "view/DrumWindowParts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace zem::tovens
+{
+/** Reaches the view's timer and sequencer state. */
+struct DrumWindowTransportProbe
+{
+    static void tick (DrumWindow& w) { w.timerCallback(); }
+    static void togglePlay (DrumWindow& w) { w.togglePlay(); }
+    static void stopAndCutTails (DrumWindow& w) { w.stopAndCutTails(); }
+    static double currentBeat (const DrumWindow& w) { return w.currentBeat; }
+    static int displayStep (const DrumWindow& w) { return w.displayStep; }
+    static int displayCount (const DrumWindow& w) { return w.displayCount; }
+    static double frameSeconds (const DrumWindow& w) { return w.frameSeconds; }
+    static juce::String playText (const DrumWindow& w) { return w.playButton.getButtonText(); }
+    static juce::String statusText (const DrumWindow& w) { return w.workspacePathLabel.getText(); }
+    static DrumPadWidget& pads (DrumWindow& w) { return w.padGrid; }
+    static TovensRing& ringView (DrumWindow& w) { return w.ringView; }
+    static StutterScheduler& scheduler (DrumWindow& w) { return w.stutterScheduler; }
+    static zem::ui::StutterCard& stutterCard (DrumWindow& w) { return w.stutterCard; }
+    static void setClockSource (DrumWindow& w, int index) { w.clockSourceIndex = index; }
+    static void selectSlot (DrumWindow& w, int slot) { w.selectStutterSlot (slot); }
+    static void releaseSlot (DrumWindow& w, int slot) { w.releaseStutterSlot (slot); }
+    static void refreshStutterDisplay (DrumWindow& w) { w.refreshStutterDisplay(); }
+    static void setDeviceError (DrumWindow& w, const juce::String& e) { w.lastDeviceError = e; }
+    static void updateStatusLine (DrumWindow& w) { w.updateStatusLine(); }
+    /** Millisecond counter = the real one + skew; the steady clock in steps of 1/60 s. */
+    static void setClocks (DrumWindow& w, const double& skewMs, std::int64_t& nanos)
+    {
+        w.millisecondCounter = [&skewMs] { return juce::Time::getMillisecondCounterHiRes() + skewMs; };
+        w.steadyNanos = [&nanos] { return nanos; };
+    }
+};
+} // namespace zem::tovens
+
+using namespace zem::tovens;
+using namespace zem::tovens::test;
+using Probe = zem::tovens::DrumWindowTransportProbe;
+using Samples = std::vector<std::int64_t>;
+
+namespace
+{
+/** Reports a fixed rate and block size; opens nothing. */
+class StandInDevice final : public juce::AudioIODevice
+{
+public:
+    StandInDevice (double rateHz, int blockSize) : juce::AudioIODevice ("stand-in", "test"), rate (rateHz), block (blockSize) {}
+
+    juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return { rate }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { block }; }
+    int getDefaultBufferSize() override { return block; }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start (juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return block; }
+    double getCurrentSampleRate() override { return rate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return 0; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    double rate;
+    int block;
+};
+
+constexpr int centreRateTimesOne = 7;   // one pulse per step
+constexpr int centreRateTimesTwo = 8;   // two pulses per step
+constexpr std::int64_t tickNanos = 16'666'667;
+} // namespace
+
+/** A stand-alone view whose player is driven by hand at 48 kHz with 256-sample
+    blocks. Pad 0 holds a one-frame click and only the centre lane plays it,
+    so every hit the engine receives is one non-zero output sample. */
+class DrumWindowTransportTest : public WindowTest
+{
+protected:
+    struct Rig
+    {
+        explicit Rig (DrumWindowTransportTest& test)
+        {
+            auto& model = host.ringModel;
+            for (auto& ring : model.rings)
+                ring.pads = ring.padInverts = 0;
+            model.centre.pad = 0;
+            model.centre.rate = centreRateTimesOne;
+            model.accentOn = false;
+
+            window = test.makeWindow (host);
+            Probe::setClocks (*window, skewMs, nanos);
+
+            auto& engine = host.engine;
+            engine.setMasterBus (MasterBusSettings {});
+            engine.setMasterFilterOn (false);
+            engine.setMasterDriveOn (false);
+            engine.setPadSample (0, std::vector<float> { 0.5f }, 48000.0f);
+            engine.setPadRegion (0, 0.0f, 0.0f, 0.0f, 0.0f);
+            engine.setMasterGain (1.0f);
+        }
+
+        FakeHost host { true };
+        StandInDevice device { 48000.0, 256 };
+        double skewMs = 0.0;
+        std::int64_t nanos = 1'000'000'000;
+        std::unique_ptr<DrumWindow> window;
+    };
+
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        fresh();
+    }
+
+    void TearDown() override
+    {
+        rig.reset();
+        WindowTest::TearDown();
+    }
+
+    /** A new host and view (for each case of a table). */
+    void fresh()
+    {
+        rig.reset();
+        rig = std::make_unique<Rig> (*this);
+    }
+
+    FakeHost& host() { return rig->host; }
+    DrumWindow& view() { return *rig->window; }
+    void startDevice() { host().player.audioDeviceAboutToStart (&rig->device); }
+
+    /** Renders n samples; returns the sample clock values where a click sounded. */
+    Samples render (int n)
+    {
+        Samples clicks;
+        while (n > 0)
+        {
+            const int block = std::min (n, 256);
+            std::vector<float> left ((size_t) block), right ((size_t) block);
+            float* out[] = { left.data(), right.data() };
+            const auto start = host().player.getSampleClock();
+            host().player.audioDeviceIOCallbackWithContext (nullptr, 0, out, 2, block, {});
+            for (int i = 0; i < block; ++i)
+                if (std::abs (left[(size_t) i]) > 1.0e-6f)
+                    clicks.push_back (start + i);
+            n -= block;
+        }
+        return clicks;
+    }
+
+    void tick()
+    {
+        rig->nanos += tickNanos;
+        Probe::tick (view());
+    }
+
+    /** Ticks at 60 Hz with 800 samples (1/60 s) rendered after each tick. */
+    Samples run (int ticks)
+    {
+        Samples clicks;
+        for (int i = 0; i < ticks; ++i)
+        {
+            tick();
+            for (auto c : render (800))
+                clicks.push_back (c);
+        }
+        return clicks;
+    }
+
+    /** Device started, one block rendered (clock at 256), Play pressed. */
+    void startPlaying()
+    {
+        startDevice();
+        render (256);
+        Probe::togglePlay (view());
+    }
+
+    std::unique_ptr<Rig> rig;
+};
+
+TEST_F (DrumWindowTransportTest, HitsReachTheEngineOnTheirSamplesUnderSwing)
+{
+    // 120 BPM: a step is 0.125 s = 6000 samples. Play starts when the clock
+    // stands at 256 samples, so step i lies at 256 + 6000 i, odd steps moved
+    // by the swing offset (2 swing - 1) x 0.25 beat.
+    struct Case
+    {
+        const char* name;
+        double swing;
+        int centreRate;
+        Samples expected;
+    };
+    const Case cases[] = {
+        { "straight", 0.5, centreRateTimesOne, { 256, 6256, 12256, 18256, 24256 } },
+        { "swing 0.75 moves odd steps by an eighth of a beat", 0.75, centreRateTimesOne, { 256, 9256, 12256, 21256, 24256 } },
+        // Two pulses per step: the second lies half the swung step length in
+        // (even steps 0.375 beat long, odd ones 0.125).
+        { "centre sub-hits share the swung step", 0.75, centreRateTimesTwo, { 256, 4756, 9256, 10756, 12256, 16756, 21256, 22756, 24256 } },
+    };
+    for (const auto& c : cases)
+    {
+        fresh();
+        host().ringModel.swing = c.swing;
+        host().ringModel.centre.rate = c.centreRate;
+        startDevice();
+        render (256);
+        Probe::togglePlay (view());
+        EXPECT_TRUE (view().isPlaying());
+        auto clicks = run (32); // 25600 samples
+        clicks.erase (std::remove_if (clicks.begin(), clicks.end(), [] (auto s) { return s > 24256; }), clicks.end());
+        EXPECT_EQ (clicks, c.expected) << c.name;
+    }
+}
+
+TEST_F (DrumWindowTransportTest, ReachedStepsFlashWhenThePlayheadGetsThere)
+{
+    startDevice();
+    render (256);
+    Probe::togglePlay (view());
+    tick();
+    // Step 0 is due now; step 1 is not yet scheduled (55 ms look-ahead < one step).
+    EXPECT_EQ (Probe::displayStep (view()), 0);
+    EXPECT_GT (Probe::pads (view()).pads[0].flash, 0.0f);
+    EXPECT_GT (Probe::ringView (view()).getCentreFlash(), 0.0f);
+
+    // Step 1 (beat 0.25) is queued ahead of the playhead and shown only once reached.
+    run (6);
+    EXPECT_EQ (Probe::displayCount (view()), 1);
+    EXPECT_EQ (Probe::displayStep (view()), 0);
+    run (3);
+    EXPECT_EQ (Probe::displayStep (view()), 1);
+}
+
+TEST_F (DrumWindowTransportTest, PlayStopAndResumeFromTheStoppedBeat)
+{
+    startDevice();
+    render (256);
+    EXPECT_EQ (Probe::playText (view()), "Play");
+    Probe::togglePlay (view());
+    EXPECT_EQ (Probe::playText (view()), "Stop");
+
+    run (20); // steps 0..2 played, step 3 (18256) already queued
+    const auto generation = host().player.getGeneration();
+    Probe::togglePlay (view());
+    EXPECT_FALSE (view().isPlaying());
+    EXPECT_EQ (Probe::playText (view()), "Play");
+    EXPECT_EQ (host().player.getGeneration(), generation + 1);
+    EXPECT_EQ (Probe::displayCount (view()), 0);
+    const double stoppedAt = Probe::currentBeat (view());
+
+    // Nothing queued before the stop sounds, and the stopped view stands still.
+    EXPECT_TRUE (run (30).empty());
+    EXPECT_DOUBLE_EQ (Probe::currentBeat (view()), stoppedAt);
+
+    // Resuming: the first step is the first one at or after the stopped beat,
+    // and it lands when the playhead gets there from the resume time.
+    const auto resumeClock = host().player.getSampleClock();
+    Probe::togglePlay (view());
+    const auto clicks = run (40);
+    ASSERT_FALSE (clicks.empty());
+    const double firstBeat = std::ceil (stoppedAt * 4.0) / 4.0;
+    const auto expected = resumeClock + (std::int64_t) std::llround ((firstBeat - stoppedAt) * 0.5 * 48000.0);
+    EXPECT_EQ (clicks.front(), expected);
+}
+
+TEST_F (DrumWindowTransportTest, TempoChangeKeepsThePlayheadContinuous)
+{
+    startDevice();
+    render (256);
+    Probe::togglePlay (view());
+    run (10);
+    const double before = Probe::currentBeat (view());
+    host().ringModel.bpm = 60.0;
+    tick();
+    // 800 samples passed since the last tick at the old tempo; nothing jumps.
+    EXPECT_NEAR (Probe::currentBeat (view()), before + 800.0 / 48000.0 * 2.0, 1e-9);
+    render (800);
+    tick();
+    EXPECT_NEAR (Probe::currentBeat (view()), before + 800.0 / 48000.0 * 2.0 + 800.0 / 48000.0, 1e-9);
+}
+
+TEST_F (DrumWindowTransportTest, OnlyAPlayerWithARecentBlockGetsEvents)
+{
+    // Without a live player the hits go to the engine as delayed commands.
+    struct Case
+    {
+        const char* name;
+        bool started;
+        bool rendered;
+        double skewMs;
+        bool expectPlayer;
+    };
+    const Case cases[] = {
+        { "live", true, true, 0.0, true },
+        { "never rendered a block", true, false, 0.0, false },
+        { "last block 300 ms ago", true, true, 300.0, false },
+        { "last block 200 ms ago", true, true, 200.0, true },
+        { "device stopped", false, true, 0.0, false },
+    };
+    for (const auto& c : cases)
+    {
+        fresh();
+        startDevice();
+        if (c.rendered)
+            render (256);
+        if (! c.started)
+            host().player.audioDeviceStopped();
+        rig->skewMs = c.skewMs;
+        Probe::togglePlay (view());
+        const auto posted = host().engine.core.getPostedCount();
+        tick(); // schedules step 0
+        const bool wentToEngine = host().engine.core.getPostedCount() != posted;
+        EXPECT_EQ (wentToEngine, ! c.expectPlayer) << c.name;
+        if (c.expectPlayer)
+            EXPECT_EQ (render (256), (Samples { 256 })) << c.name;
+    }
+}
+
+TEST_F (DrumWindowTransportTest, FirstTickMeasuresNoTimeAndTheClockFollowsTheModel)
+{
+    FakeHost fresh (true);
+    auto w = makeWindow (fresh);
+    double skew = 0.0;
+    std::int64_t ns = 5'000'000'000;
+    Probe::setClocks (*w, skew, ns);
+    fresh.ringModel.bpm = 90.0;
+    Probe::togglePlay (*w);
+    Probe::tick (*w);
+    EXPECT_EQ (Probe::frameSeconds (*w), 0.0);
+    EXPECT_EQ (fresh.transportClock.getPosition(), 0.0);
+    EXPECT_EQ (fresh.transportClock.getTempo(), 90.0);
+    ns += 500'000'000;
+    Probe::tick (*w);
+    EXPECT_DOUBLE_EQ (Probe::frameSeconds (*w), 0.5);
+    EXPECT_DOUBLE_EQ (fresh.transportClock.getPosition(), 0.75);
+}
+
+TEST_F (DrumWindowTransportTest, StopWhileAStutterStartIsQueuedNeverPlaysIt)
+{
+    startDevice();
+    render (256);
+    host().ringModel.stutterStart = 0;     // sixteenth grid
+    Probe::selectSlot (view(), 2);
+    Probe::togglePlay (view());
+    tick();                              // step 0 starts the held stutter at sample 256
+    ASSERT_TRUE (Probe::scheduler (view()).active);
+    Probe::stopAndCutTails (view());
+    EXPECT_FALSE (view().isPlaying());
+    EXPECT_FALSE (Probe::scheduler (view()).active);
+    render (512);
+    EXPECT_FALSE (host().engine.core.stutterState().isBusy());
+}
+
+//==============================================================================
+TEST_F (DrumWindowTransportTest, StutterSlotsHoldAndLatch)
+{
+    struct Case
+    {
+        const char* name;
+        bool latch;
+        std::vector<std::pair<char, int>> actions;   // 'p' press, 'r' release
+        int expectedHeld;
+    };
+    const Case cases[] = {
+        { "unlatched press", false, { { 'p', 3 } }, 3 },
+        { "unlatched press and release", false, { { 'p', 3 }, { 'r', 3 } }, -1 },
+        { "unlatched release of another slot", false, { { 'p', 3 }, { 'r', 4 } }, 3 },
+        { "latched release keeps it", true, { { 'p', 3 }, { 'r', 3 } }, 3 },
+        { "latched second press lets go", true, { { 'p', 3 }, { 'p', 3 } }, -1 },
+        { "latched press of another slot replaces", true, { { 'p', 3 }, { 'p', 5 } }, 5 },
+        { "slot above 7 is slot 7", false, { { 'p', 8 } }, 7 },
+        { "slot below 0 is slot 0", false, { { 'p', -1 } }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        host().ringModel.heldStutterDivision = -1;
+        host().ringModel.stutterLatch = c.latch;
+        for (auto [kind, slot] : c.actions)
+            kind == 'p' ? Probe::selectSlot (view(), slot) : Probe::releaseSlot (view(), slot);
+        EXPECT_EQ (host().ringModel.heldStutterDivision, c.expectedHeld) << c.name;
+        if (c.expectedHeld >= 0)
+        {
+            EXPECT_EQ (host().ringModel.stutterRate, c.expectedHeld) << c.name;
+            EXPECT_EQ (Probe::stutterCard (view()).getSlotState (c.expectedHeld), zem::ui::StutterCard::slotSelected) << c.name;
+        }
+    }
+}
+
+TEST_F (DrumWindowTransportTest, ReleasingAHeldSlotStopsTheStutterAtOnce)
+{
+    startDevice();
+    render (256);
+    host().ringModel.stutterStart = 0;
+    Probe::selectSlot (view(), 3);
+    Probe::togglePlay (view());
+    run (2);
+    ASSERT_TRUE (Probe::scheduler (view()).active);
+    Probe::refreshStutterDisplay (view());
+    EXPECT_EQ (Probe::stutterCard (view()).getSlotState (3), zem::ui::StutterCard::slotRepeating);
+    ASSERT_TRUE (host().engine.core.stutterState().isBusy());
+
+    Probe::releaseSlot (view(), 3);
+    EXPECT_EQ (host().ringModel.heldStutterDivision, -1);
+    EXPECT_FALSE (Probe::scheduler (view()).active);
+    EXPECT_EQ (Probe::stutterCard (view()).getSlotState (3), zem::ui::StutterCard::slotIdle);
+    // The stop plays at the start of the next block; a held stutter has no end of its own.
+    render (4800);
+    EXPECT_FALSE (host().engine.core.stutterState().isBusy());
+}
+
+TEST_F (DrumWindowTransportTest, SwitchingLatchOffOnTheCardLetsTheSlotGo)
+{
+    auto& card = Probe::stutterCard (view());
+    auto state = card.getState();
+    state.latch = true;
+    card.setState (state);
+    ASSERT_TRUE (card.onChange);
+    card.onChange (state);
+    ASSERT_TRUE (host().ringModel.stutterLatch);
+    Probe::selectSlot (view(), 4);
+    ASSERT_EQ (host().ringModel.heldStutterDivision, 4);
+    state.latch = false;
+    const auto published = host().publishCount;
+    card.onChange (state);
+    EXPECT_FALSE (host().ringModel.stutterLatch);
+    EXPECT_EQ (host().ringModel.heldStutterDivision, -1);
+    EXPECT_GT (host().publishCount, published);
+}
+
+//==============================================================================
+TEST_F (DrumWindowTransportTest, StatusLineNamesTheDeviceErrorFirst)
+{
+    Probe::updateStatusLine (view());
+    EXPECT_TRUE (Probe::statusText (view()).startsWith ("No drum pack workspace set"));
+    Probe::setDeviceError (view(), "device gone");
+    Probe::updateStatusLine (view());
+    EXPECT_EQ (Probe::statusText (view()), "Audio: device gone");
+}
+
+//==============================================================================
+class DrumWindowHostedTimerTest : public WindowTest
+{
+};
+
+TEST_F (DrumWindowHostedTimerTest, MirrorsTheHostAndDrainsAtMost64HitsPerTick)
+{
+    FakeHost host (false);
+    auto w = makeWindow (host);
+    host.hostStep = 13;
+    host.hostPosition = 13.5;
+    host.hostSynced = true;
+    for (int i = 0; i < 100; ++i)
+        host.pendingPadHits.push_back ({ i % 16, i % 5 - 1, 1.0f });
+    const int before = host.publishCount;
+
+    Probe::tick (*w);
+    EXPECT_EQ (Probe::displayStep (*w), 13);
+    EXPECT_DOUBLE_EQ (Probe::currentBeat (*w), 13.5 / 4.0);
+    EXPECT_TRUE (w->isPlaying());
+    EXPECT_EQ (Probe::playText (*w), "Stop");
+    EXPECT_EQ (host.pendingPadHits.size(), 36u);
+    EXPECT_GT (Probe::pads (*w).pads[0].flash, 0.0f);
+    EXPECT_GT (host.publishCount, before);
+
+    Probe::tick (*w);
+    EXPECT_TRUE (host.pendingPadHits.empty());
+
+    host.hostSynced = false;
+    Probe::tick (*w);
+    EXPECT_FALSE (w->isPlaying());
+    EXPECT_EQ (Probe::playText (*w), "Play");
+}
+
+TEST_F (DrumWindowHostedTimerTest, RingCellNumbersFlashTheirCellsOnly)
+{
+    struct Case
+    {
+        std::int32_t cell;
+        int ring;        // -1 the centre, -2 nothing
+        int step;
+    };
+    // Rings of 4, 8, 16 and 32 steps.
+    const Case cases[] = {
+        { 0, -1, 0 },
+        { 1, 0, 0 },      // ring 0, 8 cells over 4 steps: cell 1 is step 0
+        { 2, -2, 0 },     // no step of a 4-step ring lands on its second cell
+        { 9, 1, 0 },
+        { 21, 2, 0 },
+        { 36, 2, 15 },
+        { 37, 3, 0 },
+        { 60, 3, 31 },
+        { 61, -2, 0 },
+        { -1, -2, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        FakeHost host (false);
+        const int steps[] = { 4, 8, 16, 32 };
+        for (int r = 0; r < 4; ++r)
+            host.ringModel.rings[(size_t) r].n = steps[r];
+        auto w = makeWindow (host);
+        Probe::tick (*w); // the ring view takes the model's step counts
+        host.pendingRingHits = { c.cell };
+        Probe::tick (*w);
+        auto& ring = Probe::ringView (*w);
+        float total = ring.getCentreFlash();
+        for (int r = 0; r < 4; ++r)
+            for (int s = 0; s < 32; ++s)
+                total += ring.getCellFlash (r, s);
+        if (c.ring == -2)
+            EXPECT_EQ (total, 0.0f) << c.cell;
+        else if (c.ring == -1)
+            EXPECT_GT (ring.getCentreFlash(), 0.0f) << c.cell;
+        else
+            EXPECT_GT (ring.getCellFlash (c.ring, c.step), 0.0f) << c.cell;
+    }
+}
