@@ -97,6 +97,15 @@ struct ScriptedDialogs final : DrumWindow::Dialogs
     std::shared_ptr<Log> log;
 };
 
+/** The loudest sample of one rendered 512-frame stereo block. */
+float renderPeak (DrumEngine& engine)
+{
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    engine.process (block.getArrayOfWritePointers(), 2, 512);
+    return block.getMagnitude (0, 512);
+}
+
 void drainMessages()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
@@ -256,7 +265,9 @@ TEST_F (DrumWindowPadsTest, DroppingASoundLoadsSelectsAndPlaysThePad)
     EXPECT_EQ (w->getSelectedPad(), 0) << "an unreadable file neither selects nor plays";
     EXPECT_TRUE (h.auditions.empty());
 
+    h.engine.prepare (48000.0f);
     grid.onSampleDropped (9, good);
+    EXPECT_GT (renderPeak (h.engine), 0.05f) << "the dropped sound plays at once";
     EXPECT_EQ (w->getSelectedPad(), 9);
     EXPECT_EQ (grid.selectedPad, 9);
     EXPECT_EQ (h.padPaths[9], good.getFullPathName());
@@ -578,4 +589,52 @@ TEST_F (DrumWindowPadsTest, ChangeAndLibraryFolderChoosersRescanAndStore)
     FakeHost h2 (true);
     auto w2 = makeScriptedWindow (h2);
     EXPECT_EQ (Access::library (*w2).getLibraryFolder(), lib);
+}
+
+TEST_F (DrumWindowPadsTest, LibraryCallbacksReachTheEngineAndTheSettingsFile)
+{
+    const auto sub = pack().getChildFile ("Sub");
+    const auto sound = writeWav (sub.getChildFile ("rim.wav"), 0.5f, std::nullopt, 4800);
+
+    FakeHost h (true);
+    auto w = makeScriptedWindow (h);
+    auto& library = Access::library (*w);
+    const auto stored = [] { return juce::JSON::parse (libraryStateFile()); };
+
+    h.engine.prepare (48000.0f);
+    library.onPreview (sound);
+    EXPECT_GT (renderPeak (h.engine), 0.05f) << "the preview plays at the stored volume";
+    library.onStopPreview();
+    renderPeak (h.engine);
+    EXPECT_LT (h.engine.previewPosition(), 0.0f);
+
+    library.onPreviewVolumeChanged (-60.0f);
+    EXPECT_DOUBLE_EQ ((double) stored()["volumeDb"], -60.0);
+    library.onFavoritesChanged (juce::StringArray (sound.getFullPathName()));
+    EXPECT_EQ (stored()["favorites"][0].toString(), sound.getFullPathName());
+    library.onFolderOpened (sub);
+    EXPECT_EQ (stored()["openFolder"].toString(), sub.getFullPathName());
+    const bool autoPlay = library.isAutoPlay();
+    library.autoPlayButton.triggerClick();
+    drainMessages();
+    EXPECT_NE (library.isAutoPlay(), autoPlay) << "the library's own toggling still runs";
+    EXPECT_EQ ((bool) stored()["autoPlay"], library.isAutoPlay());
+
+
+    // A new view reads it all back, and opens the stored folder inside the library.
+    w.reset();
+    FakeHost h2 (true);
+    auto w2 = makeScriptedWindow (h2);
+    auto& library2 = Access::library (*w2);
+    EXPECT_FLOAT_EQ (library2.getPreviewVolumeDb(), -60.0f);
+    EXPECT_EQ (library2.getFavorites(), juce::StringArray (sound.getFullPathName()));
+    EXPECT_EQ (library2.isAutoPlay(), ! autoPlay);
+    EXPECT_EQ (library2.getLibraryFolder(), pack());
+    EXPECT_EQ (library2.getCurrentFolder(), sub);
+
+    // Loading from the library goes to the selected pad.
+    Access::grid (*w2).onPadSelected (11);
+    library2.onLoadToPad (sound);
+    EXPECT_EQ (h2.padPaths[11], "Sub/rim.wav");
+    EXPECT_EQ (w2->getSelectedPad(), 11);
 }
