@@ -451,9 +451,14 @@ void DrumWindow::triggerPad (int pad, float velocity)
 
     if (host.isStandalone() && isPad (pad))
     {
-        const auto& model = *ringModel;
-        const bool anySolo = std::any_of (model.padSolo.begin(), model.padSolo.end(), [] (bool b) { return b; });
-        if (! model.padMute[at (pad)] && (! anySolo || model.padSolo[at (pad)]))
+        bool audible = false;
+        {
+            const RingModelEdit edit (host);
+            const auto& model = *ringModel;
+            const bool anySolo = std::any_of (model.padSolo.begin(), model.padSolo.end(), [] (bool b) { return b; });
+            audible = ! model.padMute[at (pad)] && (! anySolo || model.padSolo[at (pad)]);
+        }
+        if (audible)
             sendPadNote (pad, velocity);
     }
 
@@ -498,8 +503,11 @@ void DrumWindow::padMuteChanged (int pad, bool muted)
     if (engine != nullptr)
         engine->setPadMuted (pad, muted);
     padMuted[at (pad)] = muted;
-    ringModel->padMute = padMuted;
-    ringModel->padSolo = padSoloed;
+    {
+        const RingModelEdit edit (host);
+        ringModel->padMute = padMuted;
+        ringModel->padSolo = padSoloed;
+    }
     host.publishRingModel();
 }
 
@@ -510,8 +518,11 @@ void DrumWindow::padSoloChanged (int pad, bool soloed)
     if (engine != nullptr)
         engine->setPadSoloed (pad, soloed);
     padSoloed[at (pad)] = soloed;
-    ringModel->padMute = padMuted;
-    ringModel->padSolo = padSoloed;
+    {
+        const RingModelEdit edit (host);
+        ringModel->padMute = padMuted;
+        ringModel->padSolo = padSoloed;
+    }
     host.publishRingModel();
 }
 
