@@ -2,6 +2,8 @@
 
 #include "view/DrumWindowParts.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -30,6 +32,7 @@ struct DrumWindowTransportProbe
     static void refreshStutterDisplay (DrumWindow& w) { w.refreshStutterDisplay(); }
     static void setDeviceError (DrumWindow& w, const juce::String& e) { w.lastDeviceError = e; }
     static void updateStatusLine (DrumWindow& w) { w.updateStatusLine(); }
+    static const std::shared_ptr<zem::ui::SampleWave>& padWave (const DrumWindow& w, int pad) { return w.padWaves[(size_t) pad]; }
     /** Millisecond counter = the real one + skew; the steady clock in steps of 1/60 s. */
     static void setClocks (DrumWindow& w, const double& skewMs, std::int64_t& nanos)
     {
@@ -80,6 +83,23 @@ private:
 constexpr int centreRateTimesOne = 7;   // one pulse per step
 constexpr int centreRateTimesTwo = 8;   // two pulses per step
 constexpr std::int64_t tickNanos = 16'666'667;
+
+/** A mono 16-bit WAV of `frames` frames at 0.25. */
+juce::File writeWav (const juce::File& file, int frames = 480)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::AudioBuffer<float> buffer (1, frames);
+    for (int i = 0; i < frames; ++i)
+        buffer.setSample (0, i, 0.25f);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+    if (writer == nullptr)
+        ADD_FAILURE() << "cannot write " << file.getFullPathName();
+    else
+        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    return file;
+}
 } // namespace
 
 /** A stand-alone view whose player is driven by hand at 48 kHz with 256-sample
@@ -363,6 +383,71 @@ TEST_F (DrumWindowTransportTest, StopWhileAStutterStartIsQueuedNeverPlaysIt)
     EXPECT_FALSE (host().engine.core.stutterState().isBusy());
 }
 
+
+TEST_F (DrumWindowTransportTest, ShiftPlayWhilePlayingCutsTailsAndWhileStoppedStarts)
+{
+    startPlaying();
+    run (3);
+    const auto generation = host().player.getGeneration();
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    Probe::togglePlay (view());
+    EXPECT_FALSE (view().isPlaying());
+    EXPECT_EQ (host().player.getGeneration(), generation + 1);
+    EXPECT_EQ (Probe::playText (view()), "Play");
+    Probe::togglePlay (view());
+    EXPECT_TRUE (view().isPlaying());
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+}
+
+TEST_F (DrumWindowTransportTest, MidiClockPlaysPassedStepsAtOnceAndNeverGoesBack)
+{
+    auto& clock = host().transportClock;
+    Probe::setClockSource (view(), TransportClock::midiIn);
+    clock.setMode (TransportClock::midiIn);
+    startDevice();
+    render (256);
+
+    // Play and Space do nothing: the clock decides.
+    Probe::togglePlay (view());
+    EXPECT_FALSE (view().isPlaying());
+
+    clock.clockPresent = true;
+    clock.running = true;
+    clock.tempo = 133.3;
+    struct Step
+    {
+        double position;
+        bool click;          // a step was played in this tick
+        int shownStep;
+    };
+    const Step steps[] = {
+        { 0.0, true, 0 },     // start: the step at the position plays
+        { 1.0, true, 4 },     // steps 1..4 passed: all at once (one click: the same pad at one sample)
+        { 0.5, false, 4 },    // the clock jumped back: nothing...
+        { 1.1, false, 4 },    // ...until it passes its old position
+        { 1.3, true, 5 },
+    };
+    for (const auto& s : steps)
+    {
+        clock.position = s.position;
+        tick();
+        EXPECT_TRUE (view().isPlaying()) << s.position;
+        EXPECT_EQ (Probe::playText (view()), "Stop");
+        EXPECT_DOUBLE_EQ (Probe::currentBeat (view()), s.position);
+        EXPECT_EQ (render (256).size(), s.click ? 1u : 0u) << s.position;
+        EXPECT_EQ (Probe::displayStep (view()), s.shownStep) << s.position;
+    }
+    EXPECT_DOUBLE_EQ (host().ringModel.bpm, (double) 133.3f);
+
+    // A lost clock stops the transport.
+    const auto generation = host().player.getGeneration();
+    clock.clockPresent = false;
+    tick();
+    EXPECT_FALSE (view().isPlaying());
+    EXPECT_EQ (Probe::playText (view()), "Play");
+    EXPECT_EQ (host().player.getGeneration(), generation + 1);
+}
+
 //==============================================================================
 TEST_F (DrumWindowTransportTest, StutterSlotsHoldAndLatch)
 {
@@ -526,4 +611,50 @@ TEST_F (DrumWindowHostedTimerTest, RingCellNumbersFlashTheirCellsOnly)
         else
             EXPECT_GT (ring.getCellFlash (c.ring, c.step), 0.0f) << c.cell;
     }
+}
+
+TEST_F (DrumWindowHostedTimerTest, PadsRoutingMuteAndSoloFollowTheHost)
+{
+    FakeHost host (false);
+    auto w = makeWindow (host);
+    const auto outside = writeWav (home.getChildFile ("elsewhere/Big Kick.wav"), 960);
+
+    host.padPaths[3] = outside.getFullPathName();
+    host.padPaths[5] = "Kits/missing/clap.v2.wav";
+    host.ringModel.rings[1].pads = 0x5;
+    host.ringModel.rings[2].padInverts = 0x80;
+    host.ringModel.padMute[2] = true;
+    host.ringModel.padSolo[7] = true;
+    Probe::tick (*w);
+
+    const auto& state = w->viewState();
+    auto& pads = Probe::pads (*w).pads;
+    EXPECT_EQ (state.padPaths[3], outside.getFullPathName());
+    EXPECT_EQ (pads[3].name, "Big Kick");
+    EXPECT_TRUE (pads[3].loaded);
+    ASSERT_NE (Probe::padWave (*w, 3), nullptr);
+    EXPECT_EQ (state.padFrames[3], 960);
+    EXPECT_EQ (state.padRecords[3].params.end, 960);
+    // A path that names no readable file still names and marks the pad.
+    EXPECT_EQ (pads[5].name, "clap.v2");
+    EXPECT_TRUE (pads[5].loaded);
+    EXPECT_EQ (Probe::padWave (*w, 5), nullptr);
+
+    EXPECT_EQ (state.ringPadMasks[1], 0x5);
+    EXPECT_EQ (state.ringPadInverts[2], 0x80);
+    EXPECT_TRUE (state.padMuted[2]);
+    EXPECT_TRUE (pads[2].muted);
+    EXPECT_TRUE (host.engine.padSettings (2).muted);
+    EXPECT_TRUE (state.padSoloed[7]);
+    EXPECT_TRUE (pads[7].soloed);
+
+    // Unchanged paths are not read again; the bare file name of the view's
+    // sample counts as unchanged too.
+    const auto wave = Probe::padWave (*w, 3);
+    Probe::tick (*w);
+    EXPECT_EQ (Probe::padWave (*w, 3), wave);
+    host.padPaths[3] = "Big Kick.wav";
+    Probe::tick (*w);
+    EXPECT_EQ (Probe::padWave (*w, 3), wave);
+    EXPECT_EQ (state.padPaths[3], outside.getFullPathName());
 }
