@@ -30,6 +30,7 @@ struct PadsTestAccess
     static bool loadPadSample (DrumWindow& w, int pad, const juce::File& f) { return w.loadPadSample (pad, f); }
     static void clearPad (DrumWindow& w, int pad) { w.clearPad (pad); }
     static void randomFillWith (DrumWindow& w, juce::Random& r) { w.randomFillWith (r); }
+    static void tick (DrumWindow& w) { w.timerCallback(); }
     static const std::shared_ptr<zem::ui::SampleWave>& wave (DrumWindow& w, int pad) { return w.padWaves[(size_t) pad]; }
 };
 } // namespace zem::tovens
@@ -484,6 +485,12 @@ TEST_F (DrumWindowPadsTest, PluginKeepsThePadsTheHostRestored)
             EXPECT_TRUE (h.padPaths[3].isEmpty());
             EXPECT_EQ (h.ringModel.bpm, restoredModel.bpm);
             EXPECT_EQ (h.ringModel.rings[1].n, restoredModel.rings[1].n);
+
+            Access::tick (*w);
+            EXPECT_EQ (Access::grid (*w).pads[0].name, "kick") << "the timer's mirror names the restored pads";
+            EXPECT_EQ (Access::grid (*w).pads[5].name, "else");
+            EXPECT_EQ (h.padPaths[0], "restored/kick.wav") << "and hands nothing back";
+            EXPECT_FLOAT_EQ (h.engine.padSample (0)[0], 0.9f);
         }
         else
         {
