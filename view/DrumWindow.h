@@ -117,8 +117,31 @@ public:
 
     //==========================================================================
     // Documents, kits and loop export (DrumWindowDocuments.cpp)
-    /** Renders the current pattern to `file` as the command line's "--export-loop" does. */
+    /** Renders the current pattern to `file` and waits for the render (the command
+        line's "--export-loop"); fails while another export runs. The result names
+        the files that could not be written. */
     juce::Result exportLoop (const juce::File& file, const LoopExportOptions& options);
+
+    /** A file the document commands ask the user for. */
+    struct FileRequest
+    {
+        enum class Mode { open, save };
+        Mode mode = Mode::open;
+        juce::String title;
+        juce::File start;       // folder, or the proposed file of a save
+        juce::String pattern;   // "*.zkit"
+    };
+    /** Shows the chooser and later calls back on the message thread with the
+        chosen file, or an empty File when cancelled. */
+    using FileChooserFunction = std::function<void (const FileRequest&, std::function<void (const juce::File&)>)>;
+    /** Replaces the chooser (tests answer without a dialog); empty restores JUCE's. */
+    void setFileChooser (FileChooserFunction chooser);
+    /** Shows a failure to the user (title, message); tests replace the alert window. */
+    using MessageFunction = std::function<void (const juce::String&, const juce::String&)>;
+    void setMessageFunction (MessageFunction show);
+    /** A one-shot call after the next export finished, once its line ("Exported ..."
+        or "Export failed: ...") is printed on standard output. */
+    void setExportFinished (std::function<void()> finished);
 
     //==========================================================================
     // Page snapshots (DrumWindowSnapshots.cpp)
@@ -162,6 +185,7 @@ private:
     DocumentViewState docState;
     class Documents;
     std::unique_ptr<Documents> documents; // the DocumentView over this window (DrumWindowDocuments.cpp)
+    friend struct DrumWindowDocumentsAccess; // tests of the history and document commands
 
     //==========================================================================
     // Panels and header (DrumWindowLayout.cpp)
@@ -216,7 +240,9 @@ private:
     zem::ui::KitLoadCard kitLoadCard;
     std::unique_ptr<ExportBackdrop> kitLoadBackdrop;
     juce::String pendingKitPath;
-    int currentKitIndex = 0;
+    int& currentKitIndex = docState.selectedKit; // kit box id of the kit last loaded, 0 none
+    FileChooserFunction fileChooser;
+    MessageFunction messageFunction;
 
     //==========================================================================
     // Settings, theme and About (DrumWindowSettings.cpp)
@@ -542,6 +568,7 @@ private:
     void applyRingPadRouting();
     void refreshRingControls();
     void refreshPadNames();
+    void refreshRoutingSwitches();
 
     // DrumWindowEffects.cpp ----------------------------------------------------
     void bindFxBusPage();
@@ -563,19 +590,49 @@ private:
     void bindHistoryControls();
     void recordHistoryBaseline();
     void commitHistory();
-    [[nodiscard]] juce::String captureStateText();
-    void restoreStateText (const juce::String& text);
+    [[nodiscard]] std::string captureStateText();
+    void restoreStateText (const std::string& text);
     void undo();
     void redo();
     void updateUndoRedoButtons();
-    /** Pushes the current state as a step with this label; updates the buttons when one was recorded. */
-    void recordHistoryStep (const juce::String& label);
+    /** After a bulk change (preceded by commitHistory): records the state as one step
+        named `label` ("Clear Grid"); true when a step was recorded. */
+    bool recordHistoryStep (const juce::String& label);
 
     // DrumWindowDocuments.cpp --------------------------------------------------
     void bindDocumentControls();
     void bindKitControls();
     void refreshKitList();
     void refreshRingsPresetFiles();
+    void showSaveProjectMenu();
+    void showLoadProjectMenu();
+    void saveProject();
+    void saveRhythm();
+    void loadProject();
+    void loadRhythmFile();
+    void saveKit();
+    void loadKit();
+    void saveRingsPreset();
+    void loadRingsPreset();
+    /** Asks for a file to save with the extension (no dot) added or put in place of another one. */
+    void chooseSaveFile (const juce::String& title, const juce::String& extension, std::function<void (const juce::File&)> chosen);
+    void chooseOpenFile (const juce::String& title, const juce::String& pattern, std::function<void (const juce::File&)> chosen);
+    void requestFile (const FileRequest& request, std::function<void (const juce::File&)> chosen);
+    /** The file's JSON (the last complete top-level block); a void var when unreadable. */
+    [[nodiscard]] juce::var readJsonFile (const juce::File& file);
+    void showFailure (const juce::String& title, const juce::String& message);
+    void showKitBox (const juce::StringArray& names, int selectedId);
+    void showRingsPresetBox (const juce::StringArray& presetNames, int selectedId);
+    void openKitLoadCard (const juce::String& path);
+    void cancelKitLoad();
+    void loadPendingKit (const zem::ui::KitLoadCard::Options& options);
+    void stepKit (int delta);
+    void showLoopExportCard();
+    void hideLoopExportCard();
+    void chooseLoopExportFile (const LoopExportOptions& options);
+    /** Starts the render on its own thread; false while another export runs. */
+    bool startLoopExport (const juce::File& file, const LoopExportOptions& options);
+    void reportLoopExport (bool ok, const juce::File& file, const juce::String& failure);
 
     // DrumWindowPads.cpp -------------------------------------------------------
     void bindPadControls();

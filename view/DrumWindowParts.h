@@ -5,36 +5,58 @@
 
 #include "view/DrumWindow.h"
 
+#include "documents/LoopExportDriver.h"
 #include "theme/studio/ZemThemeStudio.h"
 
 namespace zem::tovens
 {
 
 //==============================================================================
-// The documents' view of this window (DrumWindowDocuments.cpp)
+// The documents' view of this window (DrumWindowDocuments.cpp): every hook the
+// document readers call lands on the window's own refresher, so a load, an
+// undo step or a pad swap brings the same controls in line as a user edit.
 class DrumWindow::Documents final : public DocumentView
 {
 public:
     explicit Documents (DrumWindow& w) : window (w) {}
+    ~Documents() override;
 
     DrumEngine& engine() override { return *window.engine; }
     RingModel& ringModel() override { return *window.ringModel; }
     DocumentViewState& state() override { return window.docState; }
 
-    // pads and the sample library (DrumWindowPads.cpp)
+    void publishRingModel() override { window.host.publishRingModel(); }
     void setHostPadSamplePath (int pad, const juce::String& path) override { window.host.setPadSamplePath (pad, path); }
+
     void padSampleLoaded (int pad, const std::vector<float>& mono, double rateHz, const juce::String& name) override
     {
         window.padSampleLoaded (pad, mono, rateHz, name);
     }
     void padSampleCleared (int pad) override { window.padSampleCleared (pad); }
+    void refreshRingControls() override;
+    void refreshRoutingSwitches() override { window.refreshRoutingSwitches(); }
+    void refreshMixer() override { window.refreshMixer(); }
     void refreshSelectedPad() override { window.refreshSelectedPad(); }
+    void refreshSendModes() override { window.refreshSendModes(); }
+    void refreshReverbCard() override { window.refreshReverbCard(); }
+    void refreshDelayCards() override { window.refreshDelayCards(); }
+    void refreshMasterCards() override { window.refreshMasterCards(); }
+    void updateStatusLine() override { window.updateStatusLine(); }
+    void refreshKitBox (const juce::StringArray& names, int selectedId) override { window.showKitBox (names, selectedId); }
+    void refreshRingsPresetBox (const juce::StringArray& presetNames, int selectedId) override
+    {
+        window.showRingsPresetBox (presetNames, selectedId);
+    }
     void refreshSampleLibrary() override { window.refreshSampleLibrary(); }
     void setLibraryRoot (const juce::File& root, const juce::File& openFolder) override { window.setLibraryRoot (root, openFolder); }
     [[nodiscard]] juce::File libraryRoot() const override { return window.library.getLibraryFolder(); }
 
+    /** The export rendering in the background, if any; destroying it cancels and joins. */
+    std::unique_ptr<loop_export::LoopExportTask> exportTask;
+
 private:
     DrumWindow& window;
+    bool refreshingRings = false; // the window's ring refresh may come back through the documents
 };
 
 //==============================================================================

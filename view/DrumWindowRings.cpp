@@ -10,5 +10,6 @@ void DrumWindow::buildRingControls() {}
 void DrumWindow::applyRingPadRouting() {}
 void DrumWindow::refreshRingControls() {}
 void DrumWindow::refreshPadNames() {}
+void DrumWindow::refreshRoutingSwitches() {}
 
 } // namespace zem::tovens

@@ -1,0 +1,112 @@
+#pragma once
+
+// Reaches the main view's history and document commands from the tests
+// (DrumWindow declares this struct its friend), plus a chooser that answers
+// from a queue instead of opening a dialog.
+
+#include "view/DrumWindowParts.h"
+
+#include "documents/DocumentView.h"
+
+#include <deque>
+#include <vector>
+
+namespace zem::tovens
+{
+
+struct DrumWindowDocumentsAccess
+{
+    using W = DrumWindow;
+
+    static UndoHistory& history (W& w) { return w.history; }
+    static int& settleTicks (W& w) { return w.settleTicks; }
+    static DocumentViewState& state (W& w) { return w.docState; }
+    static DocumentView& documents (W& w) { return w.docs(); }
+    static bool isPollRunning (W& w) { return w.historyPoll != nullptr && w.historyPoll->isTimerRunning(); }
+    static int pollInterval (W& w) { return w.historyPoll != nullptr ? w.historyPoll->getTimerInterval() : 0; }
+
+    static void commit (W& w) { w.commitHistory(); }
+    static void undo (W& w) { w.undo(); }
+    static void redo (W& w) { w.redo(); }
+    static bool recordStep (W& w, const juce::String& label) { return w.recordHistoryStep (label); }
+    static std::string stateText (W& w) { return w.captureStateText(); }
+    static void restore (W& w, const std::string& text) { w.restoreStateText (text); }
+    static juce::Button& undoButton (W& w) { return w.undoButton; }
+    static juce::Button& redoButton (W& w) { return w.redoButton; }
+
+    static void saveProject (W& w) { w.saveProject(); }
+    static void saveRhythm (W& w) { w.saveRhythm(); }
+    static void loadProject (W& w) { w.loadProject(); }
+    static void loadRhythm (W& w) { w.loadRhythmFile(); }
+    static void saveKit (W& w) { w.saveKit(); }
+    static void loadKit (W& w) { w.loadKit(); }
+    static void saveRingsPreset (W& w) { w.saveRingsPreset(); }
+    static void loadRingsPreset (W& w) { w.loadRingsPreset(); }
+    static void refreshKitList (W& w) { w.refreshKitList(); }
+    static void refreshRingsPresetFiles (W& w) { w.refreshRingsPresetFiles(); }
+    static void stepKit (W& w, int delta) { w.stepKit (delta); }
+    static void swapPads (W& w, int a, int b) { w.swapPads (a, b); }
+    static juce::var readJsonFile (W& w, const juce::File& f) { return w.readJsonFile (f); }
+
+    static juce::ComboBox& kitBox (W& w) { return w.kitBox; }
+    static juce::ComboBox& ringsPresetBox (W& w) { return w.ringsPresetBox; }
+    static zem::ui::KitLoadCard& kitLoadCard (W& w) { return w.kitLoadCard; }
+    static juce::Component* kitLoadBackdrop (W& w) { return w.kitLoadBackdrop.get(); }
+    static juce::Component* exportBackdrop (W& w) { return w.exportBackdrop.get(); }
+    static const juce::String& pendingKitPath (W& w) { return w.pendingKitPath; }
+    static int currentKit (W& w) { return w.currentKitIndex; }
+
+    static void showLoopExportCard (W& w) { w.showLoopExportCard(); }
+    static zem::ui::LoopExportCard& exportCard (W& w) { return w.exportCard; }
+    static bool exportBusy (W& w) { return w.exportBusy; }
+    static const juce::File& lastExportFolder (W& w) { return w.lastExportFolder; }
+    static juce::Button& exportButton (W& w) { return w.exportLoopButton; }
+};
+
+namespace test
+{
+
+/** Stands in for the file dialogs: records each request and answers it from
+    `answers` (an empty File when none is left), or keeps the answer pending
+    when `holdAnswers` is set. */
+struct ScriptedChooser
+{
+    std::vector<DrumWindow::FileRequest> requests;
+    std::deque<juce::File> answers;
+    bool holdAnswers = false;
+    std::vector<std::function<void (const juce::File&)>> pending;
+
+    DrumWindow::FileChooserFunction function()
+    {
+        return [this] (const DrumWindow::FileRequest& request, std::function<void (const juce::File&)> answer)
+        {
+            requests.push_back (request);
+            if (holdAnswers)
+            {
+                pending.push_back (std::move (answer));
+                return;
+            }
+            juce::File file;
+            if (! answers.empty())
+            {
+                file = answers.front();
+                answers.pop_front();
+            }
+            answer (file);
+        };
+    }
+};
+
+/** Records the failures the view shows instead of opening alert windows. */
+struct ShownMessages
+{
+    std::vector<std::pair<juce::String, juce::String>> messages;
+
+    DrumWindow::MessageFunction function()
+    {
+        return [this] (const juce::String& title, const juce::String& text) { messages.emplace_back (title, text); };
+    }
+};
+
+} // namespace test
+} // namespace zem::tovens
