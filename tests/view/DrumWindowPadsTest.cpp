@@ -5,6 +5,7 @@
 
 #include "WindowTestSupport.h"
 
+#include "documents/KitDocument.h"
 #include "documents/LibrarySettingsFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -30,6 +31,8 @@ struct PadsTestAccess
     static bool loadPadSample (DrumWindow& w, int pad, const juce::File& f) { return w.loadPadSample (pad, f); }
     static void clearPad (DrumWindow& w, int pad) { w.clearPad (pad); }
     static void randomFillWith (DrumWindow& w, juce::Random& r) { w.randomFillWith (r); }
+    static const UndoHistory& history (DrumWindow& w) { return w.history; }
+    static DocumentView& docs (DrumWindow& w) { return w.docs(); }
     static void tick (DrumWindow& w) { w.timerCallback(); }
     static const std::shared_ptr<zem::ui::SampleWave>& wave (DrumWindow& w, int pad) { return w.padWaves[(size_t) pad]; }
 };
@@ -359,6 +362,7 @@ TEST_F (DrumWindowPadsTest, SwappingPadsExchangesSamplesSettingsAndRouting)
     Access::grid (*w).onPadSwap (3, 3);
     EXPECT_EQ (h.padPaths[3], three) << "a pad onto itself changes nothing";
     EXPECT_EQ (w->getSelectedPad(), 0);
+    EXPECT_EQ (Access::history (*w).undoCount(), 0u) << "and records no step";
 
     Access::grid (*w).onPadSwap (3, 7);
     EXPECT_EQ (h.padPaths[3], seven);
@@ -371,6 +375,8 @@ TEST_F (DrumWindowPadsTest, SwappingPadsExchangesSamplesSettingsAndRouting)
     EXPECT_EQ (state.centrePad, 7);
     EXPECT_EQ (w->getSelectedPad(), 7);
     EXPECT_NEAR (h.engine.padSample (7)[10], 0.2f, 1e-3f) << "pad 7 plays what pad 3 held";
+    EXPECT_EQ (Access::history (*w).undoCount(), 1u);
+    EXPECT_EQ (Access::history (*w).nextUndoLabel(), "Swap Pads");
 }
 
 TEST_F (DrumWindowPadsTest, RandomFillDealsTheShuffledLibraryOntoAllPads)
@@ -386,6 +392,7 @@ TEST_F (DrumWindowPadsTest, RandomFillDealsTheShuffledLibraryOntoAllPads)
         auto w = makeScriptedWindow (h);
         juce::Random random (seed);
         Access::randomFillWith (*w, random);
+        EXPECT_EQ (Access::history (*w).nextUndoLabel(), "Random Fill");
         return padNames (*w, 16);
     };
 
@@ -406,6 +413,7 @@ TEST_F (DrumWindowPadsTest, RandomFillWithAnEmptyLibrarySaysSoAndChangesNothing)
     EXPECT_EQ (dialogLog->informations, juce::StringArray ("Random Fill: No sounds were found in the library folder."));
     for (int p = 0; p < 16; ++p)
         EXPECT_FALSE (h.engine.padHasSample (p));
+    EXPECT_EQ (Access::history (*w).undoCount(), 0u);
 }
 
 TEST_F (DrumWindowPadsTest, ClearGridEmptiesEveryPad)
@@ -425,6 +433,8 @@ TEST_F (DrumWindowPadsTest, ClearGridEmptiesEveryPad)
         EXPECT_FALSE (Access::grid (*w).pads[(size_t) p].loaded);
     }
     EXPECT_EQ (Access::card (*w).getSampleName(), "");
+    EXPECT_EQ (Access::history (*w).undoCount(), 1u);
+    EXPECT_EQ (Access::history (*w).nextUndoLabel(), "Clear Grid");
 }
 
 TEST_F (DrumWindowPadsTest, GridMarkersMuteAndSoloEditTheModel)
@@ -644,4 +654,48 @@ TEST_F (DrumWindowPadsTest, LibraryCallbacksReachTheEngineAndTheSettingsFile)
     library2.onLoadToPad (sound);
     EXPECT_EQ (h2.padPaths[11], "Sub/rim.wav");
     EXPECT_EQ (w2->getSelectedPad(), 11);
+}
+
+TEST_F (DrumWindowPadsTest, ScanLoadsTheStarterKitUnlessAPluginHostHoldsPads)
+{
+    for (int i = 0; i < 3; ++i)
+        writeWav (pack().getChildFile (juce::String (i) + ".wav"), 0.1f);
+    {
+        FakeHost h (true);
+        auto w = makeScriptedWindow (h);
+        Access::state (*w).ringPadMasks = { 0x0001, 0x0002, 0x0004, 0x0008 };
+        ASSERT_TRUE (saveKitFile (Access::docs (*w), pack().getChildFile ("Sprigpack 1.zkit")).wasOk());
+        Access::state (*w).ringPadMasks = { 0x0100, 0, 0, 0 };
+        ASSERT_TRUE (saveKitFile (Access::docs (*w), pack().getChildFile ("Other.zkit")).wasOk());
+    }
+
+    struct Case
+    {
+        const char* name;
+        bool standalone;
+        bool hostHoldsAPad;
+        bool kitLoaded;
+    };
+    for (const auto& c : { Case { "stand-alone", true, false, true }, Case { "fresh plug-in", false, false, true },
+                           Case { "plug-in with restored pads", false, true, false } })
+    {
+        SCOPED_TRACE (c.name);
+        FakeHost h (c.standalone);
+        if (c.hostHoldsAPad)
+            h.padPaths[7] = "restored.wav";
+        auto w = makeScriptedWindow (h);
+        const auto& state = w->viewState();
+        if (c.kitLoaded)
+        {
+            EXPECT_EQ (state.ringPadMasks[3], 0x0008);
+            EXPECT_EQ (h.ringModel.rings[3].pads, 0x0008);
+            EXPECT_EQ (state.selectedKit, 2) << "the box shows the kit's place in the sorted list";
+        }
+        else
+        {
+            EXPECT_EQ (state.selectedKit, 0);
+            EXPECT_EQ (h.padPaths[7], "restored.wav");
+        }
+        EXPECT_EQ (state.kitFiles.size(), 2);
+    }
 }
