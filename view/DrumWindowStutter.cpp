@@ -27,7 +27,7 @@ void DrumWindow::wireStutterCard()
             if (latchOff)
                 ringModel->heldStutterDivision = -1;
             if (engine != nullptr)
-                engine->core.postStutterSettings (ringModel->stutter);
+                engine->postStutterSettings (ringModel->stutter); // re-sent by the engine if the ring was full
         }
         host.publishRingModel();
     };

@@ -263,6 +263,19 @@ TEST_F (DrumWindowTransportTest, ReachedStepsFlashWhenThePlayheadGetsThere)
     EXPECT_EQ (Probe::displayStep (view()), 1);
 }
 
+TEST_F (DrumWindowTransportTest, AMutedRingsCellsFlashWhileItsPadsStaySilent)
+{
+    auto& ring = host().ringModel.rings[0];    // 8 steps, 3 onsets: hits on steps 0, 2, 5
+    ring.pads = 1u << 1;
+    ring.mute = true;
+    startPlaying();
+    tick();
+    EXPECT_EQ (Probe::displayStep (view()), 0);
+    EXPECT_GT (Probe::ringView (view()).getCellFlash (0, 0), 0.0f);
+    EXPECT_EQ (Probe::pads (view()).pads[1].flash, 0.0f);
+    EXPECT_GT (Probe::pads (view()).pads[0].flash, 0.0f);   // the centre lane still plays
+}
+
 TEST_F (DrumWindowTransportTest, PlayStopAndResumeFromTheStoppedBeat)
 {
     startDevice();
