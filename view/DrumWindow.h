@@ -278,6 +278,14 @@ private:
         juce::Label slash { {}, "/" }, plus { {}, "+" }, times { {}, "x" };
     };
     std::array<RingRow, RingModel::ringCount> ringRows;
+    // Hidden companions of the centre steppers: they follow the same values and are never laid out.
+    zem::ui::SelectBox centrePadBox;
+    zem::ui::RuledButton centrePadPrev { "-" };
+    zem::ui::RuledButton centrePadNext { "+" };
+    zem::ui::SelectBox centreRateBox;
+    zem::ui::RuledButton centreRatePrev { "-" };
+    zem::ui::RuledButton centreRateNext { "+" };
+    friend struct DrumWindowRingsProbe; // tests reach the ring controls through it
 
     //==========================================================================
     // Pads and samples (DrumWindowPads.cpp)
@@ -320,6 +328,10 @@ private:
     //==========================================================================
     // Effects and mixer (DrumWindowEffects.cpp)
     zem::ui::RingKnob volumeKnob { "Volume" };
+    double delayTempo = 120.0;          // BPM last given to the digital delay card
+    float shownSampleRate = 0.0f;       // engine rate when the Main Out cards were last refreshed
+    bool refreshingCompressors = false; // the compressor cards' guard, as refreshingCards is the others'
+    friend struct DrumWindowEffectsProbe; // tests reach the effect cards through it
 
     //==========================================================================
     // Kit presets (DrumWindowDocuments.cpp)
@@ -569,6 +581,27 @@ private:
     void refreshRingControls();
     void refreshPadNames();
     void refreshRoutingSwitches();
+    void buildCentreControls();
+    void buildPadSelector (zem::ui::RuledButton& prev, zem::ui::RuledButton& next, zem::ui::SelectBox& box,
+                           int selected, bool withNone, std::function<void (int)> pick);
+    void buildRingRow (int ring);
+    void wireRingStepCard();
+    void applyRingStepCard();
+    void syncRingStepCard();
+    void syncRingKnobs (int ring);
+    void syncRingRow (int ring);
+    static void setKnobRangeAndValue (zem::ui::RingKnob& knob, double minimum, double maximum, double value);
+    void applyCentreRouting();
+    void setCentreRate (int rate, bool moveStepper, bool moveBox);
+    void stepCentreRate (int delta);
+    void updateArbitrationButtons();
+    void refreshRingsPresetList();
+    void applyRingsPresetChoice();
+    void stepRingsPreset (int delta);
+    /** "series.0".."series.4": rings from the innermost, then the centre lane. */
+    [[nodiscard]] static juce::Colour ringSeriesColour (int index);
+    /** "1/16" .. "1/2" for a divisor of 2 or more, "1x" .. "4x" otherwise. */
+    [[nodiscard]] static juce::String centreRateLabel (int rate);
 
     // DrumWindowEffects.cpp ----------------------------------------------------
     void bindFxBusPage();
@@ -585,6 +618,13 @@ private:
     void refreshReverbCard();
     void refreshSendModes();
     void refreshDelayCards();
+    void refreshCompressorCards (const MasterBusSettings& settings);
+    void applyRackFilter();
+    void applyRackDrive();
+    void applyMasterFilter();
+    void applyMasterProcessor();
+    void applyReverb();
+    void applyDelay();
 
     // DrumWindowHistory.cpp ----------------------------------------------------
     void bindHistoryControls();
