@@ -314,7 +314,7 @@ private:
     juce::Label workspacePathLabel;
     zem::ui::RuledButton changeWorkspaceButton { "Change" };
     zem::ui::RuledButton getPackButton { "Get Pack" };
-    std::unique_ptr<Dialogs> dialogs;
+    std::shared_ptr<Dialogs> dialogs; // shared: a modal chooser keeps it while the view may go
     std::optional<PackInstallServices> packServices; // unset: the real download and message boxes
 
     //==========================================================================

@@ -315,11 +315,14 @@ void DrumWindow::scanWorkspace (bool keepHostPads)
 
 void DrumWindow::chooseWorkspaceFolder()
 {
-    if (const auto folder = dialogs->chooseFolder ("Choose drum pack workspace", workspaceFolder))
-    {
-        workspaceFolder = *folder;
-        rescanWorkspace();
-    }
+    // The chooser is modal: a plug-in host may close the editor meanwhile.
+    const juce::Component::SafePointer<DrumWindow> safe (this);
+    const auto keep = dialogs;
+    const auto folder = keep->chooseFolder ("Choose drum pack workspace", workspaceFolder);
+    if (safe == nullptr || ! folder)
+        return;
+    workspaceFolder = *folder;
+    rescanWorkspace();
 }
 
 //==============================================================================
@@ -654,12 +657,14 @@ void DrumWindow::chooseLibraryFolder()
     const auto root = library.getLibraryFolder();
     const auto start = root.getFullPathName().isNotEmpty() && root.isDirectory() ? root : workspaceFolder;
 
-    if (const auto folder = dialogs->chooseFolder ("Choose the sample library folder", start))
-    {
-        docState.libraryFolder = *folder;
-        syncLibraryFolder();
-        saveLibraryState();
-    }
+    const juce::Component::SafePointer<DrumWindow> safe (this);
+    const auto keep = dialogs;
+    const auto folder = keep->chooseFolder ("Choose the sample library folder", start);
+    if (safe == nullptr || ! folder)
+        return;
+    docState.libraryFolder = *folder;
+    syncLibraryFolder();
+    saveLibraryState();
 }
 
 //==============================================================================
@@ -677,13 +682,23 @@ void DrumWindow::offerSamplePack()
 
 void DrumWindow::onPackPromptResult (int result)
 {
-    zem::tovens::onPackPromptResult (result, *dialogs, [this] (const juce::File& parent) { installSamplePack (parent); });
+    // "Change Folder..." opens a modal chooser, during which the view may go.
+    const auto keep = dialogs;
+    zem::tovens::onPackPromptResult (result, *keep, [safe = juce::Component::SafePointer<DrumWindow> (this)] (const juce::File& parent)
+                                     {
+                                         if (auto* view = safe.getComponent())
+                                             view->installSamplePack (parent);
+                                     });
 }
 
 void DrumWindow::installSamplePack (const juce::File& parent)
 {
-    const auto result = zem::tovens::installSamplePack (parent, packServices ? *packServices : defaultPackInstallServices());
-    if (! result.succeeded())
+    // The download runs in a modal loop; the services are our own copy and
+    // the view is checked again afterwards, as a plug-in editor may close.
+    const auto services = packServices ? *packServices : defaultPackInstallServices();
+    const juce::Component::SafePointer<DrumWindow> safe (this);
+    const auto result = zem::tovens::installSamplePack (parent, services);
+    if (safe == nullptr || ! result.succeeded())
         return;
     workspaceFolder = result.workspace;
     rescanWorkspace();

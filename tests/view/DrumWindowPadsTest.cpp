@@ -78,6 +78,7 @@ struct ScriptedDialogs final : DrumWindow::Dialogs
         std::function<void (int)> answer;
         juce::StringArray chooserTitles, informations;
         std::optional<juce::File> folderToPick;
+        std::function<void()> whileChoosing; // runs inside the modal chooser
     };
     explicit ScriptedDialogs (std::shared_ptr<Log> l) : log (std::move (l)) {}
 
@@ -91,6 +92,8 @@ struct ScriptedDialogs final : DrumWindow::Dialogs
     std::optional<juce::File> chooseFolder (const juce::String& title, const juce::File&) override
     {
         log->chooserTitles.add (title);
+        if (log->whileChoosing)
+            log->whileChoosing();
         return log->folderToPick;
     }
     void showInformation (const juce::String& title, const juce::String& text) override
@@ -698,4 +701,35 @@ TEST_F (DrumWindowPadsTest, ScanLoadsTheStarterKitUnlessAPluginHostHoldsPads)
         }
         EXPECT_EQ (state.kitFiles.size(), 2);
     }
+}
+
+TEST_F (DrumWindowPadsTest, AViewClosedDuringAModalChooserIsLeftAlone)
+{
+    int downloads = 0;
+    PackInstallServices services;
+    services.temporaryFolder = home.getChildFile ("tmp");
+    services.showNotice = [] (const PackNotice&) {};
+    services.download = [&downloads] (const juce::String&, const juce::File&)
+    {
+        ++downloads;
+        return PackDownloadResult {};
+    };
+
+    FakeHost h (false);
+    auto w = makeScriptedWindow (h);
+    w->setPackInstallServices (services);
+    drainMessages();
+    ASSERT_EQ (dialogLog->offers, 1);
+
+    // "Change Folder...": the host closes the editor while the chooser is up.
+    dialogLog->folderToPick = home.getChildFile ("picked");
+    dialogLog->whileChoosing = [&w] { w.reset(); };
+    dialogLog->answer (packOfferChangeFolder);
+    EXPECT_EQ (w, nullptr);
+    EXPECT_EQ (downloads, 0) << "nothing is installed for a view that is gone";
+
+    auto w2 = makeScriptedWindow (h);
+    dialogLog->whileChoosing = [&w2] { w2.reset(); };
+    Access::changeButton (*w2).onClick();
+    EXPECT_EQ (w2, nullptr);
 }
