@@ -50,14 +50,10 @@ namespace
 } // namespace
 
 //==============================================================================
-// FX Bus page (construction step 12). The mixer joins the view here too.
+// FX Bus page (construction step 12). The construction adds the pages, strips
+// and cards to their parents; the bus cards go into their strips here.
 void DrumWindow::bindFxBusPage()
 {
-    addChildComponent (mixer);
-    addChildComponent (fxBusPage);
-    fxBusPage.addAndMakeVisible (auxAChannel);
-    fxBusPage.addAndMakeVisible (auxBChannel);
-
     auxAChannel.onTapChanged = [this] (bool pre) {
         if (engine != nullptr)
             engine->setSendPreFader (0, pre);
@@ -107,11 +103,6 @@ void DrumWindow::bindFxBusPage()
 // Main Out page (construction step 14).
 void DrumWindow::bindMainOutPage()
 {
-    addChildComponent (mainOutPage);
-    for (auto* card : std::initializer_list<juce::Component*> { &masterFilterCard, &multibandCard, &saturationCard,
-                                                                &outputCard })
-        mainOutPage.addAndMakeVisible (card);
-
     masterFilterCard.keyTracking.setVisible (false);
     masterFilterCard.orderHandle.setVisible (false);
     multibandCard.bassMonoSwitch.setVisible (false);
@@ -147,7 +138,6 @@ void DrumWindow::bindMainOutPage()
 // Pad effects rack and mixer (construction step 15).
 void DrumWindow::bindFxRackAndMixer()
 {
-    addAndMakeVisible (fxRack); // the Sampler page shows first
     fxRack.filterCard.keyTracking.setVisible (false);
     setSwitch (fxRack.distortionCard.autoLevel, false);
     fxRack.distortionCard.autoLevel.setVisible (false);
@@ -229,50 +219,36 @@ void DrumWindow::bindVolumeKnob()
         if (engine != nullptr)
             engine->setMasterGain (static_cast<float> (v / 100.0));
     };
-    headerPanel.addAndMakeVisible (volumeKnob);
     if (engine != nullptr)
         engine->setMasterGain (0.75f);
 }
 
 //==============================================================================
-// Layout of the two effect pages; `area` in view coordinates.
+// Layout of the two effect pages. The main layout gives the page containers
+// their bounds and places the two strips; `area` is in the container's
+// coordinates.
 void DrumWindow::layoutMainOutPage (juce::Rectangle<int> area)
 {
-    mainOutPage.setBounds (area);
-    const int width = area.getWidth();
     const int height = std::min (area.getHeight(), 326);
-    const int d = std::max (0, width - 48);
+    const int d = std::max (0, area.getWidth() - 48);
     const int filterWidth = std::min (d * 25 / 100, 400);
     const int stageWidth = std::min (d * 22 / 100, 440);
     const int multibandWidth = std::max (0, d - 2 * stageWidth - filterWidth);
 
-    int x = 0;
+    int x = area.getX();
     for (auto [card, w] : { std::pair<juce::Component*, int> { &masterFilterCard, filterWidth },
                             { &multibandCard, multibandWidth },
                             { &saturationCard, stageWidth },
                             { &outputCard, stageWidth } })
     {
-        card->setBounds (x, 0, w, height);
+        card->setBounds (x, area.getY(), w, height);
         x += w + 16;
     }
 }
 
-void DrumWindow::layoutBusCards (juce::Rectangle<int> area)
+void DrumWindow::layoutBusCards (juce::Rectangle<int>)
 {
-    // With a page area the two strips are placed first; their layout callbacks
-    // come back here without one, to place the cards in their content areas.
-    if (! area.isEmpty())
-    {
-        fxBusPage.setBounds (area);
-        const int width = area.getWidth();
-        const int f = std::max (0, std::min ((2 * width - 32) / 5, 576));
-        const int g = std::min (width, f + 972);
-        const int height = std::min (area.getHeight(), 352);
-        const int left = (width - g) / 2;
-        auxAChannel.setBounds (left, 0, f, height);
-        auxBChannel.setBounds (left + f + 16, 0, std::max (0, g - f - 16), height);
-    }
-
+    // Both delays fill Aux A (one shows at a time), the reverb fills Aux B.
     const auto delayArea = auxAChannel.getContentArea();
     digitalDelayCard.setBounds (delayArea);
     analogDelayCard.setBounds (delayArea);

@@ -107,8 +107,6 @@ void DrumWindow::bindTempoSwing()
         ringModel->swing = static_cast<double> (static_cast<float> (v) / 400.0f + 0.5f);
     };
 
-    headerPanel.addAndMakeVisible (tempoKnob);
-    headerPanel.addAndMakeVisible (swingKnob);
 }
 
 void DrumWindow::bindArbitrationControls()
@@ -146,11 +144,6 @@ void DrumWindow::bindArbitrationControls()
         updateArbitrationButtons();
     };
 
-    captionLayer.addAndMakeVisible (monoRingsToggle);
-    captionLayer.addAndMakeVisible (innerButton);
-    captionLayer.addAndMakeVisible (outerButton);
-    captionLayer.addAndMakeVisible (velocityToggle);
-
     setToggleQuietly (monoRingsToggle, ringModel->monoRings);
     setToggleQuietly (velocityToggle, ringModel->accentOn);
     updateArbitrationButtons();
@@ -172,7 +165,8 @@ void DrumWindow::updateArbitrationButtons()
 
 //==============================================================================
 // Ring presets (construction step 6). The Save and Load buttons belong to the
-// document commands, which bind them.
+// document commands, which bind them. The construction adds every shown
+// control to its parent; the hooks here only set up and bind.
 void DrumWindow::bindRingPresetControls()
 {
     ringsPresetBox.setTooltip ("Ring configuration preset");
@@ -191,12 +185,6 @@ void DrumWindow::bindRingPresetControls()
     ringsPresetBox.onChange = [this] { applyRingsPresetChoice(); };
     ringsPresetPrev.onClick = [this] { stepRingsPreset (-1); };
     ringsPresetNext.onClick = [this] { stepRingsPreset (1); };
-
-    captionLayer.addAndMakeVisible (ringsPresetPrev);
-    captionLayer.addAndMakeVisible (ringsPresetBox);
-    captionLayer.addAndMakeVisible (ringsPresetNext);
-    captionLayer.addAndMakeVisible (ringsPresetSave);
-    captionLayer.addAndMakeVisible (ringsPresetLoad);
 
     refreshRingsPresetList();
 }
@@ -282,8 +270,6 @@ void DrumWindow::buildRingControls()
         multiInput = ! multiInput;
         refreshRoutingSwitches();
     };
-    panelBorder.addAndMakeVisible (multiSourceButton);
-    panelBorder.addAndMakeVisible (multiInputButton);
     refreshRoutingSwitches();
 
     applyRingPadRouting();
@@ -386,9 +372,6 @@ void DrumWindow::buildCentreControls()
     centreRatePrev.onClick = [this] { stepCentreRate (-1); };
     centreRateNext.onClick = [this] { stepCentreRate (1); };
 
-    for (auto* c : std::initializer_list<juce::Component*> { &centreCaption, &centrePadStepper, &centreRateStepper,
-                                                             &centreMuteChip, &centreSoloChip })
-        panelBorder.addAndMakeVisible (c);
     for (auto* c : std::initializer_list<juce::Component*> { &centrePadBox, &centrePadPrev, &centrePadNext,
                                                              &centreRateBox, &centreRatePrev, &centreRateNext })
         addChildComponent (c);
@@ -539,7 +522,6 @@ void DrumWindow::wireRingStepCard()
         return ringStepLevels (copy, ring);
     };
     ringStepCard.onChange = [this] { applyRingStepCard(); };
-    addAndMakeVisible (ringStepCard);
     syncRingStepCard();
 }
 

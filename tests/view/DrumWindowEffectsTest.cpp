@@ -26,7 +26,6 @@ struct DrumWindowEffectsProbe
     DrumPadWidget& padGrid() { return w.padGrid; }
     bool& cardGuard() { return w.refreshingCards; }
     bool& compressorGuard() { return w.refreshingCompressors; }
-    juce::Component& mainOutPage() { return w.mainOutPage; }
 
     void applyFxChain (const FxChainSettings& s) { w.applyFxChain (s); }
     FxChainSettings captureFxChain() { return w.captureFxChain(); }
@@ -484,16 +483,17 @@ TEST_F (DrumWindowEffectsTest, PagesLayOutTheirCardsByTheRules)
     auto w = makeWindow (h);
     DrumWindowEffectsProbe probe { *w };
 
-    probe.layoutMainOut ({ 16, 654, 1408, 262 });
-    EXPECT_EQ (probe.mainOutPage().getBounds(), juce::Rectangle<int> (16, 654, 1408, 262));
+    probe.layoutMainOut ({ 0, 0, 1408, 262 });
     EXPECT_EQ (probe.masterFilter().getBounds(), juce::Rectangle<int> (0, 0, 340, 262));
     EXPECT_EQ (probe.multiband().getBounds(), juce::Rectangle<int> (356, 0, 422, 262));
     EXPECT_EQ (probe.saturation().getBounds(), juce::Rectangle<int> (794, 0, 299, 262));
     EXPECT_EQ (probe.output().getBounds(), juce::Rectangle<int> (1109, 0, 299, 262));
+    probe.layoutMainOut ({ 0, 0, 1408, 400 });
+    EXPECT_EQ (probe.output().getHeight(), 326);
 
-    probe.layoutBus ({ 16, 654, 1408, 262 });
-    EXPECT_EQ (probe.auxA().getBounds(), juce::Rectangle<int> (0, 0, 556, 262));
-    EXPECT_EQ (probe.auxB().getBounds(), juce::Rectangle<int> (572, 0, 836, 262));
+    probe.auxA().setBounds (0, 0, 556, 262);
+    probe.auxB().setBounds (572, 0, 836, 262);
+    probe.layoutBus ({ 0, 0, 1408, 262 });
     EXPECT_EQ (probe.digital().getBounds(), probe.auxA().getContentArea());
     EXPECT_EQ (probe.analog().getBounds(), probe.auxA().getContentArea());
     EXPECT_EQ (probe.reverb().getBounds(), probe.auxB().getContentArea());

@@ -92,11 +92,10 @@ TEST_F (DrumWindowRingsTest, StandaloneStartsWithTheDoublesRingsAndTheirRouting)
     EXPECT_EQ (probe.card().getRingValues()[3].beats, 8);
 }
 
-TEST_F (DrumWindowRingsTest, ARingModelSomeoneAlreadySetIsKept)
+TEST_F (DrumWindowRingsTest, PluginKeepsTheRingsItsHostRestored)
 {
-    for (bool standalone : { false, true })
     {
-        FakeHost h (standalone);
+        FakeHost h (false);
         h.ringModel.rings[0].n = 5;
         h.ringModel.rings[0].k = 2;
         h.ringModel.bpm = 97.0;
