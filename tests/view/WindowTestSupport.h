@@ -132,6 +132,9 @@ protected:
     {
         auto w = std::make_unique<DrumWindow> (h);
         w->setDialogs (std::make_unique<QuietDialogs>());
+        // Document choosers answer "cancelled" and failures are not shown, so no dialog opens.
+        w->setFileChooser ([] (const DrumWindow::FileRequest&, std::function<void (const juce::File&)> answer) { answer ({}); });
+        w->setMessageFunction ([] (const juce::String&, const juce::String&) {});
         w->setSize (DrumWindow::designWidth, DrumWindow::designHeight);
         return w;
     }
