@@ -177,6 +177,7 @@ void DrumWindow::saveProject()
 {
     chooseSaveFile ("Save project", projectExtension, [this] (const juce::File& file)
     {
+        const RingModelEdit edit (host);
         if (const auto written = saveProjectFile (docs(), file); written.failed())
             showFailure ("Project Not Saved", written.getErrorMessage());
         updateStatusLine();
@@ -187,7 +188,11 @@ void DrumWindow::saveRhythm()
 {
     chooseSaveFile ("Save rhythm", juce::String (rhythmFileExtension).substring (1), [this] (const juce::File& file)
     {
-        const auto written = saveRhythmFile (file.getFullPathName().toStdString(), *ringModel);
+        const auto written = [&]
+        {
+            const RingModelEdit edit (host);
+            return saveRhythmFile (file.getFullPathName().toStdString(), *ringModel);
+        }();
         if (! written.ok)
             showFailure ("Rhythm Not Saved", juce::String::fromUTF8 (written.error.c_str()));
         updateStatusLine();
@@ -198,7 +203,11 @@ void DrumWindow::loadProject()
 {
     chooseOpenFile ("Load project", "*.zdrums", [this] (const juce::File& file)
     {
-        const auto loaded = loadProjectFile (docs(), file);
+        const auto loaded = [&]
+        {
+            const RingModelEdit edit (host);
+            return loadProjectFile (docs(), file);
+        }();
         if (! loaded.ok)
             showFailure ("Project Not Loaded", loaded.error);
         else if (! loaded.warnings.isEmpty())
@@ -211,6 +220,7 @@ void DrumWindow::loadRhythmFile()
     chooseOpenFile ("Load rhythm", "*.zrythm", [this] (const juce::File& file)
     {
         // The reader leaves the model untouched when the file is not a rhythm.
+        const RingModelEdit edit (host);
         const auto read = zem::tovens::loadRhythmFile (file.getFullPathName().toStdString(), *ringModel);
         if (! read.ok)
         {
@@ -248,6 +258,7 @@ void DrumWindow::saveRingsPreset()
 {
     chooseSaveFile ("Save rings preset", ringsPresetExtension, [this] (const juce::File& file)
     {
+        const RingModelEdit edit (host);
         if (const auto written = saveRingsPresetFile (docs(), file); written.failed())
             showFailure ("Rings Preset Not Saved", written.getErrorMessage());
         updateStatusLine();
@@ -258,7 +269,12 @@ void DrumWindow::loadRingsPreset()
 {
     chooseOpenFile ("Load rings preset", "*.zrings", [this] (const juce::File& file)
     {
-        if (const auto loaded = loadRingsPresetFile (docs(), file); loaded.failed())
+        const auto loaded = [&]
+        {
+            const RingModelEdit edit (host);
+            return loadRingsPresetFile (docs(), file);
+        }();
+        if (loaded.failed())
             showFailure ("Rings Preset Not Loaded", loaded.getErrorMessage());
     });
 }
@@ -312,6 +328,7 @@ void DrumWindow::saveKit()
     chooseSaveFile ("Save kit", kitExtension, [this] (const juce::File& file)
     {
         // A successful save lists the kits again.
+        const RingModelEdit edit (host);
         if (const auto written = saveKitFile (docs(), file); written.failed())
             showFailure ("Kit Not Saved", written.getErrorMessage());
         updateStatusLine();
@@ -370,7 +387,11 @@ void DrumWindow::loadPendingKit (const zem::ui::KitLoadCard::Options& options)
         kitLoadBackdrop->setVisible (false);
 
     const juce::File file (pendingKitPath);
-    const auto loaded = loadKitFile (docs(), file, options, KitFx::keep);
+    const auto loaded = [&]
+    {
+        const RingModelEdit edit (host);
+        return loadKitFile (docs(), file, options, KitFx::keep);
+    }();
 
     if (! loaded.ok)
     {
@@ -395,7 +416,10 @@ void DrumWindow::showLoopExportCard()
         return;
 
     exportCard.setAudioMode (true);
-    exportCard.setCycle (loop_export::loopCycleBars (*ringModel), exportBarLimit, exportPreferredBars);
+    {
+        const RingModelEdit edit (host);
+        exportCard.setCycle (loop_export::loopCycleBars (*ringModel), exportBarLimit, exportPreferredBars);
+    }
     exportCard.setOptions (exportOptions);
 
     if (exportBackdrop == nullptr)
@@ -451,7 +475,9 @@ bool DrumWindow::startLoopExport (const juce::File& file, const LoopExportOption
     exportLoopButton.setButtonText ("Exporting...");
 
     // The completion runs on the message thread while the task lives; the task
-    // lives in the documents object, which this window owns.
+    // lives in the documents object, which this window owns. The model is copied
+    // before the thread starts.
+    const RingModelEdit edit (host);
     documentsView.exportTask = loop_export::LoopExportTask::start (*ringModel, *engine, file, options,
         [this] (const loop_export::LoopExportResult& result)
         {
@@ -480,7 +506,11 @@ juce::Result DrumWindow::exportLoop (const juce::File& file, const LoopExportOpt
     exportLoopButton.setButtonText ("Exporting...");
 
     // Its posted completion is dropped: the task is gone before the message arrives.
-    auto task = loop_export::LoopExportTask::start (*ringModel, *engine, file, options, {});
+    auto task = [&]
+    {
+        const RingModelEdit edit (host); // copied here, not held while the render runs
+        return loop_export::LoopExportTask::start (*ringModel, *engine, file, options, {});
+    }();
     task->waitForFinish();
     const auto result = task->result();
     task.reset();

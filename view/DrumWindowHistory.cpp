@@ -69,6 +69,7 @@ bool DrumWindow::recordHistoryStep (const juce::String& label)
 
 std::string DrumWindow::captureStateText()
 {
+    const RingModelEdit edit (host); // host threads may write the model in the plug-in
     return projectStateText (docs()).toStdString();
 }
 
@@ -76,7 +77,10 @@ void DrumWindow::restoreStateText (const std::string& text)
 {
     // Sets `restoring` while it applies, publishes and reloads the Main Out cards;
     // a text that holds no object changes nothing.
-    (void) restoreProjectState (docs(), juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
+    {
+        const RingModelEdit edit (host);
+        (void) restoreProjectState (docs(), juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
+    }
 
     // The state as it now serialises, so the next poll does not see a change.
     history.setCurrent (captureStateText());
