@@ -463,6 +463,7 @@ private:
     std::array<DisplayStep, displayQueueSize> displayQueue {};  // scheduled steps waiting for the playhead
     std::int32_t displayHead = 0;           // oldest record
     std::int32_t displayCount = 0;
+    bool clockedStarted = false;            // MIDI In: playing from a start mark; scheduledUntil is the high-water mark
 
     //==========================================================================
     // Workspace (DrumWindowPads.cpp)

@@ -73,6 +73,7 @@ void DrumWindow::togglePlay()
 void DrumWindow::stopTransport()
 {
     anchorValid = false;
+    clockedStarted = false;
     if (auto* player = host.getAudioPlayer())
         player->invalidateQueuedEvents();
     clearDisplayQueue();
@@ -135,10 +136,12 @@ void DrumWindow::advanceTransport()
         {
             ringModel->bpm = static_cast<double> (static_cast<float> (transportClock->getTempo()));
             const double newBeat = transportClock->getPosition();
-            if (playing && ! anchorValid)
+            anchorValid = false; // the internal clock re-anchors when it takes over again
+            if (playing && ! clockedStarted)
             {
-                // Started (or continued): play from the step at the clock's position.
-                anchorValid = true;
+                // Started, continued or switched over while running: play
+                // from the step at the clock's position.
+                clockedStarted = true;
                 scheduledUntil = newBeat - reachTolerance;
             }
             currentBeat = newBeat;
@@ -154,6 +157,7 @@ void DrumWindow::advanceTransport()
     }
     else
     {
+        clockedStarted = false;
         if (! playing)
         {
             anchorValid = false;

@@ -461,6 +461,23 @@ TEST_F (DrumWindowTransportTest, MidiClockPlaysPassedStepsAtOnceAndNeverGoesBack
     EXPECT_EQ (host().player.getGeneration(), generation + 1);
 }
 
+TEST_F (DrumWindowTransportTest, SwitchingToARunningMidiClockPlaysFromItsPosition)
+{
+    startPlaying();
+    run (10); // internal clock scheduled ahead to about beat 0.44
+    auto& clock = host().transportClock;
+    Probe::setClockSource (view(), TransportClock::midiIn);
+    clock.setMode (TransportClock::midiIn);
+    clock.clockPresent = true;
+    clock.running = true;
+    clock.position = 0.0;
+    tick();
+    EXPECT_TRUE (view().isPlaying());
+    const auto blockStart = host().player.getSampleClock();
+    EXPECT_EQ (render (256), (Samples { blockStart }));
+    EXPECT_EQ (Probe::displayStep (view()), 0);
+}
+
 //==============================================================================
 TEST_F (DrumWindowTransportTest, StutterSlotsHoldAndLatch)
 {
