@@ -367,7 +367,7 @@ void DrumWindow::showDisplayStep (const DisplayStep& record)
     for (int h = 0; h < record.hitCount; ++h)
     {
         const auto& hit = record.hits[(size_t) h];
-        padGrid.flashPadWithColour (hit.pad, zem::ui::TovenCircle::ringColour (hit.voice < 0 ? 4 : hit.voice, true));
+        padGrid.flashPadWithColour (hit.pad, ringSeriesColour (hit.voice < 0 ? 4 : hit.voice));
     }
 
     if (! record.replaying)
@@ -381,7 +381,7 @@ void DrumWindow::showDisplayStep (const DisplayStep& record)
         for (int h = 0; h < count; ++h)
         {
             const auto& hit = stepHits[(size_t) h];
-            padGrid.flashPadWithColour (hit.pad, zem::ui::TovenCircle::ringColour (hit.voice < 0 ? 4 : hit.voice, true));
+            padGrid.flashPadWithColour (hit.pad, ringSeriesColour (hit.voice < 0 ? 4 : hit.voice));
         }
     }
 }

@@ -23,12 +23,8 @@ namespace zem::tovens
 namespace
 {
 constexpr int deviceCheckInterval = 120;    // ticks: every 2 s at 60 Hz
-constexpr double delayTempoTolerance = 0.01; // BPM
+constexpr double delayTempoTolerance = 0.01 + 1e-9; // BPM; a step of 0.01 as typed counts as none
 
-juce::Colour seriesColour (int index)
-{
-    return zem::ui::TovenCircle::ringColour (index, true);
-}
 } // namespace
 
 std::int64_t DrumWindow::steadyClockNanos() const
@@ -65,7 +61,9 @@ void DrumWindow::timerCallback()
             scheduleDeviceRefresh();
     }
 
-    // 5. Sample-rate watch is kept by the Main Out cards' refresh.
+    // 5. Sample-rate watch: the Main Out cards show values in the engine's rate.
+    if (engine != nullptr && engine->sampleRate() != shownSampleRate)
+        refreshMasterCards();
 
     // 6. Transport.
     if (host.isStandalone())
@@ -161,7 +159,21 @@ void DrumWindow::updateMainOutMeters()
 
 void DrumWindow::followDelayTempo()
 {
-    juce::ignoreUnused (delayTempoTolerance);
+    double tempo = 0.0;
+    {
+        const RingModelEdit edit (host);
+        tempo = ringModel->bpm;
+    }
+    if (! delaySync || std::abs (tempo - delayTempo) <= delayTempoTolerance)
+        return;
+
+    delayTempo = tempo;
+    digitalDelayCard.setTempo (delayTempo);
+    if (refreshingCards || engine == nullptr)
+        return;
+    auto delay = engine->busSettings().delay;
+    delay.digitalTimeSec = static_cast<float> (digitalDelayCard.getDelaySeconds());
+    engine->setDelay (delay);
 }
 
 //==============================================================================
@@ -180,7 +192,7 @@ void DrumWindow::mirrorHostTransport()
     for (int i = 0; i < padHits; ++i)
     {
         const auto& hit = hostPadHits[(size_t) i];
-        padGrid.flashPadWithColour (hit.pad, hit.ring >= 0 ? seriesColour (hit.ring)
+        padGrid.flashPadWithColour (hit.pad, hit.ring >= 0 ? ringSeriesColour (hit.ring)
                                                             : zem::ui::activeLegacyColours().shellAccent);
     }
 
@@ -217,6 +229,7 @@ void DrumWindow::mirrorHostTransport()
     if (routingChanged)
     {
         applyRingPadRouting();
+        centrePadBox.setSelectedId (centrePad < 0 ? 0 : centrePad + 1, juce::dontSendNotification);
         centrePadStepper.setValue (std::max (centrePad, 0), false);
     }
 

@@ -62,11 +62,11 @@ class DrumWindowSequencerConcurrencyTest : public WindowTest
 TEST_F (DrumWindowSequencerConcurrencyTest, StepsScheduledOnTheMessageThreadSoundOnTheirSamples)
 {
     FakeHost host (true);
+    auto window = makeWindow (host);
     for (auto& ring : host.ringModel.rings)
         ring.pads = ring.padInverts = 0;
     host.ringModel.centre.pad = 0;
     host.ringModel.centre.rate = 7; // one pulse per step
-    auto window = makeWindow (host);
 
     host.engine.setMasterBus (MasterBusSettings {});
     host.engine.setMasterFilterOn (false);

@@ -32,6 +32,9 @@ struct DrumWindowTransportProbe
     static void refreshStutterDisplay (DrumWindow& w) { w.refreshStutterDisplay(); }
     static void setDeviceError (DrumWindow& w, const juce::String& e) { w.lastDeviceError = e; }
     static void updateStatusLine (DrumWindow& w) { w.updateStatusLine(); }
+    static void syncDelay (DrumWindow& w, double tempo) { w.delaySync = true; w.delayTempo = tempo; }
+    static double delayTempo (const DrumWindow& w) { return w.delayTempo; }
+    static double cardDelaySeconds (const DrumWindow& w) { return w.digitalDelayCard.getDelaySeconds(); }
     static const std::shared_ptr<zem::ui::SampleWave>& padWave (const DrumWindow& w, int pad) { return w.padWaves[(size_t) pad]; }
     /** Millisecond counter = the real one + skew; the steady clock in steps of 1/60 s. */
     static void setClocks (DrumWindow& w, const double& skewMs, std::int64_t& nanos)
@@ -112,15 +115,16 @@ protected:
     {
         explicit Rig (DrumWindowTransportTest& test)
         {
+            window = test.makeWindow (host);
+            Probe::setClocks (*window, skewMs, nanos);
+
+            // After construction, which gives a fresh model its starting rings.
             auto& model = host.ringModel;
             for (auto& ring : model.rings)
                 ring.pads = ring.padInverts = 0;
             model.centre.pad = 0;
             model.centre.rate = centreRateTimesOne;
             model.accentOn = false;
-
-            window = test.makeWindow (host);
-            Probe::setClocks (*window, skewMs, nanos);
 
             auto& engine = host.engine;
             engine.setMasterBus (MasterBusSettings {});
@@ -265,7 +269,7 @@ TEST_F (DrumWindowTransportTest, ReachedStepsFlashWhenThePlayheadGetsThere)
 
 TEST_F (DrumWindowTransportTest, AMutedRingsCellsFlashWhileItsPadsStaySilent)
 {
-    auto& ring = host().ringModel.rings[0];    // 8 steps, 3 onsets: hits on steps 0, 2, 5
+    auto& ring = host().ringModel.rings[0];    // hits on step 0 (its first onset)
     ring.pads = 1u << 1;
     ring.mute = true;
     startPlaying();
@@ -552,6 +556,18 @@ TEST_F (DrumWindowTransportTest, SwitchingLatchOffOnTheCardLetsTheSlotGo)
     EXPECT_FALSE (host().ringModel.stutterLatch);
     EXPECT_EQ (host().ringModel.heldStutterDivision, -1);
     EXPECT_GT (host().publishCount, published);
+}
+
+TEST_F (DrumWindowTransportTest, ASyncedDelayFollowsTempoStepsAbove001Bpm)
+{
+    Probe::syncDelay (view(), 120.0);
+    host().ringModel.bpm = 120.01;
+    tick();
+    EXPECT_EQ (Probe::delayTempo (view()), 120.0);
+    host().ringModel.bpm = 120.011;
+    tick();
+    EXPECT_EQ (Probe::delayTempo (view()), 120.011);
+    EXPECT_EQ (host().engine.busSettings().delay.digitalTimeSec, (float) Probe::cardDelaySeconds (view()));
 }
 
 //==============================================================================
