@@ -506,3 +506,28 @@ TEST_F (DrumWindowDocumentsTest, AFailedExportIsReportedNeverAsSuccess)
     EXPECT_EQ (finishedCalls, 1);
     EXPECT_EQ (shown.messages.size(), 2u);
 }
+
+TEST_F (DrumWindowDocumentsTest, ClosingTheViewDuringAnExportStopsItWithoutAReport)
+{
+    FakeHost h (true);
+    auto w = open (h);
+    Access::state (*w).ringPadMasks[0] = 0x0001;
+    applyRingPadRouting (Access::documents (*w));
+    h.ringModel.bpm = 40.0; // a long render, so the view goes while it runs
+
+    const auto target = home.getChildFile ("gone.wav");
+    chooser.answers.push_back (target);
+    int finished = 0;
+    w->setExportFinished ([&finished] { ++finished; });
+    Access::showLoopExportCard (*w);
+    auto& card = Access::exportCard (*w);
+    auto options = card.getOptions();
+    options.repeats = 8;
+    card.setOptions (options);
+    card.exportButton.onClick();
+    ASSERT_TRUE (Access::exportBusy (*w));
+
+    w.reset(); // cancels and joins the render
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (finished, 0);
+}
