@@ -26,10 +26,12 @@
 #include "view/DrumPadWidget.h"
 #include "view/DrumUiHost.h"
 #include "view/MainPanels.h"
+#include "view/MidiOutputSlot.h"
 #include "view/RingStepCard.h"
 #include "view/ThemedComponent.h"
 #include "view/TovensRing.h"
 #include "view/UndoHistory.h"
+#include "view/VoicesCard.h"
 
 #include "cards/AnalogDelayCard.h"
 #include "cards/BusChannel.h"
@@ -363,6 +365,29 @@ private:
     zem::ui::RefreshButton midiOutputRefresh;
     zem::ui::SwitchToggle virtualPortToggle { "Virtual Port" };
     juce::String midiOutputId;
+    VoicesCard voicesCard;
+    juce::Label gridStartLabel { {}, "Grid Start" };
+    zem::ui::ValueStepper gridStartStepper { false };
+    /** A channel button of a voice row: channel 1 and the voice's own are fixed on. */
+    struct ChannelButton : zem::ui::RuledButton
+    {
+        ChannelButton() : zem::ui::RuledButton ({}) {}
+    };
+    /** One voice of the card: the centre lane (row 0) or ring 1..4 (rows 1..4). */
+    struct VoiceRow
+    {
+        juce::Label name;
+        zem::ui::ValueStepper channel { false };
+        std::array<ChannelButton, 12> channelButtons; // channels 1, own, then 7..16
+        zem::ui::RingKnob gate { "Gate" };
+        zem::ui::RingKnob velocity { "Velocity" };
+    };
+    static constexpr int voiceCount = 5;
+    std::array<VoiceRow, voiceCount> voiceRows;
+    MidiPorts* midiPorts = &MidiPorts::system();         // the system's ports; tests stand in
+    std::unique_ptr<MidiOutputSlot> midiOutput;          // the output chosen in the box
+    std::unique_ptr<MidiOutputSlot> secondMidiOutput;    // the "Virtual Port" of this program
+    friend struct DrumWindowMidiProbe;                   // tests reach the MIDI paths through it
 
     //==========================================================================
     // Pages (DrumWindowLayout.cpp switches them; DrumWindowEffects.cpp wires them)
@@ -427,8 +452,10 @@ private:
     //==========================================================================
     // MIDI clock input (DrumWindowMidiIn.cpp)
     int clockSourceIndex = 0;
-    std::unique_ptr<juce::MidiInput> midiInput;
+    std::unique_ptr<MidiInputSlot> midiInput;
     juce::String midiInputId;
+    bool clockInputAllowed = false;     // stand-alone only; set before any input opens, read on the MIDI thread
+    bool tempoArcFollowsClock = false;  // the tempo knob's arc shows that the clock sets the tempo
 
     //==========================================================================
     // Layout (DrumWindowLayout.cpp)
@@ -549,12 +576,25 @@ private:
     void buildMidiOutputRow();
     void layoutVoicesPage (juce::Rectangle<int> area);
     void refreshMidiChannelSection();
+    /** Rebuilds the voice headings' pad badges; call after every routing change. */
+    void refreshVoiceBadges();
     void refreshMidiOutputList();
     void openSelectedMidiOutput();
+    void closeMidiOutput();
+    /** The "Virtual Port" switch: opens or closes this program's own output port. */
+    void setVirtualPortEnabled (bool on);
+    void silenceMidiOutput (MidiOutputSlot& output);
     void silenceMidiOutputs();
+    /** Teardown: closes the chosen output, silences and deletes the virtual one. */
     void closeMidiOutputs();
-    void sendPadNote (int pad, float velocity);
+    /** A sequencer hit as timed note pairs on all of its channels, delaySeconds from now. */
     void sendHitNotes (const PadHit& hit, double delaySeconds);
+    /** One timed note pair; velocity 0..1, gate and delay in milliseconds. */
+    void sendPadNote (int pad, int channel, float velocity, double gateMs, double delayMs);
+    /** A pad played from the interface: channel 1, one sixteenth long, now. */
+    void sendPadNote (int pad, float velocity);
+    [[nodiscard]] bool hasMidiOutput() const noexcept { return midiOutput != nullptr || secondMidiOutput != nullptr; }
+    void queueMidiBuffer (const juce::MidiBuffer& buffer);
 
     // DrumWindowMidiIn.cpp -----------------------------------------------------
     void bindMidiInputControls();
