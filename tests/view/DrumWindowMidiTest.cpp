@@ -622,6 +622,9 @@ TEST_F (DrumWindowMidiTest, ChoosingInternalStopsPlaybackAtOnceAndDropsQueuedEve
 {
     probe->setClockSource (1);
     probe->playing() = true;
+    probe->anchorValid() = true;
+    probe->displayCount() = 3;
+    probe->lastStutterStart() = 2.5;
     const auto generation = h.player.getGeneration();
 
     probe->clockSourceBox().setSelectedId (1, juce::sendNotificationSync);
@@ -631,6 +634,9 @@ TEST_F (DrumWindowMidiTest, ChoosingInternalStopsPlaybackAtOnceAndDropsQueuedEve
     EXPECT_FALSE (h.transportClock.isClockPresent());
     EXPECT_FALSE (w->isPlaying());
     EXPECT_EQ (h.player.getGeneration(), generation + 1);
+    EXPECT_FALSE (probe->anchorValid());
+    EXPECT_EQ (probe->displayCount(), 0);
+    EXPECT_EQ (probe->lastStutterStart(), 0.0);
     EXPECT_TRUE (probe->statusLabel().getText().isEmpty());
 }
 

@@ -185,6 +185,9 @@ struct DrumWindowMidiProbe
     [[nodiscard]] bool hasInput() const { return w.midiInput != nullptr; }
     [[nodiscard]] int clockSource() const { return w.clockSourceIndex; }
     bool& playing() { return w.playing; }
+    bool& anchorValid() { return w.anchorValid; }
+    std::int32_t& displayCount() { return w.displayCount; }
+    double& lastStutterStart() { return w.lastStutterStart; }
 
     void layoutVoices (juce::Rectangle<int> area) { w.layoutVoicesPage (area); }
     void refreshChannelSection() { w.refreshMidiChannelSection(); }
