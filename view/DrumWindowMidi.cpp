@@ -98,7 +98,10 @@ void DrumWindow::buildMidiChannelSection()
         row.channel.setValueFormatter ([] (int n) { return "Ch " + juce::String (n); });
         row.channel.onChange = [this, v] (int n)
         {
-            voiceFields (*ringModel, v).channel = std::clamp (n, 1, 16);
+            {
+                const RingModelEdit edit (host);
+                voiceFields (*ringModel, v).channel = std::clamp (n, 1, 16);
+            }
             host.publishRingModel();
         };
         voicesCard.addAndMakeVisible (row.channel);
@@ -121,9 +124,12 @@ void DrumWindow::buildMidiChannelSection()
                 button.setTooltip ("Also send " + name + " on channel " + juce::String (channel));
                 button.onClick = [this, v, channel, &button]
                 {
-                    auto& sends = voiceFields (*ringModel, v).sends;
-                    const auto bit = static_cast<std::int32_t> (1u << (channel - 1));
-                    sends = button.getToggleState() ? (sends | bit) : (sends & ~bit);
+                    {
+                        const RingModelEdit edit (host);
+                        auto& sends = voiceFields (*ringModel, v).sends;
+                        const auto bit = static_cast<std::int32_t> (1u << (channel - 1));
+                        sends = button.getToggleState() ? (sends | bit) : (sends & ~bit);
+                    }
                     host.publishRingModel();
                 };
             }
@@ -136,7 +142,10 @@ void DrumWindow::buildMidiChannelSection()
         row.gate.setArcColour (colour);
         row.gate.onChange = [this, v] (double x)
         {
-            voiceFields (*ringModel, v).gate = std::clamp (roundHalfEven (x), 1, 100);
+            {
+                const RingModelEdit edit (host);
+                voiceFields (*ringModel, v).gate = std::clamp (roundHalfEven (x), 1, 100);
+            }
             host.publishRingModel();
         };
         voicesCard.addAndMakeVisible (row.gate);
@@ -147,7 +156,10 @@ void DrumWindow::buildMidiChannelSection()
         row.velocity.setArcColour (colour);
         row.velocity.onChange = [this, v] (double x)
         {
-            voiceFields (*ringModel, v).level = std::clamp (roundHalfEven (x), 1, 127);
+            {
+                const RingModelEdit edit (host);
+                voiceFields (*ringModel, v).level = std::clamp (roundHalfEven (x), 1, 127);
+            }
             host.publishRingModel();
         };
         voicesCard.addAndMakeVisible (row.velocity);
@@ -162,7 +174,10 @@ void DrumWindow::buildMidiChannelSection()
     gridStartStepper.setValueFormatter ([] (int note) { return VoicesCard::noteName (note); });
     gridStartStepper.onChange = [this] (int note)
     {
-        ringModel->padBaseNote = std::clamp (note, 0, 112);
+        {
+            const RingModelEdit edit (host);
+            ringModel->padBaseNote = std::clamp (note, 0, 112);
+        }
         refreshPadNames();
         refreshVoiceBadges();
         host.publishRingModel();
@@ -245,6 +260,8 @@ void DrumWindow::layoutVoicesPage (juce::Rectangle<int> area)
 
 void DrumWindow::refreshMidiChannelSection()
 {
+    // The setters below do not notify, so holding the edit lock across them is safe.
+    const RingModelEdit edit (host);
     for (int v = 0; v < voiceCount; ++v)
     {
         auto& row = voiceRows[(size_t) v];
