@@ -321,6 +321,19 @@ void DrumWindow::showKitBox (const juce::StringArray& names, int selectedId)
     for (int i = 0; i < names.size(); ++i)
         kitBox.addItem (names[i], i + 1);
     kitBox.setSelectedId (selectedId, juce::dontSendNotification);
+
+    // Picking the entry already shown changes nothing, so the box sends no
+    // change; the item's own action opens the card for the loaded kit again.
+    // (While no card is open the box always shows the current kit.)
+    for (juce::PopupMenu::MenuItemIterator it (*kitBox.getRootMenu()); it.next();)
+    {
+        auto& item = it.getItem();
+        item.action = [safe = juce::Component::SafePointer<DrumWindow> (this), id = item.itemID]
+        {
+            if (safe != nullptr && id == safe->currentKitIndex && id >= 1 && id <= safe->kitFiles.size())
+                safe->openKitLoadCard (safe->kitFiles.getReference (id - 1).getFullPathName());
+        };
+    }
 }
 
 void DrumWindow::saveKit()

@@ -332,6 +332,23 @@ TEST_F (DrumWindowDocumentsTest, KitBoxAndChevronsOpenTheCardAndCancelKeepsTheLo
     Access::kitLoadCard (*w).loadButton.onClick();
     EXPECT_EQ (Access::currentKit (*w), 2);
 
+    // Picking B again from the box's menu opens its card again (the box sends no change).
+    Access::kitLoadCard (*w).cancelButton.onClick();
+    Access::kitLoadBackdrop (*w)->setVisible (false);
+    const auto pickFromMenu = [&box] (int id)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu()); it.next();)
+            if (it.getItem().itemID == id && it.getItem().action)
+                it.getItem().action();
+    };
+    pickFromMenu (2);
+    EXPECT_TRUE (Access::kitLoadBackdrop (*w)->isVisible());
+    EXPECT_EQ (Access::pendingKitPath (*w), pack().getChildFile ("B.zkit").getFullPathName());
+    Access::kitLoadCard (*w).cancelButton.onClick();
+    EXPECT_EQ (box.getSelectedId(), 2);
+    pickFromMenu (3); // another kit: the box's change opens it, not the item
+    EXPECT_FALSE (Access::kitLoadBackdrop (*w)->isVisible());
+
     // Next opens C; cancelling shows B again.
     Access::stepKit (*w, 1);
     EXPECT_EQ (Access::pendingKitPath (*w), pack().getChildFile ("C.zkit").getFullPathName());
