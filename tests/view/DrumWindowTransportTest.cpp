@@ -32,6 +32,7 @@ struct DrumWindowTransportProbe
     static void refreshStutterDisplay (DrumWindow& w) { w.refreshStutterDisplay(); }
     static void setDeviceError (DrumWindow& w, const juce::String& e) { w.lastDeviceError = e; }
     static void updateStatusLine (DrumWindow& w) { w.updateStatusLine(); }
+    static void markStutterPageShown (DrumWindow& w) { w.stutterShown = true; }
     static void syncDelay (DrumWindow& w, double tempo) { w.delaySync = true; w.delayTempo = tempo; }
     static double delayTempo (const DrumWindow& w) { return w.delayTempo; }
     static double cardDelaySeconds (const DrumWindow& w) { return w.digitalDelayCard.getDelaySeconds(); }
@@ -703,4 +704,71 @@ TEST_F (DrumWindowHostedTimerTest, PadsRoutingMuteAndSoloFollowTheHost)
     Probe::tick (*w);
     EXPECT_EQ (Probe::padWave (*w, 3), wave);
     EXPECT_EQ (state.padPaths[3], outside.getFullPathName());
+}
+
+namespace
+{
+/** A plug-in host whose audio side runs a stutter: forwards to a FakeHost,
+    answering the stutter readouts itself. */
+class StutteringHost final : public DrumUiHost
+{
+public:
+    RingModel* getRingModel() override { return inner.getRingModel(); }
+    DrumEngine* getEngine() override { return inner.getEngine(); }
+    TransportClock* getTransportClock() override { return inner.getTransportClock(); }
+    juce::AudioDeviceManager* getDeviceManager() override { return nullptr; }
+    DrumAudioPlayer* getAudioPlayer() override { return nullptr; }
+    bool isStandalone() override { return false; }
+    std::int32_t getHostStep() override { return inner.getHostStep(); }
+    double getHostStepPosition() override { return inner.getHostStepPosition(); }
+    bool isHostSynced() override { return inner.isHostSynced(); }
+    std::int32_t getStutterRate() override { return rate; }
+    double getStutterBeats() override { return beats; }
+    std::int32_t getStutterStep() override { return step; }
+    void publishRingModel() override {}
+    juce::String getPadSamplePath (std::int32_t pad) override { return inner.getPadSamplePath (pad); }
+    void setPadSamplePath (std::int32_t pad, const juce::String& path) override { inner.setPadSamplePath (pad, path); }
+    void auditionPad (std::int32_t pad, float velocity) override { inner.auditionPad (pad, velocity); }
+    std::int32_t drainPadHits (HostPadHit* out, std::int32_t capacity) override { return inner.drainPadHits (out, capacity); }
+    std::int32_t drainRingHits (std::int32_t* out, std::int32_t capacity) override { return inner.drainRingHits (out, capacity); }
+
+    FakeHost inner { false };
+    std::int32_t rate = -1;
+    double beats = -1.0;
+    std::int32_t step = -1;
+};
+} // namespace
+
+TEST_F (DrumWindowHostedTimerTest, TheRepeatingSlotAndTheShownStepComeFromTheHost)
+{
+    StutteringHost host;
+    auto w = std::make_unique<DrumWindow> (host);
+    w->setDialogs (std::make_unique<QuietDialogs>());
+    w->setSize (DrumWindow::designWidth, DrumWindow::designHeight);
+    host.inner.hostStep = 9;
+    host.inner.hostSynced = true;
+    host.inner.ringModel.heldStutterDivision = 2;
+    host.rate = 5;
+    host.beats = 1.5;
+    host.step = 7;
+
+    Probe::markStutterPageShown (*w);
+    Probe::tick (*w);
+    auto& card = Probe::stutterCard (*w);
+    for (int s = 0; s < zem::ui::StutterCard::slotCount; ++s)
+        EXPECT_EQ (card.getSlotState (s), s == 5 ? zem::ui::StutterCard::slotRepeating
+                                          : s == 2 ? zem::ui::StutterCard::slotSelected
+                                                   : zem::ui::StutterCard::slotIdle) << s;
+    EXPECT_EQ (card.graph.getPlayhead(), 1.5);
+    EXPECT_EQ (card.graph.getDivision(), 5);
+    EXPECT_EQ (Probe::ringView (*w).getState().currentStep, 7);
+
+    // No stutter on the host side: the host step shows, the playhead goes.
+    host.rate = -1;
+    host.beats = -1.0;
+    host.step = -1;
+    Probe::tick (*w);
+    EXPECT_EQ (card.getSlotState (5), zem::ui::StutterCard::slotIdle);
+    EXPECT_LT (card.graph.getPlayhead(), 0.0);
+    EXPECT_EQ (Probe::ringView (*w).getState().currentStep, 9);
 }
