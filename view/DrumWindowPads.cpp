@@ -242,7 +242,6 @@ void DrumWindow::bindPadControls()
         docState.favourites = list;
         saveLibraryState();
     };
-
 }
 
 void DrumWindow::bindWorkspaceControls()

@@ -733,3 +733,35 @@ TEST_F (DrumWindowPadsTest, AViewClosedDuringAModalChooserIsLeftAlone)
     Access::changeButton (*w2).onClick();
     EXPECT_EQ (w2, nullptr);
 }
+
+TEST_F (DrumWindowPadsTest, PictureOfTheSamplerPageWithLoadedPads)
+{
+    const char* names[] { "808 Kick", "Trap Snare", "Trap Clap", "HiHat Tight 1", "Shaker Long Tail", "Rim" };
+    float level = 0.2f;
+    for (const auto* n : names)
+        writeWav (pack().getChildFile (juce::String (n) + ".wav"), level += 0.1f, std::nullopt, 9600);
+
+    FakeHost h (true);
+    auto w = makeScriptedWindow (h);
+    Access::grid (*w).onPadSelected (1);
+    Access::grid (*w).onPadMuteChanged (3, true);
+    const auto image = paintToImage (*w);
+    ASSERT_EQ (image.getWidth(), DrumWindow::designWidth);
+
+    const auto write = [] (const juce::Image& picture, const char* name)
+    {
+        const auto folder = juce::File (ZEM_BINARY_DIR).getChildFile ("pictures");
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+    };
+    write (image, "view_pads_sampler.png");
+
+    // The grid alone at its size in the view, as the pads left it.
+    auto& grid = Access::grid (*w);
+    if (grid.getWidth() <= 0)
+        grid.setSize (384, 384);
+    write (paintToImage (grid), "view_pads_grid.png");
+}
