@@ -1,4 +1,12 @@
+// Construction and teardown of the main view. The constructor runs one fixed
+// sequence: it adds every control to its parent (the view, a panel, a section
+// or a page container) here, in this file, and leaves binding them to the
+// hook of the file that owns their behaviour. Controls that a page or the
+// host hides are added hidden; the page switch shows them. Message thread.
+
 #include "view/DrumWindowParts.h"
+
+#include "theme/LegacyColourSet.h"
 
 namespace zem::tovens
 {
@@ -11,52 +19,156 @@ DrumWindow::DrumWindow (DrumUiHost& h)
       sequencer (*ringModel),
       deviceManager (h.getDeviceManager())
 {
-    setWantsKeyboardFocus (host.isStandalone());
+    const bool standalone = host.isStandalone();
+    setWantsKeyboardFocus (standalone);
 
-    // Header: transport, tempo and swing; arbitration and accent captions.
+    // The stand-alone always starts on the "doubles" rings. The plug-in's
+    // processor builds its model on that preset itself, and a model it
+    // restored from the host's saved state must survive the editor opening,
+    // so only a model still in its blank state is given the preset there.
+    if (standalone || *ringModel == RingModel {})
+        ringModel->applyPreset (rings::doublesPreset());
+
+    // Header: transport band, then the caption row's arbitration and accent controls.
     addAndMakeVisible (headerPanel);
+    headerPanel.addAndMakeVisible (playButton);
+    headerPanel.addAndMakeVisible (tempoKnob);
+    headerPanel.addAndMakeVisible (swingKnob);
     bindTransportControls();
     bindTempoSwing();
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &monoRingsToggle, &innerButton, &outerButton, &velocityToggle })
+        captionLayer.addAndMakeVisible (*c);
     bindArbitrationControls();
     headerPanel.addAndMakeVisible (captionLayer);
+
+    // Ring presets in the caption row.
+    ringsPresetSave.setButtonText ("Save");
+    ringsPresetLoad.setButtonText ("Load");
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &ringsPresetBox, &ringsPresetPrev, &ringsPresetNext,
+                                                                         &ringsPresetSave, &ringsPresetLoad })
+        captionLayer.addAndMakeVisible (*c);
     bindRingPresetControls();
+
+    // Theme section of the Settings page.
     buildThemeSection();
+
+    // History, export and project commands in the header.
+    saveProjectButton.setButtonText ("Save Project");
+    loadProjectButton.setButtonText ("Load Project");
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &undoButton, &redoButton, &exportLoopButton,
+                                                                         &saveProjectButton, &loadProjectButton })
+        headerPanel.addAndMakeVisible (*c);
     bindHistoryControls();
     bindDocumentControls();
     applyHeaderButtonColours();
 
-    // Ring area.
+    // Ring area: cycle bar and ring view, the centre lane, the ring step card.
     addAndMakeVisible (panelBorder);
     panelBorder.addAndMakeVisible (cycleBar);
     panelBorder.addAndMakeVisible (ringView);
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &centreCaption, &centrePadStepper, &centreRateStepper,
+                                                                         &centreMuteChip, &centreSoloChip, &ringStepCard })
+        panelBorder.addAndMakeVisible (*c);
     buildRingControls();
+
+    // Kit presets in the caption row.
+    kitSave.setButtonText ("Save");
+    kitLoad.setButtonText ("Load");
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &kitBox, &kitSave, &kitLoad, &kitPrev, &kitNext })
+        captionLayer.addAndMakeVisible (*c);
     bindKitControls();
 
-    // Pads.
-    bindPadControls();
+    // Pad area: routing modes and the grid; the pad card and the tab row's pad commands.
+    const auto accent = zem::ui::activeLegacyColours().shellAccent;
+    for (auto [button, on] : { std::pair<zem::ui::RuledButton*, bool> { &multiSourceButton, multiSource },
+                               std::pair<zem::ui::RuledButton*, bool> { &multiInputButton, multiInput },
+                               std::pair<zem::ui::RuledButton*, bool> { &playOnSelectButton, playOnSelect } })
+    {
+        panelBorder.addAndMakeVisible (*button);
+        setToggleLook (*button, on, accent);
+    }
+    panelBorder.addAndMakeVisible (padGrid);
+    addChildComponent (padCard);
+    addChildComponent (showInLibraryButton);
+    addChildComponent (randomFillButton);
+    addChildComponent (clearGridButton);
 
-    // Pages.
+    // Pages: library, tabs, mixer, stutter card, FX Bus, Settings.
+    addChildComponent (library);
     addAndMakeVisible (tabs);
+    tabs.setItems ({ "Library", "Sampler", "Stutter", "Mixer", "FX Bus", "Main Out", "Settings" });
+    tabs.onChange = [this] (int index) { runPageAction (index); };
+    addChildComponent (mixer);
+    addChildComponent (stutterCard);
     wireStutterCard();
+    addChildComponent (fxBusPage);
+    fxBusPage.addAndMakeVisible (auxAChannel);
+    fxBusPage.addAndMakeVisible (auxBChannel);
     bindFxBusPage();
+
+    addChildComponent (settingsPage);
+    for (auto* section : { &midiSection, &audioSection, &themeSection, &workspaceSection, &aboutSection })
+        settingsPage.addAndMakeVisible (*section);
     buildAboutSection();
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &clockSourceLabel, &clockSourceBox, &midiInputLabel,
+                                                                         &midiInputBox, &midiInputRefresh, &midiInStatusLabel })
+        midiSection.addAndMakeVisible (*c);
     bindMidiInputControls();
+
+    // Voices page and, in the stand-alone, the MIDI output row; then the first page.
+    addChildComponent (voicesPage);
     buildMidiChannelSection();
-    if (host.isStandalone())
+    if (standalone)
+    {
+        for (juce::Component* c : std::initializer_list<juce::Component*> { &midiOutputLabel, &midiOutputBox, &midiOutputRefresh,
+                                                                             &virtualPortToggle })
+            midiSection.addAndMakeVisible (*c);
         buildMidiOutputRow();
+    }
     syncPageTabs();
     refreshMidiInputList();
     updateMidiInStatus();
+
+    // Main Out page, then the pad effects rack and the mixer's bindings.
+    addChildComponent (mainOutPage);
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &masterFilterCard, &multibandCard, &saturationCard, &outputCard })
+        mainOutPage.addAndMakeVisible (*c);
     bindMainOutPage();
+    addChildComponent (fxRack);
     bindFxRackAndMixer();
 
+    // Pad grid, pad card and library; the rings' routing masks into the view.
+    bindPadControls();
+    for (int p = 0; p < padCount; ++p)
+        padGrid.setPadLoaded (p, false);
+    refreshPadNames();
+    padGrid.setSelectedPad (selectedPad);
+    for (int r = 0; r < RingModel::ringCount; ++r)
+    {
+        ringPadMasks[(size_t) r] = (std::uint16_t) (ringModel->rings[(size_t) r].pads & 0xffffu);
+        ringPadInverts[(size_t) r] = (std::uint16_t) (ringModel->rings[(size_t) r].padInverts & 0xffffu);
+    }
+    applyRingPadRouting();
+
+    // Workspace and audio rows, the volume knob.
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &workspacePathLabel, &changeWorkspaceButton, &getPackButton })
+        workspaceSection.addAndMakeVisible (*c);
     bindWorkspaceControls();
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &outputDeviceLabel, &outputDeviceBox, &outputRefreshButton })
+        audioSection.addAndMakeVisible (*c);
     bindAudioOutputControls();
+    headerPanel.addAndMakeVisible (volumeKnob);
     bindVolumeKnob();
+
+    // Workspace scan (loads the pads), the starter-pack offer, the undo baseline.
     startWorkspace();
     offerStarterPack();
-
     recordHistoryBaseline();
+    if (historyPoll == nullptr)
+        historyPoll = std::make_unique<HistoryPoll>();
+    historyPoll->onTick = [this] { commitHistory(); };
+    historyPoll->startTimer (250);
+    updateUndoRedoButtons();
 
     if (deviceManager != nullptr)
     {
@@ -75,6 +187,17 @@ DrumWindow::~DrumWindow()
     if (deviceManager != nullptr)
         deviceManager->removeChangeListener (this);
     closeMidiOutputs();
+
+    // The members go in reverse order; these first, as their owners expect:
+    // the update row before its Updater (whose running job's results are then
+    // dropped), the MIDI input (deleting it stops its callbacks), and the
+    // Theme Studio's window before the studio it shows.
+    updateNotice.reset();
+    updateControls.reset();
+    updater.reset();
+    midiInput.reset();
+    themeStudioWindow.reset();
+    themeStudio.reset();
     stopTimer();
 }
 

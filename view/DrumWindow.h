@@ -107,10 +107,14 @@ public:
     void resized() override;
     void lookAndFeelChanged() override;
 
-    /** The seven pages under the tab row, in tab order. */
-    enum class Page { sampler, library, mixer, mainOut, fxBus, stutter, settings };
+    /** The seven pages under the tab row, in tab order ("Library" is tab 0). */
+    enum class Page { library, sampler, stutter, mixer, fxBus, mainOut, settings };
+    /** Runs the page's tab action, as a click on its tab does. */
     void showPage (Page page);
     [[nodiscard]] Page currentPage() const noexcept;
+
+    /** Reaches the view's parts from the layout and settings tests. */
+    struct LayoutProbe;
 
     //==========================================================================
     // Keyboard commands (DrumWindowKeys.cpp); the stand-alone window forwards its keys here.
@@ -355,7 +359,7 @@ private:
 
     //==========================================================================
     // Page tabs (DrumWindowLayout.cpp)
-    zem::ui::SegmentedControl tabs { juce::StringArray { "Sampler", "Library", "Mixer", "Main Out", "FX Bus", "Stutter", "Settings" }, 0 };
+    zem::ui::SegmentedControl tabs { juce::StringArray { "Library", "Sampler", "Stutter", "Mixer", "FX Bus", "Main Out", "Settings" }, 1 };
 
     //==========================================================================
     // MIDI output (DrumWindowMidi.cpp)
@@ -460,6 +464,7 @@ private:
     //==========================================================================
     // Layout (DrumWindowLayout.cpp)
     juce::Rectangle<int> lastContentArea;
+    juce::Rectangle<int> updatePanelArea; // the update row's card, in the Settings page's coordinates
 
     //==========================================================================
     // Theme editor (DrumWindowSettings.cpp)
@@ -501,6 +506,7 @@ private:
     // Updates (DrumWindowSettings.cpp)
     std::unique_ptr<Updater> updater;
     std::unique_ptr<UpdateControls> updateControls;
+    std::unique_ptr<AsyncCall> updateNotice; // the updater's changes, collapsed into one refresh of the row
 
     //==========================================================================
     // Layout (DrumWindowLayout.cpp)
@@ -520,6 +526,20 @@ private:
     void layoutSettingsPage (juce::Rectangle<int> area);
     void centreExportCard();
     void centreKitLoadCard();
+    // Page layouts of other files: layoutMainOutPage and layoutBusCards get their page
+    // container's local bounds (the cards are its children); layoutVoicesPage gets the
+    // page area in this view's coordinates (the voices page container fills it).
+    [[nodiscard]] static int headerTitleWidth();
+    static void setToggleStateQuietly (juce::Button& button, bool on);
+    void runPageAction (int tabIndex);
+    void layoutHeader();
+    void layoutCaptionRow (juce::Rectangle<int> row);
+    void layoutRingArea();
+    void layoutTabRow (juce::Rectangle<int> row);
+    void layoutPages (juce::Rectangle<int> pageArea);
+    /** True while the component and every parent up to this view are visible. */
+    [[nodiscard]] bool isShownInView (const juce::Component& c) const;
+    void paintShadow (juce::Graphics& g, const juce::Component& c, juce::Rectangle<int> localArea) const;
 
     // DrumWindowSettings.cpp ---------------------------------------------------
     void buildThemeSection();
@@ -530,6 +550,10 @@ private:
     void syncThemeBox();
     void applyAppFont (const juce::String& name);
     void selectAppFontInBox();
+    /** The font box's entries: the embedded fonts, the installed ones of a fixed list, the current one. */
+    [[nodiscard]] static juce::StringArray fontChoices();
+    void refillThemeBox();
+    void themeStudioChanged();
 
     // DrumWindowTimer.cpp ------------------------------------------------------
     void timerCallback() override;

@@ -7,10 +7,32 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 namespace zem::tovens
 {
+
+/** The colour of ring 0..3, or of the centre lane for 4 (tokens "series.0".."series.4", index clamped). */
+[[nodiscard]] juce::Colour ringSeriesColour (int index);
+
+/** Runs a function on the message thread after the current event; several
+    requests before delivery collapse into one call. */
+class AsyncCall : private juce::AsyncUpdater
+{
+public:
+    explicit AsyncCall (std::function<void()> f) : function (std::move (f)) {}
+    ~AsyncCall() override { cancelPendingUpdate(); }
+    void request() { triggerAsyncUpdate(); }
+
+private:
+    void handleAsyncUpdate() override
+    {
+        if (function)
+            function();
+    }
+    std::function<void()> function;
+};
 
 struct TextBox
 {
@@ -43,6 +65,10 @@ public:
 
     juce::Rectangle<int> titleArea;
     juce::Rectangle<int> bands[2];
+
+private:
+    /** Width of the "ZEM" badge: the text in the bold title font + 14. */
+    static int badgeWidth();
 };
 
 /** The caption row inside the header. */
@@ -76,6 +102,8 @@ class AboutLogo : public juce::Component
 public:
     AboutLogo();
     void paint (juce::Graphics&) override;
+
+    [[nodiscard]] const juce::Image& getImage() const noexcept { return image; }
 
 private:
     juce::Image image;

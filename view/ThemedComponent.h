@@ -18,6 +18,10 @@ public:
     ThemedComponent();
     ~ThemedComponent() override;
 
+protected:
+    /** The look-and-feel this component installed on itself. */
+    [[nodiscard]] ZemLookAndFeel& themedLookAndFeel() noexcept { return *lookAndFeel; }
+
 private:
     std::unique_ptr<ZemLookAndFeel> lookAndFeel;
 };

@@ -118,6 +118,9 @@ protected:
         ASSERT_TRUE (home.createDirectory());
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         ::setenv ("TOVENS_PACK_DIR", home.getChildFile ("pack").getFullPathName().toRawUTF8(), 1);
+        // The view's updater runs its daily check while it is built: tests keep it off.
+        home.getChildFile (".config/ZEM Labs/Updates.json").create();
+        home.getChildFile (".config/ZEM Labs/Updates.json").replaceWithText ("{ \"checks_enabled\": false }");
     }
 
     void TearDown() override

@@ -1,0 +1,211 @@
+#include "LayoutProbe.h"
+
+#include "ui/CardDrawing.h"
+
+#include <regex>
+
+using namespace zem::tovens;
+using namespace zem::tovens::test;
+
+namespace
+{
+using Probe = DrumWindow::LayoutProbe;
+
+/** A view-background pixel: the top left margin. */
+juce::Colour backgroundOf (DrumWindow& w)
+{
+    juce::Image image (juce::Image::ARGB, w.getWidth(), w.getHeight(), true);
+    juce::Graphics g (image);
+    w.paintEntireComponent (g, true);
+    return image.getPixelAt (4, 4);
+}
+
+/** Records what the theme runtime reports to its settings. */
+struct SettingsRecorder
+{
+    SettingsRecorder()
+    {
+        zem::ui::setThemeSettingsHooks ({ {}, [this] (const juce::String& key, const juce::String& value) { writes.add (key + "=" + value); } });
+    }
+    juce::StringArray writes;
+};
+} // namespace
+
+class DrumWindowSettingsTest : public SpineTest
+{
+};
+
+TEST_F (DrumWindowSettingsTest, ThemeCommandsRecolourTheWholeView)
+{
+    FakeHost h (true);
+    auto w = makeWindow (h);
+    Probe p (*w);
+    const auto& catalog = zem::ui::themeCatalog();
+    ASSERT_GE (catalog.size(), 2u);
+
+    auto expectBoxOnCurrent = [&] {
+        const auto id = zem::ui::currentThemeId();
+        ASSERT_GE (p.themeBox().getSelectedId(), 1);
+        EXPECT_EQ (catalog[(size_t) p.themeBox().getSelectedId() - 1].id, id);
+    };
+    EXPECT_EQ (p.themeBox().getNumItems(), (int) catalog.size());
+    expectBoxOnCurrent();
+
+    // "Next Theme" until the window colour changes: the painted background follows every time.
+    const auto first = zem::ui::currentThemeId();
+    bool changed = false;
+    for (size_t i = 0; i < catalog.size(); ++i)
+    {
+        const auto before = backgroundOf (*w);
+        p.nextThemeButton().onClick();
+        expectBoxOnCurrent();
+        EXPECT_EQ (backgroundOf (*w), legacyWindow());
+        changed = changed || before != legacyWindow();
+    }
+    EXPECT_TRUE (changed);
+    EXPECT_EQ (zem::ui::currentThemeId(), first); // a full round wraps back to the start
+
+    // Choosing in the box selects that theme; an id outside the list does nothing.
+    const int target = p.themeBox().getSelectedId() == 1 ? 2 : 1;
+    p.themeBox().setSelectedId (target, juce::sendNotificationSync);
+    EXPECT_EQ (zem::ui::currentThemeId(), catalog[(size_t) target - 1].id);
+    EXPECT_EQ (backgroundOf (*w), zem::ui::legacyColoursFor (catalog[(size_t) target - 1].id.toStdString()).shellWindow);
+    p.themeBox().addItem ("stray", 999);
+    p.themeBox().setSelectedId (999, juce::sendNotificationSync);
+    EXPECT_EQ (zem::ui::currentThemeId(), catalog[(size_t) target - 1].id);
+
+    // Re-theming re-applies the view's own colours.
+    EXPECT_EQ (p.themeLabel().findColour (juce::Label::textColourId), zem::ui::activeLegacyColours().shellText);
+    EXPECT_EQ (p.productNameLabel().findColour (juce::Label::textColourId), zem::ui::activeLegacyColours().shellAccent);
+}
+
+TEST_F (DrumWindowSettingsTest, FontBoxListsTheChoicesAndRetypesLabels)
+{
+    SettingsRecorder recorder;
+    zem::ui::storeAppFontName ("DejaVu Sans");
+    FakeHost h (true);
+    auto w = makeWindow (h);
+    Probe p (*w);
+
+    const auto& names = p.fontNames();
+    ASSERT_GE (names.size(), 2);
+    EXPECT_EQ (names[0], "DejaVu Sans");
+    EXPECT_EQ (names[1], "JetBrains Mono");
+    EXPECT_EQ (names.indexOf ("DejaVu Sans", false, 1), -1); // listed once
+    EXPECT_EQ (p.fontBox().getNumItems(), names.size());
+    EXPECT_EQ (p.fontBox().getSelectedId(), 1);
+
+    // The font in use again: nothing changes, nothing is written.
+    p.fontBox().setSelectedId (1, juce::dontSendNotification);
+    p.applyAppFont ("DejaVu Sans");
+    EXPECT_TRUE (recorder.writes.isEmpty());
+
+    // A label in the application font follows the new font; one in the mono font keeps its own.
+    juce::Label plain, mono;
+    plain.setFont (zem::ui::uiFont (12.0f));
+    mono.setFont (zem::ui::monoFont (12.0f));
+    p.aboutSection().addAndMakeVisible (plain);
+    p.aboutSection().addAndMakeVisible (mono);
+    const float versionHeight = p.versionLabel().getFont().getHeight();
+    p.applyAppFont ("Arial");
+    EXPECT_EQ (juce::String (std::string (zem::ui::appFontName())), "Arial");
+    EXPECT_EQ (recorder.writes, juce::StringArray ("app_font=Arial"));
+    EXPECT_EQ (plain.getFont().getTypefaceName(), "Arial");
+    EXPECT_EQ (p.versionLabel().getFont().getTypefaceName(), "Arial");
+    EXPECT_FLOAT_EQ (p.versionLabel().getFont().getHeight(), versionHeight);
+    EXPECT_TRUE (p.productNameLabel().getFont().isBold());
+    EXPECT_EQ (mono.getFont().getTypefaceName(), "JetBrains Mono");
+
+    // The box reports its choice the same way.
+    p.fontBox().setSelectedId (2, juce::dontSendNotification);
+    p.fontBox().setSelectedId (1, juce::sendNotificationSync); // "DejaVu Sans"
+    EXPECT_EQ (plain.getFont().getTypefaceName(), "DejaVu Sans");
+    EXPECT_EQ (mono.getFont().getTypefaceName(), "JetBrains Mono");
+    EXPECT_EQ (recorder.writes.size(), 2);
+    p.aboutSection().removeChildComponent (&plain);
+    p.aboutSection().removeChildComponent (&mono);
+}
+
+TEST_F (DrumWindowSettingsTest, FontChosenEarlierButNotInstalledStandsLastAndSelected)
+{
+    zem::ui::storeAppFontName ("Imaginary Grotesk");
+    FakeHost h (false);
+    auto w = makeWindow (h);
+    Probe p (*w);
+    const auto& names = p.fontNames();
+    ASSERT_GE (names.size(), 3);
+    EXPECT_EQ (names[names.size() - 1], "Imaginary Grotesk");
+    EXPECT_EQ (p.fontBox().getSelectedId(), names.size());
+    for (auto& name : names)
+        EXPECT_TRUE (name == "DejaVu Sans" || name == "JetBrains Mono" || name == "Imaginary Grotesk"
+                     || juce::Font::findAllTypefaceNames().contains (name, false))
+            << name;
+}
+
+TEST_F (DrumWindowSettingsTest, NarrowThemeSectionShortensItsCommands)
+{
+    FakeHost h (false);
+    auto w = makeWindow (h);
+    Probe p (*w);
+    EXPECT_EQ (p.nextThemeButton().getButtonText(), "Next Theme");
+    EXPECT_EQ (p.editThemeButton().getButtonText(), "Edit Theme");
+    EXPECT_EQ (p.nextThemeButton().getRight(), p.themeSection().getWidth() - 14);
+    EXPECT_EQ (p.editThemeButton().getRight(), p.nextThemeButton().getX() - 10);
+
+    p.layoutSettingsPage ({ 0, 0, 520 + 16 + 220, 262 }); // a 220-wide Theme section
+    EXPECT_EQ (p.themeSection().getWidth(), 220);
+    EXPECT_EQ (p.nextThemeButton().getButtonText(), "Next");
+    EXPECT_EQ (p.editThemeButton().getButtonText(), "Edit");
+
+    p.layoutSettingsPage (p.settingsPage().getLocalBounds());
+    EXPECT_EQ (p.nextThemeButton().getButtonText(), "Next Theme");
+}
+
+TEST_F (DrumWindowSettingsTest, AboutSectionNamesTheProductAndItsBuild)
+{
+    FakeHost h (true);
+    auto w = makeWindow (h);
+    Probe p (*w);
+    EXPECT_EQ (p.productNameLabel().getText(), "ZEM Tovens");
+    EXPECT_TRUE (p.productNameLabel().getFont().isBold());
+    EXPECT_FLOAT_EQ (p.productNameLabel().getFont().getHeight(), 16.0f);
+    EXPECT_EQ (p.versionLabel().getText(), "v1.0.0");
+    EXPECT_TRUE (std::regex_match (p.buildLabel().getText().toStdString(), std::regex ("[A-Z][a-z]{2} [1-9][0-9]? [0-9]{4} [0-9]{2}:[0-9]{2}")))
+        << p.buildLabel().getText();
+    EXPECT_TRUE (p.locationLabel().getText().isNotEmpty());
+    const char* captions[] { "Version", "Built", "Made In", "Website" };
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ (p.aboutCaptions()[i].getText(), captions[i]);
+    EXPECT_EQ (p.websiteLink().getTooltip(), "Open the ZEM website");
+    EXPECT_TRUE (p.websiteLink().getURL().toString (false).startsWith ("https://"));
+    EXPECT_TRUE (p.aboutLogo().getImage().isValid());
+
+    // Placed beside the logo, which keeps the 3:2 shape of the picture.
+    const auto logo = p.aboutLogo().getBounds();
+    EXPECT_EQ (logo.getPosition(), juce::Point<int> (14, 54));
+    EXPECT_EQ (logo.getHeight(), logo.getWidth() * 2 / 3);
+    EXPECT_EQ (p.productNameLabel().getX(), logo.getRight() + 14);
+    EXPECT_LE (p.websiteLink().getWidth(), 110);
+}
+
+TEST_F (DrumWindowSettingsTest, UpdaterIsBuiltWithTheProductAndItsRowSitsOnTheSettingsPage)
+{
+    for (bool standalone : { true, false })
+    {
+        FakeHost h (standalone);
+        auto w = makeWindow (h);
+        Probe p (*w);
+        ASSERT_NE (p.updater(), nullptr);
+        const auto& config = p.updater()->getConfig();
+        EXPECT_EQ (config.productId, "tovens");
+        EXPECT_EQ (config.productName, "ZEM Tovens");
+        EXPECT_EQ (config.version, "1.0.0");
+        EXPECT_TRUE (config.pluginBuild); // no application object runs in a test, as in the plug-in
+        EXPECT_FALSE (p.updater()->isBusy()); // checks are off in the test's settings: no daily check ran
+        EXPECT_EQ (p.updater()->checksEnabled(), false);
+        ASSERT_NE (p.updateControls(), nullptr);
+        EXPECT_EQ (p.updateControls()->getParentComponent(), &p.settingsPage());
+        EXPECT_EQ ((bool) p.updateControls()->onQuitRequest, standalone);
+        EXPECT_FALSE (config.stateFile.loadFileAsString().contains ("last_check_"));
+    }
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+// The layout and settings tests' window on the view's parts, and a fixture
+// that installs the theme runtime in the test's fresh HOME and puts the
+// process-wide theme, colours and font back afterwards.
+
+#include "WindowTestSupport.h"
+
+#include "view/DrumWindowParts.h"
+
+#include "theme/LegacyColourSet.h"
+#include "theme/ThemeManager.h"
+#include "theme/studio/ThemeCatalog.h"
+#include "theme/studio/ThemeStorage.h"
+#include "ui/Fonts.h"
+
+#include <string>
+
+namespace zem::tovens
+{
+
+struct DrumWindow::LayoutProbe
+{
+    explicit LayoutProbe (DrumWindow& window) : w (window) {}
+    DrumWindow& w;
+
+    HeaderPanel& header() { return w.headerPanel; }
+    CaptionLayer& captions() { return w.captionLayer; }
+    PanelBorder& border() { return w.panelBorder; }
+    zem::ui::SegmentedControl& tabs() { return w.tabs; }
+    DrumPadWidget& padGrid() { return w.padGrid; }
+    juce::Component& padCard() { return w.padCard; }
+    juce::Component& fxRack() { return w.fxRack; }
+    juce::Component& library() { return w.library; }
+    juce::Component& voicesPage() { return w.voicesPage; }
+    juce::Component& ringView() { return w.ringView; }
+    juce::Component& cycleBar() { return w.cycleBar; }
+    juce::Component& ringStepCard() { return w.ringStepCard; }
+    zem::ui::RuledButton& playButton() { return w.playButton; }
+    zem::ui::RingKnob& tempoKnob() { return w.tempoKnob; }
+    zem::ui::RingKnob& swingKnob() { return w.swingKnob; }
+    zem::ui::RingKnob& volumeKnob() { return w.volumeKnob; }
+    zem::ui::RuledButton& loadProjectButton() { return w.loadProjectButton; }
+    zem::ui::RuledButton& exportLoopButton() { return w.exportLoopButton; }
+    zem::ui::RuledButton& innerButton() { return w.innerButton; }
+    zem::ui::RuledButton& outerButton() { return w.outerButton; }
+    zem::ui::RuledButton& nextThemeButton() { return w.nextThemeButton; }
+    zem::ui::RuledButton& editThemeButton() { return w.editThemeButton; }
+    zem::ui::RuledButton& showInLibraryButton() { return w.showInLibraryButton; }
+    zem::ui::RuledButton& randomFillButton() { return w.randomFillButton; }
+    zem::ui::RuledButton& clearGridButton() { return w.clearGridButton; }
+    std::array<zem::ui::RuledButton*, 3> modeButtons()
+    {
+        return { &w.multiSourceButton, &w.multiInputButton, &w.playOnSelectButton };
+    }
+    zem::ui::SelectBox& kitBox() { return w.kitBox; }
+    zem::ui::SelectBox& ringsPresetBox() { return w.ringsPresetBox; }
+
+    /** The seven page components, in tab order. */
+    std::array<juce::Component*, 7> pages()
+    {
+        return { &w.library, &w.padCard, &w.stutterCard, &w.mixer, &w.fxBusPage, &w.mainOutPage, &w.settingsPage };
+    }
+    juce::Component& settingsPage() { return w.settingsPage; }
+    SettingsSection& midiSection() { return w.midiSection; }
+    SettingsSection& audioSection() { return w.audioSection; }
+    SettingsSection& themeSection() { return w.themeSection; }
+    SettingsSection& workspaceSection() { return w.workspaceSection; }
+    SettingsSection& aboutSection() { return w.aboutSection; }
+    std::array<juce::Component*, 6> standaloneOnly()
+    {
+        return { &w.clockSourceLabel, &w.clockSourceBox, &w.midiInputLabel, &w.midiInputBox, &w.midiInputRefresh, &w.midiInStatusLabel };
+    }
+    std::array<juce::Component*, 3> outputRow() { return { &w.outputDeviceLabel, &w.outputDeviceBox, &w.outputRefreshButton }; }
+    UpdateControls* updateControls() { return w.updateControls.get(); }
+    Updater* updater() { return w.updater.get(); }
+
+    zem::ui::SelectBox& themeBox() { return w.themeBox; }
+    zem::ui::SelectBox& fontBox() { return w.fontBox; }
+    const juce::StringArray& fontNames() { return w.fontNames; }
+    juce::Label& themeLabel() { return w.themeLabel; }
+    juce::Label& productNameLabel() { return w.productNameLabel; }
+    juce::Label& versionLabel() { return w.versionLabel; }
+    juce::Label& buildLabel() { return w.buildLabel; }
+    juce::Label& locationLabel() { return w.locationLabel; }
+    std::array<juce::Label, 4>& aboutCaptions() { return w.aboutCaptions; }
+    juce::HyperlinkButton& websiteLink() { return w.websiteLink; }
+    AboutLogo& aboutLogo() { return w.aboutLogo; }
+
+    void layoutSettingsPage (juce::Rectangle<int> area) { w.layoutSettingsPage (area); }
+    void applyAppFont (const juce::String& name) { w.applyAppFont (name); }
+    void openThemeStudio() { w.openThemeStudio(); }
+    juce::DocumentWindow* themeStudioWindow() { return w.themeStudioWindow.get(); }
+    static int headerTitleWidth() { return DrumWindow::headerTitleWidth(); }
+
+    bool shown (const juce::Component& c) const { return w.isShownInView (c); }
+    juce::Rectangle<int> inView (juce::Component& c) { return w.getLocalArea (&c, c.getLocalBounds()); }
+};
+
+namespace test
+{
+
+class SpineTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        savedFont = juce::String (std::string (zem::ui::appFontName()));
+        zem::ui::installThemeStorage();
+    }
+
+    void TearDown() override
+    {
+        zem::ui::resetThemeCatalogState();
+        zem::ui::ThemeManager::instance().resetToDefault();
+        zem::ui::resetActiveLegacyColours();
+        zem::ui::storeAppFontName (savedFont);
+        WindowTest::TearDown();
+    }
+
+    /** Writes the picture to build/pictures/<name>.png for a look by eye. */
+    static void savePicture (const juce::Image& image, const juce::String& name)
+    {
+        auto folder = juce::File::getCurrentWorkingDirectory();
+        while (folder.exists() && folder.getFileName() != "build" && folder != folder.getParentDirectory())
+            folder = folder.getParentDirectory();
+        if (folder.getFileName() != "build")
+            return;
+        auto file = folder.getChildFile ("pictures").getChildFile (name + ".png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    static juce::Colour legacyWindow() { return zem::ui::activeLegacyColours().shellWindow; }
+    static juce::Colour legacyBorder() { return zem::ui::activeLegacyColours().shellBorder; }
+
+    juce::String savedFont;
+};
+
+} // namespace test
+} // namespace zem::tovens
