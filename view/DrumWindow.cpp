@@ -22,20 +22,16 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     const bool standalone = host.isStandalone();
     setWantsKeyboardFocus (standalone);
 
-    // The stand-alone always starts on the "doubles" rings. The plug-in's
-    // processor builds its model on that preset itself, and a model it
-    // restored from the host's saved state must survive the editor opening,
-    // so only a model still in its blank state is given the preset there.
-    if (standalone || *ringModel == RingModel {})
-        ringModel->applyPreset (rings::doublesPreset());
-
     // Header: transport band, then the caption row's arbitration and accent controls.
+    // bindTempoSwing first gives a ring model still in its blank state the
+    // "doubles" rings (under the host's model lock), before anything reads the
+    // model; a model the host set or restored is kept.
     addAndMakeVisible (headerPanel);
     headerPanel.addAndMakeVisible (playButton);
     headerPanel.addAndMakeVisible (tempoKnob);
     headerPanel.addAndMakeVisible (swingKnob);
-    bindTransportControls();
     bindTempoSwing();
+    bindTransportControls();
     for (juce::Component* c : std::initializer_list<juce::Component*> { &monoRingsToggle, &innerButton, &outerButton, &velocityToggle })
         captionLayer.addAndMakeVisible (*c);
     bindArbitrationControls();
