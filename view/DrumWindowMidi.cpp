@@ -1,7 +1,6 @@
 #include "view/DrumWindowParts.h"
 
 #include "theme/LegacyColourSet.h"
-#include "theme/ThemeManager.h"
 #include "ui/Fonts.h"
 
 #include <algorithm>
@@ -33,12 +32,6 @@ int roundHalfEven (double ms) noexcept
     if (fraction == 0.5)
         rounded = std::fmod (floor, 2.0) == 0.0 ? floor : floor + 1.0;
     return static_cast<int> (rounded);
-}
-
-juce::Colour seriesColour (int index)
-{
-    static const char* const tokens[] { "series.0", "series.1", "series.2", "series.3", "series.4" };
-    return zem::ui::ThemeManager::instance().colour (tokens[std::clamp (index, 0, 4)]);
 }
 
 /** Voice row v: 0 the centre lane, 1..4 rings 1..4. */
@@ -84,7 +77,7 @@ void DrumWindow::buildMidiChannelSection()
     {
         auto& row = voiceRows[(size_t) v];
         const auto name = voiceName (v);
-        const auto colour = seriesColour (voiceSeries (v));
+        const auto colour = ringSeriesColour (voiceSeries (v));
         voicesCard.rows[(size_t) v].name = name;
         voicesCard.rows[(size_t) v].colour = colour;
 
@@ -235,7 +228,7 @@ void DrumWindow::layoutVoicesPage (juce::Rectangle<int> area)
         auto column = juce::Rectangle<int> (inner.getX() + v * (columnWidth + columnGap), inner.getY(), columnWidth, inner.getHeight());
         auto& card = voicesCard.rows[(size_t) v];
         card.bounds = column.removeFromTop (std::min (22, column.getHeight()));
-        card.colour = seriesColour (voiceSeries (v));
+        card.colour = ringSeriesColour (voiceSeries (v));
         card.name = voiceName (v);
 
         auto& row = voiceRows[(size_t) v];
