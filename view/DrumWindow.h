@@ -120,6 +120,20 @@ public:
     // Keyboard commands (DrumWindowKeys.cpp); the stand-alone window forwards its keys here.
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
+    /** Whether a key (JUCE key code) is down now; JUCE's keyboard state when
+        empty. Tests replace it, as they have no keyboard. */
+    std::function<bool (int keyCode)> keyDownTest;
+
+    //==========================================================================
+    // Audio output (DrumWindowAudio.cpp); read-only, for the hosts and tests.
+    static constexpr int systemDefaultOutputId = 1000000;
+    [[nodiscard]] const juce::String& getAudioError() const noexcept { return audioError; }
+    [[nodiscard]] bool isFollowingDefaultOutput() const noexcept { return followDefault; }
+    /** The output box and its refresh button, for tests that use them as a user would. */
+    [[nodiscard]] juce::ComboBox& getOutputDeviceBox() noexcept { return outputDeviceBox; }
+    [[nodiscard]] zem::ui::RefreshButton& getOutputRefreshButton() noexcept { return outputRefreshButton; }
+    /** The audio log in the user's home folder ("zem_tovens_audio.log"). */
+    [[nodiscard]] static juce::File audioLogFile();
 
     //==========================================================================
     // Documents, kits and loop export (DrumWindowDocuments.cpp)
@@ -328,8 +342,24 @@ private:
     juce::Label outputDeviceLabel { {}, "Output Device" };
     zem::ui::SelectBox outputDeviceBox;
     zem::ui::RefreshButton outputRefreshButton;
-    juce::StringArray outputDeviceIds;
-    juce::String lastDeviceError;
+    /** One entry of the output box: id 1000001 + index. */
+    struct OutputDevice
+    {
+        juce::String typeName, deviceName;
+    };
+    std::vector<OutputDevice> outputDevices;
+    juce::String audioError;          // the last device error, shown in the status line
+    bool followDefault = true;        // the output follows the system default output
+    bool deviceChanging = false;      // the view itself is changing the device
+    bool listRefreshing = false;      // the output list is being rebuilt
+    bool refreshPending = false;      // a device refresh has been asked for
+    bool refreshScheduled = false;    // a deferred refresh is scheduled
+    int reopenFailures = 0;           // consecutive failed reopens of the default output
+    OutputDevice chosenOutput;        // the device the user picked while not following the default
+
+    //==========================================================================
+    // Keyboard commands (DrumWindowKeys.cpp)
+    std::array<bool, 8> heldStutterKeys {}; // keys 1..8 that started a stutter slot and are still down
 
     //==========================================================================
     // Effects and mixer (DrumWindowEffects.cpp)
@@ -632,10 +662,23 @@ private:
     void bindAudioOutputControls();
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void refreshOutputDeviceList();
-    void selectOutputDevice (int index);
-    void scheduleDeviceRefresh();
+    void selectOutputDevice (int id);
+    juce::String reopenDefaultOutput();
+    [[nodiscard]] juce::String defaultOutputName();
     [[nodiscard]] bool openDeviceIsNotDefault();
-    void appendAudioLog (const juce::String& line);
+    /** Whether the timer's output check may run now: a device manager, following
+        the default, no change, list rebuild or refresh under way. */
+    [[nodiscard]] bool isOutputWatchIdle() const noexcept;
+    void scheduleDeviceRefresh (int delayMs = 0);
+    void refreshAudioDevice();
+    void ignoreOwnDeviceChanges();
+    void appendAudioLog (const juce::String& text);
+    void writeAudioDiagnostics();
+
+    // DrumWindowKeys.cpp -------------------------------------------------------
+    void cycleThemeByKey (int step);
+    void clearSelectedPad();
+    [[nodiscard]] bool isFocusInsideLibrary() const;
 
     // DrumWindowRings.cpp ------------------------------------------------------
     void bindTempoSwing();

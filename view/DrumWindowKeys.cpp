@@ -1,9 +1,154 @@
+// Single-key commands of the main view. Keys reach keyPressed when the view
+// or one of its children has the focus; the stand-alone window also forwards
+// every key that reaches the window itself. Transport keys belong to the
+// stand-alone only, so a plug-in host keeps Space and Escape.
+//
+// Message thread only.
+
 #include "view/DrumWindowParts.h"
+
+#include "theme/studio/ThemeCatalog.h"
 
 namespace zem::tovens
 {
 
-bool DrumWindow::keyPressed (const juce::KeyPress&) { return false; }
-bool DrumWindow::keyStateChanged (bool) { return false; }
+namespace
+{
+    constexpr int firstNumberKey = '1';
+    constexpr int numberKeyCount = 8;
+
+    /** 0..7 for the main-row keys 1..8, -1 otherwise. */
+    int numberKeyIndex (const juce::KeyPress& key) noexcept
+    {
+        const auto code = key.getKeyCode();
+        return code >= firstNumberKey && code < firstNumberKey + numberKeyCount ? code - firstNumberKey : -1;
+    }
+
+    /** The key code as an upper-case letter, so that 'z' and 'Z' match alike. */
+    int letterOf (const juce::KeyPress& key) noexcept
+    {
+        const auto code = key.getKeyCode();
+        return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
+    }
+} // namespace
+
+bool DrumWindow::keyPressed (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+    const auto letter = letterOf (key);
+    const auto mods = key.getModifiers();
+
+    if (code == '[' || code == ']')
+    {
+        cycleThemeByKey (code == '[' ? -1 : 1);
+        return true;
+    }
+
+    if (mods.isCtrlDown() && letter == 'Z')
+    {
+        if (mods.isShiftDown())
+            redo();
+        else
+            undo();
+        return true;
+    }
+    if (mods.isCtrlDown() && letter == 'Y')
+    {
+        redo();
+        return true;
+    }
+
+    if (key.isKeyCode (juce::KeyPress::spaceKey))
+    {
+        if (! host.isStandalone())
+            return false;
+        togglePlay();
+        return true;
+    }
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+    {
+        if (! host.isStandalone())
+            return false;
+        stopAndCutTails();
+        return true;
+    }
+
+    if ((key.isKeyCode (juce::KeyPress::deleteKey) || key.isKeyCode (juce::KeyPress::backspaceKey))
+        && ! isFocusInsideLibrary())
+    {
+        clearSelectedPad();
+        return true;
+    }
+
+    if (letter == 'R')
+    {
+        rescanWorkspace();
+        return true;
+    }
+
+    if (const auto n = numberKeyIndex (key); n >= 0)
+    {
+        if (! stutterShown)
+        {
+            triggerPad (n, 1.0f);
+        }
+        else if (! heldStutterKeys[static_cast<size_t> (n)])
+        {
+            // Key repeats of a held key arrive here too; only the first press selects.
+            heldStutterKeys[static_cast<size_t> (n)] = true;
+            selectStutterSlot (n, false);
+        }
+        return true;
+    }
+
+    if (letter == 'D')
+    {
+        if (deviceManager == nullptr || host.getAudioPlayer() == nullptr)
+            return false;
+        writeAudioDiagnostics();
+        return true;
+    }
+
+    return false;
+}
+
+bool DrumWindow::keyStateChanged (bool)
+{
+    bool released = false;
+    for (int n = 0; n < numberKeyCount; ++n)
+    {
+        auto& held = heldStutterKeys[static_cast<size_t> (n)];
+        if (! held)
+            continue;
+
+        const auto keyCode = firstNumberKey + n;
+        const bool down = keyDownTest ? keyDownTest (keyCode) : juce::KeyPress::isKeyCurrentlyDown (keyCode);
+        if (down)
+            continue;
+
+        held = false;
+        released = true;
+        // releaseStutterSlot itself ignores a latched slot and any slot other
+        // than the held one.
+        releaseStutterSlot (n);
+    }
+    return released;
+}
+
+void DrumWindow::cycleThemeByKey (int step)
+{
+    zem::ui::cycleTheme (step, dynamic_cast<ZemLookAndFeel*> (&getLookAndFeel()));
+    applyThemeEverywhere();
+    // The theme box would otherwise go on naming the theme that was left.
+    syncThemeBox();
+}
+
+void DrumWindow::clearSelectedPad() {}
+
+bool DrumWindow::isFocusInsideLibrary() const
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return focused != nullptr && (focused == &library || library.isParentOf (focused));
+}
 
 } // namespace zem::tovens

@@ -1,0 +1,96 @@
+#include "view/AudioLog.h"
+
+#include <algorithm>
+
+namespace zem::tovens
+{
+
+namespace
+{
+    /** The last `limit` bytes of the file, or all of it when smaller; empty when unreadable. */
+    std::string readTail (const juce::File& file, juce::int64 limit)
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return {};
+
+        const auto size = in.getTotalLength();
+        const auto start = std::max<juce::int64> (0, size - limit);
+        if (start > 0 && ! in.setPosition (start))
+            return {};
+
+        std::string bytes (static_cast<std::size_t> (size - start), '\0');
+        const auto got = in.read (bytes.data(), static_cast<int> (bytes.size()));
+        bytes.resize (static_cast<std::size_t> (std::max (0, got)));
+        return bytes;
+    }
+} // namespace
+
+juce::File AudioLog::defaultFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("zem_tovens_audio.log");
+}
+
+std::string AudioLog::withCrLf (const std::string& bytes)
+{
+    std::string out;
+    out.reserve (bytes.size() + bytes.size() / 16 + 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+    {
+        const char c = bytes[i];
+        if (c == '\r')
+        {
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+            out += "\r\n";
+        }
+        else if (c == '\n')
+        {
+            out += "\r\n";
+        }
+        else
+        {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool AudioLog::append (const juce::File& file, const juce::String& text, juce::int64 limitBytes)
+{
+    limitBytes = std::max<juce::int64> (limitBytes, 64);
+    const bool existed = file.existsAsFile();
+
+    // Reading one limit's worth of the old file is enough: anything older
+    // would be dropped below anyway.
+    std::string content;
+    if (existed)
+        content = readTail (file, limitBytes) + "\n";
+    content += text.toStdString();
+    content = withCrLf (content);
+
+    if (static_cast<juce::int64> (content.size()) > limitBytes)
+    {
+        // Keep the newest whole lines that fit; a single line longer than the
+        // limit keeps its end.
+        const auto cut = content.size() - static_cast<std::size_t> (limitBytes);
+        const auto lineEnd = content.find ("\r\n", cut);
+        if (lineEnd != std::string::npos && lineEnd + 2 < content.size())
+            content.erase (0, lineEnd + 2);
+        else
+            content.erase (0, cut);
+    }
+
+    juce::TemporaryFile temp (file);
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (! out.openedOk() || ! out.write (content.data(), content.size()))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+} // namespace zem::tovens
