@@ -679,6 +679,7 @@ private:
     void cycleThemeByKey (int step);
     void clearSelectedPad();
     [[nodiscard]] bool isFocusInsideLibrary() const;
+    friend struct KeysTestAccess;
 
     // DrumWindowRings.cpp ------------------------------------------------------
     void bindTempoSwing();

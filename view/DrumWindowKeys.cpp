@@ -143,7 +143,18 @@ void DrumWindow::cycleThemeByKey (int step)
     syncThemeBox();
 }
 
-void DrumWindow::clearSelectedPad() {}
+void DrumWindow::clearSelectedPad()
+{
+    if (selectedPad < 0 || selectedPad >= padCount || padSamplePaths[static_cast<size_t> (selectedPad)].isEmpty())
+        return;
+
+    commitHistory(); // edits not yet recorded become their own step
+    clearPad (selectedPad);
+    refreshMixer();
+    refreshSelectedPad();
+    updateStatusLine();
+    recordHistoryStep ("Clear Pad");
+}
 
 bool DrumWindow::isFocusInsideLibrary() const
 {

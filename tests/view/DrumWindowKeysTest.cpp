@@ -1,0 +1,176 @@
+// The view's single-key commands: what each key does in either role, the
+// number keys on and off the Stutter page with their held flags, clearing the
+// selected pad, rescanning and the theme keys.
+
+#include "WindowTestSupport.h"
+
+#include "theme/studio/ThemeCatalog.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace zem::tovens
+{
+/** The view's key state, for these tests only. */
+struct KeysTestAccess
+{
+    static bool& stutterShown (DrumWindow& w) { return w.stutterShown; }
+    static bool held (DrumWindow& w, int key) { return w.heldStutterKeys[(size_t) (key - 1)]; }
+    static void select (DrumWindow& w, int pad) { w.selectedPad = pad; }
+    static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.library; }
+};
+} // namespace zem::tovens
+
+using namespace zem::tovens;
+using namespace zem::tovens::test;
+using Access = KeysTestAccess;
+
+namespace
+{
+void writeWav (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    juce::AudioBuffer<float> buffer (1, 480);
+    buffer.clear();
+    buffer.setSample (0, 0, 0.5f);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+juce::KeyPress ctrl (int code, bool shift = false)
+{
+    return juce::KeyPress (code, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | (shift ? juce::ModifierKeys::shiftModifier : 0)), 0);
+}
+} // namespace
+
+class DrumWindowKeysTest : public WindowTest
+{
+};
+
+TEST_F (DrumWindowKeysTest, WhichKeysAreHandledInEachRole)
+{
+    struct Case
+    {
+        const char* what;
+        juce::KeyPress key;
+        bool standalone, plugin;
+    };
+    const Case cases[] {
+        { "Space", juce::KeyPress (juce::KeyPress::spaceKey), true, false },
+        { "Escape", juce::KeyPress (juce::KeyPress::escapeKey), true, false },
+        { "Ctrl+Z", ctrl ('Z'), true, true },
+        { "Ctrl+Shift+Z", ctrl ('Z', true), true, true },
+        { "Ctrl+Y", ctrl ('Y'), true, true },
+        { "Z alone", juce::KeyPress ('z'), false, false },
+        { "Y alone", juce::KeyPress ('y'), false, false },
+        { "R", juce::KeyPress ('r'), true, true },
+        { "Ctrl+R falls through to R", ctrl ('R'), true, true },
+        { "Delete without a sample", juce::KeyPress (juce::KeyPress::deleteKey), true, true },
+        { "Backspace without a sample", juce::KeyPress (juce::KeyPress::backspaceKey), true, true },
+        { "D without a device manager", juce::KeyPress ('d'), false, false },
+        { "9", juce::KeyPress ('9'), false, false },
+        { "0", juce::KeyPress ('0'), false, false },
+        { "Q", juce::KeyPress ('q'), false, false },
+        { "Return", juce::KeyPress (juce::KeyPress::returnKey), false, false },
+    };
+    for (bool standalone : { true, false })
+    {
+        FakeHost h (standalone);
+        auto w = makeWindow (h);
+        for (const auto& c : cases)
+            EXPECT_EQ (w->keyPressed (c.key), standalone ? c.standalone : c.plugin)
+                << c.what << (standalone ? " (stand-alone)" : " (plug-in)");
+    }
+}
+
+TEST_F (DrumWindowKeysTest, NumberKeysOffTheStutterPagePlayPadsOneToEightOnEveryPress)
+{
+    FakeHost h (false); // the plug-in host records what the view auditions
+    auto w = makeWindow (h);
+    for (int key = 1; key <= 8; ++key)
+        EXPECT_TRUE (w->keyPressed (juce::KeyPress ('0' + key)));
+    EXPECT_TRUE (w->keyPressed (juce::KeyPress ('3'))); // a key repeat plays again
+    ASSERT_EQ (h.auditions.size(), 9u);
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ (h.auditions[(size_t) i].pad, i);
+        EXPECT_FLOAT_EQ (h.auditions[(size_t) i].velocity, 1.0f);
+    }
+    EXPECT_EQ (h.auditions[8].pad, 2);
+    EXPECT_FALSE (w->keyStateChanged (false)) << "no key was held";
+}
+
+TEST_F (DrumWindowKeysTest, NumberKeysOnTheStutterPageHoldASlotUntilReleased)
+{
+    FakeHost h (true);
+    auto w = makeWindow (h);
+    Access::stutterShown (*w) = true;
+    bool threeDown = true;
+    w->keyDownTest = [&] (int code) { return code == '3' && threeDown; };
+
+    for (int repeat = 0; repeat < 4; ++repeat)
+        EXPECT_TRUE (w->keyPressed (juce::KeyPress ('3')));
+    EXPECT_TRUE (h.auditions.empty());
+    EXPECT_TRUE (Access::held (*w, 3));
+    EXPECT_FALSE (w->keyStateChanged (true)) << "3 is still down";
+    EXPECT_TRUE (Access::held (*w, 3));
+
+    // Released after the page was left: the slot still ends.
+    Access::stutterShown (*w) = false;
+    threeDown = false;
+    EXPECT_TRUE (w->keyStateChanged (false));
+    EXPECT_FALSE (Access::held (*w, 3));
+    EXPECT_FALSE (w->keyStateChanged (false));
+}
+
+TEST_F (DrumWindowKeysTest, DeleteAndBackspaceClearTheSelectedPad)
+{
+    const auto pack = home.getChildFile ("pack");
+    writeWav (pack.getChildFile ("kick.wav"));
+    writeWav (pack.getChildFile ("snare.wav"));
+    FakeHost h (true);
+    auto w = makeWindow (h);
+    ASSERT_TRUE (w->viewState().padPaths[0].isNotEmpty());
+    ASSERT_TRUE (w->viewState().padPaths[1].isNotEmpty());
+
+    Access::select (*w, 1);
+    EXPECT_TRUE (w->keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)));
+    EXPECT_TRUE (w->viewState().padPaths[1].isEmpty());
+    EXPECT_FALSE (h.engine.padHasSample (1));
+    EXPECT_TRUE (w->viewState().padPaths[0].isNotEmpty());
+
+    Access::select (*w, 0);
+    EXPECT_TRUE (w->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_TRUE (w->viewState().padPaths[0].isEmpty());
+
+    Access::select (*w, 16); // outside the grid: handled, nothing changes
+    EXPECT_TRUE (w->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+}
+
+TEST_F (DrumWindowKeysTest, RRescansTheWorkspace)
+{
+    FakeHost h (true);
+    auto w = makeWindow (h);
+    ASSERT_TRUE (w->viewState().padPaths[0].isEmpty());
+    writeWav (home.getChildFile ("pack").getChildFile ("clap.wav"));
+    EXPECT_TRUE (w->keyPressed (juce::KeyPress ('R')));
+    EXPECT_TRUE (w->viewState().padPaths[0].endsWith ("clap.wav"));
+}
+
+TEST_F (DrumWindowKeysTest, BracketsStepThroughTheThemeCatalogue)
+{
+    FakeHost h (false);
+    auto w = makeWindow (h);
+    const auto first = zem::ui::currentThemeId();
+    ASSERT_GT (zem::ui::themeCatalog().size(), 1u);
+
+    EXPECT_TRUE (w->keyPressed (juce::KeyPress (']')));
+    const auto next = zem::ui::currentThemeId();
+    EXPECT_NE (next, first);
+    EXPECT_TRUE (w->keyPressed (juce::KeyPress ('[')));
+    EXPECT_EQ (zem::ui::currentThemeId(), first);
+    EXPECT_TRUE (w->keyPressed (juce::KeyPress ('[')));
+    EXPECT_TRUE (w->keyPressed (juce::KeyPress (']')));
+    EXPECT_EQ (zem::ui::currentThemeId(), first);
+}
