@@ -127,7 +127,7 @@ public:
     //==========================================================================
     // Audio output (DrumWindowAudio.cpp); read-only, for the hosts and tests.
     static constexpr int systemDefaultOutputId = 1000000;
-    [[nodiscard]] const juce::String& getAudioError() const noexcept { return audioError; }
+    [[nodiscard]] const juce::String& getAudioError() const noexcept { return lastDeviceError; }
     [[nodiscard]] bool isFollowingDefaultOutput() const noexcept { return followDefault; }
     /** The output box and its refresh button, for tests that use them as a user would. */
     [[nodiscard]] juce::ComboBox& getOutputDeviceBox() noexcept { return outputDeviceBox; }
@@ -348,7 +348,7 @@ private:
         juce::String typeName, deviceName;
     };
     std::vector<OutputDevice> outputDevices;
-    juce::String audioError;          // the last device error, shown in the status line
+    juce::String lastDeviceError;     // the last device error, shown in the status line
     bool followDefault = true;        // the output follows the system default output
     bool deviceChanging = false;      // the view itself is changing the device
     bool listRefreshing = false;      // the output list is being rebuilt

@@ -15,6 +15,7 @@
 #include "view/AudioLog.h"
 #include "view/DrumWindowParts.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zem::tovens
@@ -76,18 +77,25 @@ void DrumWindow::refreshOutputDeviceList()
         return;
 
     listRefreshing = true;
-    outputDeviceBox.clear (juce::dontSendNotification);
-    outputDevices.clear();
-    outputDeviceBox.addItem ("System Default", systemDefaultOutputId);
-
+    std::vector<OutputDevice> devices;
     for (auto* type : deviceManager->getAvailableDeviceTypes())
-    {
         for (const auto& name : type->getDeviceNames (false))
-        {
-            outputDeviceBox.addItem (type->getTypeName() + ": " + name,
-                                     systemDefaultOutputId + 1 + static_cast<int> (outputDevices.size()));
-            outputDevices.push_back ({ type->getTypeName(), name });
-        }
+            devices.push_back ({ type->getTypeName(), name });
+
+    // An unchanged list keeps its items, so that a refresh never closes the
+    // menu under the user's pointer; only the selection is brought in line.
+    const bool sameList = outputDeviceBox.getNumItems() == static_cast<int> (devices.size()) + 1
+                          && std::equal (devices.begin(), devices.end(), outputDevices.begin(), outputDevices.end(),
+                                         [] (const OutputDevice& a, const OutputDevice& b)
+                                         { return a.typeName == b.typeName && a.deviceName == b.deviceName; });
+    if (! sameList)
+    {
+        outputDeviceBox.clear (juce::dontSendNotification);
+        outputDevices = std::move (devices);
+        outputDeviceBox.addItem ("System Default", systemDefaultOutputId);
+        for (size_t i = 0; i < outputDevices.size(); ++i)
+            outputDeviceBox.addItem (outputDevices[i].typeName + ": " + outputDevices[i].deviceName,
+                                     systemDefaultOutputId + 1 + static_cast<int> (i));
     }
 
     int selected = 0;
@@ -163,7 +171,7 @@ void DrumWindow::selectOutputDevice (int id)
 
     ignoreOwnDeviceChanges();
     deviceChanging = false;
-    audioError = err;
+    lastDeviceError = err;
     appendAudioLog (log);
     refreshOutputDeviceList();
     updateStatusLine();
@@ -194,15 +202,15 @@ juce::String DrumWindow::reopenDefaultOutput()
 
     if (err.isNotEmpty())
     {
-        audioError = err;
+        lastDeviceError = err;
         ++reopenFailures;
     }
     else
     {
         reopenFailures = 0;
-        if (audioError.isNotEmpty())
+        if (lastDeviceError.isNotEmpty())
         {
-            audioError.clear();
+            lastDeviceError.clear();
             updateStatusLine();
         }
     }

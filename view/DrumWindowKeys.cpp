@@ -96,7 +96,7 @@ bool DrumWindow::keyPressed (const juce::KeyPress& key)
         {
             // Key repeats of a held key arrive here too; only the first press selects.
             heldStutterKeys[static_cast<size_t> (n)] = true;
-            selectStutterSlot (n, false);
+            selectStutterSlot (n);
         }
         return true;
     }

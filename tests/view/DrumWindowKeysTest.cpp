@@ -109,19 +109,36 @@ TEST_F (DrumWindowKeysTest, NumberKeysOnTheStutterPageHoldASlotUntilReleased)
     bool threeDown = true;
     w->keyDownTest = [&] (int code) { return code == '3' && threeDown; };
 
+    h.ringModel.stutterRate = 0;
     for (int repeat = 0; repeat < 4; ++repeat)
+    {
         EXPECT_TRUE (w->keyPressed (juce::KeyPress ('3')));
+        h.ringModel.stutterRate = 0; // a repeat that selected again would set it back to 2
+    }
     EXPECT_TRUE (h.auditions.empty());
     EXPECT_TRUE (Access::held (*w, 3));
+    EXPECT_EQ (h.ringModel.heldStutterDivision, 2);
+    EXPECT_EQ (h.ringModel.stutterRate, 0) << "only the first press selects the slot";
     EXPECT_FALSE (w->keyStateChanged (true)) << "3 is still down";
-    EXPECT_TRUE (Access::held (*w, 3));
+    EXPECT_EQ (h.ringModel.heldStutterDivision, 2);
 
     // Released after the page was left: the slot still ends.
     Access::stutterShown (*w) = false;
     threeDown = false;
     EXPECT_TRUE (w->keyStateChanged (false));
     EXPECT_FALSE (Access::held (*w, 3));
+    EXPECT_EQ (h.ringModel.heldStutterDivision, -1);
     EXPECT_FALSE (w->keyStateChanged (false));
+
+    // With latch on, a release leaves the slot held; the key's flag still clears.
+    Access::stutterShown (*w) = true;
+    h.ringModel.stutterLatch = true;
+    threeDown = true;
+    EXPECT_TRUE (w->keyPressed (juce::KeyPress ('3')));
+    EXPECT_EQ (h.ringModel.heldStutterDivision, 2);
+    threeDown = false;
+    EXPECT_TRUE (w->keyStateChanged (false));
+    EXPECT_EQ (h.ringModel.heldStutterDivision, 2);
 }
 
 TEST_F (DrumWindowKeysTest, DeleteAndBackspaceClearTheSelectedPad)
@@ -139,6 +156,19 @@ TEST_F (DrumWindowKeysTest, DeleteAndBackspaceClearTheSelectedPad)
     EXPECT_TRUE (w->viewState().padPaths[1].isEmpty());
     EXPECT_FALSE (h.engine.padHasSample (1));
     EXPECT_TRUE (w->viewState().padPaths[0].isNotEmpty());
+
+    // One undo step: Ctrl+Z brings the sound back, Ctrl+Shift+Z and Ctrl+Y redo.
+    const auto snare = pack.getChildFile ("snare.wav").getFullPathName();
+    const auto kick = pack.getChildFile ("kick.wav").getFullPathName();
+    const auto pathOfPad1 = [&] { return w->viewState().padPaths[1]; };
+    EXPECT_TRUE (w->keyPressed (ctrl ('Z')));
+    EXPECT_TRUE (pathOfPad1() == snare || pathOfPad1() == kick) << pathOfPad1();
+    EXPECT_TRUE (w->keyPressed (ctrl ('Z', true)));
+    EXPECT_TRUE (pathOfPad1().isEmpty());
+    EXPECT_TRUE (w->keyPressed (ctrl ('Z')));
+    EXPECT_TRUE (pathOfPad1().isNotEmpty());
+    EXPECT_TRUE (w->keyPressed (ctrl ('Y')));
+    EXPECT_TRUE (pathOfPad1().isEmpty());
 
     Access::select (*w, 0);
     EXPECT_TRUE (w->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
