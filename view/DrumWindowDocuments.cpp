@@ -1,6 +1,6 @@
 // The document commands of the main view: projects, rhythms, kits and ring
 // presets through file choosers and menus, the kit box with its load card,
-// the loop-export card and the export itself, and swapping two pads.
+// and the loop-export card and the export itself.
 //
 // The documents layer does the reading and writing (a save goes to a
 // temporary file that replaces the target only when complete); this file
@@ -84,8 +84,8 @@ void DrumWindow::requestFile (const FileRequest& request, std::function<void (co
     const bool save = request.mode == FileRequest::Mode::save;
     exportChooser = std::make_unique<juce::FileChooser> (request.title, request.start, request.pattern);
     const int chooserFlags = juce::FileBrowserComponent::canSelectFiles
-                      | (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
-                              : juce::FileBrowserComponent::openMode);
+                             | (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                                     : juce::FileBrowserComponent::openMode);
     exportChooser->launchAsync (chooserFlags, [answer = std::move (answer)] (const juce::FileChooser& chooser)
     {
         answer (chooser.getResult());

@@ -129,10 +129,11 @@ TEST_F (DrumWindowHistoryTest, ChangesOfTheFirstSecondJoinTheBaseline)
 
 TEST_F (DrumWindowHistoryTest, UndoAndRedoRoundTripRealEdits)
 {
+    for (const bool standalone : { true, false })
     for (const auto& edit : realEdits())
     {
-        SCOPED_TRACE (edit.name);
-        FakeHost h (true);
+        SCOPED_TRACE (juce::String (edit.name) + (standalone ? " (stand-alone)" : " (plug-in)"));
+        FakeHost h (standalone);
         auto w = settle (makeWindow (h));
         const auto before = Access::stateText (*w);
 
