@@ -134,8 +134,6 @@ juce::var DrumWindow::readJsonFile (const juce::File& file)
 
 void DrumWindow::bindDocumentControls()
 {
-    saveProjectButton.setButtonText ("Save Project");
-    loadProjectButton.setButtonText ("Load Project");
     saveProjectButton.setTooltip ("Save the whole project, or just the rhythm");
     loadProjectButton.setTooltip ("Load a project or a rhythm");
     exportLoopButton.setTooltip ("Save the loop played 3 times with its tail as a WAV, plus its MIDI file");
@@ -143,10 +141,6 @@ void DrumWindow::bindDocumentControls()
     saveProjectButton.onClick = [this] { showSaveProjectMenu(); };
     loadProjectButton.onClick = [this] { showLoadProjectMenu(); };
     exportLoopButton.onClick = [this] { showLoopExportCard(); };
-
-    headerPanel.addAndMakeVisible (exportLoopButton);
-    headerPanel.addAndMakeVisible (saveProjectButton);
-    headerPanel.addAndMakeVisible (loadProjectButton);
 
     // The ring preset row is built with the ring controls; its files are ours.
     ringsPresetSave.setTooltip ("Save the current ring patterns as a preset");
@@ -284,8 +278,6 @@ void DrumWindow::loadRingsPreset()
 
 void DrumWindow::bindKitControls()
 {
-    kitSave.setButtonText ("Save");
-    kitLoad.setButtonText ("Load");
     kitSave.setTooltip ("Save the 16-pad kit setup");
     kitLoad.setTooltip ("Load a 16-pad kit setup");
     kitPrev.setTooltip ("Previous kit preset");
@@ -302,12 +294,6 @@ void DrumWindow::bindKitControls()
         if (index >= 0 && index < kitFiles.size())
             openKitLoadCard (kitFiles.getReference (index).getFullPathName());
     };
-
-    captionLayer.addAndMakeVisible (kitBox);
-    captionLayer.addAndMakeVisible (kitSave);
-    captionLayer.addAndMakeVisible (kitLoad);
-    captionLayer.addAndMakeVisible (kitPrev);
-    captionLayer.addAndMakeVisible (kitNext);
 }
 
 void DrumWindow::refreshKitList()

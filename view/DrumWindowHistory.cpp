@@ -26,8 +26,6 @@ void DrumWindow::bindHistoryControls()
     redoButton.setTooltip ("Redo (Shift+Cmd/Ctrl+Z)");
     undoButton.onClick = [this] { undo(); };
     redoButton.onClick = [this] { redo(); };
-    headerPanel.addAndMakeVisible (undoButton);
-    headerPanel.addAndMakeVisible (redoButton);
 }
 
 void DrumWindow::recordHistoryBaseline()

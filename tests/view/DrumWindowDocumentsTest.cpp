@@ -548,3 +548,47 @@ TEST_F (DrumWindowDocumentsTest, ClosingTheViewDuringAnExportStopsItWithoutARepo
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (finished, 0);
 }
+
+TEST_F (DrumWindowDocumentsTest, BothCardsSitCentredOverTheirBackdrops)
+{
+    FakeHost h (true);
+    auto w = open (h);
+    chooser.answers.push_back (pack().getChildFile ("Studio Kit"));
+    Access::saveKit (*w);
+    Access::refreshKitList (*w);
+
+    struct Case
+    {
+        const char* picture;
+        std::function<void()> show;
+        std::function<juce::Component*()> backdrop;
+        juce::Component* card;
+        int width, height;
+    };
+    const Case cases[] {
+        { "view-kit-load-card.png", [&] { Access::stepKit (*w, 1); }, [&] { return Access::kitLoadBackdrop (*w); },
+          &Access::kitLoadCard (*w), 400, 252 },
+        { "view-loop-export-card.png", [&] { Access::showLoopExportCard (*w); }, [&] { return Access::exportBackdrop (*w); },
+          &Access::exportCard (*w), 460, Access::exportCard (*w).getIdealHeight() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.picture);
+        c.show();
+        auto* backdrop = c.backdrop();
+        ASSERT_NE (backdrop, nullptr);
+        EXPECT_EQ (backdrop->getBounds(), w->getLocalBounds());
+        EXPECT_EQ (w->getIndexOfChildComponent (backdrop), w->getNumChildComponents() - 1); // in front
+        EXPECT_EQ (c.card->getParentComponent(), backdrop);
+        EXPECT_EQ (c.card->getBounds(), backdrop->getLocalBounds().withSizeKeepingCentre (c.width, c.height));
+
+        const auto folder = juce::File (ZEM_BINARY_DIR).getChildFile ("pictures");
+        folder.createDirectory();
+        juce::FileOutputStream out (folder.getChildFile (c.picture));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (paintToImage (*w), out);
+        backdrop->setVisible (false);
+    }
+}
