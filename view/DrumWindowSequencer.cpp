@@ -30,7 +30,6 @@ double secondsPerBeat (const RingModel& model) noexcept
 
 void DrumWindow::bindTransportControls()
 {
-    headerPanel.addAndMakeVisible (playButton);
     playButton.setTooltip ("Start / stop the sequencer (Shift-click or Esc also cuts the FX tails)");
     playButton.onClick = [this] { togglePlay(); };
 }

@@ -12,7 +12,6 @@ namespace zem::tovens
 
 void DrumWindow::wireStutterCard()
 {
-    addChildComponent (stutterCard); // the page switch shows it
     stutterCard.setExtendedControls (true);
 
     stutterCard.onChange = [this] (const zem::ui::StutterCard::State& state)
@@ -33,8 +32,6 @@ void DrumWindow::wireStutterCard()
     };
     stutterCard.onSlotPressed = [this] (int slot) { selectStutterSlot (slot); };
     stutterCard.onSlotReleased = [this] (int slot) { releaseStutterSlot (slot); };
-    // The "Stutter" tab's tooltip ("Stutter: hold a pad to repeat the beat on
-    // the grid") belongs to the tab row, which has no per-segment tooltips.
 }
 
 void DrumWindow::selectStutterSlot (int slot)

@@ -21,6 +21,7 @@ struct DrumWindowTransportProbe
     static int displayCount (const DrumWindow& w) { return w.displayCount; }
     static double frameSeconds (const DrumWindow& w) { return w.frameSeconds; }
     static juce::String playText (const DrumWindow& w) { return w.playButton.getButtonText(); }
+    static bool playToggle (const DrumWindow& w) { return w.playButton.getToggleState(); }
     static juce::String statusText (const DrumWindow& w) { return w.workspacePathLabel.getText(); }
     static DrumPadWidget& pads (DrumWindow& w) { return w.padGrid; }
     static TovensRing& ringView (DrumWindow& w) { return w.ringView; }
@@ -32,7 +33,7 @@ struct DrumWindowTransportProbe
     static void refreshStutterDisplay (DrumWindow& w) { w.refreshStutterDisplay(); }
     static void setDeviceError (DrumWindow& w, const juce::String& e) { w.lastDeviceError = e; }
     static void updateStatusLine (DrumWindow& w) { w.updateStatusLine(); }
-    static void markStutterPageShown (DrumWindow& w) { w.stutterShown = true; }
+    static void showStutterPage (DrumWindow& w) { w.showPage (DrumWindow::Page::stutter); }
     static void syncDelay (DrumWindow& w, double tempo) { w.delaySync = true; w.delayTempo = tempo; }
     static double delayTempo (const DrumWindow& w) { return w.delayTempo; }
     static double cardDelaySeconds (const DrumWindow& w) { return w.digitalDelayCard.getDelaySeconds(); }
@@ -288,12 +289,14 @@ TEST_F (DrumWindowTransportTest, PlayStopAndResumeFromTheStoppedBeat)
     EXPECT_EQ (Probe::playText (view()), "Play");
     Probe::togglePlay (view());
     EXPECT_EQ (Probe::playText (view()), "Stop");
+    EXPECT_TRUE (Probe::playToggle (view()));
 
     run (20); // steps 0..2 played, step 3 (18256) already queued
     const auto generation = host().player.getGeneration();
     Probe::togglePlay (view());
     EXPECT_FALSE (view().isPlaying());
     EXPECT_EQ (Probe::playText (view()), "Play");
+    EXPECT_FALSE (Probe::playToggle (view()));
     EXPECT_EQ (host().player.getGeneration(), generation + 1);
     EXPECT_EQ (Probe::displayCount (view()), 0);
     const double stoppedAt = Probe::currentBeat (view());
@@ -752,7 +755,7 @@ TEST_F (DrumWindowHostedTimerTest, TheRepeatingSlotAndTheShownStepComeFromTheHos
     host.beats = 1.5;
     host.step = 7;
 
-    Probe::markStutterPageShown (*w);
+    Probe::showStutterPage (*w);
     Probe::tick (*w);
     auto& card = Probe::stutterCard (*w);
     for (int s = 0; s < zem::ui::StutterCard::slotCount; ++s)
