@@ -353,6 +353,40 @@ TEST_F (AudioOutputTest, ABurstOfDeviceChangesLeadsToOneRefresh)
     EXPECT_TRUE (window->getAudioError().isEmpty());
 }
 
+TEST_F (AudioOutputTest, TheTimersCheckFollowsASilentChangeOfTheSystemDefault)
+{
+    // No notification at all: only the two-second check can notice.
+    fake->defaultIndex = 2;
+    ASSERT_TRUE (pumpUntil ([&] { return openDevice() == "Monitors"; }, 4000)) << log();
+    EXPECT_TRUE (log().contains ("reopen default: dev=Monitors err="));
+    EXPECT_TRUE (window->isFollowingDefaultOutput());
+    EXPECT_EQ (box->getSelectedId(), defaultId);
+
+    // A device the user chose is left alone by the check.
+    choose (defaultId + 1);
+    ASSERT_EQ (openDevice(), "Speakers");
+    pumpFor (2500);
+    EXPECT_EQ (openDevice(), "Speakers");
+    EXPECT_EQ (box->getSelectedId(), defaultId + 1);
+}
+
+TEST_F (AudioOutputTest, TheSettingsPageShowsTheOutputRow)
+{
+    window->showPage (DrumWindow::Page::settings);
+    const auto image = paintToImage (*window);
+    const auto folder = juce::File (ZEM_BINARY_DIR).getChildFile ("pictures");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("view_settings_audio_row.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+
+    EXPECT_TRUE (box->isShowing() || box->isVisible());
+    EXPECT_GT (box->getWidth(), 0);
+    EXPECT_GT (window->getOutputRefreshButton().getWidth(), 0);
+    EXPECT_EQ (box->getText(), "System Default");
+}
+
 TEST_F (AudioOutputTest, AFailedDefaultIsRetriedThreeTimesAndTheErrorStaysUntilAReopenWorks)
 {
     fake->failing = { "Headphones" };
