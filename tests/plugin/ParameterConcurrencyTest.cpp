@@ -52,17 +52,19 @@ TEST (ParameterConcurrency, AutomationRenderingAndStateCallsAtOnce)
     {
         juce::AudioBuffer<float> buffer (2, 128);
         juce::MidiBuffer midi;
-        while (automating)
+        do
         {
             midi.clear();
             p.processBlock (buffer, midi);
             expectConsistent (p.getAudioModel());
-        }
+        } while (automating);
     });
 
-    // The message thread: state calls and the view's own edits.
+    // The message thread: state calls and the view's own edits. A loaded
+    // machine may finish the automation before this loop is scheduled, so it
+    // always runs a few rounds.
     int rounds = 0;
-    while (automating)
+    while (automating || rounds < 4)
     {
         juce::MemoryBlock chunk;
         p.getStateInformation (chunk);
