@@ -7,6 +7,7 @@
 #include "view/DrumWindowParts.h"
 
 #include "theme/LegacyColourSet.h"
+#include "ui/Fonts.h"
 
 namespace zem::tovens
 {
@@ -146,7 +147,13 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     }
     applyRingPadRouting();
 
-    // Workspace and audio rows, the volume knob.
+    // Workspace and audio rows, the volume knob. The path label doubles as the
+    // view's status line and is never squeezed.
+    workspacePathLabel.setFont (zem::ui::uiFont (12.0f));
+    workspacePathLabel.setJustificationType (juce::Justification::topLeft);
+    workspacePathLabel.setMinimumHorizontalScale (1.0f);
+    changeWorkspaceButton.setTooltip ("Choose the drum pack workspace folder");
+    getPackButton.setTooltip ("Download and install ZEM Sprigpack 1");
     for (juce::Component* c : std::initializer_list<juce::Component*> { &workspacePathLabel, &changeWorkspaceButton, &getPackButton })
         workspaceSection.addAndMakeVisible (*c);
     bindWorkspaceControls();

@@ -291,3 +291,51 @@ TEST_F (DrumWindowLayoutTest, PanelClassesPaintTheirFallbacksAndChevrons)
     EXPECT_EQ (image.getPixelAt (60, 2), juce::Colour (253, 251, 244));
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0); // rounded corner
 }
+
+TEST_F (DrumWindowLayoutTest, PageSwitchesStopAPreviewExceptOnTheLibraryPage)
+{
+    FakeHost h (true);
+    auto w = makeWindow (h);
+    h.engine.prepare (48000.0f);
+    std::vector<float> left (512), right (512);
+    float* channels[] { left.data(), right.data() };
+    auto render = [&] { h.engine.process (channels, 2, 512); }; // longer than a stop's 4 ms fade
+    auto startPreview = [&] {
+        h.engine.previewSample (std::vector<float> (48000, 0.25f), 48000.0f);
+        render();
+        ASSERT_GE (h.engine.previewPosition(), 0.0f);
+    };
+
+    w->showPage (DrumWindow::Page::library);
+    startPreview();
+    w->showPage (DrumWindow::Page::library); // a sync on the Library page keeps it playing
+    render();
+    EXPECT_GE (h.engine.previewPosition(), 0.0f);
+
+    for (auto page : { DrumWindow::Page::sampler, DrumWindow::Page::mixer, DrumWindow::Page::settings })
+    {
+        w->showPage (DrumWindow::Page::library);
+        startPreview();
+        w->showPage (page);
+        render();
+        EXPECT_LT (h.engine.previewPosition(), 0.0f) << (int) page;
+    }
+
+    // A theme change re-syncs the page too, and so stops it.
+    startPreview();
+    w->sendLookAndFeelChange();
+    render();
+    EXPECT_LT (h.engine.previewPosition(), 0.0f);
+}
+
+TEST_F (DrumWindowLayoutTest, PluginSettingsPagePicture)
+{
+    FakeHost h (false);
+    auto w = makeWindow (h);
+    w->showPage (DrumWindow::Page::settings);
+    const auto image = paintToImage (*w);
+    savePicture (image, "window-settings-plugin");
+    // The single column beside the update row casts its shadow 5 pixels right of its 872-pixel width.
+    EXPECT_EQ (image.getPixelAt (16 + 872 + 2, 700), legacyBorder());
+    EXPECT_EQ (image.getPixelAt (16 + 872 + 8, 700), legacyWindow());
+}

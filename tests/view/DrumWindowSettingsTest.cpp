@@ -207,5 +207,15 @@ TEST_F (DrumWindowSettingsTest, UpdaterIsBuiltWithTheProductAndItsRowSitsOnTheSe
         EXPECT_EQ (p.updateControls()->getParentComponent(), &p.settingsPage());
         EXPECT_EQ ((bool) p.updateControls()->onQuitRequest, standalone);
         EXPECT_FALSE (config.stateFile.loadFileAsString().contains ("last_check_"));
+
+        // The updater's changes reach the row once the message loop delivers them.
+        auto& toggle = p.updateControls()->getCheckSwitch();
+        EXPECT_FALSE (toggle.getToggleState());
+        p.updater()->setChecksEnabled (true);
+        EXPECT_FALSE (toggle.getToggleState());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_TRUE (toggle.getToggleState());
+        EXPECT_FALSE (p.updater()->isBusy()); // switching on starts no check by itself
+        p.updater()->setChecksEnabled (false);   // the next view must not check either
     }
 }

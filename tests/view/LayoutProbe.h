@@ -126,6 +126,8 @@ protected:
         while (folder.exists() && folder.getFileName() != "build" && folder != folder.getParentDirectory())
             folder = folder.getParentDirectory();
         if (folder.getFileName() != "build")
+            folder = juce::File::getCurrentWorkingDirectory().getChildFile ("build");
+        if (! folder.isDirectory())
             return;
         auto file = folder.getChildFile ("pictures").getChildFile (name + ".png");
         file.getParentDirectory().createDirectory();
