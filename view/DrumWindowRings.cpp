@@ -278,10 +278,14 @@ void DrumWindow::buildRingControls()
 void DrumWindow::refreshRoutingSwitches()
 {
     const auto onColour = zem::ui::activeLegacyColours().shellAccent;
-    setToggleLook (multiSourceButton, multiSource, onColour);
-    setToggleLook (multiInputButton, multiInput, onColour);
-    multiSourceButton.setActive (multiSource);
-    multiInputButton.setActive (multiInput);
+    // A kit load changes all three modes, so Play on Select's look follows here too.
+    for (auto [button, on] : { std::pair<zem::ui::RuledButton*, bool> { &multiSourceButton, multiSource },
+                               { &multiInputButton, multiInput },
+                               { &playOnSelectButton, playOnSelect } })
+    {
+        setToggleLook (*button, on, onColour);
+        button->setActive (on);
+    }
 }
 
 void DrumWindow::buildPadSelector (zem::ui::RuledButton& prev, zem::ui::RuledButton& next, zem::ui::SelectBox& box,

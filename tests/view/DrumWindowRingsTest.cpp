@@ -34,6 +34,7 @@ struct DrumWindowRingsProbe
     zem::ui::RuledButton& presetNext() { return w.ringsPresetNext; }
     zem::ui::RuledButton& multiSource() { return w.multiSourceButton; }
     zem::ui::RuledButton& multiInput() { return w.multiInputButton; }
+    zem::ui::RuledButton& playOnSelect() { return w.playOnSelectButton; }
     DrumPadWidget& padGrid() { return w.padGrid; }
     std::array<juce::String, 16>& padPaths() { return w.padSamplePaths; }
     void refreshRingControls() { w.refreshRingControls(); }
@@ -319,6 +320,26 @@ TEST_F (DrumWindowRingsTest, RingMarkersFollowTheRoutingModes)
         EXPECT_EQ (probe.padGrid().pads[(size_t) c.pad].ringMask, markers);
         EXPECT_EQ (h.publishCount, before + 1);
     }
+}
+
+TEST_F (DrumWindowRingsTest, RoutingSwitchesShowTheModesADocumentSet)
+{
+    FakeHost h (true);
+    auto w = makeWindow (h);
+    DrumWindowRingsProbe probe { *w };
+    EXPECT_TRUE (probe.multiSource().isActive());
+
+    auto& state = probe.docs().state();
+    state.multiSource = false;
+    state.playOnSelect = false;
+    probe.docs().refreshRoutingSwitches();
+    EXPECT_FALSE (probe.multiSource().isActive());
+    EXPECT_TRUE (probe.multiInput().isActive());
+    EXPECT_FALSE (probe.playOnSelect().isActive());
+
+    click (probe.multiInput());
+    EXPECT_FALSE (state.multiInput);
+    EXPECT_FALSE (probe.multiInput().isActive());
 }
 
 TEST_F (DrumWindowRingsTest, PresetBoxAppliesTheChosenConfiguration)
