@@ -57,8 +57,8 @@ void DrumWindow::timerCallback()
     if (++deviceCheckTicks >= deviceCheckInterval)
     {
         deviceCheckTicks = 0;
-        if (deviceManager != nullptr && openDeviceIsNotDefault())
-            scheduleDeviceRefresh();
+        if (isOutputWatchIdle() && openDeviceIsNotDefault())
+            scheduleDeviceRefresh (0);
     }
 
     // 5. Sample-rate watch: the Main Out cards show values in the engine's rate.
