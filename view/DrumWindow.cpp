@@ -44,6 +44,7 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     for (juce::Component* c : std::initializer_list<juce::Component*> { &ringsPresetBox, &ringsPresetPrev, &ringsPresetNext,
                                                                          &ringsPresetSave, &ringsPresetLoad })
         captionLayer.addAndMakeVisible (*c);
+    setChevronLook (ringsPresetPrev, ringsPresetNext);
     bindRingPresetControls();
 
     // Theme section of the Settings page.
@@ -73,6 +74,7 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     kitLoad.setButtonText ("Load");
     for (juce::Component* c : std::initializer_list<juce::Component*> { &kitBox, &kitSave, &kitLoad, &kitPrev, &kitNext })
         captionLayer.addAndMakeVisible (*c);
+    setChevronLook (kitPrev, kitNext);
     bindKitControls();
 
     // Pad area: routing modes and the grid; the pad card and the tab row's pad commands.
@@ -110,6 +112,9 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     for (juce::Component* c : std::initializer_list<juce::Component*> { &clockSourceLabel, &clockSourceBox, &midiInputLabel,
                                                                          &midiInputBox, &midiInputRefresh, &midiInStatusLabel })
         midiSection.addAndMakeVisible (*c);
+    for (auto* label : { &clockSourceLabel, &midiInputLabel })
+        label->setColour (juce::Label::textColourId, zem::ui::activeLegacyColours().shellText);
+    midiInStatusLabel.setColour (juce::Label::textColourId, zem::ui::activeLegacyColours().shellTextDim);
     bindMidiInputControls();
 
     // Voices page and, in the stand-alone, the MIDI output row; then the first page.
@@ -152,8 +157,12 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     workspacePathLabel.setFont (zem::ui::uiFont (12.0f));
     workspacePathLabel.setJustificationType (juce::Justification::topLeft);
     workspacePathLabel.setMinimumHorizontalScale (1.0f);
+    workspacePathLabel.setColour (juce::Label::textColourId, zem::ui::activeLegacyColours().shellTextDim);
     changeWorkspaceButton.setTooltip ("Choose the drum pack workspace folder");
     getPackButton.setTooltip ("Download and install ZEM Sprigpack 1");
+    setToggleLook (changeWorkspaceButton, false, zem::ui::activeLegacyColours().shellCard);
+    setToggleLook (getPackButton, false, zem::ui::activeLegacyColours().shellCard);
+    outputDeviceLabel.setColour (juce::Label::textColourId, zem::ui::activeLegacyColours().shellText);
     for (juce::Component* c : std::initializer_list<juce::Component*> { &workspacePathLabel, &changeWorkspaceButton, &getPackButton })
         workspaceSection.addAndMakeVisible (*c);
     bindWorkspaceControls();

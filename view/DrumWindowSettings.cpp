@@ -104,9 +104,13 @@ void DrumWindow::buildThemeSection()
         applyThemeEverywhere();
     };
 
+    const auto& colours = zem::ui::activeLegacyColours();
+    setToggleLook (nextThemeButton, false, colours.shellCard);
+    setToggleLook (editThemeButton, false, colours.shellCard);
     for (auto* label : { &themeLabel, &fontLabel })
     {
         label->setJustificationType (juce::Justification::centredLeft);
+        label->setColour (juce::Label::textColourId, colours.shellText);
         themeSection.addAndMakeVisible (*label);
     }
 
@@ -242,16 +246,20 @@ void DrumWindow::buildAboutSection()
         aboutCaptions[i].setFont (zem::ui::uiFont (12.0f).boldened());
     }
 
+    const auto& colours = zem::ui::activeLegacyColours();
     for (auto* label : { &productNameLabel, &versionLabel, &buildLabel, &locationLabel })
     {
         label->setJustificationType (juce::Justification::centredLeft);
+        label->setColour (juce::Label::textColourId, label == &productNameLabel ? colours.shellAccent : colours.shellText);
         aboutSection.addAndMakeVisible (*label);
     }
     for (auto& caption : aboutCaptions)
     {
         caption.setJustificationType (juce::Justification::centredLeft);
+        caption.setColour (juce::Label::textColourId, colours.shellText);
         aboutSection.addAndMakeVisible (caption);
     }
+    websiteLink.setColour (juce::HyperlinkButton::textColourId, colours.shellAccent);
 
     websiteLink.setButtonText (websiteText);
     websiteLink.setURL (juce::URL (websiteAddress));

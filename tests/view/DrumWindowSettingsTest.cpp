@@ -11,13 +11,13 @@ namespace
 {
 using Probe = DrumWindow::LayoutProbe;
 
-/** A view-background pixel: the top left margin. */
-juce::Colour backgroundOf (DrumWindow& w)
+/** A view-background pixel (the top left margin); with `card`, an empty spot of the transport band. */
+juce::Colour backgroundOf (DrumWindow& w, bool card = false)
 {
     juce::Image image (juce::Image::ARGB, w.getWidth(), w.getHeight(), true);
     juce::Graphics g (image);
     w.paintEntireComponent (g, true);
-    return image.getPixelAt (4, 4);
+    return card ? image.getPixelAt (820, 60) : image.getPixelAt (4, 4);
 }
 
 /** Records what the theme runtime reports to its settings. */
@@ -60,6 +60,7 @@ TEST_F (DrumWindowSettingsTest, ThemeCommandsRecolourTheWholeView)
         p.nextThemeButton().onClick();
         expectBoxOnCurrent();
         EXPECT_EQ (backgroundOf (*w), legacyWindow());
+        EXPECT_EQ (backgroundOf (*w, true), zem::ui::activeLegacyColours().shellCard);
         changed = changed || before != legacyWindow();
     }
     EXPECT_TRUE (changed);
@@ -179,6 +180,10 @@ TEST_F (DrumWindowSettingsTest, AboutSectionNamesTheProductAndItsBuild)
     EXPECT_EQ (p.websiteLink().getTooltip(), "Open the ZEM website");
     EXPECT_TRUE (p.websiteLink().getURL().toString (false).startsWith ("https://"));
     EXPECT_TRUE (p.aboutLogo().getImage().isValid());
+    const auto& colours = zem::ui::activeLegacyColours();
+    EXPECT_EQ (p.productNameLabel().findColour (juce::Label::textColourId), colours.shellAccent);
+    EXPECT_EQ (p.versionLabel().findColour (juce::Label::textColourId), colours.shellText);
+    EXPECT_EQ (p.websiteLink().findColour (juce::HyperlinkButton::textColourId), colours.shellAccent);
 
     // Placed beside the logo, which keeps the 3:2 shape of the picture.
     const auto logo = p.aboutLogo().getBounds();
