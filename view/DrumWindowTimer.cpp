@@ -75,7 +75,8 @@ void DrumWindow::timerCallback()
         }
         else
         {
-            transportClock->checkForLostClock (static_cast<double> (now) / 1e9);
+            // The counter the MIDI thread stamps its clock ticks with.
+            transportClock->checkForLostClock (TransportClock::nowSeconds());
         }
         advanceTransport();
     }
