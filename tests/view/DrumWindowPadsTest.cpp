@@ -25,6 +25,7 @@ struct PadsTestAccess
     static DocumentViewState& state (DrumWindow& w) { return w.docState; }
     static juce::Button& changeButton (DrumWindow& w) { return w.changeWorkspaceButton; }
     static juce::Button& getPackButton (DrumWindow& w) { return w.getPackButton; }
+    static juce::Button& showInLibraryButton (DrumWindow& w) { return w.showInLibraryButton; }
     static juce::Button& randomFillButton (DrumWindow& w) { return w.randomFillButton; }
     static juce::Button& clearGridButton (DrumWindow& w) { return w.clearGridButton; }
     static juce::Button& playOnSelectButton (DrumWindow& w) { return w.playOnSelectButton; }
@@ -764,4 +765,34 @@ TEST_F (DrumWindowPadsTest, PictureOfTheSamplerPageWithLoadedPads)
     if (grid.getWidth() <= 0)
         grid.setSize (384, 384);
     write (paintToImage (grid), "view_pads_grid.png");
+}
+
+TEST_F (DrumWindowPadsTest, ShowInLibraryRevealsAnExistingSampleAndOpensTheLibrary)
+{
+    const auto deep = writeWav (pack().getChildFile ("Deep/Er/tom.wav"), 0.2f);
+    const auto gone = writeWav (pack().getChildFile ("gone.wav"), 0.2f);
+
+    FakeHost h (true);
+    auto w = makeScriptedWindow (h);
+    auto& library = Access::library (*w);
+    auto& grid = Access::grid (*w);
+    ASSERT_EQ (grid.pads[1].name, "tom");
+
+    grid.onPadSelected (1);
+    EXPECT_TRUE (Access::showInLibraryButton (*w).isEnabled());
+    Access::showInLibraryButton (*w).onClick();
+    EXPECT_EQ (w->currentPage(), DrumWindow::Page::library);
+    EXPECT_EQ (library.getCurrentFolder(), deep.getParentDirectory());
+    EXPECT_EQ (library.getSelectedPath(), deep.getFullPathName());
+
+    w->showPage (DrumWindow::Page::sampler);
+    grid.onPadSelected (0);
+    ASSERT_EQ (w->viewState().padPaths[0], gone.getFullPathName());
+    ASSERT_TRUE (gone.deleteFile());
+    grid.onPadSelected (1);
+    grid.onPadSelected (0);
+    EXPECT_FALSE (Access::showInLibraryButton (*w).isEnabled()) << "the file is gone";
+    Access::showInLibraryButton (*w).onClick();
+    EXPECT_EQ (w->currentPage(), DrumWindow::Page::library) << "only the page changes";
+    EXPECT_EQ (library.getSelectedPath(), deep.getFullPathName());
 }
