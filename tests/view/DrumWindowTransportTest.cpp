@@ -316,6 +316,18 @@ TEST_F (DrumWindowTransportTest, PlayStopAndResumeFromTheStoppedBeat)
     EXPECT_EQ (clicks.front(), expected);
 }
 
+TEST_F (DrumWindowTransportTest, StepsMoreThanATenthOfASecondLateAreShownButNotPlayed)
+{
+    startPlaying();
+    EXPECT_EQ (run (1), (Samples { 256 }));
+    // The message thread stalls for a second while the audio runs on: steps
+    // 1..7 are 0.875..0.125 s late by the next tick, step 8 is due right now.
+    render (48000 - 800);
+    tick();
+    EXPECT_EQ (render (256), (Samples { 48256 }));
+    EXPECT_EQ (Probe::displayStep (view()), 8);
+}
+
 TEST_F (DrumWindowTransportTest, TempoChangeKeepsThePlayheadContinuous)
 {
     startDevice();
