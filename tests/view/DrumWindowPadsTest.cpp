@@ -765,6 +765,11 @@ TEST_F (DrumWindowPadsTest, PictureOfTheSamplerPageWithLoadedPads)
     if (grid.getWidth() <= 0)
         grid.setSize (384, 384);
     write (paintToImage (grid), "view_pads_grid.png");
+
+    // The Library page browses the workspace when no library folder is stored.
+    w->showPage (DrumWindow::Page::library);
+    EXPECT_EQ (Access::library (*w).getEntries().size(), 6u);
+    write (paintToImage (*w), "view_pads_library.png");
 }
 
 TEST_F (DrumWindowPadsTest, ShowInLibraryRevealsAnExistingSampleAndOpensTheLibrary)
