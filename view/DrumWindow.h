@@ -486,9 +486,9 @@ private:
     //==========================================================================
     // MIDI clock input (DrumWindowMidiIn.cpp)
     int clockSourceIndex = 0;
+    bool clockInputAllowed = false;     // stand-alone only; set before any input opens, read on the MIDI thread
     std::unique_ptr<MidiInputSlot> midiInput;
     juce::String midiInputId;
-    bool clockInputAllowed = false;     // stand-alone only; set before any input opens, read on the MIDI thread
     bool tempoArcFollowsClock = false;  // the tempo knob's arc shows that the clock sets the tempo
 
     //==========================================================================
