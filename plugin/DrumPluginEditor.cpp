@@ -2,6 +2,7 @@
 
 #include "plugin/ZemTovensAudioProcessor.h"
 #include "theme/studio/ThemeStorage.h"
+#include "view/DrumWindow.h"
 #include "ui/ScaleToFit.h"
 
 #include <algorithm>
@@ -54,10 +55,12 @@ DrumPluginEditor::~DrumPluginEditor()
     view.reset();
 }
 
-std::unique_ptr<juce::Component> DrumPluginEditor::makeView (ZemTovensAudioProcessor& processor)
+std::unique_ptr<juce::Component> DrumPluginEditor::makeView (ZemTovensAudioProcessor&)
 {
-    // Until the main view joins the plug-in, the host's parameters in JUCE's own list.
-    return std::make_unique<juce::GenericAudioProcessorEditor> (processor);
+    // The same main view as the stand-alone's, at its design size; resized() scales it.
+    auto main = std::make_unique<DrumWindow> (host);
+    main->setSize (editorsize::designWidth, editorsize::designHeight);
+    return main;
 }
 
 void DrumPluginEditor::resized()

@@ -33,10 +33,8 @@ namespace editorsize
 } // namespace editorsize
 
 /** The plug-in's editor: the host adapter, the clock the view is handed and
-    the view at its design size, scaled to the editor. Message thread.
-
-    The view is JUCE's generic parameter editor until the main view joins the
-    plug-in; the main view takes its place in makeView(), built on `host`. */
+    the main view (DrumWindow, built on `host`) at its design size, scaled
+    uniformly and centred in the editor. Message thread. */
 class DrumPluginEditor final : public juce::AudioProcessorEditor
 {
 public:

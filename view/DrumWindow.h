@@ -164,9 +164,20 @@ public:
     void setExportFinished (std::function<void()> finished);
 
     //==========================================================================
-    // Page snapshots (DrumWindowSnapshots.cpp)
-    /** Writes one PNG per page into `folder` ("--snapshots"). */
+    // Page snapshots and the command line's jobs (DrumWindowSnapshots.cpp)
+    /** Writes one PNG per page and card into `folder` ("--snapshots"),
+        creating it with its parents; a picture that cannot be written is
+        skipped and named in the failed result, the others are still written. */
     juce::Result saveSnapshots (const juce::File& folder);
+    /** Brings the tabs in line with the page, then writes the whole view at
+        scale 1 as `name`.png into `folder` (replacing it). False when the file
+        could not be opened or written. */
+    bool writeSnapshot (const juce::File& folder, const juce::String& name);
+    /** "--export-loop": exports with the last loop-export options; the view
+        prints "Exported " or "Export failed: " and the path on standard
+        output, then calls `onFinished` once with whether the export succeeded.
+        Returns when the export has finished. */
+    void exportLoopForCommandLine (const juce::File& file, std::function<void (bool succeeded)> onFinished);
 
     //==========================================================================
     // Pads and samples (DrumWindowPads.cpp)

@@ -5,6 +5,7 @@
 #include "plugin/DrumPluginEditor.h"
 #include "plugin/PluginDrumHost.h"
 #include "plugin/ZemTovensAudioProcessor.h"
+#include "view/DrumWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,9 @@ TEST (PluginEditorSize, TheEditorKeepsItsLimitsAspectAndViewTransform)
     EXPECT_EQ (constrainer->getMaximumWidth(), 4320);
     EXPECT_EQ (constrainer->getMaximumHeight(), 2796);
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1440.0 / 932.0);
+
+    // The main view itself, kept at its design size.
+    EXPECT_NE (dynamic_cast<zem::tovens::DrumWindow*> (&editor->getView()), nullptr);
 
     editor->setSize (2000, 932);
     const auto& view = editor->getView();

@@ -1,0 +1,108 @@
+#include "app/DrumPadsApplication.h"
+
+#include "theme/studio/ThemeStorage.h"
+
+#include <iostream>
+
+using zem::tovens::CommandLineOptions;
+using zem::tovens::DrumMainWindow;
+
+DrumPadsApplication::~DrumPadsApplication()
+{
+    window.reset();
+}
+
+juce::StringArray DrumPadsApplication::commandLineTokens (const juce::String& commandLine)
+{
+    // On Linux the framework rebuilds the text from argv, quoting only tokens
+    // with blanks; argv itself is exact.
+    auto tokens = getCommandLineParameterArray();
+    if (tokens.isEmpty())
+        tokens = zem::tovens::splitCommandLine (commandLine);
+    return tokens;
+}
+
+bool DrumPadsApplication::moreThanOneInstanceAllowed()
+{
+    const auto options = zem::tovens::parseCommandLine (getCommandLineParameterArray(),
+                                                        juce::File::getCurrentWorkingDirectory());
+    return options.hasBatchJob() || ! options.errors.isEmpty();
+}
+
+void DrumPadsApplication::initialise (const juce::String& commandLine)
+{
+    const auto options = zem::tovens::parseCommandLine (commandLineTokens (commandLine),
+                                                        juce::File::getCurrentWorkingDirectory());
+    for (const auto& warning : options.warnings)
+        std::cerr << "ZEM Tovens: " << warning << std::endl;
+    if (! options.errors.isEmpty())
+    {
+        for (const auto& error : options.errors)
+            std::cerr << "ZEM Tovens: " << error << std::endl;
+        std::cerr << "Usage: zem-tovens [--snapshots <folder>] [--export-loop <file.wav>]" << std::endl;
+        setApplicationReturnValue (zem::tovens::badArgumentsExitCode);
+        quit();
+        return;
+    }
+
+    // Without a screen there is nothing to place the window on (JUCE would crash centring it).
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        std::cerr << "ZEM Tovens: no display to open the window on (is DISPLAY set? "
+                     "scripts/with-display gives a virtual one)." << std::endl;
+        setApplicationReturnValue (zem::tovens::noDisplayExitCode);
+        quit();
+        return;
+    }
+
+    zem::ui::installThemeStorage();
+    window.reset();
+    window = std::make_unique<DrumMainWindow> (windowTitle);
+
+    // Both are scheduled for the same moment; the snapshots go first and the
+    // program ends at the first quit.
+    if (options.snapshotsFolder)
+        scheduleSnapshots (*options.snapshotsFolder);
+    if (options.exportFile)
+        scheduleExport (*options.exportFile);
+}
+
+void DrumPadsApplication::shutdown()
+{
+    window.reset();
+}
+
+void DrumPadsApplication::scheduleSnapshots (const juce::File& folder)
+{
+    juce::Timer::callAfterDelay (batchDelayMs, [this, folder]
+    {
+        if (window != nullptr)
+            if (auto* view = window->getView())
+                if (const auto result = view->saveSnapshots (folder); result.failed())
+                {
+                    std::cerr << "ZEM Tovens: snapshots: " << result.getErrorMessage() << std::endl;
+                    setApplicationReturnValue (zem::tovens::exportFailedExitCode);
+                }
+        quit();
+    });
+}
+
+void DrumPadsApplication::scheduleExport (const juce::File& file)
+{
+    juce::Timer::callAfterDelay (batchDelayMs, [this, file]
+    {
+        auto* view = window != nullptr ? window->getView() : nullptr;
+        if (view == nullptr)
+        {
+            quit();
+            return;
+        }
+        // The view prints "Exported " or "Export failed: " with the path, then calls back.
+        view->exportLoopForCommandLine (file, [this] (bool succeeded)
+        {
+            if (! succeeded)
+                setApplicationReturnValue (zem::tovens::exportFailedExitCode);
+            quit();
+        });
+    });
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// The stand-alone program's application object: theme start-up, the one
+// window, and the command line's batch jobs ("--snapshots", "--export-loop"),
+// which run 800 ms after start-up and then quit. Message thread only.
+
+#include "app/CommandLine.h"
+#include "app/DrumMainWindow.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class DrumPadsApplication final : public juce::JUCEApplication
+{
+public:
+    DrumPadsApplication() = default;
+    ~DrumPadsApplication() override;
+
+    const juce::String getApplicationName() override { return "ZEM Tovens"; }
+    const juce::String getApplicationVersion() override { return "1.0.0"; }
+    /** One interactive instance; a batch run (snapshots, loop export) writes
+        its files and quits, so it may run beside an open program. */
+    bool moreThanOneInstanceAllowed() override;
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String&) override {}
+    void systemRequestedQuit() override { quit(); }
+    void suspended() override {}
+    void resumed() override {}
+    void unhandledException (const std::exception*, const juce::String&, int) override {}
+    void memoryWarningReceived() override {}
+    bool backButtonPressed() override { return false; }
+
+    [[nodiscard]] zem::tovens::DrumMainWindow* getWindow() noexcept { return window.get(); }
+
+    /** The title of the program's window. */
+    static constexpr const char* windowTitle = "ZEM Tovens - MIDI Sequencer";
+    /** Delay between start-up and a batch job, so the view is built, laid out and ticking. */
+    static constexpr int batchDelayMs = 800;
+
+private:
+    /** The command-line tokens: the process's own arguments when it has
+        any, else `commandLine` split as text. */
+    [[nodiscard]] static juce::StringArray commandLineTokens (const juce::String& commandLine);
+    void scheduleSnapshots (const juce::File& folder);
+    void scheduleExport (const juce::File& file);
+
+    std::unique_ptr<zem::tovens::DrumMainWindow> window;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumPadsApplication)
+};

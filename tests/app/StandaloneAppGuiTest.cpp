@@ -1,0 +1,148 @@
+// The built program run as a user runs it, on the test's (virtual) display,
+// with a fresh HOME and drum-pack folder and whatever audio there is (often
+// none): the batch options, their errors, and that it always ends.
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+const juce::File program { ZEM_PROGRAM };
+constexpr int batchTimeoutMs = 60'000;
+
+struct ProgramRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    juce::String output; // standard output and error together
+};
+
+class StandaloneApp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (program.existsAsFile()) << program.getFullPathName();
+        ASSERT_TRUE (home.getFile().createDirectory());
+        if (const char* old = std::getenv ("HOME"))
+            savedHome = old;
+        ::setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+        ::setenv ("TOVENS_PACK_DIR", home.getFile().getChildFile ("pack").getFullPathName().toRawUTF8(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv ("TOVENS_PACK_DIR");
+        ::setenv ("HOME", savedHome.toRawUTF8(), 1);
+    }
+
+    /** Runs the program with the arguments; gives up (and kills it) after `timeoutMs`. */
+    static ProgramRun run (juce::StringArray args, int timeoutMs = batchTimeoutMs)
+    {
+        args.insert (0, program.getFullPathName());
+        juce::ChildProcess child;
+        ProgramRun r;
+        if (! child.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return r;
+        // The program prints a few lines at most, far below a pipe's capacity,
+        // so reading after the end cannot stall it.
+        r.finished = child.waitForProcessToFinish (timeoutMs);
+        if (r.finished)
+            r.exitCode = (int) child.getExitCode();
+        else
+            child.kill();
+        r.output = child.readAllProcessOutput();
+        return r;
+    }
+
+    juce::TemporaryFile home { "zem-app-home" };
+    juce::String savedHome;
+};
+
+const char* const pageNames[] { "main", "settings", "export", "kit-load", "stutter", "library", "mixer", "fx-bus", "main-out" };
+} // namespace
+
+TEST_F (StandaloneApp, SnapshotsWriteEveryPageIntoANewQuotedFolderThenQuit)
+{
+    // A folder with a blank in its name, two levels that do not exist yet.
+    const auto folder = home.getFile().getChildFile ("my pictures").getChildFile ("run 1");
+    const auto r = run ({ "--snapshots", folder.getFullPathName() });
+    ASSERT_TRUE (r.finished) << r.output;
+    EXPECT_EQ (r.exitCode, 0) << r.output;
+
+    for (const auto* name : pageNames)
+    {
+        const auto file = folder.getChildFile (juce::String (name) + ".png");
+        ASSERT_TRUE (file.existsAsFile()) << name;
+        const auto image = juce::ImageFileFormat::loadFrom (file);
+        ASSERT_TRUE (image.isValid()) << name;
+        EXPECT_EQ (image.getWidth(), 1440) << name;
+        EXPECT_EQ (image.getHeight(), 932) << name;
+    }
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 9);
+}
+
+TEST_F (StandaloneApp, SnapshotsReplaceOlderPicturesWhole)
+{
+    const auto folder = home.getFile().getChildFile ("pictures");
+    ASSERT_TRUE (folder.createDirectory());
+    // Longer than any picture: a picture written over it without truncation would keep its tail.
+    juce::MemoryBlock junk (4u * 1024u * 1024u, true);
+    ASSERT_TRUE (folder.getChildFile ("main.png").replaceWithData (junk.getData(), junk.getSize()));
+
+    const auto r = run ({ "--snapshots", folder.getFullPathName() });
+    ASSERT_TRUE (r.finished) << r.output;
+    EXPECT_EQ (r.exitCode, 0) << r.output;
+    const auto main = folder.getChildFile ("main.png");
+    EXPECT_LT (main.getSize(), (juce::int64) junk.getSize());
+    EXPECT_TRUE (juce::ImageFileFormat::loadFrom (main).isValid());
+}
+
+TEST_F (StandaloneApp, BadArgumentsSayWhatIsWrongAndExitWithoutRunningAnything)
+{
+    const auto aFile = home.getFile().getChildFile ("notes.txt");
+    ASSERT_TRUE (aFile.replaceWithText ("x"));
+    const auto pictures = home.getFile().getChildFile ("pictures");
+    struct Case { juce::StringArray args; const char* message; };
+    const Case cases[] {
+        { { "--snapshots", "--export-loop", home.getFile().getChildFile ("a.wav").getFullPathName() },
+          "--snapshots needs a folder after it, but got the option \"--export-loop\"" },
+        { { "--export-loop", "", "--snapshots", pictures.getFullPathName() }, "--export-loop needs a WAV file after it" },
+        { { "--snapshots", aFile.getFullPathName() }, "is a file, not a folder" },
+        { { "--export-loop", home.getFile().getFullPathName() }, "is a folder, not a file" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto r = run (c.args, 20'000);
+        ASSERT_TRUE (r.finished) << r.output;
+        EXPECT_EQ (r.exitCode, 2) << r.output;
+        EXPECT_TRUE (r.output.contains (c.message)) << r.output;
+        EXPECT_TRUE (r.output.contains ("Usage: zem-tovens")) << r.output;
+    }
+    EXPECT_FALSE (pictures.exists());
+    EXPECT_FALSE (home.getFile().getChildFile ("a.wav").exists());
+}
+
+TEST_F (StandaloneApp, AnOptionWithoutItsValueIsIgnoredAndTheProgramKeepsRunning)
+{
+    // Well past the batch jobs' 800 ms: still running, so it was not taken as a job.
+    const auto r = run ({ "--snapshots" }, 4'000);
+    EXPECT_FALSE (r.finished) << r.output;
+    EXPECT_TRUE (r.output.contains ("--snapshots needs a folder after it; it is ignored")) << r.output;
+}
+
+TEST_F (StandaloneApp, AnExportThatCannotBeWrittenIsReportedAndExitsNonZero)
+{
+    // Under a plain file, so no folder can hold it.
+    const auto blocker = home.getFile().getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    const auto target = blocker.getChildFile ("loop.wav");
+    const auto r = run ({ "--export-loop", target.getFullPathName() });
+    ASSERT_TRUE (r.finished) << r.output;
+    EXPECT_EQ (r.exitCode, 1) << r.output;
+    EXPECT_TRUE (r.output.contains ("Export failed: " + target.getFullPathName() + "\n")) << r.output;
+    EXPECT_FALSE (r.output.contains ("Exported "));
+}
