@@ -1,12 +1,16 @@
 // The built program run as a user runs it, on the test's (virtual) display,
 // with a fresh HOME and drum-pack folder and whatever audio there is (often
 // none): the batch options, their errors, and that it always ends.
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -60,6 +64,19 @@ protected:
     juce::TemporaryFile home { "zem-app-home" };
     juce::String savedHome;
 };
+
+/** A mono 16-bit WAV of a decaying tone, so the pads have something to play. */
+bool writeTone (const juce::File& file, double hz)
+{
+    constexpr double rate = 44100.0;
+    juce::AudioBuffer<float> buffer (1, 11025);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, (float) (0.8 * std::exp (-i / 3000.0) * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate)));
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 16, {}, 0));
+    return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
 
 const char* const pageNames[] { "main", "settings", "export", "kit-load", "stutter", "library", "mixer", "fx-bus", "main-out" };
 } // namespace
@@ -145,4 +162,52 @@ TEST_F (StandaloneApp, AnExportThatCannotBeWrittenIsReportedAndExitsNonZero)
     EXPECT_EQ (r.exitCode, 1) << r.output;
     EXPECT_TRUE (r.output.contains ("Export failed: " + target.getFullPathName() + "\n")) << r.output;
     EXPECT_FALSE (r.output.contains ("Exported "));
+}
+
+TEST_F (StandaloneApp, ExportWritesTheLoopAsATwentyFourBitWavWithItsMidiFileBeside)
+{
+    const auto pack = home.getFile().getChildFile ("pack");
+    ASSERT_TRUE (pack.createDirectory());
+    ASSERT_TRUE (writeTone (pack.getChildFile ("01 Kick.wav"), 60.0));
+    ASSERT_TRUE (writeTone (pack.getChildFile ("02 Snare.wav"), 220.0));
+    ASSERT_TRUE (writeTone (pack.getChildFile ("03 Hat.wav"), 3000.0));
+    const auto out = home.getFile().getChildFile ("exports");
+    ASSERT_TRUE (out.createDirectory());
+    const auto wavFile = out.getChildFile ("my loop.wav");
+
+    const auto r = run ({ "--export-loop", wavFile.getFullPathName() });
+    ASSERT_TRUE (r.finished) << r.output;
+    EXPECT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_TRUE (r.output.contains ("Exported " + wavFile.getFullPathName() + "\n")) << r.output;
+
+    // Read back by libsndfile, not by our own reader.
+    SF_INFO info {};
+    SNDFILE* sf = sf_open (wavFile.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    ASSERT_NE (sf, nullptr) << sf_strerror (nullptr);
+    EXPECT_EQ (info.channels, 2);
+    EXPECT_EQ (info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    EXPECT_GT (info.samplerate, 0);
+    // Three repeats of the cycle and the tail: several seconds.
+    EXPECT_GT (info.frames, (sf_count_t) info.samplerate * 2);
+    std::vector<float> samples ((size_t) (info.frames * info.channels));
+    EXPECT_EQ (sf_readf_float (sf, samples.data(), info.frames), info.frames);
+    sf_close (sf);
+    float peak = 0.0f;
+    bool finite = true;
+    for (float x : samples)
+    {
+        finite = finite && std::isfinite (x);
+        peak = std::max (peak, std::abs (x));
+    }
+    EXPECT_TRUE (finite);
+    EXPECT_GT (peak, 0.01f) << "the pads loaded from the pack should be heard";
+    EXPECT_LE (peak, 1.0f);
+
+    // The MIDI file of the same notes beside it (on by default).
+    const auto midi = wavFile.withFileExtension ("mid");
+    ASSERT_TRUE (midi.existsAsFile());
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (midi.loadFileAsData (bytes));
+    ASSERT_GE (bytes.getSize(), 14u);
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes.getData(), 4), "MThd");
 }
