@@ -40,6 +40,9 @@ TEST_F (DrumWindowLayoutTest, RegionsAtTheDesignSize)
         x += widths[i] + 8;
     }
 
+    ASSERT_GT (p.padGrid().padBounds[0].getWidth(), 0);
+    EXPECT_EQ (p.sampleLibrary().getChipSize(), p.padGrid().padBounds[0].getWidth()); // drag chips as big as a pad
+
     // Sampler page: 640 / 760 with an 8 gap.
     EXPECT_EQ (p.inView (p.padCard()), R (16, 654, 640, 262));
     EXPECT_EQ (p.inView (p.fxRack()), R (664, 654, 760, 262));
@@ -338,4 +341,23 @@ TEST_F (DrumWindowLayoutTest, PluginSettingsPagePicture)
     // The single column beside the update row casts its shadow 5 pixels right of its 872-pixel width.
     EXPECT_EQ (image.getPixelAt (16 + 872 + 2, 700), legacyBorder());
     EXPECT_EQ (image.getPixelAt (16 + 872 + 8, 700), legacyWindow());
+}
+
+TEST_F (DrumWindowLayoutTest, EffectsRackNeedsAPageOf1256Pixels)
+{
+    FakeHost h (true);
+    auto w = makeWindow (h);
+    Probe p (*w);
+    struct Case
+    {
+        int pageWidth;
+        int rackWidth;
+    };
+    for (auto c : { Case { 1408, 760 }, Case { 1456, 808 }, Case { 1256, 608 }, Case { 1255, 0 }, Case { 900, 0 } })
+    {
+        p.layoutMain ({ 16, 16, c.pageWidth, 900 });
+        EXPECT_EQ (p.fxRack().getWidth(), c.rackWidth) << c.pageWidth;
+        EXPECT_EQ (p.padCard().getWidth(), c.rackWidth > 0 ? c.pageWidth - c.rackWidth - 8 : c.pageWidth) << c.pageWidth;
+        EXPECT_EQ (p.padCard().getHeight(), 262) << c.pageWidth;
+    }
 }

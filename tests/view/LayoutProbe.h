@@ -32,6 +32,7 @@ struct DrumWindow::LayoutProbe
     juce::Component& padCard() { return w.padCard; }
     juce::Component& fxRack() { return w.fxRack; }
     juce::Component& library() { return w.library; }
+    zem::ui::SampleLibrary& sampleLibrary() { return w.library; }
     juce::Component& voicesPage() { return w.voicesPage; }
     juce::Component& ringView() { return w.ringView; }
     juce::Component& cycleBar() { return w.cycleBar; }
@@ -88,6 +89,7 @@ struct DrumWindow::LayoutProbe
     AboutLogo& aboutLogo() { return w.aboutLogo; }
 
     void layoutSettingsPage (juce::Rectangle<int> area) { w.layoutSettingsPage (area); }
+    void layoutMain (juce::Rectangle<int> area) { w.layoutMain (area); }
     void applyAppFont (const juce::String& name) { w.applyAppFont (name); }
     void openThemeStudio() { w.openThemeStudio(); }
     juce::DocumentWindow* themeStudioWindow() { return w.themeStudioWindow.get(); }
