@@ -1,4 +1,5 @@
 #include "MidiTestSupport.h"
+#include "RingViewTestSupport.h"
 #include "WindowTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -522,12 +523,7 @@ TEST_F (DrumWindowMidiTest, VoicesPageLayoutAndBadges)
     probe->voicesPage().setVisible (true);
     probe->layoutVoices ({ 16, 654, 1408, 262 });
     auto image = paintToImage (*w);
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("pictures");
-    folder.createDirectory();
-    juce::FileOutputStream out (folder.getChildFile ("voices-page.png"));
-    out.setPosition (0);
-    out.truncate();
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    EXPECT_TRUE (writePng (image, "voices-page.png"));
 }
 
 //==============================================================================
@@ -768,4 +764,32 @@ TEST_F (DrumWindowMidiTest, RealPortReceivesTimedPadNotes)
     for (const auto& m : sink.snapshot())
         allOff += m.isAllNotesOff() ? 1 : 0;
     EXPECT_EQ (allOff, 16);
+}
+
+TEST_F (DrumWindowMidiTest, SettingsPagePictureWithTheMidiRows)
+{
+    openSynthA();
+    probe->clockSourceBox().setSelectedId (2, juce::sendNotificationSync);
+    h.transportClock.clockPresent = true;
+    h.transportClock.running = true;
+    h.transportClock.tempo = 128.0;
+    probe->updateStatus();
+    w->showPage (DrumWindow::Page::settings);
+
+    const auto shown = [this] (juce::Component& c)
+    {
+        for (auto* p = &c; p != w.get(); p = p->getParentComponent())
+            if (p == nullptr || ! p->isVisible() || p->getBounds().isEmpty())
+                return false;
+        return true;
+    };
+    EXPECT_TRUE (shown (probe->outputBox()));
+    EXPECT_TRUE (shown (probe->virtualPortSwitch()));
+    EXPECT_TRUE (shown (probe->statusLabel()));
+    EXPECT_FALSE (probe->voicesPage().isVisible());
+    EXPECT_EQ (probe->outputBox().getText(), "Synth A");
+    EXPECT_EQ (probe->inputBox().getText(), "Clock One");
+
+    auto image = paintToImage (*w);
+    EXPECT_TRUE (writePng (image, "settings-midi.png"));
 }
