@@ -89,10 +89,18 @@ TEST_F (StandaloneApp, SnapshotsWriteEveryPageIntoANewQuotedFolderThenQuit)
     ASSERT_TRUE (r.finished) << r.output;
     EXPECT_EQ (r.exitCode, 0) << r.output;
 
+    juce::StringArray digests;
     for (const auto* name : pageNames)
     {
         const auto file = folder.getChildFile (juce::String (name) + ".png");
         ASSERT_TRUE (file.existsAsFile()) << name;
+        // Each page and card makes a picture of its own.
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes)) << name;
+        const auto digest = juce::String (juce::DefaultHashFunctions::generateHash (bytes.toBase64Encoding(), 1 << 30))
+                            + "/" + juce::String ((juce::int64) bytes.getSize());
+        EXPECT_FALSE (digests.contains (digest)) << name << " repeats an earlier picture";
+        digests.add (digest);
         const auto image = juce::ImageFileFormat::loadFrom (file);
         ASSERT_TRUE (image.isValid()) << name;
         EXPECT_EQ (image.getWidth(), 1440) << name;

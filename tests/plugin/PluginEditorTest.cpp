@@ -155,3 +155,33 @@ TEST (PluginEditorSize, TheEditorKeepsItsLimitsAspectAndViewTransform)
     opened.reset();
     EXPECT_EQ (p.getActiveEditor(), nullptr);
 }
+
+TEST (PluginEditorSize, PaintsTheMainViewScaledAndCentred)
+{
+    zem::test::ScopedPackFolder pack;
+    ZemTovensAudioProcessor p;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    const auto paint = [&] (int width, int height)
+    {
+        editor->setSize (width, height);
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+        return image;
+    };
+
+    // 2000 x 932: scale 1, 280 empty pixels on each side.
+    const auto wide = paint (2000, 932);
+    EXPECT_EQ (wide.getPixelAt (100, 466).getAlpha(), 0);
+    EXPECT_EQ (wide.getPixelAt (1900, 466).getAlpha(), 0);
+    EXPECT_EQ (wide.getPixelAt (281, 466).getAlpha(), 255);
+    EXPECT_EQ (wide.getPixelAt (1718, 466).getAlpha(), 255);
+
+    // Twice the design: the view covers the whole editor, corner to corner.
+    const auto big = paint (2880, 1864);
+    for (const auto& at : { juce::Point<int> (1, 1), juce::Point<int> (2878, 1), juce::Point<int> (1, 1862), juce::Point<int> (2878, 1862) })
+        EXPECT_EQ (big.getPixelAt (at.x, at.y).getAlpha(), 255) << at.toString();
+    editor.reset();
+}

@@ -1,0 +1,117 @@
+// Page pictures of the main view ("--snapshots"): one PNG per page and card,
+// each a different picture, into a folder made on the way; the view is left
+// on its first page with both cards closed.
+#include "DocumentsTestAccess.h"
+#include "WindowTestSupport.h"
+
+#include <set>
+
+using namespace zem::tovens;
+using namespace zem::tovens::test;
+using Access = zem::tovens::DrumWindowDocumentsAccess;
+
+namespace
+{
+const char* const pictureNames[] { "main", "settings", "export", "kit-load", "stutter", "library", "mixer", "fx-bus", "main-out" };
+
+/** The pixels of a picture, for telling pictures apart. */
+juce::int64 pixelHash (const juce::Image& image)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    juce::MemoryBlock bytes;
+    for (int y = 0; y < data.height; ++y)
+        bytes.append (data.getLinePointer (y), (size_t) (data.width * data.pixelStride));
+    return juce::DefaultHashFunctions::generateHash (bytes.toString(), std::numeric_limits<int>::max())
+           ^ (juce::int64) bytes.getSize();
+}
+
+class DrumWindowSnapshotsTest : public WindowTest
+{
+};
+} // namespace
+
+TEST_F (DrumWindowSnapshotsTest, WritesNineDistinctPicturesIntoANewFolderAndEndsOnTheFirstPage)
+{
+    for (bool standalone : { true, false })
+    {
+        SCOPED_TRACE (standalone ? "stand-alone" : "plug-in");
+        FakeHost h (standalone);
+        auto w = makeWindow (h);
+        w->showPage (DrumWindow::Page::mixer);
+
+        const auto folder = home.getChildFile (standalone ? "a" : "b").getChildFile ("new pictures");
+        ASSERT_TRUE (w->saveSnapshots (folder).wasOk());
+
+        std::set<juce::int64> seen;
+        for (const auto* name : pictureNames)
+        {
+            const auto image = juce::ImageFileFormat::loadFrom (folder.getChildFile (juce::String (name) + ".png"));
+            ASSERT_TRUE (image.isValid()) << name;
+            EXPECT_EQ (image.getWidth(), DrumWindow::designWidth) << name;
+            EXPECT_EQ (image.getHeight(), DrumWindow::designHeight) << name;
+            EXPECT_TRUE (seen.insert (pixelHash (image)).second) << name << " looks like an earlier picture";
+        }
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 9);
+
+        // Back on the first page, both cards closed, no kit chosen.
+        EXPECT_EQ (w->currentPage(), DrumWindow::Page::sampler);
+        ASSERT_NE (Access::exportBackdrop (*w), nullptr);
+        EXPECT_FALSE (Access::exportBackdrop (*w)->isVisible());
+        ASSERT_NE (Access::kitLoadBackdrop (*w), nullptr);
+        EXPECT_FALSE (Access::kitLoadBackdrop (*w)->isVisible());
+        EXPECT_EQ (Access::kitBox (*w).getSelectedId(), 0);
+
+        // With no kit in the workspace the card shows the fixed name.
+        EXPECT_EQ (Access::kitLoadCard (*w).getKitName(), "Snapshot Kit");
+    }
+}
+
+TEST_F (DrumWindowSnapshotsTest, ASecondRunReplacesEachPictureWhole)
+{
+    FakeHost h (true);
+    auto w = makeWindow (h);
+    const auto folder = home.getChildFile ("pictures");
+    ASSERT_TRUE (folder.createDirectory());
+    juce::MemoryBlock junk (8u * 1024u * 1024u, true);
+    for (const auto* name : pictureNames)
+        ASSERT_TRUE (folder.getChildFile (juce::String (name) + ".png").replaceWithData (junk.getData(), junk.getSize()));
+
+    ASSERT_TRUE (w->saveSnapshots (folder).wasOk());
+    for (const auto* name : pictureNames)
+    {
+        const auto file = folder.getChildFile (juce::String (name) + ".png");
+        EXPECT_LT (file.getSize(), (juce::int64) junk.getSize()) << name;
+        EXPECT_TRUE (juce::ImageFileFormat::loadFrom (file).isValid()) << name;
+    }
+}
+
+TEST_F (DrumWindowSnapshotsTest, AFolderThatCannotBeMadeFailsButStillVisitsEveryPage)
+{
+    FakeHost h (true);
+    auto w = makeWindow (h);
+    const auto blocker = home.getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("a file, not a folder"));
+
+    const auto result = w->saveSnapshots (blocker.getChildFile ("pictures"));
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains (blocker.getChildFile ("pictures").getFullPathName()));
+    EXPECT_EQ (w->currentPage(), DrumWindow::Page::sampler);
+    ASSERT_NE (Access::kitLoadBackdrop (*w), nullptr);
+    EXPECT_FALSE (Access::kitLoadBackdrop (*w)->isVisible());
+    EXPECT_EQ (blocker.loadFileAsString(), "a file, not a folder");
+}
+
+TEST_F (DrumWindowSnapshotsTest, TheKitPictureShowsTheWorkspacesFirstKit)
+{
+    FakeHost h (true);
+    auto w = makeWindow (h);
+    const auto pack = home.getChildFile ("pack");
+    ASSERT_TRUE (pack.createDirectory());
+    ASSERT_TRUE (pack.getChildFile ("B Night.zkit").replaceWithText ("{}"));
+    ASSERT_TRUE (pack.getChildFile ("A Day.zkit").replaceWithText ("{}"));
+    w->rescanWorkspace();
+
+    ASSERT_TRUE (w->saveSnapshots (home.getChildFile ("pictures")).wasOk());
+    EXPECT_EQ (Access::kitLoadCard (*w).getKitName(), "A Day");
+    EXPECT_EQ (Access::kitBox (*w).getSelectedId(), 0);
+}
