@@ -367,6 +367,18 @@ private:
     bool refreshScheduled = false;    // a deferred refresh is scheduled
     int reopenFailures = 0;           // consecutive failed reopens of the default output
     OutputDevice chosenOutput;        // the device the user picked while not following the default
+    /** Fires once after the delay it was started with; dies with the view. */
+    struct DeviceRefreshTimer final : juce::Timer
+    {
+        std::function<void()> onFire;
+        void timerCallback() override
+        {
+            stopTimer();
+            if (onFire)
+                onFire();
+        }
+    };
+    DeviceRefreshTimer deviceRefreshTimer;
 
     //==========================================================================
     // Keyboard commands (DrumWindowKeys.cpp)

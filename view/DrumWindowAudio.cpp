@@ -284,19 +284,17 @@ void DrumWindow::scheduleDeviceRefresh (int delayMs)
         return;
 
     refreshScheduled = true;
-    juce::Timer::callAfterDelay (juce::jmax (0, delayMs), [safe = juce::Component::SafePointer<DrumWindow> (this)]
+    // A timer of the view's own: it cannot fire once the view is gone.
+    deviceRefreshTimer.onFire = [this]
     {
-        auto* view = safe.getComponent();
-        if (view == nullptr)
-            return;
-
-        view->refreshScheduled = false;
-        if (view->refreshPending)
+        refreshScheduled = false;
+        if (refreshPending)
         {
-            view->refreshPending = false;
-            view->refreshAudioDevice();
+            refreshPending = false;
+            refreshAudioDevice();
         }
-    });
+    };
+    deviceRefreshTimer.startTimer (juce::jmax (1, delayMs));
 }
 
 void DrumWindow::refreshAudioDevice()
