@@ -29,12 +29,6 @@ juce::Font titleFont()
 }
 } // namespace
 
-juce::Colour ringSeriesColour (int index)
-{
-    static constexpr const char* tokens[5] { "series.0", "series.1", "series.2", "series.3", "series.4" };
-    return zem::ui::ThemeManager::instance().colour (tokens[std::clamp (index, 0, 4)]);
-}
-
 //==============================================================================
 PanelBorder::PanelBorder (bool plain) : plainWindow (plain)
 {

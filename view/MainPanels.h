@@ -13,9 +13,6 @@
 namespace zem::tovens
 {
 
-/** The colour of ring 0..3, or of the centre lane for 4 (tokens "series.0".."series.4", index clamped). */
-[[nodiscard]] juce::Colour ringSeriesColour (int index);
-
 /** Runs a function on the message thread after the current event; several
     requests before delivery collapse into one call. */
 class AsyncCall : private juce::AsyncUpdater

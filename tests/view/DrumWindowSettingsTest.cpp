@@ -61,6 +61,9 @@ TEST_F (DrumWindowSettingsTest, ThemeCommandsRecolourTheWholeView)
         expectBoxOnCurrent();
         EXPECT_EQ (backgroundOf (*w), legacyWindow());
         EXPECT_EQ (backgroundOf (*w, true), zem::ui::activeLegacyColours().shellCard);
+        for (int ring = 0; ring < 4; ++ring)
+            EXPECT_EQ (p.ringRowName (ring).findColour (juce::Label::textColourId),
+                       zem::ui::ThemeManager::instance().colour ("series." + std::to_string (ring)));
         changed = changed || before != legacyWindow();
     }
     EXPECT_TRUE (changed);

@@ -80,6 +80,7 @@ struct DrumWindow::LayoutProbe
     zem::ui::SelectBox& fontBox() { return w.fontBox; }
     const juce::StringArray& fontNames() { return w.fontNames; }
     juce::Label& themeLabel() { return w.themeLabel; }
+    juce::Label& ringRowName (int ring) { return w.ringRows[(size_t) ring].name; }
     juce::Label& productNameLabel() { return w.productNameLabel; }
     juce::Label& versionLabel() { return w.versionLabel; }
     juce::Label& buildLabel() { return w.buildLabel; }
