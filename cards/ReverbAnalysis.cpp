@@ -320,10 +320,11 @@ void ReverbCard::workerLoop (ReverbCard* card)
         lock.unlock();
 
         auto result = analyse (*card->workerReverb, p, seconds);
-        (new AnalysisMessage (card->self, std::move (result)))->post();
 
+        // Counted before the result is posted, so whoever receives it sees the count.
         lock.lock();
         ++card->finishedAnalyses;
+        (new AnalysisMessage (card->self, std::move (result)))->post();
     }
 }
 
