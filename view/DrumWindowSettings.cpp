@@ -54,6 +54,12 @@ public:
     Frame frame;
 };
 
+juce::String currentAppFont()
+{
+    const auto name = zem::ui::appFontName();
+    return juce::String::fromUTF8 (name.data(), (int) name.size());
+}
+
 /** "Dec 21 2026 14:05": the build date with a one-digit day's doubled blank made single, then hours and minutes. */
 juce::String buildStamp()
 {
@@ -71,7 +77,7 @@ juce::StringArray DrumWindow::fontChoices()
                                    "Cantarell" })
         if (installed.contains (candidate, false) && ! names.contains (candidate, false))
             names.add (candidate);
-    const juce::String current (juce::String (std::string (zem::ui::appFontName())));
+    const auto current = currentAppFont();
     if (current.isNotEmpty() && ! names.contains (current, false))
         names.add (current);
     return names;
@@ -149,13 +155,13 @@ void DrumWindow::syncThemeBox()
 
 void DrumWindow::selectAppFontInBox()
 {
-    const juce::String current (std::string (zem::ui::appFontName()));
+    const auto current = currentAppFont();
     fontBox.setSelectedId (fontNames.indexOf (current) + 1, juce::dontSendNotification);
 }
 
 void DrumWindow::applyAppFont (const juce::String& name)
 {
-    const juce::String old (std::string (zem::ui::appFontName()));
+    const auto old = currentAppFont();
     if (name == old)
         return;
     zem::ui::setAppFontName (name);
