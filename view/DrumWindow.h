@@ -703,6 +703,7 @@ private:
     void clearSelectedPad();
     [[nodiscard]] bool isFocusInsideLibrary() const;
     friend struct KeysTestAccess;
+    friend struct AudioTestAccess;
 
     // DrumWindowRings.cpp ------------------------------------------------------
     void bindTempoSwing();

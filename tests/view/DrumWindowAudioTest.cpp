@@ -16,6 +16,15 @@
 #include <csignal>
 #include <unistd.h>
 
+namespace zem::tovens
+{
+/** The status line, for these tests only. */
+struct AudioTestAccess
+{
+    static juce::String statusLine (DrumWindow& w) { return w.workspacePathLabel.getText(); }
+};
+} // namespace zem::tovens
+
 using namespace zem::tovens;
 using namespace zem::tovens::test;
 
@@ -398,6 +407,7 @@ TEST_F (AudioOutputTest, AFailedDefaultIsRetriedThreeTimesAndTheErrorStaysUntilA
     // The first try waits for the change burst (250 ms), then three retries 500 ms apart.
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - started, 250.0 + 3 * 500.0 - 50.0);
     EXPECT_EQ (window->getAudioError(), "cannot open Headphones");
+    EXPECT_EQ (AudioTestAccess::statusLine (*window), "Audio: cannot open Headphones");
     EXPECT_EQ (openDevice(), "none");
 
     // The device recovers; the next notice reopens it and clears the error.
@@ -405,6 +415,7 @@ TEST_F (AudioOutputTest, AFailedDefaultIsRetriedThreeTimesAndTheErrorStaysUntilA
     fake->replug ({ "Speakers", "Headphones" }, 1);
     ASSERT_TRUE (pumpUntil ([&] { return openDevice() == "Headphones"; }, 3000));
     EXPECT_TRUE (window->getAudioError().isEmpty());
+    EXPECT_FALSE (AudioTestAccess::statusLine (*window).startsWith ("Audio: "));
 }
 
 TEST_F (AudioOutputTest, AnUnpluggedChosenDeviceGoesBackToFollowingTheDefault)
