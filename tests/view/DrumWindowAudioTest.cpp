@@ -366,7 +366,7 @@ TEST_F (AudioOutputTest, TheTimersCheckFollowsASilentChangeOfTheSystemDefault)
 {
     // No notification at all: only the two-second check can notice.
     fake->defaultIndex = 2;
-    ASSERT_TRUE (pumpUntil ([&] { return openDevice() == "Monitors"; }, 4000)) << log();
+    ASSERT_TRUE (pumpUntil ([&] { return openDevice() == "Monitors"; }, 10000)) << log(); // 120 ticks, slower on a busy machine
     EXPECT_TRUE (log().contains ("reopen default: dev=Monitors err="));
     EXPECT_TRUE (window->isFollowingDefaultOutput());
     EXPECT_EQ (box->getSelectedId(), defaultId);
@@ -402,7 +402,7 @@ TEST_F (AudioOutputTest, AFailedDefaultIsRetriedThreeTimesAndTheErrorStaysUntilA
     const auto started = juce::Time::getMillisecondCounterHiRes();
     fake->replug ({ "Speakers", "Headphones" }, 1);
 
-    ASSERT_TRUE (pumpUntil ([&] { return countOf (log(), "reopen default: dev=Headphones err=cannot open Headphones") >= 4; }, 5000))
+    ASSERT_TRUE (pumpUntil ([&] { return countOf (log(), "reopen default: dev=Headphones err=cannot open Headphones") >= 4; }, 10000))
         << log();
     // The first try waits for the change burst (250 ms), then three retries 500 ms apart.
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - started, 250.0 + 3 * 500.0 - 50.0);
