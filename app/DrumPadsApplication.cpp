@@ -72,10 +72,18 @@ void DrumPadsApplication::shutdown()
     window.reset();
 }
 
+void DrumPadsApplication::requestQuit()
+{
+    quitRequested = true;
+    quit();
+}
+
 void DrumPadsApplication::scheduleSnapshots (const juce::File& folder)
 {
     juce::Timer::callAfterDelay (batchDelayMs, [this, folder]
     {
+        if (quitRequested)
+            return;
         if (window != nullptr)
             if (auto* view = window->getView())
                 if (const auto result = view->saveSnapshots (folder); result.failed())
@@ -83,7 +91,7 @@ void DrumPadsApplication::scheduleSnapshots (const juce::File& folder)
                     std::cerr << "ZEM Tovens: snapshots: " << result.getErrorMessage() << std::endl;
                     setApplicationReturnValue (zem::tovens::exportFailedExitCode);
                 }
-        quit();
+        requestQuit();
     });
 }
 
@@ -91,10 +99,13 @@ void DrumPadsApplication::scheduleExport (const juce::File& file)
 {
     juce::Timer::callAfterDelay (batchDelayMs, [this, file]
     {
+        // Both jobs given: the snapshots ran first and ended the program.
+        if (quitRequested)
+            return;
         auto* view = window != nullptr ? window->getView() : nullptr;
         if (view == nullptr)
         {
-            quit();
+            requestQuit();
             return;
         }
         // The view prints "Exported " or "Export failed: " with the path, then calls back.
@@ -102,7 +113,7 @@ void DrumPadsApplication::scheduleExport (const juce::File& file)
         {
             if (! succeeded)
                 setApplicationReturnValue (zem::tovens::exportFailedExitCode);
-            quit();
+            requestQuit();
         });
     });
 }

@@ -26,7 +26,7 @@ public:
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override { quit(); }
+    void systemRequestedQuit() override { requestQuit(); }
     void suspended() override {}
     void resumed() override {}
     void unhandledException (const std::exception*, const juce::String&, int) override {}
@@ -46,8 +46,11 @@ private:
     [[nodiscard]] static juce::StringArray commandLineTokens (const juce::String& commandLine);
     void scheduleSnapshots (const juce::File& folder);
     void scheduleExport (const juce::File& file);
+    /** Quits once; a batch job due after a quit was asked for does not start. */
+    void requestQuit();
 
     std::unique_ptr<zem::tovens::DrumMainWindow> window;
+    bool quitRequested = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumPadsApplication)
 };

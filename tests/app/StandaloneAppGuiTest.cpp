@@ -219,3 +219,15 @@ TEST_F (StandaloneApp, ExportWritesTheLoopAsATwentyFourBitWavWithItsMidiFileBesi
     ASSERT_GE (bytes.getSize(), 14u);
     EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes.getData(), 4), "MThd");
 }
+
+TEST_F (StandaloneApp, GivenBothJobsTheSnapshotsRunAndEndTheProgram)
+{
+    const auto folder = home.getFile().getChildFile ("pictures");
+    const auto wavFile = home.getFile().getChildFile ("loop.wav");
+    const auto r = run ({ "--export-loop", wavFile.getFullPathName(), "--snapshots", folder.getFullPathName() });
+    ASSERT_TRUE (r.finished) << r.output;
+    EXPECT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 9);
+    EXPECT_FALSE (wavFile.exists());
+    EXPECT_FALSE (r.output.contains ("Export"));
+}

@@ -4,6 +4,7 @@
 #include "DocumentsTestAccess.h"
 #include "WindowTestSupport.h"
 
+#include <cstdint>
 #include <set>
 
 using namespace zem::tovens;
@@ -14,15 +15,18 @@ namespace
 {
 const char* const pictureNames[] { "main", "settings", "export", "kit-load", "stutter", "library", "mixer", "fx-bus", "main-out" };
 
-/** The pixels of a picture, for telling pictures apart. */
-juce::int64 pixelHash (const juce::Image& image)
+/** The pixels of a picture, for telling pictures apart (FNV-1a over every row). */
+std::uint64_t pixelHash (const juce::Image& image)
 {
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    juce::MemoryBlock bytes;
+    std::uint64_t h = 14695981039346656037ull;
     for (int y = 0; y < data.height; ++y)
-        bytes.append (data.getLinePointer (y), (size_t) (data.width * data.pixelStride));
-    return juce::DefaultHashFunctions::generateHash (bytes.toString(), std::numeric_limits<int>::max())
-           ^ (juce::int64) bytes.getSize();
+    {
+        const auto* row = data.getLinePointer (y);
+        for (int i = 0; i < data.width * data.pixelStride; ++i)
+            h = (h ^ row[i]) * 1099511628211ull;
+    }
+    return h;
 }
 
 class DrumWindowSnapshotsTest : public WindowTest
@@ -42,7 +46,7 @@ TEST_F (DrumWindowSnapshotsTest, WritesNineDistinctPicturesIntoANewFolderAndEnds
         const auto folder = home.getChildFile (standalone ? "a" : "b").getChildFile ("new pictures");
         ASSERT_TRUE (w->saveSnapshots (folder).wasOk());
 
-        std::set<juce::int64> seen;
+        std::set<std::uint64_t> seen;
         for (const auto* name : pictureNames)
         {
             const auto image = juce::ImageFileFormat::loadFrom (folder.getChildFile (juce::String (name) + ".png"));
