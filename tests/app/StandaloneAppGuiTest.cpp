@@ -153,10 +153,29 @@ TEST_F (StandaloneApp, BadArgumentsSayWhatIsWrongAndExitWithoutRunningAnything)
 
 TEST_F (StandaloneApp, AnOptionWithoutItsValueIsIgnoredAndTheProgramKeepsRunning)
 {
+    // Only one interactive instance runs per machine (JUCE's lock in /var/tmp),
+    // and other test runs may start one: wait until none does.
+    const auto deadline = juce::Time::getMillisecondCounter() + 60'000u;
+    while (! juce::InterProcessLock ("juceAppLock_ZEM Tovens").enter (0))
+    {
+        ASSERT_LT (juce::Time::getMillisecondCounter(), deadline) << "another ZEM Tovens keeps running";
+        juce::Thread::sleep (200);
+    }
     // Well past the batch jobs' 800 ms: still running, so it was not taken as a job.
     const auto r = run ({ "--snapshots" }, 4'000);
     EXPECT_FALSE (r.finished) << r.output;
     EXPECT_TRUE (r.output.contains ("--snapshots needs a folder after it; it is ignored")) << r.output;
+}
+
+TEST_F (StandaloneApp, AnOptionWithoutItsValueBesideAJobIsIgnoredAndTheJobRuns)
+{
+    const auto folder = home.getFile().getChildFile ("pictures");
+    const auto r = run ({ "--snapshots", folder.getFullPathName(), "--export-loop" });
+    ASSERT_TRUE (r.finished) << r.output;
+    EXPECT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_TRUE (r.output.contains ("--export-loop needs a WAV file after it; it is ignored")) << r.output;
+    EXPECT_FALSE (r.output.contains ("Export"));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 9);
 }
 
 TEST_F (StandaloneApp, AnExportThatCannotBeWrittenIsReportedAndExitsNonZero)
