@@ -67,3 +67,37 @@ TEST (HostedEditor, OpensWithTheMainViewsShapeAndKeepsItAsTheHostResizes)
     editor.reset();
     EXPECT_EQ (zem::test::renderBlocks (*plugin, 2), 0.0f);
 }
+
+TEST (HostedEditor, TwoInstancesShowTheirOwnEditorsAtOnce)
+{
+    ScopedHome home;
+    zem::test::ScopedPackFolder pack;
+    auto first = zem::test::loadPlugin();
+    auto second = zem::test::loadPlugin();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> a (first->createEditorIfNeeded());
+    std::unique_ptr<juce::AudioProcessorEditor> b (second->createEditorIfNeeded());
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+    EXPECT_NE (a.get(), b.get());
+
+    juce::DocumentWindow windowA ("A", juce::Colours::black, 0, true);
+    juce::DocumentWindow windowB ("B", juce::Colours::black, 0, true);
+    windowA.setContentNonOwned (a.get(), true);
+    windowB.setContentNonOwned (b.get(), true);
+    windowA.setVisible (true);
+    windowB.setVisible (true);
+    a->setSize (2880, 1864);
+    EXPECT_EQ (a->getWidth(), 2880);
+    EXPECT_EQ (b->getWidth(), 1440);
+
+    // Closing one leaves the other playing and its editor in place.
+    windowA.clearContentComponent();
+    a.reset();
+    EXPECT_EQ (zem::test::renderBlocks (*first, 2), 0.0f);
+    EXPECT_EQ (zem::test::renderBlocks (*second, 2), 0.0f);
+    EXPECT_EQ (b->getWidth(), 1440);
+    windowB.clearContentComponent();
+    b.reset();
+}
