@@ -8,6 +8,7 @@
 #include "WindowTestSupport.h"
 
 #include "view/DrumWindowParts.h"
+#include "tests/support/StandInDevice.h"
 
 #include <atomic>
 #include <thread>
@@ -26,34 +27,6 @@ struct DrumWindowTransportProbe
 using namespace zem::tovens;
 using namespace zem::tovens::test;
 
-namespace
-{
-class ThreadTestDevice final : public juce::AudioIODevice
-{
-public:
-    ThreadTestDevice() : juce::AudioIODevice ("stand-in", "test") {}
-
-    juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
-    juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { 256 }; }
-    int getDefaultBufferSize() override { return 256; }
-    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-    void close() override {}
-    bool isOpen() override { return true; }
-    void start (juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
-    bool isPlaying() override { return true; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return 256; }
-    double getCurrentSampleRate() override { return 48000.0; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return 3; }
-    juce::BigInteger getActiveInputChannels() const override { return 0; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-};
-} // namespace
 
 class DrumWindowSequencerConcurrencyTest : public WindowTest
 {
@@ -75,7 +48,7 @@ TEST_F (DrumWindowSequencerConcurrencyTest, StepsScheduledOnTheMessageThreadSoun
     host.engine.setPadRegion (0, 0.0f, 0.0f, 0.0f, 0.0f);
     host.engine.setMasterGain (1.0f);
 
-    ThreadTestDevice device;
+    zem::test::StandInDevice device (48000.0, 256);
     host.player.audioDeviceAboutToStart (&device);
 
     constexpr std::int64_t tickSamples = 800;

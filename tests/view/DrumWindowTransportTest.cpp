@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "view/DrumWindowParts.h"
+#include "tests/support/StandInDevice.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -54,36 +55,7 @@ using Samples = std::vector<std::int64_t>;
 
 namespace
 {
-/** Reports a fixed rate and block size; opens nothing. */
-class StandInDevice final : public juce::AudioIODevice
-{
-public:
-    StandInDevice (double rateHz, int blockSize) : juce::AudioIODevice ("stand-in", "test"), rate (rateHz), block (blockSize) {}
-
-    juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
-    juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return { rate }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { block }; }
-    int getDefaultBufferSize() override { return block; }
-    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-    void close() override {}
-    bool isOpen() override { return true; }
-    void start (juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
-    bool isPlaying() override { return true; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return block; }
-    double getCurrentSampleRate() override { return rate; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return 3; }
-    juce::BigInteger getActiveInputChannels() const override { return 0; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-
-private:
-    double rate;
-    int block;
-};
+using zem::test::StandInDevice;
 
 constexpr int centreRateTimesOne = 7;   // one pulse per step
 constexpr int centreRateTimesTwo = 8;   // two pulses per step
