@@ -177,6 +177,16 @@ juce::String packFolderChooserTitle()
 
 void JucePackPrompt::showOffer (const juce::String& title, const juce::String& message, std::function<void (int)> onResult)
 {
+    // Without a desktop (a plug-in scanned or run by a headless host) there is
+    // nowhere to show the question, and JUCE's alert window would crash on
+    // the missing display: that counts as "Not Now".
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        if (onResult)
+            onResult (packOfferNotNow);
+        return;
+    }
+
     auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::InfoIcon);
     window->addButton ("Install", packOfferInstall, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Change Folder...", packOfferChangeFolder);
