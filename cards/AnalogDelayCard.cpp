@@ -229,10 +229,7 @@ void AnalogDelayCard::paint (juce::Graphics& g)
                                            std::min (headerHeight, content.getHeight()))
                          .toFloat());
 
-    g.setColour (c.shellElevated);
-    g.fillRect (picture);
-    g.setColour (c.shellBorder);
-    g.drawRect (picture.toFloat(), 2.0f);
+    drawPictureFrame (g, picture.toFloat());
     if (picture.getHeight() < 40 || picture.getWidth() < 80)
         return;
 

@@ -83,10 +83,7 @@ void BusChannel::paint (juce::Graphics& g)
     ZEM_PROFILE_ZONE ("BusChannel::paint");
     const auto& c = activeLegacyColours();
     const auto bounds = getLocalBounds().toFloat();
-    g.setColour (c.shellElevated);
-    g.fillRect (bounds);
-    g.setColour (c.shellBorder);
-    g.drawRect (bounds, 2.0f);
+    drawPictureFrame (g, bounds);
 
     const auto plate = namePlate().toFloat();
     g.setColour (c.shellText);

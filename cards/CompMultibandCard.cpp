@@ -546,10 +546,7 @@ void CompMultibandCard::paint (juce::Graphics& g)
             paintBandHeader (g, b);
 
     const auto area = spectrumArea.toFloat();
-    g.setColour (c.shellElevated);
-    g.fillRect (area);
-    g.setColour (c.shellBorder);
-    g.drawRect (area, 2.0f);
+    drawPictureFrame (g, area);
 
     const auto plot = plotArea();
     if (plot.getWidth() < 200.0f || plot.getHeight() < (compact ? 40.0f : 80.0f))

@@ -133,14 +133,10 @@ juce::String CompOutputCard::gainText() const
 void CompOutputCard::paint (juce::Graphics& g)
 {
     ZEM_PROFILE_ZONE ("CompOutputCard::paint");
-    const auto& c = activeLegacyColours();
     drawNumberedCardFrame (g, getLocalBounds(), orderNumber, "Output", false);
 
     const auto area = meterArea.toFloat();
-    g.setColour (c.shellElevated);
-    g.fillRect (area);
-    g.setColour (c.shellBorder);
-    g.drawRect (area, 2.0f);
+    drawPictureFrame (g, area);
 
     const float x0 = area.getX() + 12.0f, y0 = area.getY() + 10.0f;
     const float w = std::max (0.0f, area.getWidth() - 24.0f), h = std::max (0.0f, area.getHeight() - 20.0f);

@@ -522,10 +522,7 @@ void CompSaturationCard::paint (juce::Graphics& g)
     drawNumberedCardFrame (g, getLocalBounds(), orderNumber, "Saturation", true);
 
     const auto area = pictureArea.toFloat();
-    g.setColour (c.shellElevated);
-    g.fillRect (area);
-    g.setColour (c.shellBorder);
-    g.drawRect (area, 2.0f);
+    drawPictureFrame (g, area);
 
     const float x0 = area.getX() + 10.0f, y0 = area.getY() + 10.0f;
     const float W = std::max (0.0f, area.getWidth() - 20.0f), H = std::max (0.0f, area.getHeight() - 20.0f);

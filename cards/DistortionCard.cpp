@@ -236,10 +236,7 @@ void DistortionCard::paint (juce::Graphics& g)
                      juce::Rectangle<int> (rackCardHeadingX (bounds, orderHandle.isVisible()), bounds.getY() + 14, 0, headingHeight)
                          .toFloat());
 
-    g.setColour (c.shellElevated);
-    g.fillRect (curveRect);
-    g.setColour (c.shellBorder);
-    g.drawRect (curveRect.toFloat(), 2.0f);
+    drawPictureFrame (g, curveRect.toFloat());
     if (curveRect.getHeight() >= 30)
         paintCurve (g);
 }

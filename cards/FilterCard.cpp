@@ -282,10 +282,7 @@ void FilterCard::paint (juce::Graphics& g)
                          .toFloat());
 
     const auto gr = graphRect.toFloat();
-    g.setColour (c.shellElevated);
-    g.fillRect (gr);
-    g.setColour (c.shellBorder);
-    g.drawRect (gr, 2.0f);
+    drawPictureFrame (g, gr);
     if (graphRect.getHeight() < 40)
         return;
 

@@ -203,7 +203,6 @@ void ReverbCard::resized()
 void ReverbCard::paint (juce::Graphics& g)
 {
     ZEM_PROFILE_ZONE ("ReverbCard::paint");
-    const auto& c = activeLegacyColours();
     drawCardPanel (g, getLocalBounds().toFloat());
 
     const auto content = contentArea();
@@ -214,10 +213,7 @@ void ReverbCard::paint (juce::Graphics& g)
                          .toFloat());
 
     const auto frame = picture.toFloat();
-    g.setColour (c.shellElevated);
-    g.fillRect (frame);
-    g.setColour (c.shellBorder);
-    g.drawRect (frame, 2.0f);
+    drawPictureFrame (g, frame);
     if (picture.getHeight() < 40)
         return;
 

@@ -117,10 +117,7 @@ void SamplePadCard::PanBar::paint (juce::Graphics& g)
     const auto th = std::max (h - 12.0f, 0.0f);
 
     const juce::Rectangle<float> track (0.0f, 6.0f, tw, th);
-    g.setColour (c.shellElevated);
-    g.fillRect (track);
-    g.setColour (c.shellBorder);
-    g.drawRect (track, 2.0f);
+    drawPictureFrame (g, track);
 
     const auto cx = tw / 2.0f;
     const auto px = tw * (value + 1.0f) / 2.0f;

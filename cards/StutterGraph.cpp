@@ -1,6 +1,7 @@
 #include "cards/StutterGraph.h"
 
 #include "theme/LegacyColourSet.h"
+#include "ui/CardDrawing.h"
 #include "ui/Fonts.h"
 #include "ui/Profiling.h"
 #include "ui/TextWidth.h"
@@ -195,10 +196,7 @@ void StutterGraph::paint (juce::Graphics& g)
     const auto bounds = getLocalBounds().toFloat();
     const auto plot = plotArea();
 
-    g.setColour (c.shellElevated);
-    g.fillRect (bounds);
-    g.setColour (c.shellBorder);
-    g.drawRect (bounds, 2.0f);
+    drawPictureFrame (g, bounds);
 
     const auto drawFocus = [&] {
         if (! hasKeyboardFocus (false))

@@ -19,6 +19,15 @@ void drawCardPanel (juce::Graphics& g, juce::Rectangle<float> area)
     g.drawRect (area, 3.0f);
 }
 
+void drawPictureFrame (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const auto& c = activeLegacyColours();
+    g.setColour (c.shellElevated);
+    g.fillRect (area);
+    g.setColour (c.shellBorder);
+    g.drawRect (area, 2.0f);
+}
+
 float drawCardHeading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)
 {
     const auto font = uiFont (18.0f).boldened();

@@ -12,6 +12,10 @@ namespace zem::ui
 /** Fills with "shell.card" and draws a 3-pixel "shell.border" outline inside. */
 void drawCardPanel (juce::Graphics& g, juce::Rectangle<float> area);
 
+/** A picture's well: filled with "shell.elevated", 2-pixel "shell.border" outline inside. */
+void drawPictureFrame (juce::Graphics& g, juce::Rectangle<float> area);
+inline void drawPictureFrame (juce::Graphics& g, juce::Rectangle<int> area) { drawPictureFrame (g, area.toFloat()); }
+
 /** Bold 18-pixel heading in "shell.text", centred-left at the area's top left,
     as high as the area; returns its width (text width + 2). */
 float drawCardHeading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area);
