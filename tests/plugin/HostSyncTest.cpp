@@ -495,7 +495,9 @@ TEST (HostSync, NoPositionOrNoTempoCountsAsStoppedAndHostMidiPassesThrough)
             EXPECT_EQ (message.getChannel(), 5);
             EXPECT_EQ (message.getControllerValue(), meta.samplePosition / 5);
             if (meta.samplePosition == 0)
+            {
                 EXPECT_FALSE (noteAtZero) << "the host's event comes first among those of its time";
+            }
             ++found;
         }
         else if (message.isNoteOn())
