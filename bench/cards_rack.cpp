@@ -6,6 +6,8 @@
 #include "cards/StutterGraph.h"
 #include "ui/Fonts.h"
 
+#include "bench/JuceBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,7 +16,6 @@ namespace
 {
 void ensureJuce()
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
     static const bool fonts = [] {
         zem::ui::registerEmbeddedFonts (zem::ui::builtInFonts());
         return true;
@@ -85,4 +86,4 @@ static void BM_DistortionCard_Render (benchmark::State& state)
     state.SetItemsProcessed (state.iterations());
 }
 BENCHMARK (BM_DistortionCard_Render)->DenseRange (0, 4);
-BENCHMARK_MAIN();
+ZEM_JUCE_BENCHMARK_MAIN();

@@ -4,6 +4,8 @@
 #include "library/SampleInspector.h"
 #include "library/SampleThumbnails.h"
 
+#include "bench/JuceBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,11 +13,6 @@
 
 namespace
 {
-
-void initialiseJuce()
-{
-    static juce::ScopedJuceInitialiser_GUI gui;
-}
 
 std::vector<float> decayingTone (int frames)
 {
@@ -43,7 +40,6 @@ void setUpInspector (zem::ui::SampleInspector& inspector)
 // A repaint with both wave pictures cached, as while a handle is dragged.
 static void BM_SampleInspector_PaintCached (benchmark::State& state)
 {
-    initialiseJuce();
     zem::ui::SampleInspector inspector;
     setUpInspector (inspector);
     juce::Image image (juce::Image::ARGB, 600, 260, true);
@@ -59,7 +55,6 @@ BENCHMARK (BM_SampleInspector_PaintCached)->Unit (benchmark::kMicrosecond);
 // A repaint after every zoom step: the wave picture is rebuilt each time.
 static void BM_SampleInspector_PaintAfterZoom (benchmark::State& state)
 {
-    initialiseJuce();
     zem::ui::SampleInspector inspector;
     setUpInspector (inspector);
     juce::Image image (juce::Image::ARGB, 600, 260, true);
@@ -78,7 +73,6 @@ BENCHMARK (BM_SampleInspector_PaintAfterZoom)->Unit (benchmark::kMicrosecond);
 // Ten seconds drawn into 596 columns.
 static void BM_DrawWaveColumns_TenSeconds (benchmark::State& state)
 {
-    initialiseJuce();
     const auto wave = tenSecondWave();
     juce::Image image (juce::Image::ARGB, 600, 200, true);
     for (auto _ : state)
@@ -104,7 +98,6 @@ BENCHMARK (BM_Thumb_FromSixtySeconds)->Unit (benchmark::kMicrosecond);
 // Decoding 10 s of 24-bit stereo from the file cache, read in chunks.
 static void BM_ReadAudioFileMono_TenSecondsStereo (benchmark::State& state)
 {
-    initialiseJuce();
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zem_bench_ten_seconds.wav");
     {
         const auto mono = decayingTone (480000);
@@ -125,4 +118,4 @@ static void BM_ReadAudioFileMono_TenSecondsStereo (benchmark::State& state)
 }
 BENCHMARK (BM_ReadAudioFileMono_TenSecondsStereo)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+ZEM_JUCE_BENCHMARK_MAIN();

@@ -5,6 +5,8 @@
 // read names only; the selected sound's decode fails at once).
 #include "library/SampleLibrary.h"
 
+#include "bench/JuceBenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -37,7 +39,6 @@ struct Tree
 
 Tree& tree()
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
     static Tree t;
     return t;
 }
@@ -159,4 +160,4 @@ BENCHMARK (BM_LibraryBrowser_ShowEntryThirtySeconds)->Unit (benchmark::kMillisec
 
 } // namespace
 
-BENCHMARK_MAIN();
+ZEM_JUCE_BENCHMARK_MAIN();

@@ -6,6 +6,8 @@
 #include "cards/CompSaturationCard.h"
 #include "ui/Fonts.h"
 
+#include "bench/JuceBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,7 +19,6 @@ namespace
 {
 void ensureJuce()
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
     static const bool fonts = [] {
         zem::ui::registerEmbeddedFonts (zem::ui::builtInFonts());
         return true;
@@ -101,4 +102,4 @@ static void BM_CompSaturationCard_Paint (benchmark::State& state)
 }
 BENCHMARK (BM_CompSaturationCard_Paint)->Arg (0)->Arg (1)->Arg (2);
 
-BENCHMARK_MAIN();
+ZEM_JUCE_BENCHMARK_MAIN();

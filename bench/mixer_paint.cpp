@@ -6,6 +6,8 @@
 #include "ui/Fonts.h"
 #include "ui/ZemLookAndFeel.h"
 
+#include "bench/JuceBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,7 +17,6 @@ namespace
 /** JUCE and the fonts, once for the whole run. */
 void ensureJuce()
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
     static const bool fonts = [] {
         zem::ui::registerEmbeddedFonts (zem::ui::builtInFonts());
         return true;
@@ -130,4 +131,4 @@ static void BM_MixerPaint_ActivityBadges (benchmark::State& state)
 }
 BENCHMARK (BM_MixerPaint_ActivityBadges)->Unit (benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+ZEM_JUCE_BENCHMARK_MAIN();

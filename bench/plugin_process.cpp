@@ -18,6 +18,8 @@
 #include "engine/RingSequencer.h"
 #include "plugin/ZemTovensAudioProcessor.h"
 
+#include "bench/JuceBenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -87,7 +89,6 @@ void everyEffectOn (DrumEngine& engine)
 
 void runProcess (benchmark::State& state, bool dense)
 {
-    static const juce::ScopedJuceInitialiser_GUI juce;
     const auto blockSize = static_cast<int> (state.range (0));
     ZemTovensAudioProcessor processor;
     processor.setRateAndBufferSizeDetails (rate, blockSize);
@@ -185,7 +186,6 @@ void runProcess (benchmark::State& state, bool dense)
     channels), so it also ends the previous step's 816 notes at once. */
 void BM_PluginProcess_DenseStepBlock (benchmark::State& state)
 {
-    static const juce::ScopedJuceInitialiser_GUI juce;
     const auto blockSize = static_cast<int> (state.range (0));
     ZemTovensAudioProcessor processor;
     processor.setRateAndBufferSizeDetails (rate, blockSize);
@@ -253,4 +253,4 @@ BENCHMARK (BM_PluginProcess_Default)->Arg (64)->Arg (128);
 BENCHMARK (BM_PluginProcess_Dense)->Arg (64)->Arg (128);
 BENCHMARK (BM_PluginProcess_DenseStepBlock)->Arg (64)->Arg (128);
 
-BENCHMARK_MAIN();
+ZEM_JUCE_BENCHMARK_MAIN();

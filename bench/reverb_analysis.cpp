@@ -5,6 +5,8 @@
 #include "cards/ReverbCard.h"
 #include "ui/Fonts.h"
 
+#include "bench/JuceBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,7 +36,6 @@ void BM_ReverbAnalysis_Longest (benchmark::State& state) { analysis (state, { 10
 
 void ensureJuce()
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
     static const bool fonts = [] {
         zem::ui::registerEmbeddedFonts (zem::ui::builtInFonts());
         return true;
@@ -71,4 +72,4 @@ BENCHMARK (BM_ReverbCard_PaintRoom)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ReverbAnalysis_Shortest)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ReverbAnalysis_Default)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ReverbAnalysis_Longest)->Unit (benchmark::kMillisecond);
-BENCHMARK_MAIN();
+ZEM_JUCE_BENCHMARK_MAIN();

@@ -6,6 +6,8 @@
 #include "ui/SegmentedControl.h"
 #include "ui/ValueEntry.h"
 
+#include "bench/JuceBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,7 +19,6 @@ using zem::ui::ValueEntry;
 /** JUCE and the fonts, once for the whole run. */
 void ensureJuce()
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
     static const bool fonts = [] {
         zem::ui::registerEmbeddedFonts (zem::ui::builtInFonts());
         return true;
@@ -90,4 +91,4 @@ static void BM_SegmentedControl_Layout (benchmark::State& state)
 }
 BENCHMARK (BM_SegmentedControl_Layout);
 
-BENCHMARK_MAIN();
+ZEM_JUCE_BENCHMARK_MAIN();
