@@ -3,11 +3,15 @@
 // Offline loop rendering as the export runs it: the "doubles" rings on eight
 // pads of decaying noise hits, 120 BPM, 48 kHz, three repeats of the cycle
 // and the tail. Reports the real-time factor (seconds of audio rendered per
-// second of wall time), dry and with every effect on (sends into the delay
-// and the reverb, pad filters and drives, master filter and drive, the
-// master-bus processor with all its sections), and the whole job with the
-// 24-bit WAV and the MIDI file written.
+// second of wall time): dry; with the effects a first start has on (the
+// master-bus processor at its FX-chain defaults, the reverb and the delay on
+// without a pad sending to them), as the stand-alone's --export-loop renders
+// them; with every effect on (sends into the delay and the reverb, pad
+// filters and drives, master filter and drive, the master-bus processor with
+// all its sections); and the whole job with the 24-bit WAV and the MIDI file
+// written.
 
+#include "documents/FxChainSettings.h"
 #include "documents/LoopExportDriver.h"
 #include "documents/LoopRender.h"
 #include "engine/DrumEngine.h"
@@ -50,8 +54,11 @@ namespace
         return model;
     }
 
-    std::unique_ptr<DrumEngine> liveEngine (bool effects)
+    enum class Effects { none, defaults, all };
+
+    std::unique_ptr<DrumEngine> liveEngine (Effects fx)
     {
+        const bool effects = fx == Effects::all;
         auto engine = std::unique_ptr<DrumEngine> (new DrumEngine());
         engine->prepare (engineRate);
         for (int pad = 0; pad < 8; ++pad)
@@ -82,14 +89,25 @@ namespace
             bus.autoGain = true;
             engine->setMasterBus (bus);
         }
+        if (fx == Effects::defaults)
+        {
+            // What the main view starts with: its master section from the
+            // FX-chain defaults (the processor on: three bands, tape
+            // saturation, auto gain), the reverb and the digital delay on, and
+            // no pad sending to them.
+            auto bus = engine->busSettings();
+            FxChainSettings().applyTo (bus);
+            engine->setMasterSection (bus);
+        }
         engine->beginBlock();
         return engine;
     }
 
-    void renderLoopBench (benchmark::State& state, bool effects)
+    void renderLoopBench (benchmark::State& state, Effects fx)
     {
+        const bool effects = fx != Effects::none;
         const auto model = benchModel();
-        const auto live = liveEngine (effects);
+        const auto live = liveEngine (fx);
         const auto length = exportLengthSteps (model, 0);
         const auto events = loop_export::collectPadEvents (model, length, 3);
         double audioSeconds = 0.0;
@@ -114,13 +132,14 @@ namespace
         state.counters["tail_beats"] = static_cast<double> (tailBeats);
     }
 
-    void BM_LoopExport_RenderDry (benchmark::State& state) { renderLoopBench (state, false); }
-    void BM_LoopExport_RenderWithFx (benchmark::State& state) { renderLoopBench (state, true); }
+    void BM_LoopExport_RenderDry (benchmark::State& state) { renderLoopBench (state, Effects::none); }
+    void BM_LoopExport_RenderDefaultFx (benchmark::State& state) { renderLoopBench (state, Effects::defaults); }
+    void BM_LoopExport_RenderWithFx (benchmark::State& state) { renderLoopBench (state, Effects::all); }
 
     void BM_LoopExport_WholeJobDry (benchmark::State& state)
     {
         const auto model = benchModel();
-        const auto live = liveEngine (false);
+        const auto live = liveEngine (Effects::none);
         const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                 .getChildFile ("zem-bench-loop-export-" + juce::Uuid().toDashedString());
         folder.createDirectory();
@@ -144,6 +163,7 @@ namespace
 } // namespace
 
 BENCHMARK (BM_LoopExport_RenderDry)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_LoopExport_RenderDefaultFx)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_LoopExport_RenderWithFx)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_LoopExport_WholeJobDry)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

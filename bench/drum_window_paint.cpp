@@ -1,0 +1,134 @@
+// bench-libs: zem::view
+//
+// The whole main view painted into an image at its design size, 1440 x 932,
+// as a repaint of the full window does: every panel, ring, card and control,
+// on each of its seven pages. The view stands on a host of its own without an
+// audio device (stand-alone role, transport stopped) in a scratch home folder
+// with no samples, so it shows what a first start shows. The first paint of a
+// page builds the controls' cached pictures; the figures are the repaints
+// after it.
+
+#include "view/DrumAudioPlayer.h"
+#include "view/DrumUiHost.h"
+#include "view/DrumWindow.h"
+
+#include "engine/DrumEngine.h"
+#include "engine/RingModel.h"
+#include "engine/TransportClock.h"
+#include "ui/Fonts.h"
+
+#include "bench/JuceBenchMain.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+using namespace zem::tovens;
+
+namespace
+{
+/** The stand-alone side of the view without a device: nothing plays. */
+class QuietHost final : public DrumUiHost
+{
+public:
+    RingModel* getRingModel() override { return &ringModel; }
+    DrumEngine* getEngine() override { return &engine; }
+    TransportClock* getTransportClock() override { return &transportClock; }
+    juce::AudioDeviceManager* getDeviceManager() override { return nullptr; }
+    DrumAudioPlayer* getAudioPlayer() override { return &player; }
+    bool isStandalone() override { return true; }
+    std::int32_t getHostStep() override { return 0; }
+    double getHostStepPosition() override { return 0.0; }
+    bool isHostSynced() override { return false; }
+    std::int32_t getStutterRate() override { return -1; }
+    double getStutterBeats() override { return -1.0; }
+    std::int32_t getStutterStep() override { return -1; }
+    void publishRingModel() override {}
+    juce::String getPadSamplePath (std::int32_t) override { return {}; }
+    void setPadSamplePath (std::int32_t, const juce::String&) override {}
+    void auditionPad (std::int32_t, float) override {}
+    std::int32_t drainPadHits (HostPadHit*, std::int32_t) override { return 0; }
+    std::int32_t drainRingHits (std::int32_t*, std::int32_t) override { return 0; }
+
+    RingModel ringModel;
+    DrumEngine engine;
+    TransportClock transportClock;
+    DrumAudioPlayer player { engine };
+};
+
+/** Offers, choosers and message boxes that never open. */
+class QuietDialogs final : public DrumWindow::Dialogs
+{
+public:
+    void showOffer (const juce::String&, const juce::String&, std::function<void (int)>) override {}
+    std::optional<juce::File> chooseFolder (const juce::String&, const juce::File&) override { return std::nullopt; }
+    void showInformation (const juce::String&, const juce::String&) override {}
+};
+
+/** A scratch home folder with the updater's daily check off, for the run. */
+struct ScratchHome
+{
+    ScratchHome()
+    {
+        folder = juce::File::createTempFile ("zem-bench-home");
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("TOVENS_PACK_DIR", folder.getChildFile ("pack").getFullPathName().toRawUTF8(), 1);
+        const auto updates = folder.getChildFile (".config/ZEM Labs/Updates.json");
+        updates.create();
+        updates.replaceWithText ("{ \"checks_enabled\": false }");
+    }
+    ~ScratchHome() { folder.deleteRecursively(); }
+
+    juce::File folder;
+};
+
+struct ViewOnDesk
+{
+    ViewOnDesk()
+    {
+        static const bool fonts = [] {
+            zem::ui::registerEmbeddedFonts (zem::ui::builtInFonts());
+            return true;
+        }();
+        (void) fonts;
+        view = std::make_unique<DrumWindow> (host);
+        view->setDialogs (std::make_unique<QuietDialogs>());
+        view->setFileChooser ([] (const DrumWindow::FileRequest&, std::function<void (const juce::File&)> answer) { answer ({}); });
+        view->setMessageFunction ([] (const juce::String&, const juce::String&) {});
+        view->setSize (DrumWindow::designWidth, DrumWindow::designHeight);
+    }
+
+    void paintInto (juce::Image& image)
+    {
+        juce::Graphics g (image);
+        view->paintEntireComponent (g, true);
+    }
+
+    ScratchHome home;
+    QuietHost host;
+    std::unique_ptr<DrumWindow> view;
+};
+
+void BM_DrumWindow_PaintWhole (benchmark::State& state)
+{
+    ViewOnDesk desk;
+    desk.view->showPage (static_cast<DrumWindow::Page> (state.range (0)));
+    juce::Image image (juce::Image::ARGB, DrumWindow::designWidth, DrumWindow::designHeight, true);
+    desk.paintInto (image); // builds the cached pictures
+    for (auto _ : state)
+    {
+        desk.paintInto (image);
+        benchmark::DoNotOptimize (image.getPixelAt (720, 466));
+    }
+    state.SetItemsProcessed (state.iterations());
+}
+} // namespace
+
+// Pages in tab order: library, sampler, stutter, mixer, fx bus, main out, settings.
+BENCHMARK (BM_DrumWindow_PaintWhole)->DenseRange (0, 6)->ArgName ("page")->Unit (benchmark::kMillisecond);
+
+ZEM_JUCE_BENCHMARK_MAIN();
