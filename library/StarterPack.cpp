@@ -1,5 +1,17 @@
 #include "library/StarterPack.h"
 
+#include "resources/starterpack/EmbeddedStarterPack.h"
+
+#include <cerrno>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
+#ifndef ZEM_SAMPLE_PACK_URL
+ #define ZEM_SAMPLE_PACK_URL ""
+#endif
+
 namespace zem::tovens
 {
 
@@ -20,6 +32,27 @@ PackInstallResult failedWith (PackInstallStatus status, juce::String text, juce:
     if (services.showNotice != nullptr)
         services.showNotice (result.notice);
     return result;
+}
+
+/** Removes the installation's private folder on every way out. */
+struct ScopedPackFolder
+{
+    juce::File folder;
+    ~ScopedPackFolder()
+    {
+        if (folder != juce::File())
+            folder.deleteRecursively (false);
+    }
+};
+
+bool writeEmbeddedArchive (std::span<const unsigned char> bytes, const juce::File& archive)
+{
+    juce::FileOutputStream out (archive);
+    if (out.failedToOpen())
+        return false;
+    out.write (bytes.data(), bytes.size());
+    out.flush();
+    return out.getStatus().wasOk();
 }
 } // namespace
 
@@ -51,6 +84,11 @@ juce::File defaultPackFolderFor (const juce::String& packDirSetting, const juce:
 juce::File defaultPackFolder()
 {
     return defaultPackFolderFor (environmentValue ("TOVENS_PACK_DIR"), userMusicFolder());
+}
+
+juce::String builtInSamplePackUrl()
+{
+    return ZEM_SAMPLE_PACK_URL;
 }
 
 SamplePackUrl samplePackUrlFrom (const juce::String& setting, const juce::String& builtIn)
@@ -88,7 +126,32 @@ PackInstallServices defaultPackInstallServices()
     { return downloadWithProgressWindow (url, archive); };
     services.showNotice = showPackNotice;
     services.temporaryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    services.embeddedArchive = zem::resources::starterPackArchive();
     return services;
+}
+
+juce::File makePrivatePackFolder (const juce::File& base)
+{
+    if (base.getFullPathName().isEmpty())
+        return {};
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const auto folder = base.getChildFile ("zem-sample-pack-"
+                                               + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+#if JUCE_WINDOWS
+        // The temporary folder is the user's own there.
+        if (! folder.exists() && folder.createDirectory().wasOk())
+            return folder;
+#else
+        // mkdir fails on anything already there (a folder, a file, a link), so
+        // the folder is ours alone; 0700 keeps other users out of it.
+        if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0)
+            return folder;
+        if (errno != EEXIST)
+            return {};
+#endif
+    }
+    return {};
 }
 
 PackInstallResult installSamplePack (const juce::File& parent, const PackInstallServices& services)
@@ -96,18 +159,31 @@ PackInstallResult installSamplePack (const juce::File& parent, const PackInstall
     using Icon = juce::MessageBoxIconType;
 
     const auto address = samplePackUrl();
-    if (address.url.isEmpty())
+    const bool builtIn = address.url.isEmpty();
+    if (builtIn && services.embeddedArchive.empty())
         return failedWith (PackInstallStatus::noUrl,
                            "No sample pack URL is configured. Set TOVENS_SAMPLE_PACK_URL, or place WAV files in the workspace folder.",
                            Icon::InfoIcon, services);
-    if (! address.isUsable())
+    if (! builtIn && ! address.isUsable())
         return failedWith (PackInstallStatus::badUrl, address.problem, Icon::InfoIcon, services);
 
-    const auto archive = services.temporaryFolder.getChildFile (packArchiveFileName);
-    const auto extract = services.temporaryFolder.getChildFile (packExtractFolderName);
-    extract.deleteRecursively (false);
+    const ScopedPackFolder work { makePrivatePackFolder (services.temporaryFolder) };
+    if (work.folder == juce::File())
+        return failedWith (PackInstallStatus::noTemporaryFolder,
+                           "Could not create a temporary folder in " + services.temporaryFolder.getFullPathName() + ".",
+                           Icon::WarningIcon, services);
+    const auto archive = work.folder.getChildFile (packArchiveFileName);
+    const auto extract = work.folder.getChildFile (packExtractFolderName);
 
-    auto download = services.download != nullptr ? services.download (address.url, archive) : PackDownloadResult {};
+    if (builtIn && ! writeEmbeddedArchive (services.embeddedArchive, archive))
+        return failedWith (PackInstallStatus::unzipFailed,
+                           "Could not unzip the sample pack: cannot write " + archive.getFullPathName(),
+                           Icon::WarningIcon, services);
+
+    PackDownloadResult download;
+    download.succeeded = builtIn;
+    if (! builtIn && services.download != nullptr)
+        download = services.download (address.url, archive);
     if (! download.succeeded)
     {
         archive.deleteFile();

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 
 /** The starter sample pack "ZEM Sprigpack 1": where the default drum-pack
     workspace is, the offer shown over an empty workspace, and the
@@ -20,9 +21,7 @@ namespace zem::tovens
 inline constexpr const char* starterPackName = "ZEM Sprigpack 1";
 /** The folder the pack's sounds land in, below the chosen parent. */
 inline constexpr const char* starterPackFolderName = "Sprigpack 1";
-/** The built-in address; "TOVENS_SAMPLE_PACK_URL" overrides it. */
-inline constexpr const char* defaultSamplePackUrl = "https://downloads.zem-labs.example/packs/ZEM-Sprigpack-1.zip";
-/** Both in the user's temporary folder. */
+/** Both inside a private folder of the installation (see `makePrivatePackFolder`). */
 inline constexpr const char* packArchiveFileName = "ZEM-Sprigpack-1.zip";
 inline constexpr const char* packExtractFolderName = "zem-sample-pack-extract";
 
@@ -52,10 +51,15 @@ struct SamplePackUrl
     [[nodiscard]] bool isUsable() const { return url.isNotEmpty() && problem.isEmpty(); }
 };
 
+/** The build's download address (the ZEM_SAMPLE_PACK_URL build setting, a
+    whole address such as https://host/packs/ZEM-Sprigpack-1.zip); empty by
+    default, and then the pack comes from the program itself. */
+[[nodiscard]] juce::String builtInSamplePackUrl();
+
 /** The setting when not blank, else `builtIn`. Only an http or https address
     with a host is usable: JUCE would read any other scheme (file:) locally.
     The address is handed to the HTTP client only, never to a shell. */
-[[nodiscard]] SamplePackUrl samplePackUrlFrom (const juce::String& setting, const juce::String& builtIn = defaultSamplePackUrl);
+[[nodiscard]] SamplePackUrl samplePackUrlFrom (const juce::String& setting, const juce::String& builtIn = builtInSamplePackUrl());
 /** `samplePackUrlFrom` with "TOVENS_SAMPLE_PACK_URL". */
 [[nodiscard]] SamplePackUrl samplePackUrl();
 
@@ -78,13 +82,14 @@ void showPackNotice (const PackNotice& notice);
 enum class PackInstallStatus
 {
     installed,
-    noUrl,             // nothing configured
+    noUrl,             // nothing configured and no pack built in
     badUrl,            // the setting is not an http(s) address
     downloadFailed,    // cancelled, no answer, not 200, broken off, not writable
     notAPack,          // no entry could be read
     unzipFailed,       // unsafe, oversized, damaged or unwritable entry
     noSounds,
-    destinationFailed  // "Sprigpack 1" could not be made a folder
+    destinationFailed, // "Sprigpack 1" could not be made a folder
+    noTemporaryFolder  // no private folder for the archive could be made
 };
 
 struct PackInstallResult
@@ -103,17 +108,29 @@ struct PackInstallServices
     /** Blocks until `url` is in `archive` or failed. Message thread. */
     std::function<PackDownloadResult (const juce::String& url, const juce::File& archive)> download;
     std::function<void (const PackNotice&)> showNotice;
+    /** Where the installation makes its private folder. */
     juce::File temporaryFolder;
     PackArchiveLimits limits;
+    /** The pack built into the program: installed when no address is configured. */
+    std::span<const unsigned char> embeddedArchive;
 };
 
-/** The progress-window download, `showPackNotice` and the user's temporary folder. */
+/** The progress-window download, `showPackNotice`, the user's temporary
+    folder and the archive the build embedded. */
 [[nodiscard]] PackInstallServices defaultPackInstallServices();
 
-/** Downloads, unpacks and installs the pack into parent/"Sprigpack 1".
-    Every failure is shown through `showNotice`, returned, and leaves the
-    workspace and whatever "Sprigpack 1" already holds as they were. On success
-    the caller makes `workspace` its workspace and rescans. */
+/** A new folder of this user's own below `base` ("zem-sample-pack-" and a
+    random name, made by this call, never an existing folder or a link), for
+    the archive and the extraction folder of one installation, so two users
+    or two installations never share them. Invalid when none could be made. */
+[[nodiscard]] juce::File makePrivatePackFolder (const juce::File& base);
+
+/** Downloads (or, with no address configured, takes the embedded archive),
+    unpacks and installs the pack into parent/"Sprigpack 1". Every failure is
+    shown through `showNotice`, returned, and leaves the workspace and
+    whatever "Sprigpack 1" already holds as they were; the private folder is
+    always removed. On success the caller makes `workspace` its workspace and
+    rescans. */
 PackInstallResult installSamplePack (const juce::File& parent, const PackInstallServices& services = defaultPackInstallServices());
 
 //==============================================================================

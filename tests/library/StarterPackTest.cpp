@@ -142,8 +142,9 @@ TEST (StarterPackUrl, SettingOverridesAndOnlyWebAddressesAreUsable)
         EXPECT_EQ (result.url, juce::String (c.url)) << c.setting;
         EXPECT_EQ (result.isUsable(), c.usable) << c.setting;
     }
-    EXPECT_TRUE (samplePackUrlFrom ("", defaultSamplePackUrl).isUsable());
-    EXPECT_TRUE (juce::String (defaultSamplePackUrl).endsWith ("/packs/ZEM-Sprigpack-1.zip"));
+    // A plain build has no address: its pack comes from the program itself.
+    EXPECT_EQ (builtInSamplePackUrl(), juce::String());
+    EXPECT_EQ (samplePackUrlFrom ("").url, juce::String());
 }
 
 //==============================================================================

@@ -553,14 +553,8 @@ TEST_F (DrumWindowPadsTest, OfferOverAnEmptyWorkspaceInstallsThePack)
     services.temporaryFolder.createDirectory();
     juce::StringArray notices;
     services.showNotice = [&notices] (const PackNotice& n) { notices.add (n.text); };
-    services.download = [&zip] (const juce::String&, const juce::File& archive)
-    {
-        archive.replaceWithData (zip.getData(), zip.getDataSize());
-        PackDownloadResult r;
-        r.succeeded = true;
-        r.httpStatus = 200;
-        return r;
-    };
+    // No address is configured: the pack built into the program is installed.
+    services.embeddedArchive = { static_cast<const unsigned char*> (zip.getData()), zip.getDataSize() };
     w->setPackInstallServices (services);
 
     dialogLog->answer (packOfferNotNow);
