@@ -62,7 +62,9 @@ DrumMainWindow::DrumMainWindow (const juce::String& title)
         userArea = display->userArea;
     const auto size = windowsize::initialSize (userArea, frame);
     centreWithSize (size.x, size.y);
+    onQuitRequest = requestQuit;
     setVisible (true);
+    view->holdKeyboardFocus();
 }
 
 DrumMainWindow::~DrumMainWindow()
@@ -75,12 +77,11 @@ DrumMainWindow::~DrumMainWindow()
 
 bool DrumMainWindow::keyPressed (const juce::KeyPress& key)
 {
-    if (key == juce::KeyPress::escapeKey)
+    if (key == juce::KeyPress::escapeKey && isFullScreen())
     {
-        if (isFullScreen())
-            setFullScreen (false);
-        else
-            requestQuit();
+        setFullScreen (false);
+        if (view != nullptr)
+            view->keyPressed (key);
         return true;
     }
     return view != nullptr && view->keyPressed (key);
@@ -88,7 +89,22 @@ bool DrumMainWindow::keyPressed (const juce::KeyPress& key)
 
 void DrumMainWindow::closeButtonPressed()
 {
-    requestQuit();
+    if (onQuitRequest)
+        onQuitRequest();
+}
+
+void DrumMainWindow::activeWindowStatusChanged()
+{
+    juce::DocumentWindow::activeWindowStatusChanged();
+    if (view != nullptr && isActiveWindow())
+        view->holdKeyboardFocus();
+}
+
+void DrumMainWindow::focusGained (FocusChangeType cause)
+{
+    juce::DocumentWindow::focusGained (cause);
+    if (view != nullptr)
+        view->holdKeyboardFocus();
 }
 
 } // namespace zem::tovens

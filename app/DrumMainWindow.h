@@ -12,6 +12,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,11 +51,19 @@ public:
     /** Scaler, then view, then host: the view goes before what it points to. */
     ~DrumMainWindow() override;
 
-    /** Escape leaves full screen, or else asks the application to quit; any
-        other key goes to the main view. Reached only by keys that no
-        component inside the window consumed. */
+    /** Every key goes to the main view (Escape is its stop key; while full
+        screen it also leaves full screen); no key closes the window. Reached
+        only by keys that no component inside the window consumed. */
     bool keyPressed (const juce::KeyPress& key) override;
+    /** Asks the application to quit. */
     void closeButtonPressed() override;
+    /** Whenever the window becomes active, or would hold the keyboard focus
+        itself, the main view takes the focus. */
+    void activeWindowStatusChanged() override;
+    void focusGained (FocusChangeType cause) override;
+
+    /** What closing the window does: the application's system quit request. */
+    std::function<void()> onQuitRequest;
 
     [[nodiscard]] DrumWindow* getView() noexcept { return view.get(); }
     [[nodiscard]] AppDrumHost* getHost() noexcept { return host.get(); }

@@ -22,6 +22,8 @@ DrumWindow::DrumWindow (DrumUiHost& h)
 {
     const bool standalone = host.isStandalone();
     setWantsKeyboardFocus (standalone);
+    if (standalone)
+        addMouseListener (&clickFocus, true);
 
     // Header: transport band, then the caption row's arbitration and accent controls.
     // bindTempoSwing first gives a ring model still in its blank state the
@@ -196,6 +198,7 @@ DrumWindow::DrumWindow (DrumUiHost& h)
 
 DrumWindow::~DrumWindow()
 {
+    removeMouseListener (&clickFocus);
     if (deviceManager != nullptr)
         deviceManager->removeChangeListener (this);
     closeMidiOutputs();

@@ -123,6 +123,11 @@ public:
     /** Whether a key (JUCE key code) is down now; JUCE's keyboard state when
         empty. Tests replace it, as they have no keyboard. */
     std::function<bool (int keyCode)> keyDownTest;
+    /** Stand-alone: takes the keyboard focus unless it already rests in a
+        text field of the view, so Space and Escape reach the view's commands.
+        The window calls it whenever it becomes active; a click anywhere in
+        the view that leaves the focus outside the clicked control does it too. */
+    void holdKeyboardFocus();
 
     //==========================================================================
     // Audio output (DrumWindowAudio.cpp); read-only, for the hosts and tests.
@@ -383,6 +388,14 @@ private:
     //==========================================================================
     // Keyboard commands (DrumWindowKeys.cpp)
     std::array<bool, 8> heldStutterKeys {}; // keys 1..8 that started a stutter slot and are still down
+    /** Hears every click inside the view (stand-alone) and gives the focus back to it. */
+    struct ClickFocus final : juce::MouseListener
+    {
+        explicit ClickFocus (DrumWindow& v) : view (v) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        DrumWindow& view;
+    };
+    ClickFocus clickFocus { *this };
 
     //==========================================================================
     // Effects and mixer (DrumWindowEffects.cpp)

@@ -156,6 +156,43 @@ void DrumWindow::clearSelectedPad()
     recordHistoryStep ("Clear Pad");
 }
 
+//==============================================================================
+// Keyboard focus (stand-alone): keys that reach the window itself would
+// otherwise be the window's, and a click on a pad or a tab takes no focus.
+
+namespace
+{
+    bool isTextField (const juce::Component* c) noexcept
+    {
+        return dynamic_cast<const juce::TextEditor*> (c) != nullptr;
+    }
+} // namespace
+
+void DrumWindow::holdKeyboardFocus()
+{
+    if (! host.isStandalone() || ! isShowing())
+        return;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && isParentOf (focused) && isTextField (focused))
+        return; // typing goes on where it is
+    if (focused != this)
+        grabKeyboardFocus();
+}
+
+void DrumWindow::ClickFocus::mouseDown (const juce::MouseEvent& e)
+{
+    // A control that took the focus with this click keeps it (a text field,
+    // a box, a knob's arrow keys): keys it does not use still reach the view,
+    // its parent. A click on anything else hands the focus back to the view.
+    auto* clicked = e.eventComponent;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (clicked != nullptr && focused != nullptr && focused != &view && view.isParentOf (focused)
+        && (focused == clicked || focused->isParentOf (clicked)))
+        return;
+    if (view.isShowing())
+        view.grabKeyboardFocus();
+}
+
 bool DrumWindow::isFocusInsideLibrary() const
 {
     auto* focused = juce::Component::getCurrentlyFocusedComponent();

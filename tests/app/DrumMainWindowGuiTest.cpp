@@ -72,11 +72,13 @@ TEST_F (DrumMainWindowTest, OpensAtTheDesignSizeWithTheViewScaledInside)
     window.reset();
 }
 
-TEST_F (DrumMainWindowTest, HandsKeysToTheViewAndEscapeLeavesFullScreen)
+TEST_F (DrumMainWindowTest, HandsKeysToTheViewAndNoKeyQuits)
 {
     auto window = std::make_unique<DrumMainWindow> ("ZEM Tovens - MIDI Sequencer");
     auto* view = window->getView();
     ASSERT_NE (view, nullptr);
+    int quitRequests = 0;
+    window->onQuitRequest = [&] { ++quitRequests; };
 
     // Space is the view's play key.
     const bool wasPlaying = view->isPlaying();
@@ -87,16 +89,21 @@ TEST_F (DrumMainWindowTest, HandsKeysToTheViewAndEscapeLeavesFullScreen)
     // A key nobody uses stays unhandled.
     EXPECT_FALSE (window->keyPressed (juce::KeyPress (juce::KeyPress::F9Key)));
 
-    // Escape while full screen only leaves full screen.
+    // Escape is the view's stop key: it stops playback and never quits;
+    // while full screen it also leaves full screen.
+    EXPECT_TRUE (window->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    ASSERT_TRUE (view->isPlaying());
     window->setFullScreen (true);
     ASSERT_TRUE (window->isFullScreen());
     EXPECT_TRUE (window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (window->isFullScreen());
-    EXPECT_TRUE (window->isVisible());
-    // Otherwise it asks the application to quit: with no application object
-    // (as here) that is nothing, but the key counts as handled.
+    EXPECT_FALSE (view->isPlaying());
     EXPECT_TRUE (window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    window->closeButtonPressed();
     EXPECT_TRUE (window->isVisible());
+    EXPECT_EQ (quitRequests, 0);
+
+    // Only the close button asks to quit.
+    window->closeButtonPressed();
+    EXPECT_EQ (quitRequests, 1);
     window.reset();
 }
