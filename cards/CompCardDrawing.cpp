@@ -93,10 +93,15 @@ juce::String formatDb (double db, int decimals, bool plusSign)
     return sign + juce::String (std::abs (db), std::max (0, decimals)) + " dB";
 }
 
-float perceivedBrightness (juce::Colour colour) noexcept
+juce::Colour pillTextColour (juce::Colour fill, juce::Colour preferred)
 {
-    const auto r = colour.getFloatRed(), gr = colour.getFloatGreen(), b = colour.getFloatBlue();
-    return std::sqrt (0.241f * r * r + 0.691f * gr * gr + 0.068f * b * b);
+    return legibleTextOn (fill, preferred, largeTextContrast);
+}
+
+juce::Colour bandPillTextColour (juce::Colour fill)
+{
+    const auto& c = activeLegacyColours();
+    return pillTextColour (fill, pickContrasting (fill, c.shellText, c.shellCard));
 }
 
 void layoutKnobRow (const std::vector<RingKnob*>& knobs, juce::Rectangle<int> row)

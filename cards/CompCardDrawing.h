@@ -30,8 +30,13 @@ juce::Rectangle<float> drawValuePill (juce::Graphics& g, const juce::String& tex
 /** "-inf" at -99 dB and below, else "+1.5 dB", "0.0 dB", "-18.0 dB"; |value| <= 0.05 has no sign. */
 [[nodiscard]] juce::String formatDb (double db, int decimals, bool plusSign);
 
-/** Perceived brightness sqrt(0.241 r^2 + 0.691 g^2 + 0.068 b^2), 0..1. */
-[[nodiscard]] float perceivedBrightness (juce::Colour colour) noexcept;
+/** The text colour of a pill or badge on its fill: the preferred colour where
+    it reaches 3:1 against the fill, else a legible one (legibleTextOn). */
+[[nodiscard]] juce::Colour pillTextColour (juce::Colour fill, juce::Colour preferred);
+
+/** The text colour on a band-coloured pill: "shell.text" or "shell.card",
+    whichever contrasts more with the fill, made legible at 3:1. */
+[[nodiscard]] juce::Colour bandPillTextColour (juce::Colour fill);
 
 /** Where drawNumberedCardFrame puts the badge and the title in these bounds. */
 [[nodiscard]] juce::Rectangle<int> numberBadgeBounds (juce::Rectangle<int> bounds) noexcept;

@@ -36,12 +36,6 @@ float displayFrequency (int k) noexcept
     return minFrequency * std::pow (1000.0f, (float) k / (float) (CompMultibandCard::spectrumPoints - 1));
 }
 
-juce::Colour readableOn (juce::Colour fill)
-{
-    const auto& c = activeLegacyColours();
-    return perceivedBrightness (fill) > 0.6f ? c.shellText : c.shellCard;
-}
-
 void configure (RingKnob& knob, double lo, double hi, double step, bool log, double value,
                 std::function<juce::String (double)> text)
 {
@@ -369,7 +363,7 @@ void CompMultibandCard::paintBandHeader (juce::Graphics& g, int b) const
     g.fillRect (pill);
     g.setColour (c.shellBorder);
     g.drawRect (pill, 2.0f);
-    g.setColour (readableOn (colour));
+    g.setColour (bandPillTextColour (colour));
     g.setFont (bold (13.0f));
     drawUnshortenedText (g, name, pill, juce::Justification::centred);
 
@@ -468,7 +462,7 @@ void CompMultibandCard::paintBandOverlay (juce::Graphics& g, juce::Rectangle<flo
             const auto grPart = label.withTrimmedLeft (w1);
             g.setColour (colour);
             g.fillRect (grPart);
-            g.setColour (readableOn (colour));
+            g.setColour (bandPillTextColour (colour));
             drawUnshortenedText (g, t2, grPart, juce::Justification::centred);
             g.setColour (c.shellBorder);
             g.fillRect (juce::Rectangle<float> (grPart.getX() - 1.0f, grPart.getY(), 2.0f, grPart.getHeight()));
@@ -521,7 +515,7 @@ void CompMultibandCard::paintBassMono (juce::Graphics& g, juce::Rectangle<float>
     g.drawRect (bar, 2.0f);
     if (bar.getWidth() > 50.0f)
     {
-        g.setColour (c.shellCard);
+        g.setColour (bandPillTextColour (c.shellCompMono));
         g.setFont (bold (11.0f));
         g.drawText ("Mono", bar.withTrimmedLeft (6.0f), juce::Justification::centredLeft, true);
     }

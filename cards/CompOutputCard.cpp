@@ -267,7 +267,7 @@ void CompOutputCard::paintFull (juce::Graphics& g, float x0, float y0, float w, 
         g.fillRect (juce::Rectangle<float> (x0, T + 38.0f, 22.0f, 3.0f));
     }
 
-    const auto onActive = ThemeManager::instance().colour ("text.onActive");
+    const auto onActive = pillTextColour (c.shellControlActive, ThemeManager::instance().colour ("text.onActive"));
     drawValuePill (g, gainText(), D, bottomY, c.shellControlActive, onActive, 13.0f);
 
     const auto badge = [&] (const juce::String& text, float x, bool lit, juce::Colour litFill, juce::Colour litText) {
@@ -281,7 +281,7 @@ void CompOutputCard::paintFull (juce::Graphics& g, float x0, float y0, float w, 
         drawUnshortenedText (g, text, r, juce::Justification::centred);
     };
     badge ("Auto", x0 + w - 72.0f, autoGainSwitch.getToggleState(), c.shellControlActive, onActive);
-    badge ("Limit", x0 + w - 154.0f, isLimiting(), c.shellAccentAlert, c.shellCard);
+    badge ("Limit", x0 + w - 154.0f, isLimiting(), c.shellAccentAlert, pillTextColour (c.shellAccentAlert, c.shellCard));
 }
 
 void CompOutputCard::paintLow (juce::Graphics& g, float x0, float y0, float w, float h)
@@ -343,7 +343,7 @@ void CompOutputCard::paintLow (juce::Graphics& g, float x0, float y0, float w, f
     if (historyWidth > 0.0f)
         paintHistory (g, { x0, y0, historyWidth, h }, h - 2.0f);
 
-    const auto onActive = ThemeManager::instance().colour ("text.onActive");
+    const auto onActive = pillTextColour (c.shellControlActive, ThemeManager::instance().colour ("text.onActive"));
     drawValuePill (g, gainText(), x0 + 4.0f, y0 + 4.0f, c.shellControlActive, onActive, 11.0f);
 
     if (isLimiting())
@@ -353,7 +353,7 @@ void CompOutputCard::paintLow (juce::Graphics& g, float x0, float y0, float w, f
         g.fillRect (tag);
         g.setColour (c.shellBorder);
         g.drawRect (tag, 2.0f);
-        g.setColour (c.shellCard);
+        g.setColour (pillTextColour (c.shellAccentAlert, c.shellCard));
         g.setFont (bold (11.0f));
         drawUnshortenedText (g, "Limit", tag, juce::Justification::centred);
     }

@@ -65,7 +65,7 @@ public:
     {
         ZEM_PROFILE_ZONE ("MixerWidget::drawButtonText");
         const auto& c = activeLegacyColours();
-        const auto colour = button.getToggleState() ? contrastingColour (c.shellText, onFill (roleOf (button)), 4.5f)
+        const auto colour = button.getToggleState() ? legibleTextOn (onFill (roleOf (button)), c.shellText, textContrast)
                                                     : c.shellText;
         g.setColour (colour);
         g.setFont (uiFont (11.0f).boldened());

@@ -373,7 +373,8 @@ void StutterCard::paintSlot (juce::Graphics& g, int slot) const
     g.drawRect (face, 3.0f);
 
     const auto labelSize = std::clamp (0.22f * side, 14.0f, 22.0f);
-    const auto onActive = ThemeManager::instance().colour ("text.onActive");
+    const auto onActive = legibleTextOn (s == slotRepeating ? c.shellAccentAlert : c.shellAccent,
+                                         ThemeManager::instance().colour ("text.onActive"), textContrast);
     auto labelArea = face.reduced (4.0f);
     labelArea.setHeight (std::max (labelArea.getHeight() - 0.6f * labelSize, 0.0f));
     g.setColour (s != slotIdle ? onActive : c.shellText);

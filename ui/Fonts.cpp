@@ -1,6 +1,7 @@
 #include "ui/Fonts.h"
 
 #include "ZemFonts.h"
+#include "theme/ThemeManager.h"
 
 #include <cmath>
 
@@ -241,6 +242,19 @@ juce::Colour contrastingColour (juce::Colour colour, juce::Colour background, fl
     const auto strong = background.contrasting (0.95f);
     const auto weak = background.contrasting (0.05f);
     return contrastRatio (weak, background) > contrastRatio (strong, background) ? weak : strong;
+}
+
+juce::Colour legibleTextOn (juce::Colour fill, juce::Colour preferred, float minimumRatio)
+{
+    if (contrastRatio (preferred, fill) >= minimumRatio)
+        return preferred;
+    const auto onAccent = ThemeManager::instance().colour ("text.onAccent");
+    if (contrastRatio (onAccent, fill) >= minimumRatio)
+        return onAccent;
+    const auto contrasting = contrastingColour (preferred, fill, minimumRatio);
+    if (contrastRatio (contrasting, fill) >= minimumRatio)
+        return contrasting;
+    return pickContrasting (fill, juce::Colours::black, juce::Colours::white);
 }
 
 } // namespace zem::ui

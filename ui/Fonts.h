@@ -63,4 +63,14 @@ void drawAccidentalText (juce::Graphics& g, const juce::String& text, juce::Rect
     else the better of the background's contrasting colours at 0.95 and 0.05. */
 [[nodiscard]] juce::Colour contrastingColour (juce::Colour colour, juce::Colour background, float minimumRatio);
 
+/** Contrast that text needs against its fill: body text, and large bold text and pills. */
+inline constexpr float textContrast = 4.5f;
+inline constexpr float largeTextContrast = 3.0f;
+
+/** The colour to draw text in on a fill: the preferred colour when it reaches
+    the ratio against the fill, else the theme's on-accent text colour when
+    that does, else contrastingColour of the preferred one, and failing that
+    (a mid-tone fill) black or white, whichever contrasts more. */
+[[nodiscard]] juce::Colour legibleTextOn (juce::Colour fill, juce::Colour preferred, float minimumRatio);
+
 } // namespace zem::ui

@@ -35,7 +35,7 @@ void ToggleChip::paintButton (juce::Graphics& g, bool highlighted, bool down)
     g.setColour (on ? c.shellText : c.shellBorder);
     g.drawRect (r, 1.5f);
 
-    g.setColour (on ? contrastingColour (c.shellText, fill, 4.5f) : c.shellText);
+    g.setColour (on ? legibleTextOn (fill, c.shellText, textContrast) : c.shellText);
     g.setFont (juce::Font (11.0f, juce::Font::bold));
     drawUnshortenedText (g, getButtonText(), r, juce::Justification::centred);
 }

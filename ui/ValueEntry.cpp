@@ -328,10 +328,11 @@ ValueEntry::Editor::Editor (juce::Component& targetComponent, CommitHandler hand
     setSelectAllWhenFocused (true);
     setFont (monoFont (13.0f));
     setIndents (2, 1);
-    setColour (backgroundColourId, ThemeManager::instance().colour ("textEditor.backgroundActive"));
-    setColour (textColourId, c.shellText);
+    const auto background = ThemeManager::instance().colour ("textEditor.backgroundActive");
+    setColour (backgroundColourId, background);
+    setColour (textColourId, legibleTextOn (background, c.shellText, textContrast));
     setColour (highlightColourId, c.shellAccent);
-    setColour (highlightedTextColourId, juce::Colour (0xffffffff));
+    setColour (highlightedTextColourId, legibleTextOn (c.shellAccent, juce::Colours::white, textContrast));
     setColour (outlineColourId, c.shellBorder);
     setColour (focusedOutlineColourId, c.shellAccent);
     onReturnKey = [this] { close (true); };

@@ -21,6 +21,12 @@ juce::Rectangle<float> outlineBounds (float width, float height)
     return { 0.5f, 0.5f, std::max (width - 1.0f, 0.0f), std::max (height - 1.0f, 0.0f) };
 }
 
+/** Text on the accent (highlighted menu items, selections): white where it reads, else the theme's on-accent text. */
+juce::Colour highlightedText (const zem::ui::LegacyColourSet& c)
+{
+    return zem::ui::legibleTextOn (c.shellAccent, juce::Colours::white, zem::ui::textContrast);
+}
+
 juce::Colour ownOr (const juce::Component& c, int colourId, juce::Colour fallback)
 {
     return c.isColourSpecified (colourId) ? c.findColour (colourId) : fallback;
@@ -81,7 +87,7 @@ void ZemLookAndFeel::applyThemeColours()
     set ({ Slider::textBoxOutlineColourId }, Colour (0x00000000));
     set ({ PopupMenu::highlightedTextColourId, TextEditor::highlightedTextColourId,
            DirectoryContentsDisplayComponent::highlightedTextColourId },
-         Colour (0xffffffff));
+         highlightedText (c));
 }
 
 void ZemLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& background,
@@ -343,7 +349,7 @@ void ZemLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle
     {
         g.setColour (c.shellAccent);
         g.fillRect (area);
-        colour = juce::Colours::white;
+        colour = highlightedText (c);
     }
 
     const juce::Rectangle<int> textArea (area.getX() + 6, area.getY() + 1, std::max (area.getWidth() - 12, 0),

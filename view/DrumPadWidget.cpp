@@ -279,7 +279,7 @@ void DrumPadWidget::paintPad (juce::Graphics& g, int p) const
         g.setColour (on ? c.shellText : c.shellBorder.withMultipliedAlpha (pad.loaded ? 1.0f : 0.5f));
         g.drawRect (a, 1.5f);
         g.setFont (zem::ui::uiFont (11.0f));
-        g.setColour (on ? zem::ui::contrastingColour (c.shellText, onColour, 4.5f) : c.shellTextDim);
+        g.setColour (on ? zem::ui::legibleTextOn (onColour, c.shellText, zem::ui::textContrast) : c.shellTextDim);
         g.drawText (letter, area, juce::Justification::centred, false);
     };
     corner (muteCorner (bounds), pad.muted, c.shellAccentAlert, "M");

@@ -136,7 +136,7 @@ const Binding sharedBindings[] = {
     { "text.primary", 4, base },
     { "text.secondary", 4, dark },
     { "textEditor.background", 2, base },
-    { "textEditor.backgroundActive", 6, base },
+    { "textEditor.backgroundActive", 2, base },
     { "textEditor.outline", 3, base },
     { "toggle.off", 2, base },
     { "toggle.on", 6, base },
@@ -165,7 +165,7 @@ const Recipe recipes[] = {
     { "midnight", "Midnight",
       "Blue-black panels lit by cool cyan.",
       "City lights seen from a night train",
-      { 0x0B1020, 0x151C33, 0x1F2947, 0x34406A, 0xE4EAF8, 0x8390B0, 0x3FC8E8, 0x7B8CFF,
+      { 0x0B1020, 0x151C33, 0x1F2947, 0x34406A, 0xE4EAF8, 0x8A97B8, 0x3FC8E8, 0x7B8CFF,
         0xFF7A59, 0x2EC4B6, 0x36C275, 0xF2C14E, 0xF25F5C, 0x5DA9E9, 0x9B72FF, 0xE86AA6 } },
     { "ember", "Ember",
       "Charcoal and glowing orange.",
@@ -181,17 +181,17 @@ const Recipe recipes[] = {
       "Moss, bark and lichen.",
       "A walk through an old beech wood",
       { 0x121712, 0x1C241C, 0x283328, 0x3C4A3A, 0xE6EDDF, 0x8E9C88, 0x9BC53D, 0x5FA8A0,
-        0xD9803B, 0x3FA796, 0x5FB55A, 0xE3B23C, 0xD1495B, 0x5C9EAD, 0x8F7BBF, 0xC86B98 } },
+        0xD9803B, 0x4F8FD0, 0x5FB55A, 0xE3B23C, 0xD1495B, 0x5C9EAD, 0x8F7BBF, 0xC86B98 } },
     { "mono", "Mono",
-      "Greys only, with a single white accent.",
-      "A printed score",
-      { 0x101010, 0x1C1C1C, 0x2A2A2A, 0x444444, 0xEDEDED, 0x8C8C8C, 0xF5F5F5, 0xB0B0B0,
-        0xD0D0D0, 0xA0A0A0, 0xC8C8C8, 0xE0E0E0, 0xFFFFFF, 0xBBBBBB, 0x9A9A9A, 0xCFCFCF } },
+      "Greys with a white accent; red marks alerts and steel blue the fourth ring.",
+      "A printed score with the conductor's red pencil",
+      { 0x101010, 0x1C1C1C, 0x2A2A2A, 0x444444, 0xEDEDED, 0x999999, 0xF5F5F5, 0xB0B0B0,
+        0xD0D0D0, 0x707070, 0xC8C8C8, 0xE0E0E0, 0xE5484D, 0xBBBBBB, 0x6E93C8, 0xCFCFCF } },
     { "sunset", "Sunset",
       "Dusky violet fading into coral and gold.",
       "Evening over the desert",
       { 0x1A1224, 0x281C36, 0x372749, 0x523A66, 0xF6E8F0, 0xA892B5, 0xFF8C61, 0xC86BFA,
-        0xFF5E5B, 0x3EC1D3, 0x4CC38A, 0xFFC857, 0xFF4F79, 0x5FA8FF, 0x9D6BFF, 0xFF6FB5 } },
+        0xFF5E5B, 0x3EC1D3, 0x4CC38A, 0xFFC857, 0xFF4F79, 0x5FA8FF, 0x6B7BFF, 0xFF6FB5 } },
 };
 
 // Natural is the light paper theme: its legacy colours keep to the column the
@@ -208,6 +208,8 @@ const Binding naturalBindings[] = {
     { "envelope.4", inkDim, base },       { "fretboard.marker", border, base }, { "fretboard.wood", 0, base },
     { "fretboard.string", ink, base },    { "status.info", minor, base },       { "fretboard.scaleDot", minor, base },
     { "fretboard.scaleDotRoot", minor, base },
+    // The third ring would share the teal of the first; a typed value sits on paper.
+    { "series.2", success, base },        { "textEditor.backgroundActive", card, light },
 };
 
 TokenTheme makeTheme (const Recipe& recipe)
@@ -251,6 +253,7 @@ ThemeDocument builtInThemeRecipe()
         else if (id == "modern_lab")
         {
             theme.palette = defaultPalette(); // the palette every theme falls back to
+            theme.palette[inkDim] = makePaletteSlot (slotRoles[inkDim], juce::Colour (0xffa4a4b4)); // legible on Elevated
         }
         doc.descriptors.push_back ({ theme.id, theme.name, theme.description, theme.inspiration });
         doc.legacyColours.emplace (theme.id, deriveLegacyColours (theme));

@@ -26,9 +26,12 @@ TEST_F (BuiltInThemesTest, CatalogueLoadsEightCompleteThemes)
         for (const auto& slot : theme.palette)
             EXPECT_TRUE (slot.dark.isOpaque() && slot.base.isOpaque() && slot.light.isOpaque()) << id;
     }
-    // The modern_lab palette is the built-in default palette.
+    // The modern_lab palette is the built-in default palette, with its dim ink
+    // raised so that dim text reads on the elevated surface.
     const auto& lab = doc.themes.at ("modern_lab");
-    EXPECT_EQ (lab.palette, defaultPalette());
+    for (size_t slot = 0; slot < lab.palette.size(); ++slot)
+        if (defaultPalette()[slot].name != "Ink Dim")
+            EXPECT_EQ (lab.palette[slot], defaultPalette()[slot]) << slot;
     EXPECT_EQ (doc.legacyColours.at ("natural").shellWindow, argb (0xffe1ded4));
     EXPECT_EQ (doc.legacyColours.at ("natural").shellAccent, argb (0xff10a5b4));
 }

@@ -1,5 +1,7 @@
 #include "ui/Fonts.h"
 
+#include "theme/ThemeManager.h"
+
 #include <gtest/gtest.h>
 
 using namespace zem::ui;
@@ -35,6 +37,22 @@ TEST (ColourContrast, KeepsTheColourOrPicksTheStrongerCandidate)
 {
     EXPECT_EQ (contrastingColour (juce::Colours::white, juce::Colours::black, 4.5f), juce::Colours::white);
     EXPECT_EQ (contrastingColour (juce::Colour (0xff202020), juce::Colours::black, 4.5f), juce::Colour (0xfff2f2f2));
+}
+
+TEST (ColourContrast, LegibleTextKeepsAReadableColourAndOtherwiseReachesTheRatio)
+{
+    ThemeManager::instance().resetToDefault();
+    // Mid-tone fills, where black or white at 95 % opacity does not reach 4.5:1.
+    for (const auto fill : { juce::Colour (0xff767676), juce::Colour (0xffe04038), juce::Colour (0xff10a5b4) })
+        for (const auto preferred : { juce::Colours::white, juce::Colour (0xff808080), juce::Colours::black })
+        {
+            const auto chosen = legibleTextOn (fill, preferred, textContrast);
+            EXPECT_GE (contrastRatio (chosen, fill), textContrast) << fill.toDisplayString (false);
+            if (contrastRatio (preferred, fill) >= textContrast)
+            {
+                EXPECT_EQ (chosen, preferred);
+            }
+        }
 }
 
 TEST (Accidentals, DetectsSignsAndFlatLetters)

@@ -252,17 +252,18 @@ TEST_F (ChipTest, OnStateFillAndContrastingText)
     image = render (mute);
     EXPECT_PIXEL (image, 4, 4, c.shellAccentAlert);
     EXPECT_PIXEL (image, 1, 9, c.shellText);
-    EXPECT_TRUE (containsColour (image, { 5, 3, 12, 12 }, contrastingColour (c.shellText, c.shellAccentAlert, 4.5f)));
+    EXPECT_TRUE (containsColour (image, { 5, 3, 12, 12 }, legibleTextOn (c.shellAccentAlert, c.shellText, textContrast)));
     image = render (solo);
     EXPECT_PIXEL (image, 4, 4, c.shellAccent);
 
-    // "shell.text" too close to the fill: the text switches to a contrasting colour.
+    // "shell.text" too close to the fill: the text switches to a legible colour.
     auto set = zem::ui::test::distinctColours();
     set.shellAccentAlert = juce::Colour (0xffe8e8e8);
     LegacyColourSet::makeActive (set);
     image = render (mute);
-    const auto expected = contrastingColour (set.shellText, set.shellAccentAlert, 4.5f);
+    const auto expected = legibleTextOn (set.shellAccentAlert, set.shellText, textContrast);
     EXPECT_NE (expected, set.shellText);
+    EXPECT_GE (contrastRatio (expected, set.shellAccentAlert), textContrast);
     EXPECT_TRUE (containsColour (image, { 5, 3, 12, 12 }, expected));
 
     mute.setEnabled (false);

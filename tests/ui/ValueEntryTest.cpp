@@ -311,8 +311,12 @@ TEST_F (ValueEntryEditor, EditorColoursComeFromTheTheme)
     auto* e = ValueEntry::currentEditor();
     EXPECT_EQ (e->findColour (juce::TextEditor::backgroundColourId),
                ThemeManager::instance().colour ("textEditor.backgroundActive"));
-    EXPECT_EQ (e->findColour (juce::TextEditor::textColourId), colours().shellText);
-    EXPECT_EQ (e->findColour (juce::TextEditor::highlightedTextColourId), juce::Colour (0xffffffff));
+    // Text and selection keep "shell.text" and white where they read at 4.5:1, else turn legible.
+    const auto background = e->findColour (juce::TextEditor::backgroundColourId);
+    EXPECT_EQ (e->findColour (juce::TextEditor::textColourId), legibleTextOn (background, colours().shellText, 4.5f));
+    EXPECT_EQ (e->findColour (juce::TextEditor::highlightedTextColourId),
+               legibleTextOn (colours().shellAccent, juce::Colours::white, 4.5f));
+    EXPECT_GE (contrastRatio (e->findColour (juce::TextEditor::textColourId), background), 4.5f);
     EXPECT_EQ (e->findColour (juce::TextEditor::focusedOutlineColourId), colours().shellAccent);
     EXPECT_EQ (e->getFont().getTypefaceName(), monoFont (13.0f).getTypefaceName());
     e->close (false);

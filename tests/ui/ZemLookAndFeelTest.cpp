@@ -42,7 +42,11 @@ TEST_F (LookAndFeelFixture, ColourIdsFollowTheActiveTheme)
                zem::ui::ThemeManager::instance().colour ("text.onActive"));
     EXPECT_EQ (lnf.findColour (juce::Slider::textBoxOutlineColourId).getAlpha(), 0);
     EXPECT_EQ (lnf.findColour (juce::Label::textColourId), activeLegacyColours().shellText);
-    EXPECT_EQ (lnf.findColour (juce::PopupMenu::highlightedTextColourId), juce::Colours::white);
+    // White on the default amber accent reads at 2.1:1 only: the on-accent text takes over.
+    const auto onAccent = zem::ui::legibleTextOn (activeLegacyColours().shellAccent, juce::Colours::white, 4.5f);
+    EXPECT_NE (onAccent, juce::Colours::white);
+    EXPECT_EQ (lnf.findColour (juce::PopupMenu::highlightedTextColourId), onAccent);
+    EXPECT_EQ (lnf.findColour (juce::TextEditor::highlightedTextColourId), onAccent);
     EXPECT_EQ (lnf.findColour (juce::ScrollBar::trackColourId), activeLegacyColours().shellScrollbarBg);
 }
 
@@ -116,14 +120,15 @@ TEST_F (LookAndFeelFixture, HighlightedMenuItemFillsWithTheAccent)
         lnf.drawPopupMenuItem (g, { 0, 0, 120, 24 }, false, true, true, true, false, "Item", {}, nullptr, &given);
     });
     EXPECT_EQ (image.getPixelAt (2, 2), activeLegacyColours().shellAccent);
-    bool hasWhite = false, hasGiven = false;
+    const auto legible = zem::ui::legibleTextOn (activeLegacyColours().shellAccent, juce::Colours::white, 4.5f);
+    bool hasLegible = false, hasGiven = false;
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 120; ++x)
         {
-            hasWhite |= image.getPixelAt (x, y) == juce::Colours::white;
+            hasLegible |= image.getPixelAt (x, y) == legible;
             hasGiven |= image.getPixelAt (x, y) == given;
         }
-    EXPECT_TRUE (hasWhite);
+    EXPECT_TRUE (hasLegible);
     EXPECT_FALSE (hasGiven);
 }
 
