@@ -5,6 +5,7 @@ namespace zem::tovens
 
 AppDrumHost::AppDrumHost()
 {
+    engine.setMasterGain (defaultMasterGain);
     // The callback goes in first so the device's first start already reaches
     // the player (and prepares the engine at the device's rate).
     deviceManager.addAudioCallback (&player);

@@ -181,8 +181,8 @@ void applyPadSettings (DocumentView& view, int pad, bool applyGain)
     engine.setPadRegion (pad,
                          static_cast<float> (p.start * msPerFrame),
                          static_cast<float> (p.end * msPerFrame),
-                         static_cast<float> (std::max (p.attack, 0.7)),
-                         static_cast<float> (std::max (p.release, 2.7)));
+                         std::max (static_cast<float> (p.attack), freshPadAttackMs),
+                         std::max (static_cast<float> (p.release), freshPadReleaseMs));
     engine.setPadPlayback (pad, p.reverse, static_cast<std::uint8_t> (p.playMode));
     engine.setPadTune (pad, static_cast<float> (record.pitch) + static_cast<float> (record.fine) / 100.0f);
 

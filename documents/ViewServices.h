@@ -14,6 +14,9 @@ namespace zem::tovens
 /** Linear engine gain of a freshly loaded pad: -6 dB. */
 inline constexpr float loadedPadGain = 0.5011872f;
 inline constexpr float loadedPadGainDb = -6.0f;
+/** The shortest fades a pad plays with, in ms (a freshly loaded pad has these). */
+inline constexpr float freshPadAttackMs = 0.7f;
+inline constexpr float freshPadReleaseMs = 2.7f;
 /** Longest sample a pad loads; longer files are refused before any allocation. */
 inline constexpr double maxPadSampleSeconds = 600.0;
 /** Fastest rate counted for that limit, so a header claiming any rate stays bounded. */

@@ -31,5 +31,6 @@ std::int32_t PluginDrumHost::drainRingHits (std::int32_t* buffer, std::int32_t c
 }
 
 std::recursive_mutex* PluginDrumHost::getRingModelMutex() { return &processor->liveModelMutex(); }
+bool PluginDrumHost::holdsPadState() { return processor->holdsPadState(); }
 
 } // namespace zem::tovens

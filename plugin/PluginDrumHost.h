@@ -40,6 +40,7 @@ public:
 
     /** The processor's liveModelMutex(): host threads and state calls write the model too. */
     std::recursive_mutex* getRingModelMutex() override;
+    bool holdsPadState() override;
 
 private:
     ZemTovensAudioProcessor* processor;

@@ -1,7 +1,10 @@
 #include "plugin/PluginState.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <system_error>
 
 namespace zem::tovens::state
 {
@@ -22,9 +25,83 @@ long long leadingNumber (std::string_view text) noexcept
         value = std::min (value * 10 + (text[i] - '0'), 1000000LL);
     return negative ? -value : value;
 }
+
+/** A setting's value as written: no "=" (older readers would take the line
+    for a pad), no line break. */
+std::string escaped (std::string_view value)
+{
+    std::string out;
+    for (const char c : value)
+    {
+        switch (c)
+        {
+            case '%':  out += "%25"; break;
+            case '=':  out += "%3D"; break;
+            case '\n': out += "%0A"; break;
+            case '\r': out += "%0D"; break;
+            default:   out += c; break;
+        }
+    }
+    return out;
+}
+
+std::string unescaped (std::string_view value)
+{
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i)
+    {
+        if (value[i] == '%' && i + 2 < value.size())
+        {
+            const auto code = value.substr (i + 1, 2);
+            const char decoded = code == "25" ? '%' : code == "3D" ? '=' : code == "0A" ? '\n' : code == "0D" ? '\r' : 0;
+            if (decoded != 0)
+            {
+                out += decoded;
+                i += 2;
+                continue;
+            }
+        }
+        out += value[i];
+    }
+    return out;
+}
+
+std::string_view trimmed (std::string_view text) noexcept
+{
+    while (! text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix (1);
+    while (! text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix (1);
+    return text;
+}
+
+void readSetting (Settings& settings, std::string_view line)
+{
+    const auto colon = line.find (':');
+    if (colon == std::string_view::npos)
+        return;
+    const auto name = trimmed (line.substr (0, colon));
+    const auto value = unescaped (trimmed (line.substr (colon + 1)));
+
+    if (name == "volume")
+    {
+        // Not strtod: a host's locale may want a decimal comma.
+        float gain = 0.0f;
+        const auto* last = value.data() + value.size();
+        const auto [end, error] = std::from_chars (value.data(), last, gain);
+        if (error == std::errc() && end == last && std::isfinite (gain))
+            settings.masterGain = std::clamp (gain, 0.0f, 1.0f);
+    }
+}
+
+std::string settingLine (std::string_view name, std::string_view value)
+{
+    return std::string (name) + ": " + escaped (value) + "\n";
+}
 } // namespace
 
-std::string makeChunk (std::string_view rhythmText, const std::array<juce::String, padCount>& padPaths)
+std::string makeChunk (std::string_view rhythmText, const std::array<juce::String, padCount>& padPaths,
+                       const Settings& settings)
 {
     std::string chunk (rhythmText);
     chunk += '\n';
@@ -32,13 +109,17 @@ std::string makeChunk (std::string_view rhythmText, const std::array<juce::Strin
     chunk += '\n';
     for (int pad = 0; pad < padCount; ++pad)
     {
-        const auto& path = padPaths[static_cast<std::size_t> (pad)];
-        if (path.isEmpty())
-            continue;
         chunk += std::to_string (pad);
         chunk += '=';
-        chunk += path.toStdString();
+        chunk += padPaths[static_cast<std::size_t> (pad)].toStdString();
         chunk += '\n';
+    }
+    if (settings.masterGain)
+    {
+        // The shortest text that reads back as the same float, whatever the locale.
+        std::array<char, 32> number {};
+        const auto written = std::to_chars (number.data(), number.data() + number.size(), *settings.masterGain);
+        chunk += settingLine ("volume", std::string_view (number.data(), static_cast<std::size_t> (written.ptr - number.data())));
     }
     return chunk;
 }
@@ -74,11 +155,16 @@ ParsedChunk parseChunk (const void* data, std::size_t size)
         rest = rest.substr (end + 1);
 
         const auto equals = line.find ('=');
-        if (line.empty() || equals == std::string_view::npos)
+        if (line.empty())
             continue;
+        if (equals == std::string_view::npos)
+        {
+            readSetting (result.settings, line);
+            continue;
+        }
         const auto pad = leadingNumber (line.substr (0, equals));
         const auto path = line.substr (equals + 1);
-        if (pad < 0 || pad >= padCount || path.empty())
+        if (pad < 0 || pad >= padCount)
             continue;
         if (! juce::CharPointer_UTF8::isValidString (path.data(), static_cast<int> (path.size())))
             continue;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,23 +14,44 @@
         <rhythm document>
         ==ZEM-SAMPLES==
         0=Kick 01.wav
-        3=snares/Snare 2.wav
+        1=
+        2=snares/Snare 2.wav
+        ...
+        15=
+        volume: 0.75
 
     The rhythm document, the separator "\n==ZEM-SAMPLES==\n", then one line
-    "index=path\n" for every pad 0..15 whose path is not empty, ascending. */
+    "index=path\n" for each pad 0..15, ascending; an emptied pad has a line
+    with nothing after its "=". Then settings, one "name: value\n" line each,
+    never with an "=" in them (a "=" or "%" in a value is written as "%3D" or
+    "%25").
+
+    Every reader the program ever had skips lines with an empty path and
+    lines without "=", so older versions read such a chunk as before: the
+    pads with paths load, emptied pads keep what they had and the settings
+    are not read. A chunk of an older version simply has no line for a pad
+    it did not hold and no settings. */
 namespace zem::tovens::state
 {
 
 inline constexpr std::string_view marker = "==ZEM-SAMPLES==";
 inline constexpr int padCount = 16;
 
-/** The chunk text for a rhythm document and the sixteen pad paths. */
-[[nodiscard]] std::string makeChunk (std::string_view rhythmText, const std::array<juce::String, padCount>& padPaths);
+/** What the chunk holds beside the rhythm and the pads; unset is not written. */
+struct Settings
+{
+    std::optional<float> masterGain;    // linear, 0..1
+};
+
+/** The chunk text for a rhythm document, the sixteen pad paths (empty: the
+    pad is empty) and the settings. */
+[[nodiscard]] std::string makeChunk (std::string_view rhythmText, const std::array<juce::String, padCount>& padPaths,
+                                     const Settings& settings = {});
 
 struct PadLine
 {
     int pad = 0;            // 0..15
-    juce::String path;      // never empty
+    juce::String path;      // empty: the pad was emptied
 };
 
 struct ParsedChunk
@@ -37,12 +59,14 @@ struct ParsedChunk
     std::string rhythm;     // the text before the marker, or all of it without one
     bool hasMarker = false;
     std::vector<PadLine> pads;  // in chunk order; a pad named twice appears twice
+    Settings settings;
 };
 
 /** Splits a chunk. The text ends at its first zero byte (a chunk is text;
     anything a host or format layer left behind a zero is not ours). Lines
-    after the marker line that have no "=", an index outside 0..15, an empty
-    path or a path that is not valid UTF-8 are skipped, and so is a last line
+    after the marker line that have no "=" are settings (unknown names and
+    values that do not read are skipped); lines with an index outside 0..15
+    or a path that is not valid UTF-8 are skipped, and so is a last line
     without its "\n" (a chunk cut short). Never fails. */
 [[nodiscard]] ParsedChunk parseChunk (const void* data, std::size_t size);
 

@@ -2,6 +2,7 @@
 
 #include "documents/FxChainSettings.h"
 #include "documents/RhythmDocument.h"
+#include "documents/ViewServices.h"
 #include "engine/DrumEngine.h"
 #include "plugin/DrumPluginEditor.h"
 #include "plugin/PluginParameters.h"
@@ -90,6 +91,7 @@ ZemTovensAudioProcessor::ZemTovensAudioProcessor()
     engine = makeEngine();
     if (engine != nullptr)
     {
+        engine->setMasterGain (defaultMasterGain);
         setMasterSectionToFxChainDefaults();
         loadDefaultKit();
     }
@@ -184,6 +186,7 @@ void ZemTovensAudioProcessor::loadDefaultKit()
             // Relative to the pack with "/" separators, as the restore resolves it.
             const std::lock_guard lock (modelMutex);
             padPaths[pad] = file.getRelativePathFrom (folder).replaceCharacter ('\\', '/');
+            padStateSet.store (true, std::memory_order_relaxed);
         }
     }
 }
@@ -225,6 +228,12 @@ bool ZemTovensAudioProcessor::loadPadSample (int pad, const juce::File& file)
 
     if (! engine->setPadSample (pad, std::move (samples), static_cast<float> (rate)))
         return false;
+    // As the main view loads a sample: the whole of it, one-shot, one voice, at -6 dB.
+    const auto lengthMs = static_cast<double> (length) * 1000.0 / (rate > 0.0 ? rate : 48000.0);
+    engine->setPadRegion (pad, 0.0f, static_cast<float> (lengthMs), freshPadAttackMs, freshPadReleaseMs);
+    engine->setPadPlayback (pad, false, 0);
+    engine->setPadPolyphony (pad, 1);
+    engine->setPadGain (pad, loadedPadGain);
     if (rate > 0.0)
     {
         const auto seconds = static_cast<double> (length) / rate;
@@ -313,6 +322,7 @@ void ZemTovensAudioProcessor::setPadPath (int pad, const juce::String& path)
         return;
     const std::lock_guard lock (modelMutex);
     padPaths[static_cast<std::size_t> (pad)] = path;
+    padStateSet.store (true, std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -325,7 +335,10 @@ void ZemTovensAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         model = copyLiveModel();
         paths = padPaths;
     }
-    const auto chunk = state::makeChunk (rhythmToText (model), paths);
+    state::Settings settings;
+    if (engine != nullptr)
+        settings.masterGain = engine->getMasterGain();
+    const auto chunk = state::makeChunk (rhythmToText (model), paths, settings);
     destData.replaceAll (chunk.data(), chunk.size());
 }
 
@@ -348,11 +361,23 @@ void ZemTovensAudioProcessor::setStateInformation (const void* data, int sizeInB
 
     if (! parsed.hasMarker)
         return;
+    if (engine != nullptr && parsed.settings.masterGain)
+        engine->setMasterGain (*parsed.settings.masterGain);
+
+    // From here on the pads are the restored state's: an editor opened later loads none over them.
+    padStateSet.store (true, std::memory_order_relaxed);
     const auto folder = findPackFolder();
     const auto canLoad = folder.isDirectory();
     for (const auto& line : parsed.pads)
     {
         setPadPath (line.pad, line.path);
+        if (line.path.isEmpty())
+        {
+            // The user emptied the pad.
+            if (engine != nullptr)
+                engine->clearPadSample (line.pad);
+            continue;
+        }
         // A failed load keeps the path and the pad's previous sample.
         if (canLoad)
             loadPadSample (line.pad, folder.getChildFile (line.path));

@@ -113,7 +113,11 @@ public:
     /** A consistent copy of `liveModel` with every pending parameter change. */
     [[nodiscard]] RingModel copyLiveModel();
     [[nodiscard]] juce::String getPadPath (int pad);
+    /** Also marks the pads as set: an editor opened later loads none over them. */
     void setPadPath (int pad, const juce::String& path);
+    /** True once the pads are the user's: the default kit loaded something,
+        a state with pad lines was restored, or a view loaded or emptied a pad. */
+    [[nodiscard]] bool holdsPadState() const noexcept { return padStateSet.load (std::memory_order_relaxed); }
     [[nodiscard]] juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
 
     /** Message thread: a pad played in the view (dropped when the queue is full). */
@@ -253,6 +257,7 @@ private:
     std::uint64_t blockCounter = 0;
     std::atomic<double> tailSeconds { 0.0 };
     std::array<juce::String, padCount> padPaths;
+    std::atomic<bool> padStateSet { false };
     StutterScheduler stutterScheduler;
     std::atomic<std::int32_t> stutterRateReadout { -1 };
     std::atomic<double> stutterBeatsReadout { -1.0 };

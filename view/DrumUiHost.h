@@ -18,6 +18,9 @@ class TransportClock;
 class DrumAudioPlayer;
 struct RingModel;
 
+/** The master volume a host's engine starts at (the view's "Volume" 75 %). */
+inline constexpr float defaultMasterGain = 0.75f;
+
 /** A pad hit reported by the plug-in's audio thread to the view. */
 struct HostPadHit
 {
@@ -111,6 +114,11 @@ public:
         RingModelEdit) around each of its own edits and reads of several
         fields, never while it waits for anything else. */
     virtual std::recursive_mutex* getRingModelMutex() { return nullptr; }
+
+    /** True when the host already holds the pads (the plug-in restored them,
+        loaded its default kit or an earlier view set them): the view then
+        loads none at construction and shows the host's. */
+    virtual bool holdsPadState() { return false; }
 };
 
 /** Holds the host's ring-model mutex, when it has one, for one edit. */

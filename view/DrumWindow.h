@@ -754,6 +754,8 @@ private:
     void bindMainOutPage();
     void bindFxRackAndMixer();
     void bindVolumeKnob();
+    /** The volume knob shows the engine's master gain (it changes it only when turned). */
+    void showEngineVolume();
     void layoutMainOutPage (juce::Rectangle<int> area);
     void layoutBusCards (juce::Rectangle<int> area);
     void applyFxChain (const FxChainSettings& settings);
@@ -829,8 +831,10 @@ private:
     void refreshSelectedPad();
     /** The documents' view of this window, made on first use. */
     [[nodiscard]] DocumentView& docs();
-    /** Scans the workspace and fills the pads; `keepHostPads` leaves every pad alone that the host holds a path for. */
-    void scanWorkspace (bool keepHostPads);
+    /** Whether a scan loads the workspace's sounds and default kit into the pads, or leaves them. */
+    enum class PadFill { none, fromWorkspace };
+    /** Lists the workspace's sounds, kits and presets, filling the pads when asked. */
+    void scanWorkspace (PadFill fill);
     /** False when the file could not be decoded (the pad is unchanged). */
     bool loadPadSample (int pad, const juce::File& file);
     void clearPad (int pad);

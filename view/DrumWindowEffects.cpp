@@ -211,16 +211,21 @@ void DrumWindow::bindVolumeKnob()
 {
     volumeKnob.setCompact (true);
     volumeKnob.setRange (0.0, 100.0, 1.0, false);
-    volumeKnob.defaultValue = 75.0;
-    volumeKnob.setValue (75.0, false);
+    volumeKnob.defaultValue = defaultMasterGain * 100.0;
+    showEngineVolume();
     volumeKnob.setValueFormatter ([] (double v) { return juce::String (juce::roundToInt (v)) + "%"; });
     // The ring model's master volume scales hit velocities and is left alone.
     volumeKnob.onChange = [this] (double v) {
         if (engine != nullptr)
             engine->setMasterGain (static_cast<float> (v / 100.0));
     };
+}
+
+void DrumWindow::showEngineVolume()
+{
+    // The host set the volume (75 % when new, or what a saved state held); the view only shows it.
     if (engine != nullptr)
-        engine->setMasterGain (0.75f);
+        volumeKnob.setValue (static_cast<double> (engine->getMasterGain()) * 100.0, false);
 }
 
 //==============================================================================

@@ -11,12 +11,12 @@
 // refreshes and the bindings. Message thread only.
 //
 // In the plug-in the editor (and with it this view) is built each time the
-// host opens it, often after the host restored pads from its saved state.
-// The construction-time scan therefore leaves every pad alone for which the
-// host holds a sample path: those pads keep the sample the processor loaded,
-// and the timer's pad mirror brings their names and waveforms into the view.
-// The starter kit of the workspace is then loaded only when the host holds no
-// pad at all, so a restored kit is never replaced behind the user's back.
+// host opens it, often after the host restored pads from its saved state, and
+// after the user emptied pads in an earlier editor. When the host holds the
+// pads (DrumUiHost::holdsPadState) the construction-time scan therefore loads
+// nothing: the pads keep what the processor holds, emptied ones stay empty,
+// and the pad mirror brings names and waveforms into the view. Only a fresh
+// instance whose pads were never set is filled from the workspace.
 
 #include "view/DrumWindowParts.h"
 
@@ -256,7 +256,18 @@ void DrumWindow::startWorkspace()
 {
     workspaceFolder = defaultPackFolder();
     loadLibraryState();
-    scanWorkspace (! host.isStandalone());
+    // A host that holds the pads (a plug-in restored from its saved state, or
+    // one whose pads a user already set) keeps them: the view shows them and
+    // loads nothing, so opening the editor changes no sound.
+    if (host.holdsPadState())
+    {
+        scanWorkspace (PadFill::none);
+        for (int p = 0; p < padCount; ++p)
+            mirrorHostPad (p);
+        refreshSelectedPad();
+        return;
+    }
+    scanWorkspace (PadFill::fromWorkspace);
 }
 
 void DrumWindow::offerStarterPack()
@@ -274,38 +285,28 @@ void DrumWindow::offerStarterPack()
 
 void DrumWindow::rescanWorkspace()
 {
-    scanWorkspace (false);
+    scanWorkspace (PadFill::fromWorkspace);
 }
 
-void DrumWindow::scanWorkspace (bool keepHostPads)
+void DrumWindow::scanWorkspace (PadFill fill)
 {
     docState.workspaceSamples = listWorkspaceSounds (workspaceFolder);
     const auto& sounds = docState.workspaceSamples;
 
-    std::array<bool, padCount> hostHolds {};
-    bool hostHoldsAny = false;
-    if (keepHostPads)
+    if (fill == PadFill::fromWorkspace)
         for (int p = 0; p < padCount; ++p)
         {
-            hostHolds[at (p)] = host.getPadSamplePath (p).isNotEmpty();
-            hostHoldsAny = hostHoldsAny || hostHolds[at (p)];
+            if (p < sounds.size())
+                loadPadSample (p, sounds.getReference (p));
+            else
+                clearPad (p);
         }
-
-    for (int p = 0; p < padCount; ++p)
-    {
-        if (hostHolds[at (p)])
-            continue;
-        if (p < sounds.size())
-            loadPadSample (p, sounds.getReference (p));
-        else
-            clearPad (p);
-    }
 
     syncLibraryFolder();
     refreshKitList();
     refreshRingsPresetFiles();
 
-    if (! hostHoldsAny)
+    if (fill == PadFill::fromWorkspace)
         loadDefaultKit (docs(), defaultKitName);
 
     refreshSelectedPad();

@@ -9,7 +9,6 @@
 
 #include "documents/ViewServices.h"
 #include "dsp/MasterBusProcessor.h"
-#include "library/AudioFileMono.h"
 #include "theme/LegacyColourSet.h"
 #include "ui/Profiling.h"
 
@@ -234,9 +233,10 @@ void DrumWindow::mirrorHostTransport()
         centrePadStepper.setValue (std::max (centrePad, 0), false);
     }
 
-    // 6. Pads restored or changed by the host.
+    // 6. Pads restored or changed by the host, and its volume.
     for (int p = 0; p < padCount; ++p)
         mirrorHostPad (p);
+    showEngineVolume();
 }
 
 void DrumWindow::mirrorHostPad (int p)
@@ -247,37 +247,55 @@ void DrumWindow::mirrorHostPad (int p)
     const juce::File viewFile = viewPath.isNotEmpty() ? juce::File (viewPath) : juce::File();
     const auto viewForm = viewPath.isNotEmpty() ? hostSamplePath (viewFile) : juce::String();
 
-    if (hostPath.isNotEmpty() && hostPath != viewForm && hostPath != viewFile.getFileName())
+    if (hostPath.isEmpty() && viewPath.isNotEmpty())
+    {
+        // Emptied on the host side (a restored state).
+        padSamplePaths[index] = {};
+        docState.padWorkspaceIndex[index] = -1;
+        docState.padFrames[index] = 0;
+        docState.padSampleRates[index] = 0.0;
+        padSampleCleared (p);
+        if (p == selectedPad)
+            refreshSelectedPad();
+    }
+    else if (hostPath.isNotEmpty() && hostPath != viewForm && hostPath != viewFile.getFileName())
     {
         const auto file = resolveSamplePath (hostPath);
         docState.padWorkspaceIndex[index] = docState.workspaceSamples.indexOf (file);
         padSamplePaths[index] = file.getFullPathName();
 
-        if (file.existsAsFile())
+        // What the view shows is what the engine holds (the host loaded it),
+        // never a file read again behind its back.
+        const bool loaded = engine != nullptr && engine->padHasSample (p);
+        if (loaded)
         {
-            std::vector<float> mono;
-            double rate = 0.0;
-            if (zem::ui::readAudioFileMono (file, mono, rate, maxPadSampleSeconds) && ! mono.empty())
-            {
-                padWaves[index] = zem::ui::SampleWave::fromMono (mono.data(), static_cast<int> (mono.size()), rate);
-                docState.padSampleRates[index] = rate;
-                docState.padFrames[index] = static_cast<std::int32_t> (mono.size());
-                cachePadTuning (p);
-                auto& params = docState.padRecords[index].params;
-                params.start = 0;
-                params.end = static_cast<std::int32_t> (mono.size());
-            }
-            padGrid.setPadName (p, file.getFileNameWithoutExtension());
+            const auto& samples = engine->padSample (p);
+            const auto rate = static_cast<double> (engine->padSampleRate (p));
+            padWaves[index] = zem::ui::SampleWave::fromMono (samples.data(), static_cast<int> (samples.size()), rate);
+            docState.padSampleRates[index] = rate;
+            docState.padFrames[index] = static_cast<std::int32_t> (samples.size());
+            cachePadTuning (p);
+            auto& params = docState.padRecords[index].params;
+            params.start = 0;
+            params.end = static_cast<std::int32_t> (samples.size());
         }
         else
         {
-            // No readable file: the pad is still named after the host's path.
-            auto name = hostPath.fromLastOccurrenceOf ("/", false, false);
+            padWaves[index].reset();
+            docState.padSampleRates[index] = 0.0;
+            docState.padFrames[index] = 0;
+        }
+
+        auto name = file.getFileNameWithoutExtension();
+        if (name.isEmpty())
+        {
+            // Named after the host's path when it resolves to no file here.
+            name = hostPath.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
             if (name.containsChar ('.'))
                 name = name.upToLastOccurrenceOf (".", false, false);
-            padGrid.setPadName (p, name);
         }
-        padGrid.setPadLoaded (p, true);
+        padGrid.setPadName (p, name);
+        padGrid.setPadLoaded (p, loaded);
         if (p == selectedPad)
             refreshSelectedPad();
     }

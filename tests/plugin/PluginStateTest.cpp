@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <string>
 
 namespace state = zem::tovens::state;
@@ -12,13 +14,19 @@ namespace
 state::ParsedChunk parse (const std::string& text) { return state::parseChunk (text.data(), text.size()); }
 } // namespace
 
-TEST (PluginState, WritesTheRhythmTheMarkerAndOneLinePerLoadedPad)
+TEST (PluginState, WritesTheRhythmTheMarkerAndALineForEveryPad)
 {
     std::array<juce::String, state::padCount> paths;
-    EXPECT_EQ (state::makeChunk ("{}", paths), "{}\n==ZEM-SAMPLES==\n");
+    std::string emptyPads;
+    for (int p = 0; p < state::padCount; ++p)
+        emptyPads += std::to_string (p) + "=\n";
+    EXPECT_EQ (state::makeChunk ("{}", paths), "{}\n==ZEM-SAMPLES==\n" + emptyPads);
+
     paths[0] = "Kick 01.wav";
     paths[3] = juce::String::fromUTF8 ("snares/Sn\xc3\xa4re=2.wav");
-    EXPECT_EQ (state::makeChunk ("{}", paths), "{}\n==ZEM-SAMPLES==\n0=Kick 01.wav\n3=snares/Sn\xc3\xa4re=2.wav\n");
+    const auto chunk = state::makeChunk ("{}", paths, { 0.5f });
+    EXPECT_NE (chunk.find ("\n==ZEM-SAMPLES==\n0=Kick 01.wav\n1=\n2=\n3=snares/Sn\xc3\xa4re=2.wav\n4=\n"), std::string::npos) << chunk;
+    EXPECT_TRUE (chunk.ends_with ("\n15=\nvolume: 0.5\n")) << chunk;
 }
 
 TEST (PluginState, ReadsBackWhatItWrites)
@@ -26,14 +34,50 @@ TEST (PluginState, ReadsBackWhatItWrites)
     std::array<juce::String, state::padCount> paths;
     paths[2] = "a/b.wav";
     paths[15] = "/abs/c.wav";
-    const auto parsed = parse (state::makeChunk ("{\n  \"x\": 1\n}", paths));
-    EXPECT_TRUE (parsed.hasMarker);
-    EXPECT_EQ (parsed.rhythm, "{\n  \"x\": 1\n}\n");
-    ASSERT_EQ (parsed.pads.size(), 2u);
-    EXPECT_EQ (parsed.pads[0].pad, 2);
-    EXPECT_EQ (parsed.pads[0].path, "a/b.wav");
-    EXPECT_EQ (parsed.pads[1].pad, 15);
-    EXPECT_EQ (parsed.pads[1].path, "/abs/c.wav");
+    for (const float gain : { 0.75f, 0.1f, 1.0f / 3.0f, 0.0f })
+    {
+        const auto parsed = parse (state::makeChunk ("{\n  \"x\": 1\n}", paths, { gain }));
+        EXPECT_TRUE (parsed.hasMarker);
+        EXPECT_EQ (parsed.rhythm, "{\n  \"x\": 1\n}\n");
+        ASSERT_EQ (parsed.pads.size(), 16u);
+        for (int p = 0; p < state::padCount; ++p)
+        {
+            EXPECT_EQ (parsed.pads[(size_t) p].pad, p);
+            EXPECT_EQ (parsed.pads[(size_t) p].path, paths[(size_t) p]) << p;
+        }
+        ASSERT_TRUE (parsed.settings.masterGain.has_value());
+        EXPECT_EQ (*parsed.settings.masterGain, gain) << "the very same float";
+    }
+    EXPECT_FALSE (parse (state::makeChunk ("{}", paths)).settings.masterGain.has_value());
+}
+
+TEST (PluginState, OlderReadersSeeOnlyThePadsThatHoldSamples)
+{
+    // The rules every earlier version read the lines after the marker by: a
+    // line needs an "=", its number comes from the digits at its start (0
+    // without digits) and a pad is only set by a non-empty path.
+    const auto olderReader = [] (const std::string& chunk)
+    {
+        std::map<int, std::string> pads;
+        auto rest = chunk.substr (chunk.find ("==ZEM-SAMPLES==") + 16);
+        for (std::size_t end; (end = rest.find ('\n')) != std::string::npos; rest = rest.substr (end + 1))
+        {
+            const auto line = rest.substr (0, end);
+            const auto equals = line.find ('=');
+            if (line.empty() || equals == std::string::npos)
+                continue;
+            const auto digits = line.find_first_not_of (' ');
+            const auto index = std::atoi (line.substr (digits == std::string::npos ? 0 : digits).c_str());
+            if (index >= 0 && index < 16 && equals + 1 < line.size())
+                pads[index] = line.substr (equals + 1);
+        }
+        return pads;
+    };
+    std::array<juce::String, state::padCount> paths;
+    paths[1] = "one.wav";
+    paths[9] = "/x/nine=9.wav";
+    const auto seen = olderReader (state::makeChunk ("{}", paths, { 0.25f }));
+    EXPECT_EQ (seen, (std::map<int, std::string> { { 1, "one.wav" }, { 9, "/x/nine=9.wav" } }));
 }
 
 TEST (PluginState, SkipsLinesItCannotUse)
@@ -42,8 +86,9 @@ TEST (PluginState, SkipsLinesItCannotUse)
     const Case cases[] {
         { "16=x.wav", -1, "" },
         { "-1=x.wav", -1, "" },
-        { "4=", -1, "" },
+        { "4=", 4, "" },
         { "no equals sign", -1, "" },
+        { "volume: 0.5", -1, "" },
         { "", -1, "" },
         { "5=a=b.wav", 5, "a=b.wav" },
         { "  7x=y.wav", 7, "y.wav" },
@@ -63,6 +108,11 @@ TEST (PluginState, SkipsLinesItCannotUse)
         EXPECT_EQ (parsed.pads[0].pad, c.pad) << c.line;
         EXPECT_EQ (parsed.pads[0].path, c.path) << c.line;
     }
+
+    // Settings that do not read are left unset.
+    for (const char* line : { "volume: loud", "volume: nan", "volume:", "volume 0.5", "Volume: 0.5", "volume: 0.5x" })
+        EXPECT_FALSE (parse (std::string ("{}\n==ZEM-SAMPLES==\n") + line + "\n").settings.masterGain.has_value()) << line;
+    EXPECT_EQ (parse ("{}\n==ZEM-SAMPLES==\nvolume: 7\n").settings.masterGain, 1.0f) << "kept inside 0..1";
 }
 
 TEST (PluginState, ShortOrMarkerlessTextIsAllRhythm)

@@ -59,13 +59,15 @@ TEST_F (ProcessorState, AChunkRestoresTheSameRhythmAndPathsInAnotherInstance)
     const auto chunk = stateOf (a);
     const std::string text (static_cast<const char*> (chunk.getData()), chunk.getSize());
     EXPECT_EQ (text.find ('\0'), std::string::npos);
-    EXPECT_NE (text.find ("\n==ZEM-SAMPLES==\n1=snares/snare.wav\n9=snares/snare.wav\n12=/elsewhere/Gr"), std::string::npos) << text;
+    EXPECT_NE (text.find ("\n==ZEM-SAMPLES==\n0=\n1=snares/snare.wav\n2=\n"), std::string::npos) << text;
+    EXPECT_NE (text.find ("\n9=snares/snare.wav\n10=\n11=\n12=/elsewhere/Gr"), std::string::npos) << text;
 
     ZemTovensAudioProcessor b;
     b.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
     EXPECT_EQ (b.copyLiveModel(), a.copyLiveModel());
     EXPECT_DOUBLE_EQ (b.copyLiveModel().swing, 0.6234);
-    EXPECT_EQ (b.getPadPath (0), "kick.wav");  // no line for pad 0: untouched
+    EXPECT_EQ (b.getPadPath (0), "") << "emptied in the first instance, so empty in the second";
+    EXPECT_FALSE (b.getEngine()->padHasSample (0));
     EXPECT_EQ (b.getPadPath (9), "snares/snare.wav");
     EXPECT_EQ (b.getPadPath (12), a.getPadPath (12));
     EXPECT_TRUE (b.getEngine()->padHasSample (9));
@@ -73,8 +75,7 @@ TEST_F (ProcessorState, AChunkRestoresTheSameRhythmAndPathsInAnotherInstance)
     EXPECT_EQ (plainParameter (b, "n1"), 12.0f);
     EXPECT_EQ (plainParameter (b, "k1"), 5.0f);
     const auto again = stateOf (b);
-    auto textAgain = std::string (static_cast<const char*> (again.getData()), again.getSize());
-    EXPECT_EQ (textAgain.replace (textAgain.find ("0=kick.wav\n"), 11, ""), text);
+    EXPECT_EQ (std::string (static_cast<const char*> (again.getData()), again.getSize()), text);
 }
 
 TEST_F (ProcessorState, RestoringNeverChangesAMultiplier)

@@ -494,15 +494,14 @@ TEST_F (DrumWindowPadsTest, PluginKeepsThePadsTheHostRestored)
             EXPECT_FLOAT_EQ (h.engine.padSample (0)[0], 0.9f);
             EXPECT_FLOAT_EQ (h.engine.padSample (5)[0], 0.7f);
             EXPECT_TRUE (Access::grid (*w).pads[5].loaded) << "the grid shows what the engine holds";
-            EXPECT_EQ (h.padPaths[1], "b.wav") << "pads the host does not hold still come from the workspace";
-            EXPECT_EQ (h.padPaths[2], "c.wav");
-            EXPECT_TRUE (h.padPaths[3].isEmpty());
+            EXPECT_TRUE (h.padPaths[1].isEmpty()) << "a host that holds pads gets none from the workspace";
+            EXPECT_FALSE (h.engine.padHasSample (1));
             EXPECT_EQ (h.ringModel.bpm, restoredModel.bpm);
             EXPECT_EQ (h.ringModel.rings[1].n, restoredModel.rings[1].n);
+            EXPECT_EQ (Access::grid (*w).pads[0].name, "kick") << "the restored pads are named while the view is built";
+            EXPECT_EQ (Access::grid (*w).pads[5].name, "else");
 
             Access::tick (*w);
-            EXPECT_EQ (Access::grid (*w).pads[0].name, "kick") << "the timer's mirror names the restored pads";
-            EXPECT_EQ (Access::grid (*w).pads[5].name, "else");
             EXPECT_EQ (h.padPaths[0], "restored/kick.wav") << "and hands nothing back";
             EXPECT_FLOAT_EQ (h.engine.padSample (0)[0], 0.9f);
         }

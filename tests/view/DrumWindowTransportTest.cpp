@@ -653,6 +653,8 @@ TEST_F (DrumWindowHostedTimerTest, PadsRoutingMuteAndSoloFollowTheHost)
     auto w = makeWindow (host);
     const auto outside = writeWav (home.getChildFile ("elsewhere/Big Kick.wav"), 960);
 
+    // The host loads what it names (the processor does), except a missing file.
+    host.engine.setPadSample (3, std::vector<float> (960, 0.25f), 48000.0f);
     host.padPaths[3] = outside.getFullPathName();
     host.padPaths[5] = "Kits/missing/clap.v2.wav";
     host.ringModel.rings[1].pads = 0x5;
@@ -669,9 +671,10 @@ TEST_F (DrumWindowHostedTimerTest, PadsRoutingMuteAndSoloFollowTheHost)
     ASSERT_NE (Probe::padWave (*w, 3), nullptr);
     EXPECT_EQ (state.padFrames[3], 960);
     EXPECT_EQ (state.padRecords[3].params.end, 960);
-    // A path that names no readable file still names and marks the pad.
+    EXPECT_EQ (Probe::padWave (*w, 3)->samples.size(), 960u) << "the engine's sample, not the file read again";
+    // A path that names no readable file names the pad, which shows empty as the engine holds nothing.
     EXPECT_EQ (pads[5].name, "clap.v2");
-    EXPECT_TRUE (pads[5].loaded);
+    EXPECT_FALSE (pads[5].loaded);
     EXPECT_EQ (Probe::padWave (*w, 5), nullptr);
 
     EXPECT_EQ (state.ringPadMasks[1], 0x5);

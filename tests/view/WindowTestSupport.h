@@ -15,6 +15,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -29,7 +30,7 @@ namespace zem::tovens::test
 class FakeHost final : public DrumUiHost
 {
 public:
-    explicit FakeHost (bool standalone) : standaloneRole (standalone) {}
+    explicit FakeHost (bool standalone) : standaloneRole (standalone) { engine.setMasterGain (defaultMasterGain); }
 
     RingModel* getRingModel() override { return &ringModel; }
     DrumEngine* getEngine() override { return &engine; }
@@ -54,6 +55,12 @@ public:
     {
         if (pad >= 0 && pad < 16)
             padPaths[(size_t) pad] = path;
+        padsSet = true;
+    }
+    /** As the processor: a host that was handed or restored a pad holds the pads. */
+    bool holdsPadState() override
+    {
+        return ! standaloneRole && (padsSet || std::any_of (padPaths.begin(), padPaths.end(), [] (const juce::String& p) { return p.isNotEmpty(); }));
     }
     void auditionPad (std::int32_t pad, float velocity) override { auditions.push_back ({ pad, -1, velocity }); }
     std::int32_t drainPadHits (HostPadHit* out, std::int32_t capacity) override
@@ -90,6 +97,7 @@ public:
     bool hostSynced = false;
     int publishCount = 0;
     std::array<juce::String, 16> padPaths;
+    bool padsSet = false;
     std::vector<HostPadHit> auditions, pendingPadHits;
     std::vector<std::int32_t> pendingRingHits;
 };
