@@ -190,7 +190,11 @@ void DrumWindow::bindPadControls()
     padGrid.onPadSoloChanged = [this] (int pad, bool soloed) { padSoloChanged (pad, soloed); };
     padGrid.onRingMarkerChanged = [this] (int pad, int ring, int state) { padMarkerChanged (pad, ring, state); };
 
-    // Pad panel: the whole record comes back on every edit.
+    // Pad panel: the region editor beside a column of controls; the pans are
+    // stored with kits but not heard, so the card offers none.
+    padCard.setLayoutMode (1);
+    padCard.setPanVisible (false);
+    // The whole record comes back on every edit.
     padCard.onChange = [this] (const zem::ui::SamplePadCard::Pad& pad)
     {
         if (! isPad (selectedPad))

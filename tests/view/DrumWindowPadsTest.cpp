@@ -258,6 +258,30 @@ TEST_F (DrumWindowPadsTest, LoadAndClearReachEngineGridAndHostPaths)
     EXPECT_EQ (w->viewState().padRecords[4].params.end, 1000) << "the pad record keeps its values";
 }
 
+TEST_F (DrumWindowPadsTest, SamplerPageShowsTheRegionEditorBesideAColumnOfControls)
+{
+    FakeHost h (true);
+    auto w = makeScriptedWindow (h);
+    w->showPage (DrumWindow::Page::sampler);
+    auto& card = Access::card (*w);
+    ASSERT_TRUE (card.isVisible());
+    EXPECT_EQ (card.getLayoutMode(), 1);
+    EXPECT_FALSE (card.isPanVisible());
+    EXPECT_FALSE (card.getPanBar().isVisible());
+    EXPECT_TRUE (card.captionArea (zem::ui::SamplePadCard::panCaption).isEmpty());
+
+    // The inspector fills the card's height below the header: 262 less the
+    // 14-pixel margins, the 30-pixel header and its 10-pixel gap.
+    zem::ui::SampleInspector* inspector = nullptr;
+    for (auto* child : card.getChildren())
+        if (auto* i = dynamic_cast<zem::ui::SampleInspector*> (child))
+            inspector = i;
+    ASSERT_NE (inspector, nullptr);
+    EXPECT_EQ (card.getHeight(), 262);
+    EXPECT_EQ (inspector->getHeight(), 262 - 28 - 30 - 10);
+    EXPECT_EQ (inspector->getWidth(), card.getWidth() - 28 - 330 - 14);
+}
+
 TEST_F (DrumWindowPadsTest, DroppingASoundLoadsSelectsAndPlaysThePad)
 {
     pack().createDirectory();
