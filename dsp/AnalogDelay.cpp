@@ -1,6 +1,7 @@
 #include "dsp/AnalogDelay.h"
 
 #include "dsp/DigitalDelay.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +36,7 @@ float flush (float v) noexcept
 /** Unity gain for small signals, bounded by 1 / drive for large ones. */
 float saturate (float v, float drive) noexcept
 {
-    return std::tanh (v * drive) / drive;
+    return fastmath::tanh (v * drive) / drive;
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "dsp/DriveStage.h"
 
+#include "dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -8,7 +10,10 @@ namespace zem::dsp
 {
 namespace
 {
-/** Asymmetric overdrive curve: 0 at 0, towards -1 below and about 0.670 above. */
+/** Asymmetric overdrive curve: 0 at 0, towards -1 below and about 0.670 above.
+    It keeps the C library's tanh: the DC blocker after it feeds float rounding
+    back with a gain of 385, so any other rounding of the curve, even a more
+    exact one, moves the output by about 1e-6. */
 float asymmetric (float t) noexcept
 {
     constexpr float tanhOffset = 0.19737532f; // tanh (0.2)
@@ -119,7 +124,7 @@ float DriveStage::shape (std::uint8_t shapeStyle, float x) noexcept
     const float u = shapeStyle == 2 ? x * (1.0f + 1.6f * drive * drive) : x * (1.0f + 4.0f * drive);
     switch (shapeStyle)
     {
-        case 0: return std::tanh (u);
+        case 0: return fastmath::tanh (u);
         case 1: return std::clamp (u, -1.0f, 1.0f);
         case 2: return overdrive (u);
         case 3:

@@ -13,7 +13,7 @@ namespace
     constexpr float butterworthQ = 0.70710677f;
     constexpr float dbToGainFactor = 0.11512925f; // ln(10) / 20
 
-    inline float dbToGain (float db) noexcept { return std::exp (db * dbToGainFactor); }
+    inline float dbToGain (float db) noexcept { return fastmath::exp (db * dbToGainFactor); }
 
     /** Lower bound first, then the upper bound against the unclamped value. The
         setters ignore a NaN before clamping: stored, it would reach the signal
@@ -29,6 +29,9 @@ namespace
     /** exp(-1 / (T fs)) when T fs > 1, else 0. */
     inline float pole (float seconds, float fs) noexcept { return CompressorEnvelope::coefficientFor (seconds, fs); }
 
+    /** The compressors' level keeps the C library's log10: the gain they derive
+        from it passes up to 30 dB of make-up, drive and output gain, so a
+        rounding of the level one ulp off moves the output by about 1e-6. */
     inline float levelDb (float magnitude) noexcept
     {
         return magnitude > 1.0e-6f ? 20.0f * std::log10 (magnitude) : -120.0f;
@@ -400,7 +403,7 @@ float MasterBusProcessor::saturateOversampled (int channel, float v, uint8_t mod
     if (drive != cachedDrive || model != cachedModel)
     {
         saturationNormaliser = masterbus::saturationNormaliser (model, drive);
-        tubeOffset = std::tanh (0.28f * drive);
+        tubeOffset = fastmath::tanh (0.28f * drive);
         cachedDrive = drive;
         cachedModel = model;
     }
@@ -415,10 +418,10 @@ float MasterBusProcessor::saturateOversampled (int channel, float v, uint8_t mod
                                         saturationNormaliser);
         case masterbus::tube:
             return oversampler.process (v, halfBand, [drive, offset = tubeOffset] (float x) noexcept
-                                        { return std::tanh (drive * (x + 0.28f)) - offset; },
+                                        { return fastmath::tanh (drive * (x + 0.28f)) - offset; },
                                         saturationNormaliser);
         default:
-            return oversampler.process (v, halfBand, [drive] (float x) noexcept { return std::tanh (drive * x); },
+            return oversampler.process (v, halfBand, [drive] (float x) noexcept { return fastmath::tanh (drive * x); },
                                         saturationNormaliser);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FastMath.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -16,9 +18,9 @@ namespace masterbus
     {
         switch (model)
         {
-            case tape: return std::atan (1.1f * d * v + 0.08f * d * v * v) * 0.63661975f;
-            case tube: return std::tanh (d * (v + 0.28f)) - std::tanh (0.28f * d);
-            default:   return std::tanh (d * v);
+            case tape: return fastmath::atan (1.1f * d * v + 0.08f * d * v * v) * 0.63661975f;
+            case tube: return fastmath::tanh (d * (v + 0.28f)) - fastmath::tanh (0.28f * d);
+            default:   return fastmath::tanh (d * v);
         }
     }
 
@@ -44,7 +46,7 @@ namespace masterbus
         const float a = std::fabs (v);
         if (a <= k)
             return v;
-        const float y = k + (c - k) * std::tanh ((a - k) / (c - k));
+        const float y = k + (c - k) * fastmath::tanh ((a - k) / (c - k));
         return v < 0.0f ? -y : y;
     }
 } // namespace masterbus

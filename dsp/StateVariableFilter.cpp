@@ -1,5 +1,7 @@
 #include "dsp/StateVariableFilter.h"
 
+#include "dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -14,13 +16,13 @@ double shapeBand (std::uint8_t style, double v) noexcept
 {
     switch (style)
     {
-        case 0: return std::tanh (v);
-        case 1: return 0.85 * std::tanh (1.5 * v);
+        case 0: return fastmath::tanh (v);
+        case 1: return 0.85 * fastmath::tanh (1.5 * v);
         case 2: return std::clamp (v, -1.2, 1.2);
         default:
         {
             const double a = std::abs (v);
-            return a <= 1.0 ? v : std::copysign (1.0 + std::tanh (a - 1.0), v);
+            return a <= 1.0 ? v : std::copysign (1.0 + fastmath::tanh (a - 1.0), v);
         }
     }
 }
@@ -210,7 +212,7 @@ float StateVariableFilter::processSample (float x) noexcept
 
     const float a = std::abs (y);
     if (a > softLimitKnee)
-        y = std::copysign (softLimitKnee + std::tanh (a - softLimitKnee), y);
+        y = std::copysign (softLimitKnee + fastmath::tanh (a - softLimitKnee), y);
     return y;
 }
 

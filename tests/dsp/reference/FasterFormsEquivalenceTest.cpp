@@ -1,0 +1,294 @@
+// The faster forms of the effects against their former implementations (the
+// Reference* copies beside this file): fed the same signal and the same
+// setting changes, every output sample matches within 1e-6 (-120 dBFS).
+// The signal mixes decaying noise hits, a loud sweep that drives every
+// shaper into its curve, quiet tails and stretches of exact silence.
+#include "dsp/AnalogDelay.h"
+#include "dsp/DriveStage.h"
+#include "dsp/MasterBusProcessor.h"
+#include "dsp/StateVariableFilter.h"
+
+#include "tests/dsp/reference/ReferenceAnalogDelay.h"
+#include "tests/dsp/reference/ReferenceDriveStage.h"
+#include "tests/dsp/reference/ReferenceMasterBusProcessor.h"
+#include "tests/dsp/reference/ReferenceStateVariableFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace ref = zem::dsp::reference;
+
+namespace
+{
+constexpr float rate = 48000.0f;
+constexpr double bound = 1.0e-6;
+
+/** Hits of decaying noise at several levels, a loud sweep, silence. */
+std::vector<float> testSignal (int frames, float level, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::vector<float> x (static_cast<std::size_t> (frames), 0.0f);
+    const int hit = 12000;
+    for (int start = 0; start + hit < frames; start += hit + 3000)
+    {
+        const float peak = level * (0.2f + 0.8f * static_cast<float> ((start / hit) % 4) / 3.0f);
+        float envelope = peak;
+        for (int i = 0; i < hit; ++i, envelope *= 0.9996f)
+            x[static_cast<std::size_t> (start + i)] = noise (random) * envelope;
+    }
+    // A sweep over the middle third, louder than the hits.
+    for (int i = frames / 3; i < 2 * frames / 3; ++i)
+    {
+        const double t = static_cast<double> (i) / rate;
+        x[static_cast<std::size_t> (i)] += 1.5f * level * static_cast<float> (std::sin (2.0 * 3.14159265 * (40.0 + 900.0 * t) * t));
+    }
+    return x;
+}
+
+struct Difference
+{
+    double worst = 0.0;
+    int at = -1;
+    void add (double a, double b, int i)
+    {
+        const double d = std::fabs (a - b);
+        if (! (d <= worst)) // a NaN on one side counts
+        {
+            worst = std::isfinite (d) ? d : 1.0e30;
+            at = i;
+        }
+    }
+};
+
+/** Runs f(i) for every sample, calling change(i) first at the sample numbers listed. */
+void run (int frames, const std::vector<int>& changesAt, const std::function<void (int)>& change,
+          const std::function<void (int)>& sample)
+{
+    std::size_t next = 0;
+    for (int i = 0; i < frames; ++i)
+    {
+        while (next < changesAt.size() && changesAt[next] == i)
+        {
+            change (i);
+            ++next;
+        }
+        sample (i);
+    }
+}
+} // namespace
+
+//==============================================================================
+TEST (FasterForms, StateVariableFilterMatchesTheFormerFilter)
+{
+    constexpr int frames = 60000;
+    for (const float level : { 0.05f, 0.8f, 4.0f })
+        for (int type = 0; type <= 3; ++type)
+            for (int style = 0; style <= 4; ++style)
+            {
+                zem::dsp::StateVariableFilter now;
+                ref::StateVariableFilter before;
+                auto setUp = [&] (auto& f) {
+                    f.type = static_cast<std::uint8_t> (type);
+                    f.style = static_cast<std::uint8_t> (style);
+                    f.prepare (rate);
+                    f.setCutoff (300.0f + 200.0f * static_cast<float> (type + style));
+                    f.setResonance (0.7f + 3.0f * static_cast<float> (style));
+                };
+                setUp (now);
+                setUp (before);
+                auto x = testSignal (frames, level, static_cast<unsigned> (11 * type + style));
+                x[40001] = std::numeric_limits<float>::quiet_NaN();
+
+                // Cutoff and resonance glides, a change of type and style (crossfade), a reset.
+                const std::vector<int> changes { 5000, 15000, 15100, 30000, 45000 };
+                auto change = [&] (int i) {
+                    auto apply = [&] (auto& f) {
+                        if (i == 5000) { f.setCutoff (4000.0f); f.setResonance (12.0f); }
+                        if (i == 15000) { f.type = static_cast<std::uint8_t> ((type + 1) % 4); f.style = static_cast<std::uint8_t> ((style + 2) % 5); }
+                        if (i == 15100) { f.style = static_cast<std::uint8_t> (style); }
+                        if (i == 30000) { f.setCutoff (80.0f); f.setResonance (0.3f); }
+                        if (i == 45000) { f.reset(); }
+                    };
+                    apply (now);
+                    apply (before);
+                };
+                Difference d;
+                run (frames, changes, change, [&] (int i) {
+                    d.add (now.processSample (x[static_cast<std::size_t> (i)]), before.processSample (x[static_cast<std::size_t> (i)]), i);
+                });
+                EXPECT_LE (d.worst, bound) << "level " << level << " type " << type << " style " << style << " at sample " << d.at;
+            }
+}
+
+TEST (FasterForms, DriveStageMatchesTheFormerDrive)
+{
+    constexpr int frames = 60000;
+    for (const float level : { 0.05f, 0.8f, 3.0f })
+        for (int style = 0; style <= 5; ++style)
+            for (const float driveAmount : { 0.03f, 1.5f, 5.0f })
+            {
+                zem::dsp::DriveStage now;
+                ref::DriveStage before;
+                auto setUp = [&] (auto& s) {
+                    s.style = static_cast<std::uint8_t> (style);
+                    s.prepare (rate);
+                    s.setDrive (driveAmount);
+                    s.setMix (0.8f);
+                    s.setLevel (1.2f);
+                };
+                setUp (now);
+                setUp (before);
+                auto x = testSignal (frames, level, static_cast<unsigned> (7 * style) + 3u);
+                x[50001] = std::numeric_limits<float>::infinity();
+
+                const std::vector<int> changes { 8000, 20000, 20050, 36000, 44000 };
+                auto change = [&] (int i) {
+                    auto apply = [&] (auto& s) {
+                        if (i == 8000) { s.setDrive (std::min (5.0f, driveAmount * 2.0f)); s.setMix (1.0f); s.setLevel (0.5f); }
+                        if (i == 20000) s.style = static_cast<std::uint8_t> ((style + 2) % 6);
+                        if (i == 20050) s.style = static_cast<std::uint8_t> (style);
+                        if (i == 36000) { s.setDrive (0.0f); }
+                        if (i == 44000) { s.reset(); s.setDrive (driveAmount); }
+                    };
+                    apply (now);
+                    apply (before);
+                };
+                Difference d;
+                run (frames, changes, change, [&] (int i) {
+                    d.add (now.processSample (x[static_cast<std::size_t> (i)]), before.processSample (x[static_cast<std::size_t> (i)]), i);
+                });
+                EXPECT_LE (d.worst, bound) << "level " << level << " style " << style << " drive " << driveAmount << " at sample " << d.at;
+            }
+}
+
+//==============================================================================
+TEST (FasterForms, AnalogDelayMatchesTheFormerDelay)
+{
+    struct Case { float feedback, warmth, wobble; bool freeze; };
+    for (const auto c : { Case { 0.6f, 0.55f, 0.35f, false }, Case { 1.1f, 1.0f, 1.0f, false }, Case { 0.2f, 0.0f, 0.0f, true } })
+    {
+        auto now = std::make_unique<zem::dsp::AnalogDelay>();
+        auto before = std::make_unique<ref::AnalogDelay>();
+        auto setUp = [&] (auto& a) {
+            a.prepare (rate);
+            a.setMix (1.0f);
+            a.setFeedback (c.feedback);
+            a.setWarmth (c.warmth);
+            a.setWobble (c.wobble);
+            a.setEnabled (true);
+        };
+        setUp (*now);
+        setUp (*before);
+        auto x = testSignal (4 * 48000, 0.7f, 5u);
+        auto y = x;
+        Difference d;
+        for (int start = 0; start < static_cast<int> (x.size()); start += 128)
+        {
+            if (start == 48000)
+            {
+                now->setFreeze (c.freeze);
+                before->setFreeze (c.freeze);
+            }
+            now->process (x.data() + start, nullptr, 128);
+            before->process (y.data() + start, nullptr, 128);
+        }
+        for (std::size_t i = 0; i < x.size(); ++i)
+            d.add (x[i], y[i], static_cast<int> (i));
+        EXPECT_LE (d.worst, bound) << "feedback " << c.feedback << " at sample " << d.at;
+    }
+}
+
+//==============================================================================
+namespace
+{
+struct BusCase
+{
+    const char* name;
+    std::function<void (zem::dsp::MasterBusProcessor&)> now;
+    std::function<void (ref::MasterBusProcessor&)> before;
+};
+
+template <typename Bus>
+void applyStartUpSection (Bus& b)
+{
+    // What the main view starts the master bus with.
+    b.setBassMono (false);
+    b.setMultiband (true);
+    b.setSaturationEnabled (true);
+    b.setSaturationModel (1);
+    b.setAutoGain (true);
+    b.setGlueEnabled (false);
+}
+
+template <typename Bus>
+void applyEverything (Bus& b, std::uint8_t model)
+{
+    b.setBassMono (true);
+    b.setMultiband (true);
+    b.setGlueEnabled (true);
+    b.setGlueMakeup (3.0f);
+    b.setSaturationEnabled (true);
+    b.setSaturationModel (model);
+    b.setSaturationDrive (12.0f);
+    b.setAutoGain (true);
+    b.setWidth (1.6f);
+    b.setBandGain (1, 4.0f);
+}
+} // namespace
+
+TEST (FasterForms, MasterBusMatchesTheFormerProcessor)
+{
+    const std::vector<BusCase> cases {
+        { "constructed defaults", [] (auto&) {}, [] (auto&) {} },
+        { "start-up section", [] (auto& b) { applyStartUpSection (b); }, [] (auto& b) { applyStartUpSection (b); } },
+        { "everything, console", [] (auto& b) { applyEverything (b, 0); }, [] (auto& b) { applyEverything (b, 0); } },
+        { "everything, tape", [] (auto& b) { applyEverything (b, 1); }, [] (auto& b) { applyEverything (b, 1); } },
+        { "everything, tube", [] (auto& b) { applyEverything (b, 2); }, [] (auto& b) { applyEverything (b, 2); } },
+    };
+    for (const auto& c : cases)
+        for (const bool stereo : { false, true })
+        {
+            auto now = std::make_unique<zem::dsp::MasterBusProcessor>();
+            auto before = std::make_unique<ref::MasterBusProcessor>();
+            c.now (*now);
+            c.before (*before);
+            now->prepare (rate);
+            before->prepare (rate);
+
+            const int frames = 3 * 48000;
+            auto left = testSignal (frames, 0.9f, 21u);
+            auto right = testSignal (frames, 0.6f, 22u);
+            auto leftBefore = left, rightBefore = right;
+            for (int start = 0; start < frames; start += 128)
+            {
+                if (start == 96000)
+                {
+                    // A glide of the saturation and output while the signal runs.
+                    now->setSaturationDrive (16.0f);
+                    before->setSaturationDrive (16.0f);
+                    now->setOutputGain (-3.0f);
+                    before->setOutputGain (-3.0f);
+                }
+                const int n = std::min (128, frames - start);
+                now->process (left.data() + start, stereo ? right.data() + start : nullptr, n);
+                before->process (leftBefore.data() + start, stereo ? rightBefore.data() + start : nullptr, n);
+            }
+            Difference d;
+            for (std::size_t i = 0; i < left.size(); ++i)
+            {
+                d.add (left[i], leftBefore[i], static_cast<int> (i));
+                if (stereo)
+                    d.add (right[i], rightBefore[i], static_cast<int> (i));
+            }
+            EXPECT_LE (d.worst, bound) << c.name << (stereo ? ", stereo" : ", mono") << " at sample " << d.at;
+        }
+}

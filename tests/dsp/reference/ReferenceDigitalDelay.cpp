@@ -1,0 +1,240 @@
+// The former dsp/DigitalDelay.cpp, unchanged but for its namespace and includes: the
+// reference that the equivalence tests hold the faster forms against.
+
+#include "tests/dsp/reference/ReferenceDigitalDelay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zem::dsp::reference
+{
+
+namespace
+{
+constexpr float pi = 3.14159265358979f;
+constexpr float smoothingSeconds = 0.008f;
+constexpr float fadeSeconds = 0.03f;
+constexpr float runawayLevel = 8.0f;
+constexpr float denormalFloor = 1.0e-20f;
+
+constexpr std::array<float, DigitalDelay::numDivisions> divisionBeats { 0.25f, 1.0f / 3.0f, 0.5f, 2.0f / 3.0f,
+                                                                        0.75f, 1.0f, 1.5f, 2.0f };
+
+float towards (float value, float target, float step) noexcept
+{
+    if (std::abs (target - value) <= step)
+        return target;
+    return value < target ? value + step : value - step;
+}
+} // namespace
+
+void DigitalDelay::setEnabled (bool on) noexcept
+{
+    if (on && ! enabled && enableGain <= 0.0f)
+    {
+        clearLines();
+        primed = false;
+    }
+    enabled = on;
+}
+
+void DigitalDelay::setTime (float seconds) noexcept
+{
+    if (std::isfinite (seconds))
+        timeSeconds = std::clamp (seconds, minTimeSeconds, maxTimeSeconds);
+    dirty = true;
+}
+
+void DigitalDelay::setFeedback (float amount) noexcept
+{
+    if (std::isfinite (amount))
+        feedback = std::clamp (amount, 0.0f, maxFeedback);
+    dirty = true;
+}
+
+void DigitalDelay::setTone (float hz) noexcept
+{
+    if (std::isfinite (hz))
+        toneHz = std::clamp (hz, minToneHz, maxToneHz);
+    dirty = true;
+}
+
+void DigitalDelay::setMix (float amount) noexcept
+{
+    if (std::isfinite (amount))
+        mix = std::clamp (amount, 0.0f, 1.0f);
+    dirty = true;
+}
+
+void DigitalDelay::setPingPong (bool on) noexcept
+{
+    pingPong = on;
+    dirty = true;
+}
+
+float DigitalDelay::syncedTime (int division, float bpm) noexcept
+{
+    const auto index = std::clamp (division, 0, numDivisions - 1);
+    // A tempo that is not a number would otherwise give a non-number time.
+    const auto tempo = (std::isfinite (bpm) && bpm > 1.0f) ? bpm : 120.0f;
+    return std::clamp (divisionBeats[(size_t) index] * 60.0f / tempo, minTimeSeconds, maxTimeSeconds);
+}
+
+void DigitalDelay::prepare (float newSampleRate) noexcept
+{
+    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0f) ? newSampleRate : 48000.0f;
+    for (auto* s : { &feedbackSmoother, &toneSmoother, &drySmoother, &wetSmoother, &pingPongSmoother })
+        s->setTimeConstant (smoothingSeconds, sampleRate);
+    crossfadeStep = 1.0f / (fadeSeconds * sampleRate);
+    enableStep = crossfadeStep;
+    dirty = true;
+    reset();
+}
+
+void DigitalDelay::reset() noexcept
+{
+    clearLines();
+    applySettings();
+    for (auto* s : { &feedbackSmoother, &toneSmoother, &drySmoother, &wetSmoother, &pingPongSmoother })
+        s->snapTo (s->target);
+    readDelay = previousReadDelay = delaySamplesFor (timeSeconds);
+    pendingDelay = -1.0f;
+    crossfadePosition = 1.0f;
+    enableGain = enabled ? 1.0f : 0.0f;
+    primed = true;
+}
+
+float DigitalDelay::delaySamplesFor (float seconds) const noexcept
+{
+    return std::min (seconds * sampleRate, maxDelaySamples);
+}
+
+void DigitalDelay::applySettings() noexcept
+{
+    dirty = false;
+    feedbackSmoother.target = feedback;
+    toneSmoother.target = 1.0f - std::exp (-2.0f * pi * std::min (toneHz, 0.45f * sampleRate) / sampleRate);
+    drySmoother.target = std::min (1.0f, 2.0f * (1.0f - mix));
+    wetSmoother.target = std::min (1.0f, 2.0f * mix);
+    pingPongSmoother.target = pingPong ? 1.0f : 0.0f;
+
+    const auto d = delaySamplesFor (timeSeconds);
+    if (d == readDelay)
+    {
+        pendingDelay = -1.0f;
+        return;
+    }
+    if (crossfadePosition >= 1.0f)
+    {
+        previousReadDelay = readDelay;
+        readDelay = d;
+        crossfadePosition = 0.0f;
+        pendingDelay = -1.0f;
+    }
+    else
+    {
+        pendingDelay = d;
+    }
+}
+
+void DigitalDelay::clearLines() noexcept
+{
+    leftLine.samples.fill (0.0f);
+    rightLine.samples.fill (0.0f);
+    leftLine.writeIndex = rightLine.writeIndex = 0;
+    leftTone = rightTone = 0.0f;
+}
+
+void DigitalDelay::write (Line& line, float value) noexcept
+{
+    line.samples[(size_t) line.writeIndex] = value;
+    if (++line.writeIndex >= lineLength)
+        line.writeIndex = 0;
+}
+
+void DigitalDelay::process (float* left, float* right, int count) noexcept
+{
+    if (left == nullptr || (! enabled && enableGain <= 0.0f))
+        return;
+
+    if (dirty)
+        applySettings();
+    if (! primed)
+    {
+        for (auto* s : { &feedbackSmoother, &toneSmoother, &drySmoother, &wetSmoother, &pingPongSmoother })
+            s->snapTo (s->target);
+        previousReadDelay = readDelay;
+        crossfadePosition = 1.0f;
+        primed = true;
+    }
+
+    const auto readLine = [] (const Line& line, float delay) noexcept {
+        return readCubic (line.samples.data(), lineLength, line.writeIndex, delay, maxReadDelay);
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        enableGain = towards (enableGain, enabled ? 1.0f : 0.0f, enableStep);
+
+        const auto fb = feedbackSmoother.next();
+        const auto tc = toneSmoother.next();
+        const auto dry = drySmoother.next();
+        const auto wet = wetSmoother.next();
+        const auto pp = pingPongSmoother.next();
+
+        float delayedL, delayedR;
+        if (crossfadePosition < 1.0f)
+        {
+            crossfadePosition = std::min (1.0f, crossfadePosition + crossfadeStep);
+            const auto w = 0.5f - 0.5f * std::cos (pi * crossfadePosition);
+            delayedL = readLine (leftLine, readDelay) * w + readLine (leftLine, previousReadDelay) * (1.0f - w);
+            delayedR = readLine (rightLine, readDelay) * w + readLine (rightLine, previousReadDelay) * (1.0f - w);
+        }
+        else
+        {
+            delayedL = readLine (leftLine, readDelay);
+            delayedR = readLine (rightLine, readDelay);
+        }
+        if (crossfadePosition >= 1.0f && pendingDelay >= 0.0f)
+        {
+            previousReadDelay = readDelay;
+            readDelay = pendingDelay;
+            pendingDelay = -1.0f;
+            crossfadePosition = 0.0f;
+        }
+
+        leftTone += (delayedL - leftTone) * tc;
+        rightTone += (delayedR - rightTone) * tc;
+        if (std::abs (leftTone) < denormalFloor)
+            leftTone = 0.0f;
+        if (std::abs (rightTone) < denormalFloor)
+            rightTone = 0.0f;
+
+        const auto inL = left[i];
+        const auto inR = right != nullptr ? right[i] : inL;
+        const auto mono = 0.5f * (inL + inR);
+
+        write (leftLine, ((1.0f - pp) * inL + pp * mono) * enableGain + fb * ((1.0f - pp) * leftTone + pp * rightTone));
+        write (rightLine, (1.0f - pp) * inR * enableGain + fb * ((1.0f - pp) * rightTone + pp * leftTone));
+
+        const auto dryG = 1.0f + (dry - 1.0f) * enableGain;
+        const auto wetG = wet * enableGain;
+        if (right != nullptr)
+        {
+            left[i] = inL * dryG + leftTone * wetG;
+            right[i] = inR * dryG + rightTone * wetG;
+        }
+        else
+        {
+            left[i] = inL * dryG + 0.5f * (leftTone + rightTone) * wetG;
+        }
+    }
+
+    if (! std::isfinite (leftTone + rightTone) || std::abs (leftTone) > runawayLevel
+        || std::abs (rightTone) > runawayLevel)
+        clearLines();
+    if (! enabled && enableGain <= 0.0f)
+        clearLines();
+}
+
+} // namespace zem::dsp::reference

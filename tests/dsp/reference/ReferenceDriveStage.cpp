@@ -1,0 +1,192 @@
+// The former dsp/DriveStage.cpp, unchanged but for its namespace and includes: the
+// reference that the equivalence tests hold the faster forms against.
+
+#include "tests/dsp/reference/ReferenceDriveStage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace zem::dsp::reference
+{
+namespace
+{
+/** Asymmetric overdrive curve: 0 at 0, towards -1 below and about 0.670 above. */
+float asymmetric (float t) noexcept
+{
+    constexpr float tanhOffset = 0.19737532f; // tanh (0.2)
+    return (std::tanh (t + 0.2f) - tanhOffset) / (1.0f + tanhOffset);
+}
+
+constexpr float dcBlockerPole = 0.9974f; // fixed, whatever the rate
+constexpr int maxFolds = 12;
+} // namespace
+
+void DriveStage::prepare (float sampleRate) noexcept
+{
+    if (std::isfinite (sampleRate))
+        rate = std::max (1.0f, sampleRate);
+    smoothingCoefficient = 1.0f - std::exp (-1.0f / (0.003f * rate));
+    crossfadeStep = 1.0f / (0.005f * rate);
+    reset();
+}
+
+void DriveStage::reset() noexcept
+{
+    heldOutput = 0.0f;
+    noiseState = noiseSeed;
+    holdCounter = 0;
+    previousInput = 0.0f;
+    dcInput = dcOutput = 0.0f;
+    toneState = 0.0f;
+    driveOfToneCoefficient = -1.0f;
+    drive = driveTargetValue;
+    mix = mixTargetValue;
+    level = levelTargetValue;
+    running = false;
+    activeStyle = style;
+    crossfade = 0.0f;
+}
+
+void DriveStage::setDrive (float value) noexcept
+{
+    if (! std::isfinite (value))
+        return;
+    driveTargetValue = std::clamp (value, 0.0f, maxDrive);
+    if (! running)
+        drive = driveTargetValue;
+}
+
+void DriveStage::setMix (float value) noexcept
+{
+    if (! std::isfinite (value))
+        return;
+    mixTargetValue = std::clamp (value, 0.0f, 1.0f);
+    if (! running)
+        mix = mixTargetValue;
+}
+
+void DriveStage::setLevel (float value) noexcept
+{
+    if (! std::isfinite (value))
+        return;
+    levelTargetValue = std::clamp (value, 0.0f, maxLevel);
+    if (! running)
+        level = levelTargetValue;
+}
+
+float DriveStage::overdrive (float u) noexcept
+{
+    if (std::abs (drive - driveOfToneCoefficient) > 0.01f)
+    {
+        driveOfToneCoefficient = drive;
+        const float fc = std::min (0.45f * rate, 12000.0f - 1400.0f * drive);
+        toneCoefficient = 1.0f - std::exp (-2.0f * std::numbers::pi_v<float> * fc / rate);
+    }
+    const float m = 0.5f * (u + previousInput);
+    previousInput = u;
+    const float y = 0.5f * (asymmetric (m) + asymmetric (u));
+    const float z = y - dcInput + dcBlockerPole * dcOutput;
+    dcInput = y;
+    dcOutput = z;
+    toneState += toneCoefficient * (z - toneState);
+
+    // A pre-gain overflow (inputs near the float limit) must not lock the DC blocker
+    // and tone filter on NaN: start them again from silence.
+    if (! std::isfinite (toneState) || ! std::isfinite (dcOutput))
+    {
+        previousInput = dcInput = dcOutput = toneState = 0.0f;
+        return 0.0f;
+    }
+    return toneState;
+}
+
+float DriveStage::bitcrush (float u) noexcept
+{
+    const int bits = std::clamp (16 - static_cast<int> (1.5f * drive), 2, 16);
+    const float q = 2.0f / static_cast<float> (1 << (bits - 1));
+    const float r = std::round (u / q) * q;
+    holdCounter = (holdCounter + 1) % holdPeriod;
+    if (holdCounter == 0)
+    {
+        noiseState = noiseState * 1664525u + 1013904223u;
+        heldOutput = r + (static_cast<float> (noiseState >> 8) / 16777216.0f - 0.5f) * q;
+        if (! std::isfinite (heldOutput))
+            heldOutput = 0.0f;
+    }
+    return heldOutput;
+}
+
+float DriveStage::shape (std::uint8_t shapeStyle, float x) noexcept
+{
+    const float u = shapeStyle == 2 ? x * (1.0f + 1.6f * drive * drive) : x * (1.0f + 4.0f * drive);
+    switch (shapeStyle)
+    {
+        case 0: return std::tanh (u);
+        case 1: return std::clamp (u, -1.0f, 1.0f);
+        case 2: return overdrive (u);
+        case 3:
+        {
+            float v = u;
+            for (int i = 0; i < maxFolds && (v > 1.0f || v < -1.0f); ++i)
+            {
+                if (v > 1.0f)
+                    v = 2.0f - v;
+                if (v < -1.0f)
+                    v = -2.0f - v;
+            }
+            return std::clamp (v, -1.0f, 1.0f); // still outside after 12 folds: clipped
+        }
+        case 4: return bitcrush (u);
+        default: return u;
+    }
+}
+
+float DriveStage::processSample (float x) noexcept
+{
+    if (! std::isfinite (x))
+        x = 0.0f;
+
+    const bool first = ! running;
+    running = true;
+
+    drive += (driveTargetValue - drive) * smoothingCoefficient;
+    mix += (mixTargetValue - mix) * smoothingCoefficient;
+    level += (levelTargetValue - level) * smoothingCoefficient;
+
+    if (first)
+    {
+        activeStyle = style;
+        crossfade = 0.0f;
+    }
+    else if (style != activeStyle)
+    {
+        previousStyle = activeStyle;
+        activeStyle = style;
+        crossfade = 1.0f;
+        if (style == 2)
+        {
+            // Seed the overdrive's half-sample average so it does not start with a jump.
+            previousInput = x * (1.0f + 1.6f * drive * drive);
+            dcInput = dcOutput = toneState = 0.0f;
+        }
+    }
+
+    if (drive <= 0.0f || mix <= 0.0f)
+    {
+        crossfade = 0.0f;
+        return x * level;
+    }
+
+    const float wet = mix * std::min (1.0f, 20.0f * drive); // fades in over drives 0..0.05
+
+    float s = shape (activeStyle, x);
+    if (crossfade > 0.0f)
+    {
+        s += (shape (previousStyle, x) - s) * crossfade;
+        crossfade = std::max (0.0f, crossfade - crossfadeStep);
+    }
+    return (x + (s - x) * wet) * level;
+}
+
+} // namespace zem::dsp::reference

@@ -1,0 +1,349 @@
+// The former dsp/PlateReverb.cpp, unchanged but for its namespace and includes: the
+// reference that the equivalence tests hold the faster forms against.
+
+#include "tests/dsp/reference/ReferencePlateReverb.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zem::dsp::reference
+{
+
+namespace
+{
+constexpr float twoPi = 6.28318530717959f;
+constexpr float fadeSeconds = 0.03f;
+constexpr float fastSeconds = 0.005f, slowSeconds = 0.12f;
+constexpr float modulationHz = 0.8f;
+constexpr float maxScaleStep = 0.000017965416f; // size-scale change per sample
+constexpr float maxPreDelayStep = 0.08f;        // pre-delay samples per sample
+constexpr float maxPreDelaySamples = 24002.0f;
+constexpr float denormalFloor = 1.0e-20f;
+constexpr float settleTolerance = 1.0e-6f;
+constexpr float wetScale = 0.6f;
+constexpr float halfTankLength = 10794.5f; // half the eight tank lengths at the reference rate
+
+// Dattorro's lengths at 29,761 Hz, in segment order: four input diffusers,
+// then left (modulated all-pass, delay 1, all-pass 2, delay 2) and right.
+constexpr std::array<int, PlateReverb::numSegments> dattorroLengths { 142, 107, 379, 277, 672, 4453,
+                                                                      1800, 3720, 908, 4217, 2656, 3163 };
+enum Seg : int { diffuser1, diffuser2, diffuser3, diffuser4, leftModAp, leftDelay1, leftAp2, leftDelay2,
+                 rightModAp, rightDelay1, rightAp2, rightDelay2 };
+
+// Each segment holds its delay plus the modulation excursion at the largest scale.
+constexpr int segmentSpan (int n)
+{
+    return (int) ((double) (n + 16) * 4.838547) + 4;
+}
+
+constexpr int totalMemory()
+{
+    int total = PlateReverb::preDelayLength;
+    for (auto n : dattorroLengths)
+        total += segmentSpan (n);
+    return total;
+}
+static_assert (totalMemory() == PlateReverb::memoryLength);
+
+struct Tap
+{
+    int segment;
+    float length; // at the reference rate
+    float sign;
+};
+
+constexpr std::array<Tap, 7> leftTaps { { { rightDelay1, 266.0f, 1.0f }, { rightDelay1, 2974.0f, 1.0f },
+                                          { rightAp2, 1913.0f, -1.0f }, { rightDelay2, 1996.0f, 1.0f },
+                                          { leftDelay1, 1990.0f, -1.0f }, { leftAp2, 187.0f, -1.0f },
+                                          { leftDelay2, 1066.0f, -1.0f } } };
+constexpr std::array<Tap, 7> rightTaps { { { leftDelay1, 353.0f, 1.0f }, { leftDelay1, 3627.0f, 1.0f },
+                                           { leftAp2, 1228.0f, -1.0f }, { leftDelay2, 2673.0f, 1.0f },
+                                           { rightDelay1, 2111.0f, -1.0f }, { rightAp2, 335.0f, -1.0f },
+                                           { rightDelay2, 121.0f, -1.0f } } };
+
+float flush (float v) noexcept
+{
+    return std::abs (v) < denormalFloor ? 0.0f : v;
+}
+
+void smoothFast (float& v, float target, float coefficient) noexcept
+{
+    v += (target - v) * coefficient;
+    if (std::abs (target - v) < settleTolerance)
+        v = target;
+}
+
+void smoothSlewed (float& v, float target, float coefficient, float maxStep) noexcept
+{
+    v += std::clamp ((target - v) * coefficient, -maxStep, maxStep);
+    if (std::abs (target - v) < settleTolerance)
+        v = target;
+}
+} // namespace
+
+std::unique_ptr<PlateReverb> PlateReverb::create()
+{
+    return std::make_unique<PlateReverb>();
+}
+
+void PlateReverb::setEnabled (bool on) noexcept
+{
+    enabled = on;
+}
+
+void PlateReverb::setMix (float amount) noexcept
+{
+    if (std::isfinite (amount))
+        mix = std::clamp (amount, 0.0f, 1.0f);
+    dirty = true;
+}
+
+void PlateReverb::setDecay (float seconds) noexcept
+{
+    if (std::isfinite (seconds))
+        decaySeconds = std::clamp (seconds, 0.3f, 20.0f);
+    dirty = true;
+}
+
+void PlateReverb::setSize (float amount) noexcept
+{
+    if (std::isfinite (amount))
+        size = std::clamp (amount, 0.0f, 1.0f);
+    dirty = true;
+}
+
+void PlateReverb::setPreDelay (float ms) noexcept
+{
+    if (std::isfinite (ms))
+        preDelayMs = std::clamp (ms, 0.0f, 250.0f);
+    dirty = true;
+}
+
+void PlateReverb::setDamping (float hz) noexcept
+{
+    if (std::isfinite (hz))
+        dampingHz = std::clamp (hz, 1000.0f, 20000.0f);
+    dirty = true;
+}
+
+void PlateReverb::setLowCut (float hz) noexcept
+{
+    if (std::isfinite (hz))
+        lowCutHz = std::clamp (hz, 20.0f, 1000.0f);
+    dirty = true;
+}
+
+int PlateReverb::getSegmentLength (int segment) const noexcept
+{
+    return segment >= 0 && segment < numSegments ? segments[(size_t) segment].length : 0;
+}
+
+void PlateReverb::prepare (float newSampleRate) noexcept
+{
+    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0f) ? newSampleRate : 48000.0f;
+    preDelayLine = { 0, preDelayLength, 0 };
+    int start = preDelayLength;
+    for (size_t i = 0; i < segments.size(); ++i)
+    {
+        const auto length = segmentSpan (dattorroLengths[i]);
+        segments[i] = { start, length, 0 };
+        start += length;
+    }
+    fastCoefficient = 1.0f - std::exp (-1.0f / (fastSeconds * sampleRate));
+    slowCoefficient = 1.0f - std::exp (-1.0f / (slowSeconds * sampleRate));
+    enableStep = 1.0f / (fadeSeconds * sampleRate);
+    modIncrement = twoPi * modulationHz / sampleRate;
+    dirty = true;
+    reset();
+}
+
+void PlateReverb::reset() noexcept
+{
+    clear();
+    computeTargets();
+    smoothed = targets;
+    enableGain = enabled ? 1.0f : 0.0f;
+    primed = true;
+}
+
+void PlateReverb::computeTargets() noexcept
+{
+    dirty = false;
+    targets.dryGain = std::min (1.0f, 2.0f * (1.0f - mix));
+    targets.wetGain = wetScale * std::min (1.0f, 2.0f * mix);
+    const auto scale = std::min ((0.25f + 1.25f * size) * sampleRate / referenceRate, maxScale);
+    targets.sizeScale = scale;
+    const auto halfTankSeconds = halfTankLength * scale / sampleRate;
+    targets.tankGain = std::min (0.99f, std::pow (10.0f, -1.5f * halfTankSeconds / decaySeconds));
+    targets.preDelaySamples = std::min (maxPreDelaySamples, preDelayMs * 0.001f * sampleRate);
+    targets.dampingCoefficient = std::exp (-twoPi * std::min (dampingHz, 0.45f * sampleRate) / sampleRate);
+    targets.lowCutCoefficient = std::exp (-twoPi * lowCutHz / sampleRate);
+}
+
+void PlateReverb::clear() noexcept
+{
+    memory.fill (0.0f);
+    for (auto& s : segments)
+        s.position = 0;
+    preDelayLine.position = 0;
+    lowCutIn = lowCutOut = 0.0f;
+    leftDamp = rightDamp = 0.0f;
+    leftTankOut = rightTankOut = 0.0f;
+    modPhase = 0.0f;
+}
+
+inline void PlateReverb::write (Segment& s, float value) noexcept
+{
+    memory[(size_t) (s.start + s.position)] = value;
+    if (++s.position >= s.length)
+        s.position = 0;
+}
+
+inline float PlateReverb::read (const Segment& s, float delaySamples) const noexcept
+{
+    // Written so that a delay that is not a number reads at 0.
+    const auto limit = (float) (s.length - 3);
+    const auto x = delaySamples > 0.0f ? (delaySamples < limit ? delaySamples : limit) : 0.0f;
+    const auto whole = (int) x;
+    const auto f = x - (float) whole;
+    auto a = s.position - whole - 1;
+    if (a < 0)
+        a += s.length;
+    auto b = a - 1;
+    if (b < 0)
+        b += s.length;
+    const auto va = memory[(size_t) (s.start + a)];
+    const auto vb = memory[(size_t) (s.start + b)];
+    return va + (vb - va) * f;
+}
+
+inline float PlateReverb::allPass (Segment& s, float input, float delaySamples, float g) noexcept
+{
+    const auto z = read (s, delaySamples - 1.0f);
+    const auto w = flush (input + g * z);
+    write (s, w);
+    return z - g * w;
+}
+
+void PlateReverb::smooth() noexcept
+{
+    smoothFast (smoothed.dryGain, targets.dryGain, fastCoefficient);
+    smoothFast (smoothed.wetGain, targets.wetGain, fastCoefficient);
+    smoothFast (smoothed.tankGain, targets.tankGain, fastCoefficient);
+    smoothFast (smoothed.dampingCoefficient, targets.dampingCoefficient, fastCoefficient);
+    smoothFast (smoothed.lowCutCoefficient, targets.lowCutCoefficient, fastCoefficient);
+    smoothSlewed (smoothed.sizeScale, targets.sizeScale, slowCoefficient, maxScaleStep);
+    smoothSlewed (smoothed.preDelaySamples, targets.preDelaySamples, slowCoefficient, maxPreDelayStep);
+}
+
+void PlateReverb::tankStep (float x, float& outLeft, float& outRight) noexcept
+{
+    const auto s = smoothed.sizeScale;
+    const auto g = smoothed.tankGain;
+    const auto p = smoothed.dampingCoefficient;
+
+    lowCutOut = flush (smoothed.lowCutCoefficient * (lowCutOut + x - lowCutIn));
+    lowCutIn = x;
+
+    write (preDelayLine, lowCutOut);
+    auto v = read (preDelayLine, smoothed.preDelaySamples);
+
+    v = allPass (segments[diffuser1], v, 142.0f * s, 0.75f);
+    v = allPass (segments[diffuser2], v, 107.0f * s, 0.75f);
+    v = allPass (segments[diffuser3], v, 379.0f * s, 0.625f);
+    v = allPass (segments[diffuser4], v, 277.0f * s, 0.625f);
+
+    modPhase += modIncrement;
+    if (modPhase >= twoPi)
+        modPhase -= twoPi;
+    const auto excursion = 16.0f * s;
+    const auto diffusion2 = std::clamp (g + 0.15f, 0.25f, 0.5f);
+
+    auto u = v + rightTankOut;
+    u = allPass (segments[leftModAp], u, 672.0f * s + excursion * (1.0f + std::sin (modPhase)), -0.7f);
+    write (segments[leftDelay1], u);
+    leftDamp = flush ((1.0f - p) * read (segments[leftDelay1], 4453.0f * s) + p * leftDamp);
+    u = allPass (segments[leftAp2], leftDamp * g, 1800.0f * s, diffusion2);
+    write (segments[leftDelay2], u);
+    const auto newLeft = flush (read (segments[leftDelay2], 3720.0f * s) * g);
+
+    u = v + leftTankOut;
+    u = allPass (segments[rightModAp], u, 908.0f * s + excursion * (1.0f + std::cos (modPhase)), -0.7f);
+    write (segments[rightDelay1], u);
+    rightDamp = flush ((1.0f - p) * read (segments[rightDelay1], 4217.0f * s) + p * rightDamp);
+    u = allPass (segments[rightAp2], rightDamp * g, 2656.0f * s, diffusion2);
+    write (segments[rightDelay2], u);
+    const auto newRight = flush (read (segments[rightDelay2], 3163.0f * s) * g);
+
+    leftTankOut = newLeft;
+    rightTankOut = newRight;
+
+    outLeft = 0.0f;
+    for (const auto& tap : leftTaps)
+        outLeft += tap.sign * read (segments[(size_t) tap.segment], tap.length * s);
+    outRight = 0.0f;
+    for (const auto& tap : rightTaps)
+        outRight += tap.sign * read (segments[(size_t) tap.segment], tap.length * s);
+}
+
+void PlateReverb::process (float* left, float* right, int count) noexcept
+{
+    if (left == nullptr || (! enabled && enableGain <= 0.0f))
+        return;
+
+    if (dirty)
+        computeTargets();
+    if (! primed)
+    {
+        smoothed = targets;
+        primed = true;
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        smooth();
+        const auto target = enabled ? 1.0f : 0.0f;
+        enableGain = std::abs (target - enableGain) <= enableStep ? target
+                                                                 : enableGain + (target > enableGain ? enableStep : -enableStep);
+        const auto inL = left[i];
+        const auto inR = right != nullptr ? right[i] : inL;
+        float tankL, tankR;
+        tankStep (0.5f * (inL + inR) * enableGain, tankL, tankR);
+        const auto dryG = 1.0f + (smoothed.dryGain - 1.0f) * enableGain;
+        const auto wetG = smoothed.wetGain * enableGain;
+        if (right != nullptr)
+        {
+            left[i] = inL * dryG + tankL * wetG;
+            right[i] = inR * dryG + tankR * wetG;
+        }
+        else
+        {
+            left[i] = inL * dryG + 0.5f * (tankL + tankR) * wetG;
+        }
+    }
+
+    if (! std::isfinite (leftTankOut + rightTankOut + leftDamp + rightDamp + lowCutOut))
+        clear();
+    if (! enabled && enableGain <= 0.0f)
+        clear();
+}
+
+void PlateReverb::renderImpulse (float* left, float* right, int count) noexcept
+{
+    if (left == nullptr || right == nullptr || count <= 0)
+        return;
+    const auto wasEnabled = enabled;
+    enabled = true;
+    reset();
+    for (int i = 0; i < count; ++i)
+    {
+        float tankL, tankR;
+        tankStep (i == 0 ? 1.0f : 0.0f, tankL, tankR);
+        left[i] = wetScale * tankL;
+        right[i] = wetScale * tankR;
+    }
+    enabled = wasEnabled;
+    reset();
+}
+
+} // namespace zem::dsp::reference

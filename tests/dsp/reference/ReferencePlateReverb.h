@@ -1,0 +1,117 @@
+#pragma once
+
+// The former dsp/PlateReverb.h, unchanged but for its namespace and includes: the
+// reference that the equivalence tests hold the faster forms against.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace zem::dsp::reference
+{
+
+/** Stereo plate reverb on the figure-of-eight tank of Dattorro's plate
+    reverberator: a low cut and a pre-delay (up to 250 ms), four input
+    diffusers, then two cross-coupled tank halves (modulated all-pass, delay,
+    damping low-pass, all-pass, delay); each side sums seven tank taps. Delay
+    lengths and taps are Dattorro's at 29,761 Hz scaled by the size, so the
+    room grows with the size up to the largest scale, 4.838547 (size 1 at
+    96 kHz), for which the one sample memory is sized.
+
+    All memory is a member (about 535 kB): keep it on the heap, e.g. through
+    create(). Not synchronised: the engine's instance lives on the audio
+    thread, the reverb card's private instances each on one thread. */
+class PlateReverb
+{
+public:
+    static constexpr int numSegments = 12;
+    static constexpr int preDelayLength = 24004;
+    static constexpr int memoryLength = 133812;
+    static constexpr float maxScale = 4.838547f;
+    static constexpr float referenceRate = 29761.0f;
+
+    /** A newly allocated reverb with its defaults (disabled, 48 kHz until prepare). */
+    [[nodiscard]] static std::unique_ptr<PlateReverb> create();
+
+    /** Starts or stops the 30 ms fade; the block in which a fade-out ends clears the tank. */
+    void setEnabled (bool on) noexcept;
+    /** Wet share 0..1. The setters clamp, ignore a non-finite value and reach the signal at the next block. */
+    void setMix (float amount) noexcept;
+    /** Seconds for the tank to lose 60 dB, 0.3..20. */
+    void setDecay (float seconds) noexcept;
+    /** Room size 0..1 (scales every delay length). */
+    void setSize (float amount) noexcept;
+    /** Milliseconds, 0..250. */
+    void setPreDelay (float ms) noexcept;
+    /** Damping low-pass in Hz, 1000..20000. */
+    void setDamping (float hz) noexcept;
+    /** Input low cut in Hz, 20..1000. */
+    void setLowCut (float hz) noexcept;
+
+    [[nodiscard]] bool isEnabled() const noexcept      { return enabled; }
+    /** The on/off fade's level, 0..1: above 0 while switched on or still fading out. */
+    [[nodiscard]] float getEnableGain() const noexcept { return enableGain; }
+    /** Per-sample change of that level during the fade (30 ms at the prepared rate). */
+    [[nodiscard]] float getEnableStep() const noexcept { return enableStep; }
+    [[nodiscard]] float getMix() const noexcept        { return mix; }
+    [[nodiscard]] float getDecay() const noexcept      { return decaySeconds; }
+    [[nodiscard]] float getSize() const noexcept       { return size; }
+    [[nodiscard]] float getPreDelay() const noexcept   { return preDelayMs; }
+    [[nodiscard]] float getDamping() const noexcept    { return dampingHz; }
+    [[nodiscard]] float getLowCut() const noexcept     { return lowCutHz; }
+    [[nodiscard]] float getSampleRate() const noexcept { return sampleRate; }
+
+    /** The values the tank runs with (smoothed), and their targets. */
+    struct Values
+    {
+        float dryGain, wetGain, tankGain, sizeScale, preDelaySamples, dampingCoefficient, lowCutCoefficient;
+    };
+    [[nodiscard]] Values getTargets() const noexcept  { return targets; }
+    [[nodiscard]] Values getSmoothed() const noexcept { return smoothed; }
+    /** Samples segment i occupies in the sample memory. */
+    [[nodiscard]] int getSegmentLength (int segment) const noexcept;
+
+    /** Lays out the lines and sets the coefficients for the rate (48000 when not positive), then resets. */
+    void prepare (float newSampleRate) noexcept;
+    /** Clears memory and states and snaps the smoothed values to the settings. */
+    void reset() noexcept;
+    /** In place; a null right channel means mono (the left gets dry plus the mean of both tank sides). */
+    void process (float* left, float* right, int count) noexcept;
+    /** Response of the current settings to a unit impulse, 0.6 x each tank side, no dry part.
+        Needs both buffers and count > 0; leaves the reverb reset with its enabled flag restored. */
+    void renderImpulse (float* left, float* right, int count) noexcept;
+
+private:
+    struct Segment
+    {
+        int32_t start = 0, length = 1, position = 0;
+    };
+
+    void computeTargets() noexcept;
+    void clear() noexcept;
+    void smooth() noexcept;
+    void tankStep (float x, float& outLeft, float& outRight) noexcept;
+    void write (Segment& s, float value) noexcept;
+    [[nodiscard]] float read (const Segment& s, float delaySamples) const noexcept;
+    [[nodiscard]] float allPass (Segment& s, float input, float delaySamples, float g) noexcept;
+
+    std::array<float, memoryLength> memory {};
+    std::array<Segment, numSegments> segments {};
+    Segment preDelayLine {};
+    float sampleRate = 48000.0f;
+    bool enabled = false;
+    float mix = 0.25f, decaySeconds = 2.5f, size = 0.6f, preDelayMs = 20.0f, dampingHz = 7000.0f, lowCutHz = 120.0f;
+    Values targets { 1.0f, 0.5f, 0.7f, 1.0f, 0.0f, 0.5f, 0.99f };
+    Values smoothed { 1.0f, 0.5f, 0.7f, 1.0f, 0.0f, 0.5f, 0.99f };
+    float enableGain = 0.0f, enableStep = 0.0f;
+    float fastCoefficient = 0.01f, slowCoefficient = 0.001f;
+    bool primed = false;
+    bool dirty = true;
+    float lowCutIn = 0.0f, lowCutOut = 0.0f;
+    float leftDamp = 0.0f, rightDamp = 0.0f;
+    float leftTankOut = 0.0f, rightTankOut = 0.0f;
+    float modPhase = 0.0f;      // radians, 0..2 pi
+    float modIncrement = 0.0f;
+};
+
+} // namespace zem::dsp::reference

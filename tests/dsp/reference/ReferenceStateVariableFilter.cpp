@@ -1,0 +1,245 @@
+// The former dsp/StateVariableFilter.cpp, unchanged but for its namespace and includes: the
+// reference that the equivalence tests hold the faster forms against.
+
+#include "tests/dsp/reference/ReferenceStateVariableFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace zem::dsp::reference
+{
+namespace
+{
+constexpr float softLimitKnee = 0.85f;
+
+double shapeBand (std::uint8_t style, double v) noexcept
+{
+    switch (style)
+    {
+        case 0: return std::tanh (v);
+        case 1: return 0.85 * std::tanh (1.5 * v);
+        case 2: return std::clamp (v, -1.2, 1.2);
+        default:
+        {
+            const double a = std::abs (v);
+            return a <= 1.0 ? v : std::copysign (1.0 + std::tanh (a - 1.0), v);
+        }
+    }
+}
+
+float outputGain (std::uint8_t style, float resonance) noexcept
+{
+    switch (style)
+    {
+        case 2: return 1.0f + 0.3f * resonance;
+        case 3: return std::sqrt (1.0f + 0.15f * resonance);
+        default: return 1.0f;
+    }
+}
+} // namespace
+
+void StateVariableFilter::prepare (float sampleRate) noexcept
+{
+    if (std::isfinite (sampleRate))
+        rate = std::max (1.0f, sampleRate);
+    crossfadeStep = 1.0f / (0.005f * rate);
+    resonanceCoefficient = 1.0f - std::exp (-1.0f / (0.0015f * rate));
+    const float glideMs = std::max (0.0f, cutoffGlideMs);
+    cutoffCoefficient = glideMs > 1.5f ? 1.0f - std::exp (-1.0f / (glideMs * 0.001f * rate)) : resonanceCoefficient;
+    reset();
+}
+
+void StateVariableFilter::reset() noexcept
+{
+    low = band = high = 0.0;
+    s1a = s2a = s1b = s2b = 0.0;
+    cachedG = 0.0;
+    cachedK = 0.0;
+    cutoffOfCachedG = -1.0f;
+    resonanceOfCachedK = -1.0f;
+    activeType = type;
+    activeStyle = style;
+    crossfade = 0.0f;
+    running = false;
+}
+
+void StateVariableFilter::setCutoff (float hz) noexcept
+{
+    if (! std::isfinite (hz))
+        return;
+    float lo = 20.0f, hi = 0.45f * rate;
+    if (type == 1)
+    {
+        lo = 40.0f;
+        hi = 0.4f * rate;
+    }
+    else if (type == 2)
+    {
+        lo = 60.0f;
+        hi = 0.35f * rate;
+    }
+    // At very low rates the upper bound wins, keeping the cutoff below Nyquist.
+    cutoffTargetHz = std::min (std::max (hz, lo), hi);
+    if (! running)
+        cutoffHz = cutoffTargetHz;
+}
+
+void StateVariableFilter::setResonance (float q) noexcept
+{
+    if (! std::isfinite (q))
+        return;
+    resonanceTargetQ = std::clamp (q, minResonance, maxResonance);
+    if (! running)
+        resonanceQ = resonanceTargetQ;
+}
+
+StateVariableFilter::StageOut StateVariableFilter::runStage (double u, const StageCoefficients& c, double& s1, double& s2) noexcept
+{
+    const double d = u - s2;
+    const double bandOut = c.a1 * s1 + c.a2 * d;
+    const double lowOut = s2 + c.a2 * s1 + c.a3 * d;
+    s1 = 2.0 * bandOut - s1;
+    s2 = 2.0 * lowOut - s2;
+    return { lowOut, bandOut, u - c.k * bandOut - lowOut };
+}
+
+float StateVariableFilter::pairOutput (std::uint8_t pairType, std::uint8_t pairStyle, double x, const StageOut& one) const noexcept
+{
+    const StageOut out = isTwoStage (pairStyle) ? StageOut { low, band, high } : one;
+    double v = x;
+    switch (pairType)
+    {
+        case 0: v = out.low; break;
+        case 1: v = shapeBand (pairStyle, out.band); break;
+        case 2: v = out.high; break;
+        default: break;
+    }
+    return static_cast<float> (v) * outputGain (pairStyle, resonanceQ);
+}
+
+float StateVariableFilter::processSample (float x) noexcept
+{
+    const bool first = ! running;
+    running = true;
+
+    bool coefficientsMoved = false;
+    cutoffHz += (cutoffTargetHz - cutoffHz) * cutoffCoefficient;
+    if (std::abs (cutoffHz - cutoffOfCachedG) > 1.0e-5f * cutoffHz)
+    {
+        const double normalised = std::min (static_cast<double> (cutoffHz) / static_cast<double> (rate), 0.49);
+        cachedG = std::tan (std::numbers::pi * normalised);
+        cutoffOfCachedG = cutoffHz;
+        coefficientsMoved = true;
+    }
+    resonanceQ += (resonanceTargetQ - resonanceQ) * resonanceCoefficient;
+    if (std::abs (resonanceQ - resonanceOfCachedK) > 0.01f)
+    {
+        cachedK = 1.0 / std::max (static_cast<double> (resonanceQ), 0.001);
+        resonanceOfCachedK = resonanceQ;
+        coefficientsMoved = true;
+    }
+    if (coefficientsMoved)
+    {
+        // The stage gains depend on g and k only, so a settled filter skips the division too.
+        const double g = cachedG, k = cachedK;
+        const double a1 = 1.0 / (1.0 + g * (g + k));
+        const double a2 = g * a1;
+        stageCoefficients = { g, k, a1, a2, g * a2 };
+    }
+
+    // A NaN or infinite input would poison the integrators: start again from silence.
+    if (! std::isfinite (x))
+    {
+        reset();
+        return 0.0f;
+    }
+
+    if (first)
+    {
+        activeType = type;
+        activeStyle = style;
+        crossfade = 0.0f;
+    }
+    else if (type != activeType || style != activeStyle)
+    {
+        // Entering a two-stage style from a settled one-stage one: start stage 2 where
+        // stage 1 is, so the cascade does not swell up from zero.
+        if (isTwoStage (style) && ! isTwoStage (activeStyle) && crossfade <= 0.0f)
+        {
+            s1b = s1a;
+            s2b = s2a;
+        }
+        previousType = activeType;
+        previousStyle = activeStyle;
+        activeType = type;
+        activeStyle = style;
+        crossfade = 1.0f;
+    }
+
+    const StageOut one = runStage (static_cast<double> (x), stageCoefficients, s1a, s2a);
+
+    if (isTwoStage (activeStyle) || (crossfade > 0.0f && isTwoStage (previousStyle)))
+    {
+        // The second stage always filters the first stage's low-pass output.
+        const StageOut two = runStage (static_cast<double> (static_cast<float> (one.low)), stageCoefficients, s1b, s2b);
+        low = two.low;
+        band = two.band;
+        high = two.high;
+    }
+    else
+    {
+        low = one.low;
+        band = one.band;
+        high = one.high;
+    }
+
+    const double in = static_cast<double> (x);
+    float y = pairOutput (activeType, activeStyle, in, one);
+    if (crossfade > 0.0f)
+    {
+        const float previous = pairOutput (previousType, previousStyle, in, one);
+        y += (previous - y) * crossfade;
+        crossfade = std::max (0.0f, crossfade - crossfadeStep);
+    }
+
+    // A finite output can hide an overflowed integrator (the band-pass shapers saturate),
+    // so the states are checked as well.
+    if (! std::isfinite (y) || ! std::isfinite (s1a + s2a + s1b + s2b))
+    {
+        reset();
+        return 0.0f;
+    }
+
+    const float a = std::abs (y);
+    if (a > softLimitKnee)
+        y = std::copysign (softLimitKnee + std::tanh (a - softLimitKnee), y);
+    return y;
+}
+
+float StateVariableFilter::magnitudeAt (float hz) const noexcept
+{
+    constexpr double pi = static_cast<double> (std::numbers::pi_v<float>);
+    const double w = 2.0 * pi * static_cast<double> (hz);
+    const double wc = 2.0 * pi * static_cast<double> (cutoffTargetHz);
+    const double q = std::max (static_cast<double> (resonanceTargetQ), 0.01);
+    const double a = w * wc / q;
+    const double den = (wc * wc - w * w) * (wc * wc - w * w) + a * a;
+    if (den < 1.0e-12)
+        return 0.0f;
+
+    double num = 0.0;
+    switch (type)
+    {
+        case 0: num = wc * wc * wc * wc; break;
+        case 1: num = a * a; break;
+        case 2: num = w * w * w * w; break;
+        default: break;
+    }
+    double m = std::sqrt (num / den);
+    if (isTwoStage (style))
+        m *= m;
+    return static_cast<float> (m);
+}
+
+} // namespace zem::dsp::reference
