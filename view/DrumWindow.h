@@ -86,6 +86,8 @@ class ZemThemeStudio;
 namespace zem::tovens
 {
 
+class PackOfferOverlay;
+
 class DrumWindow : public ThemedComponent,
                    public juce::DragAndDropContainer,
                    private juce::Timer,
@@ -860,6 +862,8 @@ private:
     void offerSamplePack();
     void onPackPromptResult (int result);
     void installSamplePack (const juce::File& parent);
+    PackOfferOverlay& packOfferOverlay();
+    std::unique_ptr<PackOfferOverlay> packOverlay; // the plug-in's offer and notices, inside the view
     // Hooks of the documents' view (DrumWindowParts.h).
     void padSampleLoaded (int pad, const std::vector<float>& mono, double rateHz, const juce::String& name);
     void padSampleCleared (int pad);

@@ -26,6 +26,7 @@
 #include "documents/ViewServices.h"
 #include "library/AudioFileMono.h"
 #include "theme/LegacyColourSet.h"
+#include "view/PackOfferOverlay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,6 +131,37 @@ namespace
     private:
         JucePackPrompt prompt;
     };
+
+    /** The plug-in's: the offer and the notices as a card inside the view
+        (so they belong to the editor and close with it, and no window of the
+        plug-in's own reaches the host's desktop); JUCE's folder chooser. */
+    class OverlayDialogs final : public DrumWindow::Dialogs
+    {
+    public:
+        explicit OverlayDialogs (PackOfferOverlay& card) : overlay (&card) {}
+
+        void showOffer (const juce::String& title, const juce::String& message, std::function<void (int)> onResult) override
+        {
+            if (auto* card = overlay.getComponent())
+                card->show (title, message,
+                            { { "Install", packOfferInstall }, { "Change Folder...", packOfferChangeFolder },
+                              { "Not Now", packOfferNotNow } },
+                            packOfferNotNow, std::move (onResult));
+        }
+        std::optional<juce::File> chooseFolder (const juce::String& title, const juce::File& start) override
+        {
+            return prompt.chooseFolder (title, start);
+        }
+        void showInformation (const juce::String& title, const juce::String& text) override
+        {
+            if (auto* card = overlay.getComponent())
+                card->show (title, text, { { "OK", 0 } }, 0, {});
+        }
+
+    private:
+        juce::Component::SafePointer<PackOfferOverlay> overlay;
+        JucePackPrompt prompt;
+    };
 } // namespace
 
 //==============================================================================
@@ -158,8 +190,10 @@ DocumentView& DrumWindow::docs()
 
 void DrumWindow::bindPadControls()
 {
-    if (dialogs == nullptr)
+    if (dialogs == nullptr && host.isStandalone())
         dialogs = std::make_unique<JuceDialogs>();
+    else if (dialogs == nullptr)
+        dialogs = std::make_unique<OverlayDialogs> (packOfferOverlay());
 
     playOnSelectButton.setTooltip ("When on, selecting or clicking a pad triggers it");
     playOnSelectButton.onClick = [this]
@@ -252,7 +286,8 @@ void DrumWindow::bindWorkspaceControls()
 {
     changeWorkspaceButton.setTooltip ("Choose the drum pack workspace folder");
     changeWorkspaceButton.onClick = [this] { chooseWorkspaceFolder(); };
-    getPackButton.setTooltip (juce::String ("Download and install ") + starterPackName);
+    getPackButton.setTooltip (builtInSamplePackUrl().isEmpty() ? juce::String ("Install ") + starterPackName
+                                                               : juce::String ("Download and install ") + starterPackName);
     getPackButton.onClick = [this] { installSamplePack (starterPackParentFolder()); };
 }
 
@@ -695,11 +730,24 @@ void DrumWindow::onPackPromptResult (int result)
                                      });
 }
 
+PackOfferOverlay& DrumWindow::packOfferOverlay()
+{
+    if (packOverlay == nullptr)
+    {
+        packOverlay = std::make_unique<PackOfferOverlay>();
+        addChildComponent (*packOverlay);
+        packOverlay->setBounds (getLocalBounds());
+    }
+    return *packOverlay;
+}
+
 void DrumWindow::installSamplePack (const juce::File& parent)
 {
     // The download runs in a modal loop; the services are our own copy and
     // the view is checked again afterwards, as a plug-in editor may close.
-    const auto services = packServices ? *packServices : defaultPackInstallServices();
+    auto services = packServices ? *packServices : defaultPackInstallServices();
+    if (! packServices && ! host.isStandalone())
+        services.showNotice = [keep = dialogs] (const PackNotice& notice) { keep->showInformation (starterPackName, notice.text); };
     const juce::Component::SafePointer<DrumWindow> safe (this);
     const auto result = zem::tovens::installSamplePack (parent, services);
     if (safe == nullptr || ! result.succeeded())

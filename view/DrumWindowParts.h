@@ -4,6 +4,7 @@
 // built or destroyed.
 
 #include "view/DrumWindow.h"
+#include "view/PackOfferOverlay.h"
 
 #include "documents/LoopExportDriver.h"
 #include "theme/studio/ZemThemeStudio.h"

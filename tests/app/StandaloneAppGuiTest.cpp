@@ -239,6 +239,66 @@ TEST_F (StandaloneApp, ExportWritesTheLoopAsATwentyFourBitWavWithItsMidiFileBesi
     EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes.getData(), 4), "MThd");
 }
 
+TEST_F (StandaloneApp, ExportOnTheStarterPackIsAudibleAndOnTheRhythmsSteps)
+{
+    // What scripts/setup runs: the program on the pack the build synthesised.
+    const juce::File builtPack { ZEM_STARTER_PACK_DIR };
+    ASSERT_TRUE (builtPack.getChildFile ("808 Kick.wav").existsAsFile()) << builtPack.getFullPathName();
+    ASSERT_TRUE (builtPack.copyDirectoryTo (home.getFile().getChildFile ("pack")));
+    const auto wavFile = home.getFile().getChildFile ("loop.wav");
+
+    const auto r = run ({ "--export-loop", wavFile.getFullPathName() });
+    ASSERT_TRUE (r.finished) << r.output;
+    EXPECT_EQ (r.exitCode, 0) << r.output;
+
+    SF_INFO info {};
+    SNDFILE* sf = sf_open (wavFile.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    ASSERT_NE (sf, nullptr) << sf_strerror (nullptr);
+    std::vector<float> frames ((size_t) (info.frames * info.channels));
+    sf_readf_float (sf, frames.data(), info.frames);
+    sf_close (sf);
+    ASSERT_GT (info.samplerate, 0);
+
+    float peak = 0.0f;
+    for (float x : frames)
+        peak = std::max (peak, std::abs (x));
+    EXPECT_GT (20.0 * std::log10 (peak), -12.0) << "clearly audible";
+    EXPECT_LE (peak, 1.0f);
+
+    // Hits start only on sixteenth steps of the default 120 BPM, unswung:
+    // a millisecond of the left channel's slope (which hears hats and snares
+    // over the kick's boom) 1.6 times steeper than the 10 ms before it, over
+    // the three loop cycles (12 s), against the first hit's place.
+    const int ms = info.samplerate / 1000;
+    const auto windows = std::min<sf_count_t> (info.frames, (sf_count_t) info.samplerate * 12) / ms;
+    std::vector<float> peaks ((size_t) windows);
+    for (size_t w = 0; w < peaks.size(); ++w)
+        for (int i = 0; i < ms; ++i)
+        {
+            const auto n = w * (size_t) ms + (size_t) i;
+            if (n > 0)
+                peaks[w] = std::max (peaks[w], std::abs (frames[n * (size_t) info.channels] - frames[(n - 1) * (size_t) info.channels]));
+        }
+    const double stepMs = 60000.0 / 120.0 / 4.0;
+    int onsetCount = 0;
+    double first = -1.0;
+    for (size_t w = 10; w < peaks.size(); ++w)
+    {
+        float before = 0.0f;
+        for (size_t b = w - 10; b < w; ++b)
+            before = std::max (before, peaks[b]);
+        if (peaks[w] < 0.005f || peaks[w] < 1.6f * before)
+            continue;
+        if (first < 0.0)
+            first = (double) w;
+        const auto fromGrid = std::remainder ((double) w - first, stepMs);
+        EXPECT_LE (std::abs (fromGrid), 3.0) << "a hit at " << w << " ms";
+        ++onsetCount;
+        w += 20;
+    }
+    EXPECT_GE (onsetCount, 60) << "the groove (a hit on nearly every step), not a lone kick";
+}
+
 TEST_F (StandaloneApp, GivenBothJobsTheSnapshotsRunAndEndTheProgram)
 {
     const auto folder = home.getFile().getChildFile ("pictures");

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace zem::tovens;
 using zem::test::buildZip;
 using zem::test::patchUint32;
@@ -607,3 +609,29 @@ TEST_F (StarterPack, OfferAnswersInstallUnderMusicOrAChosenFolder)
 }
 
 } // namespace
+
+TEST_F (StarterPack, EachInstallationUnpacksInAPrivateFolderOfItsOwn)
+{
+    const auto a = makePrivatePackFolder (temp);
+    const auto b = makePrivatePackFolder (temp);
+    ASSERT_TRUE (a.isDirectory());
+    ASSERT_TRUE (b.isDirectory());
+    EXPECT_NE (a, b);
+    EXPECT_TRUE (a.isAChildOf (temp));
+    struct stat info {};
+    ASSERT_EQ (::stat (a.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u) << "other users cannot look in or plant files";
+    EXPECT_EQ (makePrivatePackFolder (temp.getChildFile ("missing/deeper")), juce::File());
+
+    // The built-in pack goes through the same steps, and its folder goes afterwards.
+    env.clear ("TOVENS_SAMPLE_PACK_URL");
+    const auto pack = goodPack();
+    services.embeddedArchive = { static_cast<const unsigned char*> (pack.getData()), pack.getSize() };
+    a.deleteRecursively();
+    b.deleteRecursively();
+    const auto result = installSamplePack (starterPackParentFolder(), services);
+    EXPECT_TRUE (result.succeeded()) << result.notice.text;
+    EXPECT_EQ (downloads, 0) << "nothing is downloaded";
+    EXPECT_EQ (relativeFilesIn (sprigpack()), juce::StringArray ({ "Default.zkit", "Drums/Snare.wav", "Kick.wav" }));
+    EXPECT_EQ (temp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}

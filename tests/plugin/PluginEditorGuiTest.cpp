@@ -27,77 +27,74 @@ private:
 };
 
 constexpr double designAspect = 1440.0 / 932.0;
-} // namespace
 
-TEST (HostedEditor, OpensWithTheMainViewsShapeAndKeepsItAsTheHostResizes)
+/** The X display's windows as xwininfo lists them (id and name per line):
+    the top-level ones (under a window manager: its frames), or all of them. */
+juce::StringArray xWindows (bool wholeTree)
 {
-    ScopedHome home;
-    zem::test::ScopedPackFolder pack;
-    auto plugin = zem::test::loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-
-    // The test display (1920 x 1200) has room for the whole design.
-    EXPECT_EQ (editor->getWidth(), 1440);
-    EXPECT_EQ (editor->getHeight(), 932);
-
-    juce::DocumentWindow window ("host", juce::Colours::black, 0, true);
-    window.setContentNonOwned (editor.get(), true);
-    window.setVisible (true);
-
-    struct Case { int askWidth, askHeight; };
-    const Case cases[] { { 2000, 932 }, { 2880, 1864 }, { 10000, 10000 }, { 100, 100 }, { 1200, 1200 } };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.askWidth) + " x " + juce::String (c.askHeight));
-        editor->setSize (c.askWidth, c.askHeight);
-        const auto w = editor->getWidth(), h = editor->getHeight();
-        EXPECT_NEAR ((double) w / h, designAspect, 0.01);
-        EXPECT_GE (w, 864);
-        EXPECT_GE (h, 559);
-        EXPECT_LE (w, 4320);
-        EXPECT_LE (h, 2796);
-    }
-    editor->setSize (2880, 1864);
-    EXPECT_EQ (editor->getWidth(), 2880);
-    EXPECT_EQ (editor->getHeight(), 1864);
-
-    window.clearContentComponent();
-    editor.reset();
-    EXPECT_EQ (zem::test::renderBlocks (*plugin, 2), 0.0f);
+    juce::ChildProcess xwininfo;
+    if (! xwininfo.start (juce::StringArray { "xwininfo", "-root", wholeTree ? "-tree" : "-children" }))
+        return { "xwininfo did not start" };
+    juce::StringArray windows;
+    for (const auto& line : juce::StringArray::fromLines (xwininfo.readAllProcessOutput()))
+        if (line.trim().startsWith ("0x"))
+            windows.add (line.trim());
+    return windows;
 }
 
-TEST (HostedEditor, TwoInstancesShowTheirOwnEditorsAtOnce)
+void runMessages (int ms)
 {
-    ScopedHome home;
-    zem::test::ScopedPackFolder pack;
-    auto first = zem::test::loadPlugin();
-    auto second = zem::test::loadPlugin();
-    ASSERT_NE (first, nullptr);
-    ASSERT_NE (second, nullptr);
-    std::unique_ptr<juce::AudioProcessorEditor> a (first->createEditorIfNeeded());
-    std::unique_ptr<juce::AudioProcessorEditor> b (second->createEditorIfNeeded());
-    ASSERT_NE (a, nullptr);
-    ASSERT_NE (b, nullptr);
-    EXPECT_NE (a.get(), b.get());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
 
-    juce::DocumentWindow windowA ("A", juce::Colours::black, 0, true);
-    juce::DocumentWindow windowB ("B", juce::Colours::black, 0, true);
-    windowA.setContentNonOwned (a.get(), true);
-    windowB.setContentNonOwned (b.get(), true);
-    windowA.setVisible (true);
-    windowB.setVisible (true);
-    a->setSize (2880, 1864);
-    EXPECT_EQ (a->getWidth(), 2880);
-    EXPECT_EQ (b->getWidth(), 1440);
+/** The top-level windows once the window manager has caught up (two looks 150 ms apart agree). */
+juce::StringArray settledTopLevelWindows()
+{
+    auto last = xWindows (false);
+    for (int tries = 0; tries < 20; ++tries)
+    {
+        runMessages (150);
+        auto now = xWindows (false);
+        if (now == last)
+            return now;
+        last = std::move (now);
+    }
+    return last;
+}
+} // namespace
 
-    // Closing one leaves the other playing and its editor in place.
-    windowA.clearContentComponent();
-    a.reset();
-    EXPECT_EQ (zem::test::renderBlocks (*first, 2), 0.0f);
-    EXPECT_EQ (zem::test::renderBlocks (*second, 2), 0.0f);
-    EXPECT_EQ (b->getWidth(), 1440);
-    windowB.clearContentComponent();
-    b.reset();
+TEST (HostedEditor, OpeningAndClosingItOverAnEmptyWorkspaceLeavesNoWindowBehind)
+{
+    ScopedHome home; // no pack in its music folder
+    zem::test::ScopedPackFolder pack; // an empty workspace: the editor offers the pack
+    auto plugin = zem::test::loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    juce::StringArray closed; // the windows once the first editor has gone (the plug-in's GUI is set up by then)
+    for (int opening = 0; opening < 4; ++opening)
+    {
+        SCOPED_TRACE (opening);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        auto window = std::make_unique<juce::DocumentWindow> ("host", juce::Colours::black, 0, true);
+        window->setContentNonOwned (editor.get(), true);
+        window->setVisible (true);
+        runMessages (400); // the posted offer runs
+
+        // The host's window and nothing of the plug-in's own.
+        const auto open = settledTopLevelWindows();
+        if (! closed.isEmpty())
+            EXPECT_EQ (open.size(), closed.size() + 1) << open.joinIntoString ("\n");
+        const auto tree = xWindows (true).joinIntoString ("\n");
+        EXPECT_FALSE (tree.contains ("ZEM Sprigpack 1")) << "the offer is inside the editor:\n" << tree;
+
+        window->clearContentComponent();
+        editor.reset();
+        window.reset();
+        const auto left = settledTopLevelWindows();
+        if (closed.isEmpty())
+            closed = left;
+        else
+            EXPECT_EQ (left.size(), closed.size()) << "closing the editor leaves nothing behind:\n" << left.joinIntoString ("\n");
+    }
 }

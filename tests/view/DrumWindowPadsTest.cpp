@@ -7,6 +7,7 @@
 
 #include "documents/KitDocument.h"
 #include "documents/LibrarySettingsFile.h"
+#include "view/PackOfferOverlay.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -36,6 +37,7 @@ struct PadsTestAccess
     static DocumentView& docs (DrumWindow& w) { return w.docs(); }
     static void tick (DrumWindow& w) { w.timerCallback(); }
     static const std::shared_ptr<zem::ui::SampleWave>& wave (DrumWindow& w, int pad) { return w.padWaves[(size_t) pad]; }
+    static PackOfferOverlay* overlay (DrumWindow& w) { return w.packOverlay.get(); }
 };
 } // namespace zem::tovens
 
@@ -592,6 +594,107 @@ TEST_F (DrumWindowPadsTest, OfferOverAnEmptyWorkspaceInstallsThePack)
 
     drainMessages();
     EXPECT_EQ (dialogLog->offers, 1) << "offered once per view";
+}
+
+TEST_F (DrumWindowPadsTest, GetPackWithoutAnAddressInstallsTheBuiltInPackAndNeverReplacesAFile)
+{
+    // A new user's machine: an empty home, no address configured.
+    FakeHost h (true);
+    auto w = makeScriptedWindow (h);
+    drainMessages();
+    PackInstallServices services = defaultPackInstallServices();
+    juce::StringArray notices;
+    services.showNotice = [&notices] (const PackNotice& n) { notices.add (n.text); };
+    services.download = [&notices] (const juce::String& url, const juce::File&)
+    {
+        notices.add ("downloaded " + url);
+        return PackDownloadResult {};
+    };
+    services.temporaryFolder = home.getChildFile ("tmp");
+    ASSERT_TRUE (services.temporaryFolder.createDirectory());
+    w->setPackInstallServices (services);
+
+    Access::getPackButton (*w).onClick();
+    EXPECT_TRUE (notices.isEmpty()) << notices.joinIntoString ("; ");
+    const auto installed = home.getChildFile ("Music/ZEM/Sprigpack 1");
+    EXPECT_EQ (w->viewState().workspaceFolder, installed);
+    EXPECT_EQ (installed.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 16);
+    EXPECT_TRUE (installed.getChildFile ("Sprigpack 1.zkit").existsAsFile());
+    const char* preferred[] { "808 Kick", "Trap Snare", "Trap Clap", "HiHat Tight 1", "HiHat Real Open 1", "Snare Dirty Stick",
+                              "Bit Snare", "Floor Tom", "High Tom", "Dirty Kick", "Glass Wood Block", "Tambourine Close",
+                              "HiHat Clean 1", "Warm Cowbell", "Brushes", "Hard Flam" };
+    EXPECT_EQ (padNames (*w, 16), juce::StringArray (preferred, 16));
+    for (int p = 0; p < 16; ++p)
+        EXPECT_TRUE (h.engine.padHasSample (p)) << p;
+    EXPECT_EQ (Access::state (*w).selectedKit, 1) << "the pack's default kit is loaded";
+    EXPECT_NE (h.ringModel.rings[1].pads, 0u) << "its rings drive pads";
+    EXPECT_EQ (services.temporaryFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
+        << "the private archive folder is gone";
+
+    // The user edits a sound and adds one; a second Get Pack keeps both.
+    const auto kick = installed.getChildFile ("808 Kick.wav");
+    ASSERT_TRUE (kick.replaceWithText ("my own kick"));
+    writeWav (installed.getChildFile ("Mine.wav"), 0.3f);
+    Access::getPackButton (*w).onClick();
+    EXPECT_TRUE (notices.isEmpty()) << notices.joinIntoString ("; ");
+    EXPECT_EQ (kick.loadFileAsString(), "my own kick");
+    EXPECT_TRUE (installed.getChildFile ("Mine.wav").existsAsFile());
+    EXPECT_EQ (installed.findChildFiles (juce::File::findFiles, false, "*").size(), 18);
+    EXPECT_EQ (services.temporaryFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (DrumWindowPadsTest, ThePlugInAsksInsideItsViewAndInstallsFromThere)
+{
+    // The plug-in's own dialogs, not scripted ones: no window may reach the desktop.
+    const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
+    FakeHost h (false);
+    const auto pluginView = [&h]
+    {
+        auto view = std::make_unique<DrumWindow> (h);
+        view->setSize (DrumWindow::designWidth, DrumWindow::designHeight);
+        return view;
+    };
+    auto w = pluginView();
+    drainMessages();
+    auto* card = Access::overlay (*w);
+    ASSERT_NE (card, nullptr);
+    EXPECT_TRUE (card->isVisible());
+    EXPECT_EQ (card->getParentComponent(), w.get());
+    EXPECT_EQ (card->getBounds(), w->getLocalBounds());
+    EXPECT_EQ (card->getTitle(), "ZEM Sprigpack 1");
+    EXPECT_EQ (card->getMessage(), "No drum samples were found. Install ZEM Sprigpack 1 to:\n" + pack().getFullPathName() + "?");
+    ASSERT_EQ (card->getNumButtons(), 3);
+    EXPECT_EQ (card->getButton (0)->getButtonText(), "Install");
+    EXPECT_EQ (card->getButton (1)->getButtonText(), "Change Folder...");
+    EXPECT_EQ (card->getButton (2)->getButtonText(), "Not Now");
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
+
+    const auto picture = paintToImage (*w);
+    const auto folder = juce::File (ZEM_BINARY_DIR).getChildFile ("pictures");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("view_plugin_pack_offer.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+
+    EXPECT_TRUE (card->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "Escape is Not Now";
+    EXPECT_FALSE (card->isVisible());
+    EXPECT_EQ (w->viewState().workspaceFolder, pack());
+
+    // Offered again (a new editor); Return installs the pack built in.
+    auto w2 = pluginView();
+    w.reset();
+    drainMessages();
+    card = Access::overlay (*w2);
+    ASSERT_NE (card, nullptr);
+    ASSERT_TRUE (card->isVisible());
+    card->getButton (0)->triggerClick();
+    drainMessages();
+    EXPECT_FALSE (card->isVisible()) << "a successful install shows no notice";
+    EXPECT_EQ (w2->viewState().workspaceFolder, home.getChildFile ("Music/ZEM/Sprigpack 1"));
+    EXPECT_TRUE (h.engine.padHasSample (15));
+    EXPECT_EQ (h.padPaths[0], "808 Kick.wav") << "the plug-in keeps the new pads";
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
 }
 
 TEST_F (DrumWindowPadsTest, ChangeAndLibraryFolderChoosersRescanAndStore)
