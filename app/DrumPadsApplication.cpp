@@ -4,6 +4,10 @@
 
 #include <iostream>
 
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 using zem::tovens::CommandLineOptions;
 using zem::tovens::DrumMainWindow;
 
@@ -22,11 +26,33 @@ juce::StringArray DrumPadsApplication::commandLineTokens (const juce::String& co
     return tokens;
 }
 
+namespace
+{
+/** Started by an update of the program that ran before: let that one end
+    first (it quits right after starting this one), or this start would find
+    it still running and end at once. Waits at most ten seconds. */
+void waitForTheUpdatedProgram()
+{
+    const char* name = zem::tovens::Updater::restartAfterVariable;
+    const auto text = juce::SystemStats::getEnvironmentVariable (name, {});
+    ::unsetenv (name);
+    const auto pid = text.getLargeIntValue();
+    if (! text.containsOnly ("0123456789") || pid <= 1 || pid == (juce::int64) ::getpid())
+        return;
+    const auto deadline = juce::Time::getMillisecondCounter() + 10'000u;
+    while (::kill ((pid_t) pid, 0) == 0 && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (50);
+}
+} // namespace
+
 bool DrumPadsApplication::moreThanOneInstanceAllowed()
 {
     const auto options = zem::tovens::parseCommandLine (getCommandLineParameterArray(),
                                                         juce::File::getCurrentWorkingDirectory());
-    return options.hasBatchJob() || ! options.errors.isEmpty();
+    const bool batch = options.hasBatchJob() || ! options.errors.isEmpty();
+    if (! batch)
+        waitForTheUpdatedProgram();
+    return batch;
 }
 
 void DrumPadsApplication::initialise (const juce::String& commandLine)

@@ -45,7 +45,9 @@ void UpdateControls::refresh()
     const bool ready = state == Updater::State::Ready;
     actionButton.setButtonText (ready ? (updater.isPluginBuild() ? "Install Update" : "Restart To Update") : "Check Now");
     actionButton.setActive (ready);
-    actionButton.setEnabled (state != Updater::State::Downloading);
+    // A build without an update service has nothing to check.
+    actionButton.setEnabled (updater.hasService() && state != Updater::State::Downloading);
+    checkSwitch.setEnabled (updater.hasService());
     checkSwitch.setToggleState (updater.checksEnabled(), juce::dontSendNotification);
     defaultButton.setVisible (updater.offersVst3FolderChoice() && updater.usesCustomVst3Folder());
     resized();

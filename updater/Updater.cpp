@@ -6,6 +6,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+extern char** environ;
+#endif
 
 #ifndef ZEM_UPDATE_SERVICE_URL
  #define ZEM_UPDATE_SERVICE_URL ""
@@ -66,6 +77,80 @@ juce::String decodeUrlEscapes (const juce::String& text)
     return juce::String::fromUTF8 (data, (int) bytes.getDataSize());
 }
 
+#if ! JUCE_WINDOWS
+/** Starts the program detached (its own session, reaped at once, so it never
+    lingers as a zombie) and reports whether its exec really succeeded: the
+    exec closes a close-on-exec pipe, a failed exec writes its error into it.
+    The started program learns this program's process id through
+    Updater::restartAfterVariable. Everything the child runs between fork and
+    exec is async-signal-safe; the argument and environment arrays are built
+    before the fork. */
+bool startDetachedChecked (const juce::StringArray& args)
+{
+    if (args.isEmpty())
+        return false;
+    std::vector<std::string> argStore;
+    for (const auto& a : args)
+        argStore.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& a : argStore)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    const std::string marker = std::string (Updater::restartAfterVariable) + "=";
+    std::vector<std::string> envStore;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+        if (std::string_view (*e).substr (0, marker.size()) != marker)
+            envStore.emplace_back (*e);
+    envStore.push_back (marker + std::to_string ((long long) ::getpid()));
+    std::vector<char*> envp;
+    for (auto& e : envStore)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+
+    int fds[2];
+    if (::pipe2 (fds, O_CLOEXEC) != 0)
+        return false;
+
+    const pid_t first = ::fork();
+    if (first < 0)
+    {
+        ::close (fds[0]);
+        ::close (fds[1]);
+        return false;
+    }
+    if (first == 0)
+    {
+        ::close (fds[0]);
+        ::setsid();
+        const pid_t second = ::fork();
+        if (second > 0)
+            ::_exit (0);
+        if (second == 0)
+            ::execve (argv[0], argv.data(), envp.data());
+        // Here only when the second fork or the exec failed.
+        const int error = errno;
+        [[maybe_unused]] const auto written = ::write (fds[1], &error, sizeof error);
+        ::_exit (second < 0 ? 1 : 127);
+    }
+
+    ::close (fds[1]);
+    int status = 0;
+    while (::waitpid (first, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    int error = 0;
+    ssize_t got = 0;
+    do
+        got = ::read (fds[0], &error, sizeof error);
+    while (got < 0 && errno == EINTR);
+    ::close (fds[0]);
+    // End of file without a word: the exec closed the pipe. The first child
+    // exits 0 only after it forked the second.
+    return got == 0 && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+#endif
+
 /** A zero-length stream of unknown length is fine; the digest decides. */
 std::unique_ptr<juce::InputStream> openUrlStream (const juce::String& url, int timeoutMs)
 {
@@ -90,8 +175,7 @@ InstallerLauncher InstallerLauncher::system()
         juce::StringArray args { program.getFullPathName() };
         for (const auto& t : tokens)
             args.add (t.removeCharacters ("\""));   // one argument each, quotes only grouped the words
-        juce::ChildProcess process;
-        return process.start (args, 0);
+        return startDetachedChecked (args);
        #endif
     };
     l.openWithSystem = [] (const juce::File& file) {
@@ -112,8 +196,20 @@ Updater::Config::Config()
 {
 }
 
+juce::String Updater::runningPlatform()
+{
+   #if JUCE_WINDOWS
+    return "win";
+   #elif JUCE_MAC
+    return "mac";
+   #else
+    return "linux";
+   #endif
+}
+
 Updater::Updater (Config c) : config (std::move (c))
 {
+    serviceAvailable = static_cast<bool> (config.fetch) || config.serviceAddress.isNotEmpty();
     if (config.platform.isEmpty())
         config.platform = "win";
     if (! config.fetch)
@@ -191,6 +287,8 @@ void Updater::changed()
 //==============================================================================
 void Updater::checkDaily()
 {
+    if (! serviceAvailable)
+        return;
     const auto stored = readState();
     const auto enabled = stored["checks_enabled"];
     if (! enabled.isVoid() && ! (bool) enabled)
@@ -209,7 +307,8 @@ void Updater::checkDaily()
 
 void Updater::checkNow()
 {
-    startCheck();
+    if (serviceAvailable)
+        startCheck();
 }
 
 void Updater::startCheck()
@@ -281,6 +380,8 @@ void Updater::postResult (Updater* target, std::weak_ptr<bool> alive, Action act
 
 juce::String Updater::statusText() const
 {
+    if (! serviceAvailable)
+        return "Updates Are Not Available In This Build";
     switch (state)
     {
         case State::Idle:
@@ -326,10 +427,18 @@ juce::String Updater::downloadFileName (const juce::String& url)
     return name.isEmpty() ? juce::String ("ZEM Update") : name;
 }
 
+bool Updater::isInstallableOn (const juce::String& platform, const juce::String& fileName)
+{
+    // Windows and macOS installers are started or opened by their type; on
+    // Linux only the archive that is unpacked and swapped in place can install.
+    return platform != "linux" || fileName.endsWithIgnoreCase (".zip");
+}
+
 bool Updater::download (const Config& c, const UpdateInfo& offer, juce::File& file, juce::String& error,
                         std::atomic<float>& progressOut)
 {
-    if (offer.url.isEmpty() || offer.sha512.isEmpty() || ! isAllowedDownloadUrl (offer.url, c.serviceAddress))
+    if (offer.url.isEmpty() || offer.sha512.isEmpty() || ! isAllowedDownloadUrl (offer.url, c.serviceAddress)
+        || ! isInstallableOn (c.platform, downloadFileName (offer.url)))
     {
         error = "No Download For This Computer";
         return false;
@@ -443,8 +552,8 @@ bool Updater::install()
     }
 
     const auto extension = downloadedFile.getFileExtension().toLowerCase();
-    if (config.platform == "linux" && extension == ".zip")
-        return installZip();
+    if (config.platform == "linux")
+        return extension == ".zip" && installZip();
     if (extension == ".pkg")
         return config.launcher.openWithSystem (downloadedFile);
     if (extension == ".exe")
@@ -602,13 +711,15 @@ bool Updater::installZip()
     if (newBundle.isDirectory() && (installed.exists() || usesCustomVst3Folder()))
         swapped = swapInto (newBundle, installed) || swapped;
 
+    // The program may quit for the update only once its successor really runs.
+    bool started = false;
     if (! config.pluginBuild)
     {
         const auto newProgram = findFirst (unpack, juce::File::findFiles, config.productName);
         if (newProgram.existsAsFile() && swapInto (newProgram, config.programFile))
         {
             config.programFile.setExecutePermission (true);
-            config.launcher.startWithArguments (config.programFile, {});
+            started = config.launcher.startWithArguments (config.programFile, {});
             swapped = true;
         }
     }
@@ -616,7 +727,7 @@ bool Updater::installZip()
     unpack.deleteRecursively();
     if (swapped)
         downloadedFile.deleteFile();
-    return swapped && ! config.pluginBuild;
+    return started;
 }
 
 //==============================================================================

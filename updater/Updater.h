@@ -32,7 +32,8 @@ using DownloadOpener = std::function<std::unique_ptr<juce::InputStream> (const j
 /** How a verified installer is handed to the system. None of these runs a shell. */
 struct InstallerLauncher
 {
-    /** Starts the program file with its command-line switches; true when the system accepted it. */
+    /** Starts the program file with its command-line switches; true only when
+        it really started (on Linux: its exec succeeded). */
     std::function<bool (const juce::File& program, const juce::String& switches)> startWithArguments;
     /** Opens the file with the system's handler for its type; true when accepted. */
     std::function<bool (const juce::File& file)> openWithSystem;
@@ -51,7 +52,7 @@ public:
         Config();
 
         juce::String productId, productName, version;
-        juce::String platform;                 // "win", "mac" or "linux"; empty becomes "win"
+        juce::String platform;                 // "win", "mac" or "linux" (runningPlatform()); empty becomes "win"
         ServerFetch fetch;                     // empty: httpJsonRequest bound to serviceAddress
         VerificationKey verificationKey;       // the build's key (all zero: none, nothing is trusted)
         juce::File stateFile;                  // empty: "Updates.json" in the maker's folder
@@ -62,7 +63,8 @@ public:
         juce::File backupsFolder;              // empty: "Backups" in the maker's folder
         int backupsToKeep = 5;
 
-        juce::String serviceAddress;           // the service's base address, no trailing slash; the build's setting
+        juce::String serviceAddress;           // the service's base address, no trailing slash; the build's setting.
+                                               // Empty with no fetch: this build has no update service.
         DownloadOpener openDownload;           // empty: juce::URL streams
         InstallerLauncher launcher;            // empty members: InstallerLauncher::system()
         juce::File programFile;                // the running program, swapped by a Linux update; empty: this executable
@@ -73,6 +75,17 @@ public:
     explicit Updater (Config);
     /** Drops the results of a job still running; does not wait for it. */
     ~Updater();
+
+    /** "win", "mac" or "linux": the platform this program was built for. */
+    [[nodiscard]] static juce::String runningPlatform();
+
+    /** A program started by a Linux update finds the process id of the
+        program that started it here, and waits for that one to end first. */
+    static constexpr const char* restartAfterVariable = "ZEM_TOVENS_RESTART_AFTER";
+
+    /** False in a build without an update service: no check ever starts and
+        the status says so. */
+    [[nodiscard]] bool hasService() const noexcept { return serviceAvailable; }
 
     /** Starts a check when automatic checks are on and a day (86400 s) has passed since the last one. */
     void checkDaily();
@@ -112,6 +125,9 @@ public:
 
     /** Job thread: the update query against the Config's service. */
     static UpdateInfo fetchUpdateInfo (const Config&);
+    /** Whether a download of this file name can be installed on the platform
+        (Linux: only a ".zip" archive). */
+    [[nodiscard]] static bool isInstallableOn (const juce::String& platform, const juce::String& fileName);
     /** Job thread: downloads and verifies info's installer; false with error text otherwise. */
     static bool download (const Config&, const UpdateInfo&, juce::File& file, juce::String& error,
                           std::atomic<float>& progress);
@@ -140,6 +156,7 @@ private:
     std::shared_ptr<std::atomic<float>> progress = std::make_shared<std::atomic<float>> (0.0f);
     std::atomic<bool> busy { false };
     bool checkEnded = false;
+    bool serviceAvailable = true;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Updater)

@@ -281,6 +281,7 @@ void DrumWindow::buildUpdater()
     config.productId = "tovens";
     config.productName = productName;
     config.version = productVersion;
+    config.platform = Updater::runningPlatform();
     config.pluginBuild = juce::JUCEApplicationBase::getInstance() == nullptr;
     updater = std::make_unique<Updater> (std::move (config));
 

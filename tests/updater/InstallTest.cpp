@@ -2,6 +2,7 @@
 // with its switches; the VST3 folder setting; pruning of old backups.
 #include "UpdaterFixture.h"
 
+#include "updater/UpdateControls.h"
 #include "updater/Updater.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,29 @@ TEST_F (InstallTest, ALinuxArchiveSwapsTheBundleAndTheProgramInPlace)
             EXPECT_EQ (launches[0].switches, "");
         }
     }
+}
+
+TEST_F (InstallTest, TheStandAloneQuitsForALinuxUpdateOnlyWhenItsSuccessorReallyStarted)
+{
+    // The new program is swapped in but cannot run (its interpreter is missing).
+    const auto program = temp.folder.getChildFile ("bin/ZEM Tovens");
+    program.getParentDirectory().createDirectory();
+    program.replaceWithText ("old program");
+    installer = zipOf ({ { "ZEM Tovens 1.2/ZEM Tovens", "#!/no/such/interpreter\n" } });
+
+    auto config = makeConfig();
+    config.platform = "linux";
+    config.programFile = program;
+    config.launcher.startWithArguments = InstallerLauncher::system().startWithArguments;
+    auto u = readyUpdater (config, "https://cdn.example.org/ZEM-Tovens-1.2-linux.zip");
+
+    UpdateControls row (*u);
+    int quits = 0;
+    row.onQuitRequest = [&] { ++quits; };
+    row.getActionButton().onClick();
+    EXPECT_EQ (quits, 0) << "the program must stay when its successor did not start";
+    EXPECT_EQ (row.getNote(), "Opened The Download, Install It To Finish");
+    EXPECT_EQ (program.loadFileAsString(), "#!/no/such/interpreter\n");
 }
 
 TEST_F (InstallTest, ALinuxDownloadThatIsNoArchiveChangesNothing)

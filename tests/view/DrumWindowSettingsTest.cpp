@@ -209,12 +209,20 @@ TEST_F (DrumWindowSettingsTest, UpdaterIsBuiltWithTheProductAndItsRowSitsOnTheSe
         EXPECT_EQ (config.productName, "ZEM Tovens");
         EXPECT_EQ (config.version, "1.0.0");
         EXPECT_TRUE (config.pluginBuild); // no application object runs in a test, as in the plug-in
+        // The running platform: the plug-in folder of one user, the Linux archive only.
+        EXPECT_EQ (config.platform, "linux");
+        EXPECT_EQ (p.updater()->defaultVst3Folder(), juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3"));
+        // The tests' build has no update service: the row says so and offers no check.
+        EXPECT_FALSE (p.updater()->hasService());
+        EXPECT_EQ (p.updater()->statusText(), "Updates Are Not Available In This Build");
         EXPECT_FALSE (p.updater()->isBusy()); // checks are off in the test's settings: no daily check ran
         EXPECT_EQ (p.updater()->checksEnabled(), false);
         ASSERT_NE (p.updateControls(), nullptr);
         EXPECT_EQ (p.updateControls()->getParentComponent(), &p.settingsPage());
         EXPECT_EQ ((bool) p.updateControls()->onQuitRequest, standalone);
         EXPECT_FALSE (config.stateFile.loadFileAsString().contains ("last_check_"));
+        EXPECT_FALSE (p.updateControls()->getActionButton().isEnabled());
+        EXPECT_FALSE (p.updateControls()->getCheckSwitch().isEnabled());
 
         // The updater's changes reach the row once the message loop delivers them.
         auto& toggle = p.updateControls()->getCheckSwitch();
