@@ -9,61 +9,15 @@
 
 namespace zem::tovens
 {
-namespace
-{
-    /** True when no [ or { opens deeper than the limit (strings skipped). */
-    bool nestingWithin (const juce::String& text, int limit)
-    {
-        int depth = 0;
-        bool inString = false, escaped = false;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        {
-            const auto c = *p;
-
-            if (inString)
-            {
-                if (escaped)        escaped = false;
-                else if (c == '\\') escaped = true;
-                else if (c == '"')  inString = false;
-                continue;
-            }
-
-            if (c == '"')
-                inString = true;
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > limit)
-                    return false;
-            }
-            else if ((c == ']' || c == '}') && depth > 0)
-                --depth;
-        }
-        return true;
-    }
-} // namespace
 
 JsonRead parseJsonDocument (const juce::String& text)
 {
     JsonRead read;
 
-    if (! nestingWithin (text, maxDocumentNesting))
-    {
-        read.error = "nested deeper than " + juce::String (maxDocumentNesting) + " levels";
-        return read;
-    }
-
-    const auto result = juce::JSON::parse (text, read.value);
-
-    if (result.failed())
-    {
-        read.value = juce::var();
-        read.error = result.getErrorMessage().isNotEmpty() ? result.getErrorMessage() : juce::String ("invalid JSON");
-    }
+    if (const auto result = parseJuceJson (utf8Of (text), read.value); result.failed())
+        read.error = result.getErrorMessage();
     else if (read.value.isVoid())
-    {
         read.error = "holds no JSON";
-    }
     return read;
 }
 
@@ -71,14 +25,12 @@ JsonRead parseDocumentText (const std::string& bytes)
 {
     const auto part = extractJsonText (bytes);
 
-    // JUCE's text classes step over a broken multi-byte sequence past its end.
-    if (! juce::CharPointer_UTF8::isValidString (part.data(), static_cast<int> (part.size())))
-    {
-        JsonRead read;
-        read.error = "not UTF-8 text";
-        return read;
-    }
-    return parseJsonDocument (juce::String::fromUTF8 (part.data(), static_cast<int> (part.size())));
+    JsonRead read;
+    if (const auto result = parseJuceJson (part, read.value); result.failed())
+        read.error = result.getErrorMessage();
+    else if (read.value.isVoid())
+        read.error = "holds no JSON";
+    return read;
 }
 
 JsonRead readJsonFile (const juce::File& file)
@@ -93,7 +45,7 @@ JsonRead readJsonFile (const juce::File& file)
     if (! file.existsAsFile())
         return fail ("does not exist");
 
-    if (file.getSize() > maxDocumentBytes)
+    if (file.getSize() > static_cast<juce::int64> (maxDocumentBytes))
         return fail ("is larger than " + juce::String (maxDocumentBytes / (1024 * 1024)) + " MB");
 
     std::string whole;

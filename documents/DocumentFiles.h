@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/JsonGuard.h"
+
 #include <juce_core/juce_core.h>
 
 /** Reading and writing the JUCE-JSON documents (kit, ring preset, project,
@@ -12,12 +14,6 @@
     (any thread that owns the files, in fact: nothing here is shared). */
 namespace zem::tovens
 {
-
-/** Largest document file read; our documents are a few hundred kilobytes at most. */
-inline constexpr juce::int64 maxDocumentBytes = 64 * 1024 * 1024;
-/** Arrays and objects nested deeper than this are refused before JUCE's
-    parser, which recurses once per level, can overflow the stack. */
-inline constexpr int maxDocumentNesting = 256;
 
 enum class JsonLayout { singleLine, multiLine };
 
@@ -33,7 +29,8 @@ struct JsonRead
     [[nodiscard]] bool isObject() const noexcept { return error.isEmpty() && isJsonObject (value); }
 };
 
-/** Parses JUCE-JSON text whole (an object or an array); never throws. */
+/** Parses JUCE-JSON text whole (an object or an array) after the checks of
+    `parseJuceJson`; never throws. */
 [[nodiscard]] JsonRead parseJsonDocument (const juce::String& text);
 
 /** Keeps the last complete top-level [...] or {...} block of the bytes (UTF-8)

@@ -340,6 +340,8 @@ private:
         skipBlanks();
         if (pos >= text.size())
             fail ("unexpected end of input", text.size());
+        if (++values > JsonValue::maxParseValues)
+            fail ("more than " + std::to_string (JsonValue::maxParseValues) + " values", pos);
         const char c = text[pos];
         switch (c)
         {
@@ -514,6 +516,7 @@ private:
 
     const std::string& text;
     size_t pos = 0;
+    size_t values = 0;
 };
 } // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -39,6 +40,9 @@ public:
     /** Arrays and objects nested deeper than this fail to parse (the parser
         recurses once per level; a host's project file is outside input). */
     static constexpr int maxParseDepth = 256;
+    /** A text holding more values than this fails to parse: our documents hold
+        a few hundred, and a value costs far more memory than its text. */
+    static constexpr std::size_t maxParseValues = 100'000;
 
     JsonValue() noexcept = default;
     JsonValue (bool b) noexcept;

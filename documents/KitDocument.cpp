@@ -78,7 +78,7 @@ namespace
     {
         // The block's own writer sorts its keys; JUCE's parser keeps that order.
         const auto text = writeFxChain (captureFxChain (view)).toText();
-        return juce::JSON::parse (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
+        return parseJuceJsonOrVoid (text);
     }
 
     juce::var maskArray (const std::array<std::uint16_t, ringCount>& masks)

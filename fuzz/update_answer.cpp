@@ -1,5 +1,6 @@
 // fuzz-libs: zem::updater
-// Reads arbitrary bytes as the update service's answer. Whatever arrives, the
+// Reads arbitrary bytes as the update service's answer (through the capped
+// reader and the shared JSON guard, as the transport does). Whatever arrives, the
 // reader returns a value; a download address survives only when the answer's
 // envelope verifies and vouches for exactly that address and digest. The key
 // is the one the seed "signed-offer.json" was signed with (seed bytes 0..31).
@@ -14,11 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         0x03, 0xa1, 0x07, 0xbf, 0xf3, 0xce, 0x10, 0xbe, 0x1d, 0x70, 0xdd, 0x18, 0xe7, 0x4b, 0xc0, 0x99,
         0x67, 0xe4, 0xd6, 0x30, 0x9b, 0xa5, 0x0d, 0x5f, 0x1d, 0xdc, 0x86, 0x64, 0x12, 0x55, 0x31, 0xb8,
     };
-    const auto* text = reinterpret_cast<const char*> (data);
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) size))
-        return 0;
-    const auto answerText = juce::String::fromUTF8 (text, (int) size);
-    const auto answer = juce::JSON::parse (answerText);
+    juce::MemoryInputStream stream (data, size, false);
+    const auto answer = zem::tovens::readUpdateAnswer (stream);
 
     const auto info = zem::tovens::parseUpdateInfo (answer, key);
     if (info.hasData != (answer.getDynamicObject() != nullptr && answer["latest"].toString().isNotEmpty()))
@@ -32,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     // The same bytes as a bare envelope and as base64url text.
+    const auto* text = reinterpret_cast<const char*> (data);
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) size))
+        return 0;
+    const auto answerText = juce::String::fromUTF8 (text, (int) size);
     juce::ignoreUnused (zem::tovens::verifySignedEnvelope (answerText, key));
     juce::MemoryBlock decoded;
     if (zem::tovens::base64UrlDecode (answerText, decoded) && decoded.getSize() > (size_t) answerText.length())

@@ -1,5 +1,6 @@
 #include "theme/ThemeDocument.h"
 
+#include "documents/JsonGuard.h"
 #include "theme/ColourMath.h"
 #include "theme/DesignTokens.h"
 #include "theme/ThemeMigration.h"
@@ -107,32 +108,7 @@ void readAssignments (const juce::var& element, TokenTheme& theme)
 
 juce::var parseThemeJson (const juce::String& text)
 {
-    // Structural characters are ASCII, so a byte walk sees every one of them.
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (auto* p = text.toRawUTF8(); *p != 0; ++p)
-    {
-        const char c = *p;
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxJsonNesting)
-                return {};
-        }
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-    return juce::JSON::parse (text);
+    return zem::tovens::parseJuceJsonOrVoid (zem::tovens::utf8Of (text));
 }
 
 juce::var parseThemeJsonBytes (const void* data, size_t numBytes)
@@ -147,10 +123,7 @@ juce::var parseThemeJsonBytes (const void* data, size_t numBytes)
         bytes += 3;
         numBytes -= 3;
     }
-    auto* chars = reinterpret_cast<const char*> (bytes);
-    if (! juce::CharPointer_UTF8::isValidString (chars, (int) numBytes))
-        return {};
-    return parseThemeJson (juce::String::fromUTF8 (chars, (int) numBytes));
+    return zem::tovens::parseJuceJsonOrVoid (std::string_view (reinterpret_cast<const char*> (bytes), numBytes));
 }
 
 std::optional<juce::Colour> parseColourText (const juce::var& value)

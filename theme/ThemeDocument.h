@@ -52,14 +52,12 @@ juce::Colour readColourProperty (const juce::var& object, const juce::Identifier
     each theme; rejects (ok false) only an unusable frame or no theme. */
 ThemeDocument parseThemesDocument (const juce::var& root);
 
-/** JSON text to a value; void when it is not JSON or nests deeper than
-    maxJsonNesting (JUCE's parser recurses once per level). */
+/** JSON text to a value through the shared guard of outside JSON
+    (zem::tovens::parseJuceJson); void when it is refused or not JSON. */
 juce::var parseThemeJson (const juce::String& text);
-constexpr int maxJsonNesting = 200;
 
 /** The same from the bytes of a file: UTF-8 (a byte-order mark is skipped)
-    or UTF-16 with its mark. Malformed UTF-8 is not JSON: JUCE's string
-    walker would read past its end. */
+    or UTF-16 with its mark. Malformed UTF-8 is not JSON. */
 juce::var parseThemeJsonBytes (const void* data, size_t numBytes);
 
 /** Parses the embedded catalogue and caches it as the built-in document.

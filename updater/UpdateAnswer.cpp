@@ -2,6 +2,7 @@
 
 #include "updater/Ed25519.h"
 
+#include <algorithm>
 #include <string>
 
 namespace zem::tovens
@@ -122,10 +123,8 @@ juce::var verifySignedEnvelope (const juce::String& envelope, const Verification
                          reinterpret_cast<const std::uint8_t*> (message.data()), message.size(), key.data()))
         return {};
 
-    const auto* utf8 = static_cast<const char*> (payload.getData());
-    if (payload.getSize() == 0 || ! juce::CharPointer_UTF8::isValidString (utf8, (int) payload.getSize()))
-        return {};
-    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (utf8, (int) payload.getSize()));
+    const auto parsed = parseJuceJsonOrVoid (std::string_view (static_cast<const char*> (payload.getData()), payload.getSize()),
+                                             updateAnswerLimits);
     if (parsed.getDynamicObject() == nullptr)
         return {};
     if ((int) parsed["v"] != 1)
@@ -171,6 +170,23 @@ UpdateInfo parseUpdateInfo (const juce::var& answer, const VerificationKey& key)
     return info;
 }
 
+juce::var readUpdateAnswer (juce::InputStream& stream)
+{
+    // Read with the cap in force: an endless or huge answer stops at the cap
+    // plus one byte and is then refused whole.
+    std::string text;
+    char buffer[4096];
+    while (text.size() <= updateAnswerLimits.maxBytes)
+    {
+        const auto want = (int) std::min (sizeof (buffer), updateAnswerLimits.maxBytes + 1 - text.size());
+        const auto got = stream.read (buffer, want);
+        if (got <= 0)
+            break;
+        text.append (buffer, (size_t) got);
+    }
+    return parseJuceJsonOrVoid (text, updateAnswerLimits);
+}
+
 juce::String updateQueryPath (const juce::String& productId, const juce::String& version,
                               const juce::String& platform)
 {
@@ -214,7 +230,7 @@ HttpResponse httpJsonRequest (const juce::String& baseAddress, const juce::Strin
     if (auto stream = url.createInputStream (options))
     {
         response.status = statusCode;
-        response.json = juce::JSON::parse (stream->readEntireStreamAsString());
+        response.json = readUpdateAnswer (*stream);
     }
     return response;
 }

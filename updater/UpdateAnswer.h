@@ -4,6 +4,8 @@
 // answer. Everything here runs on the updater's background job with values
 // copied from its Config; none of it touches shared state.
 
+#include "documents/JsonGuard.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -42,6 +44,15 @@ struct UpdateInfo
     content type, 10 s connection time-out, no retries. Never throws. */
 HttpResponse httpJsonRequest (const juce::String& baseAddress, const juce::String& method,
                               const juce::String& path, const juce::var& body);
+
+/** What an answer of the service, and the payload signed inside it, may be:
+    a flat object of a few short texts, so a few hundred kilobytes is plenty. */
+inline constexpr JsonTextLimits updateAnswerLimits { 256 * 1024, 32, 10000 };
+
+/** Reads an answer body with the size cap of updateAnswerLimits in force
+    while it is read, then parses it through the shared JSON guard; void when
+    it is larger, refused or not JSON. */
+juce::var readUpdateAnswer (juce::InputStream& stream);
 
 /** "/v1/update?product=...&version=...&os=..." with product and version escaped. */
 juce::String updateQueryPath (const juce::String& productId, const juce::String& version,

@@ -1,5 +1,6 @@
 #include "updater/Updater.h"
 
+#include "documents/DocumentFile.h"
 #include "updater/Sha512.h"
 
 #include <juce_events/juce_events.h>
@@ -245,9 +246,10 @@ Updater::~Updater()
 //==============================================================================
 juce::var Updater::readState() const
 {
-    const auto parsed = juce::JSON::parse (config.stateFile.loadFileAsString());
-    if (parsed.getDynamicObject() != nullptr)
-        return parsed;
+    std::string text;
+    if (readFileText (config.stateFile.getFullPathName().toStdString(), text).ok)
+        if (auto parsed = parseJuceJsonOrVoid (text); parsed.getDynamicObject() != nullptr)
+            return parsed;
     return juce::var (new juce::DynamicObject());
 }
 

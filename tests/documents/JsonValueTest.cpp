@@ -194,6 +194,15 @@ TEST (JsonValue, LimitsNestingDepthWithAnOrdinaryParseError)
     EXPECT_NE (parseError (std::string (1000000, '[')).find ("nesting deeper"), std::string::npos);
 }
 
+TEST (JsonValue, RefusesMoreValuesThanADocumentCanHold)
+{
+    std::string list = "[";
+    for (size_t i = 2; i < JsonValue::maxParseValues; ++i)
+        list += "0,";
+    EXPECT_EQ (JsonValue::parse (list + "0]").items().size(), JsonValue::maxParseValues - 1); // the list is a value too
+    EXPECT_NE (parseError (list + "0,0]").find ("more than 100000 values"), std::string::npos);
+}
+
 TEST (JsonValue, ExtractsTheLastCompleteTopLevelBlock)
 {
     struct Case { std::string text; std::string result; };

@@ -304,6 +304,10 @@ TEST_F (ThemeDocumentTest, DeeplyNestedTextIsRejectedBeforeParsing)
     EXPECT_TRUE (parseThemesDocument (parseThemeJson (valid)).ok); // brackets inside texts do not count
     const auto deep = juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000);
     EXPECT_TRUE (parseThemeJson (deep).isVoid());
+    // A single-quoted text holding a double quote hides nothing.
+    EXPECT_TRUE (parseThemeJson ("{\"themes\":['\"'," + juce::String::repeatedString ("[", 100000)).isVoid());
+    // Closing brackets first do not buy extra depth.
+    EXPECT_TRUE (parseThemeJson (juce::String::repeatedString ("]", 1000) + deep).isVoid());
     const auto file = dir().getChildFile ("deep.json");
     ASSERT_TRUE (file.replaceWithText ("{\"version\": 6, \"themes\": [" + deep + "]}"));
     EXPECT_FALSE (readThemesFile (file).ok);

@@ -134,6 +134,10 @@ TEST_F (HttpTransportTest, JsonRequestsCarryTheirHeaderAndReportStatusAndBody)
     EXPECT_TRUE (head.containsIgnoreCase ("Content-Type: application/json")) << head;
 
     EXPECT_EQ (httpJsonRequest (server.base(), "GET", "/busy", {}).status, 503);
+    server.reply ("/deep", 200, juce::String::repeatedString ("[", 200 * 1024));
+    const auto deep = httpJsonRequest (server.base(), "GET", "/deep", {});
+    EXPECT_EQ (deep.status, 200);
+    EXPECT_TRUE (deep.json.isVoid());
     const auto html = httpJsonRequest (server.base(), "GET", "/html", {});
     EXPECT_EQ (html.status, 200);
     EXPECT_TRUE (html.json.isVoid());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace zem::tovens;
 using zem::tovens::test::base64Url;
 using zem::tovens::test::offerPayload;
@@ -131,6 +133,38 @@ TEST (UpdateAnswerReader, KeepsTheDownloadOnlyWhenTheEnvelopeVouchesForIt)
     const auto numeric = check (juce::JSON::parse (R"({"latest":"1.1","url":7,"update_available":false})"));
     EXPECT_TRUE (numeric.hasData);
     EXPECT_TRUE (numeric.url.isEmpty());
+}
+
+TEST (UpdateAnswerReader, ReadsAnAnswerWithinItsCapAndRefusesDeepNesting)
+{
+    const auto read = [] (const std::string& text)
+    {
+        juce::MemoryInputStream in (text.data(), text.size(), false);
+        return readUpdateAnswer (in);
+    };
+    EXPECT_EQ (read (R"({"latest":"1.2.0","notes":'single "quoted"'})")["notes"].toString(), "single \"quoted\"");
+    EXPECT_TRUE (read (std::string (200 * 1024, '[')).isVoid());
+    EXPECT_TRUE (read (R"({"latest":"1.2.0","x":['"',)" + std::string (100000, '[')).isVoid());
+    EXPECT_TRUE (read ("{\"latest\":\"1.2.0\",\"n\":123456789012345678901234567890}").isVoid());
+
+    // An answer that never ends is read only up to the cap, then refused.
+    struct Endless : juce::InputStream
+    {
+        juce::int64 given = 0;
+        juce::int64 getTotalLength() override { return -1; }
+        bool isExhausted() override { return false; }
+        juce::int64 getPosition() override { return given; }
+        bool setPosition (juce::int64) override { return false; }
+        int read (void* buffer, int bytes) override
+        {
+            std::memset (buffer, ' ', (size_t) bytes);
+            static_cast<char*> (buffer)[0] = given == 0 ? '{' : ' ';
+            given += bytes;
+            return bytes;
+        }
+    } endless;
+    EXPECT_TRUE (readUpdateAnswer (endless).isVoid());
+    EXPECT_LE (endless.given, (juce::int64) updateAnswerLimits.maxBytes + 1);
 }
 
 TEST (UpdateQuery, EscapesProductAndVersionButNotThePlatform)
