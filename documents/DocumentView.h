@@ -28,7 +28,7 @@ struct DocumentViewState
 
     // pads: the panel's records, their sample files and what was loaded
     std::array<PadRecord, padCount> padRecords {};
-    std::array<juce::String, padCount> padPaths;            // full paths; empty without a sample
+    std::array<juce::String, padCount> padPaths;            // full paths; empty for an emptied pad (a missing file keeps its path, no sample)
     std::array<int, padCount> padWorkspaceIndex = filled (-1); // position in workspaceSamples, -1 none
     std::array<std::int32_t, padCount> padFrames {};        // frames of the loaded sample, 0 none
     std::array<double, padCount> padSampleRates {};         // Hz of the loaded sample, 0 none
@@ -99,6 +99,8 @@ public:
     virtual void padSampleLoaded (int pad, const std::vector<float>& mono, double rateHz, const juce::String& name) {}
     /** The pad was emptied: waveform dropped, tile unloaded, empty name. */
     virtual void padSampleCleared (int pad) {}
+    /** The pad's file is missing: waveform dropped, tile unloaded, named after the file. */
+    virtual void padSampleMissing (int pad, const juce::String& name) {}
     /** Ring knobs, buttons, centre, tempo, swing and MIDI controls from the model. */
     virtual void refreshRingControls() {}
     /** The routing switches' toggle looks. */

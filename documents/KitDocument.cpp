@@ -174,6 +174,10 @@ juce::var makeKitJson (DocumentView& view)
     put (kit, "busDelay", delay);
 
     put (kit, "fx", fxJson (view));
+    // What the relative "file" paths are relative to, so that the kit finds
+    // its own files while another workspace is chosen.
+    if (state.workspaceFolder.getFullPathName().isNotEmpty())
+        put (kit, "workspace", state.workspaceFolder.getFullPathName());
     return kit;
 }
 
@@ -218,13 +222,15 @@ juce::StringArray applyKitPads (DocumentView& view, const juce::var& kit, bool r
     auto& state = view.state();
     auto& engine = view.engine();
     auto& model = view.ringModel();
+    const auto savedWorkspace = savedWorkspaceFolder (kit["workspace"].toString());
 
     for (int i = 0; i < std::min (padCount, pads->size()); ++i)
     {
         const auto& e = pads->getReference (i);
         const auto before = engine.padSettings (i);
 
-        // sample
+        // sample: a file that is missing or does not load leaves the pad
+        // empty (never the sound it had before), named and reported
         const auto file = e["file"].toString();
         if (file.isEmpty())
         {
@@ -233,20 +239,29 @@ juce::StringArray applyKitPads (DocumentView& view, const juce::var& kit, bool r
         }
         else
         {
-            const auto resolved = resolveSamplePath (state, file);
-            const bool same = resolved.getFullPathName().isNotEmpty()
+            const auto resolved = resolveSamplePath (state, file, savedWorkspace);
+            const bool same = resolved.getFullPathName().isNotEmpty() && resolved.existsAsFile()
                               && resolved.getFullPathName() == state.padPaths[at (i)] && engine.padHasSample (i);
 
             if (! same)
             {
-                if (resolved.existsAsFile())
+                const auto why = [&]() -> juce::String
                 {
-                    if (const auto loaded = loadPadSample (view, i, resolved); loaded.failed())
-                        skipped.add ("Pad " + juce::String (i + 1) + ": " + loaded.getErrorMessage());
-                }
-                else
+                    if (resolved.getFullPathName().isEmpty())
+                        return "sample \"" + file + "\" not found";
+                    if (! resolved.existsAsFile())
+                        return "sample \"" + file + "\" not found (" + resolved.getFullPathName() + ")";
+                    const auto loaded = loadPadSample (view, i, resolved);
+                    return loaded.failed() ? loaded.getErrorMessage() : juce::String();
+                }();
+
+                if (why.isNotEmpty())
                 {
-                    skipped.add ("Pad " + juce::String (i + 1) + ": sample \"" + file + "\" not found");
+                    skipped.add ("Pad " + juce::String (i + 1) + ": " + why);
+                    if (resolved.getFullPathName().isNotEmpty())
+                        markPadMissing (view, i, resolved);
+                    else
+                        clearPad (view, i);
                 }
             }
         }

@@ -23,17 +23,6 @@ namespace
     {
         return state.workspaceFolder.getFullPathName().isNotEmpty();
     }
-
-    juce::File sampleNamed (const DocumentViewState& state, const juce::String& name)
-    {
-        if (name.isEmpty())
-            return {};
-
-        for (const auto& f : state.workspaceSamples)
-            if (f.getFileName() == name)
-                return f;
-        return {};
-    }
 } // namespace
 
 bool isStoredPathAbsolute (const juce::String& path)
@@ -41,7 +30,8 @@ bool isStoredPathAbsolute (const juce::String& path)
     return path.startsWithChar ('/') || isWindowsAbsolute (path);
 }
 
-juce::File resolveSamplePath (const DocumentViewState& state, const juce::String& storedPath)
+juce::File resolveSamplePath (const juce::File& workspace, const juce::Array<juce::File>& sounds,
+                              const juce::String& storedPath, const juce::File& savedWorkspace)
 {
     if (storedPath.isEmpty())
         return {};
@@ -49,26 +39,46 @@ juce::File resolveSamplePath (const DocumentViewState& state, const juce::String
     if (storedPath.startsWithChar ('/'))
         return juce::File (storedPath);
 
-    // Either separator: kits made on Windows store "\" (and "C:\..." paths that
-    // name nothing here, so only their file name can find the sample).
+    // Either separator: documents made on Windows store "\".
     const auto path = storedPath.replaceCharacter ('\\', '/');
 
-    if (! isWindowsAbsolute (storedPath) && hasWorkspace (state))
+    if (isWindowsAbsolute (storedPath))
     {
-        const auto inside = state.workspaceFolder.getChildFile (path);
-
-        if (inside.isAChildOf (state.workspaceFolder) && inside.existsAsFile())
-            return inside;
+        // "C:\..." names nothing here: only its file name can find the sample.
+        const auto name = path.fromLastOccurrenceOf ("/", false, false);
+        for (const auto& f : sounds)
+            if (name.isNotEmpty() && f.getFileName() == name)
+                return f;
+        return {};
     }
 
-    return sampleNamed (state, path.fromLastOccurrenceOf ("/", false, false));
+    const auto& base = savedWorkspace.getFullPathName().isNotEmpty() && savedWorkspace.isDirectory() ? savedWorkspace : workspace;
+    if (base.getFullPathName().isEmpty())
+        return {};
+    const auto inside = base.getChildFile (path);
+    return inside.isAChildOf (base) ? inside : juce::File();
+}
+
+juce::File resolveSamplePath (const DocumentViewState& state, const juce::String& storedPath, const juce::File& savedWorkspace)
+{
+    return resolveSamplePath (state.workspaceFolder, state.workspaceSamples, storedPath, savedWorkspace);
+}
+
+juce::String storedSamplePath (const juce::File& workspace, const juce::File& file)
+{
+    if (workspace.getFullPathName().isNotEmpty() && workspace.isDirectory() && file.isAChildOf (workspace))
+        return file.getRelativePathFrom (workspace).replaceCharacter ('\\', '/');
+    return file.getFullPathName();
 }
 
 juce::String storedSamplePath (const DocumentViewState& state, const juce::File& file)
 {
-    if (hasWorkspace (state) && state.workspaceFolder.isDirectory() && file.isAChildOf (state.workspaceFolder))
-        return file.getRelativePathFrom (state.workspaceFolder).replaceCharacter ('\\', '/');
-    return file.getFullPathName();
+    return storedSamplePath (state.workspaceFolder, file);
+}
+
+juce::File savedWorkspaceFolder (const juce::String& text)
+{
+    return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
 }
 
 juce::Result loadPadSample (DocumentView& view, int pad, const juce::File& file)
@@ -164,6 +174,21 @@ void clearPad (DocumentView& view, int pad)
     view.engine().clearPadSample (pad);
     view.padSampleCleared (pad);
     view.setHostPadSamplePath (pad, {});
+}
+
+void markPadMissing (DocumentView& view, int pad, const juce::File& file)
+{
+    if (! validPad (pad))
+        return;
+
+    auto& state = view.state();
+    state.padWorkspaceIndex[at (pad)] = -1;
+    state.padPaths[at (pad)] = file.getFullPathName();
+    state.padFrames[at (pad)] = 0;
+    state.padSampleRates[at (pad)] = 0.0;
+    view.engine().clearPadSample (pad);
+    view.padSampleMissing (pad, file.getFileNameWithoutExtension());
+    view.setHostPadSamplePath (pad, storedSamplePath (state, file));
 }
 
 void applyPadSettings (DocumentView& view, int pad, bool applyGain)

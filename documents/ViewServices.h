@@ -23,19 +23,32 @@ inline constexpr double maxPadSampleSeconds = 600.0;
 inline constexpr double maxPadSampleRateHz = 384000.0;
 
 /** True for a path that is absolute here ("/...") or in a document made on
-    Windows ("\..." or "C:..."). */
+    Windows ("\\..." or "C:..."). */
 [[nodiscard]] bool isStoredPathAbsolute (const juce::String& path);
 
-/** The file a stored pad path names: empty for an empty path; the file itself
-    for an absolute path of this system; else the path (either separator)
-    inside the workspace folder when that names an existing file there (a
-    path climbing out of the folder is not followed); else the first sample of
-    the workspace list with the path's file name; else an empty File. */
-[[nodiscard]] juce::File resolveSamplePath (const DocumentViewState& state, const juce::String& storedPath);
+/** The file a stored pad path names, existing or not; an empty File when it
+    names none here:
+    - an empty path names none;
+    - an absolute path of this system names itself;
+    - a path made absolute on Windows ("\\..." or "C:\\...") can only be
+      found by its file name: the first of `sounds` with that name (exact case);
+    - any other path is relative (either separator) to `savedWorkspace`, the
+      workspace the document was saved with, when that folder exists here,
+      else to `workspace`; a path climbing out of that folder names none.
+    A relative path never falls back to another file of the same name. */
+[[nodiscard]] juce::File resolveSamplePath (const juce::File& workspace, const juce::Array<juce::File>& sounds,
+                                            const juce::String& storedPath, const juce::File& savedWorkspace = {});
+/** The same with the view's workspace folder and its scanned sounds. */
+[[nodiscard]] juce::File resolveSamplePath (const DocumentViewState& state, const juce::String& storedPath,
+                                            const juce::File& savedWorkspace = {});
 
 /** The stored form of a file: relative to the workspace folder with "/"
     separators when it lies inside that existing folder, else its full path. */
+[[nodiscard]] juce::String storedSamplePath (const juce::File& workspace, const juce::File& file);
 [[nodiscard]] juce::String storedSamplePath (const DocumentViewState& state, const juce::File& file);
+
+/** The workspace a document names with its "workspace" text (a full path), or none. */
+[[nodiscard]] juce::File savedWorkspaceFolder (const juce::String& text);
 
 /** Reads the file's first channel into the pad, resets the pad's region to the
     whole sample at -6 dB and posts it. A file that no reader opens, that has
@@ -45,6 +58,11 @@ juce::Result loadPadSample (DocumentView& view, int pad, const juce::File& file)
 
 /** Empties the pad: path, workspace index, sample; the pad record stays. */
 void clearPad (DocumentView& view, int pad);
+
+/** A document named a file for the pad that is missing or does not load: the
+    pad is emptied (nothing plays, nothing is shown as loaded) but keeps the
+    file's name as its path, so that the document saved again still names it. */
+void markPadMissing (DocumentView& view, int pad, const juce::File& file);
 
 /** Posts the pad record of the panel to the engine (region in ms with the
     fades' minimums, playback, tune, gain when asked, choke, voices), then

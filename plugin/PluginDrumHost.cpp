@@ -18,6 +18,7 @@ std::int32_t PluginDrumHost::getStutterStep() { return processor->getStutterStep
 void PluginDrumHost::publishRingModel() { processor->publishSettings(); }
 juce::String PluginDrumHost::getPadSamplePath (std::int32_t pad) { return processor->getPadPath (pad); }
 void PluginDrumHost::setPadSamplePath (std::int32_t pad, const juce::String& path) { processor->setPadPath (pad, path); }
+void PluginDrumHost::setWorkspaceFolder (const juce::File& folder) { processor->setWorkspaceFolder (folder); }
 void PluginDrumHost::auditionPad (std::int32_t pad, float velocity) { processor->auditionPad (pad, velocity); }
 
 std::int32_t PluginDrumHost::drainPadHits (HostPadHit* buffer, std::int32_t capacity)

@@ -34,6 +34,7 @@ public:
     void publishRingModel() override;
     juce::String getPadSamplePath (std::int32_t pad) override;
     void setPadSamplePath (std::int32_t pad, const juce::String& path) override;
+    void setWorkspaceFolder (const juce::File& folder) override;
     void auditionPad (std::int32_t pad, float velocity) override;
     std::int32_t drainPadHits (HostPadHit* buffer, std::int32_t capacity) override;
     std::int32_t drainRingHits (std::int32_t* buffer, std::int32_t capacity) override;

@@ -92,6 +92,11 @@ void readSetting (Settings& settings, std::string_view line)
         if (error == std::errc() && end == last && std::isfinite (gain))
             settings.masterGain = std::clamp (gain, 0.0f, 1.0f);
     }
+    else if (name == "workspace")
+    {
+        if (juce::CharPointer_UTF8::isValidString (value.data(), static_cast<int> (value.size())))
+            settings.workspace = juce::String::fromUTF8 (value.data(), static_cast<int> (value.size()));
+    }
 }
 
 std::string settingLine (std::string_view name, std::string_view value)
@@ -121,6 +126,8 @@ std::string makeChunk (std::string_view rhythmText, const std::array<juce::Strin
         const auto written = std::to_chars (number.data(), number.data() + number.size(), *settings.masterGain);
         chunk += settingLine ("volume", std::string_view (number.data(), static_cast<std::size_t> (written.ptr - number.data())));
     }
+    if (settings.workspace.isNotEmpty())
+        chunk += settingLine ("workspace", settings.workspace.toStdString());
     return chunk;
 }
 

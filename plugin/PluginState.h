@@ -19,6 +19,7 @@
         ...
         15=
         volume: 0.75
+        workspace: /home/me/Music/ZEM/Sprigpack 1
 
     The rhythm document, the separator "\n==ZEM-SAMPLES==\n", then one line
     "index=path\n" for each pad 0..15, ascending; an emptied pad has a line
@@ -41,6 +42,7 @@ inline constexpr int padCount = 16;
 struct Settings
 {
     std::optional<float> masterGain;    // linear, 0..1
+    juce::String workspace;             // the full path the relative pad paths are relative to; empty: none
 };
 
 /** The chunk text for a rhythm document, the sixteen pad paths (empty: the

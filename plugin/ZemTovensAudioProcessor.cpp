@@ -3,6 +3,7 @@
 #include "documents/FxChainSettings.h"
 #include "documents/RhythmDocument.h"
 #include "documents/ViewServices.h"
+#include "documents/WorkspaceScan.h"
 #include "engine/DrumEngine.h"
 #include "plugin/DrumPluginEditor.h"
 #include "plugin/PluginParameters.h"
@@ -158,36 +159,17 @@ juce::File ZemTovensAudioProcessor::findPackFolder()
 
 void ZemTovensAudioProcessor::loadDefaultKit()
 {
+    // The same sounds in the same order as the main view's scan of this folder.
     const auto folder = findPackFolder();
-    if (! folder.isDirectory())
-        return;
-
-    auto files = folder.findChildFiles (juce::File::findFiles, true, "*.wav");
-    files.removeIf ([] (const juce::File& f) { return f.getFileName().startsWith ("._"); });
-    std::vector<juce::File> sorted (files.begin(), files.end());
-    std::stable_sort (sorted.begin(), sorted.end(), [] (const juce::File& a, const juce::File& b)
+    const std::lock_guard lock (modelMutex);
+    workspace = folder;
+    const auto sounds = scanWorkspaceSounds (folder);
+    for (int pad = 0; pad < std::min (sounds.size(), padCount); ++pad)
     {
-        // Byte order of the UTF-8 names (std::string compares bytes unsigned).
-        return a.getFileName().toStdString() < b.getFileName().toStdString();
-    });
-    const auto kick = std::find_if (sorted.begin(), sorted.end(), [] (const juce::File& f)
-    {
-        return f.getFileNameWithoutExtension().toLowerCase().contains ("kick");
-    });
-    if (kick != sorted.end())
-        std::rotate (sorted.begin(), kick, kick + 1);
-
-    const auto count = std::min<std::size_t> (sorted.size(), padCount);
-    for (std::size_t pad = 0; pad < count; ++pad)
-    {
-        const auto& file = sorted[pad];
-        if (file.existsAsFile() && loadPadSample (static_cast<int> (pad), file))
-        {
-            // Relative to the pack with "/" separators, as the restore resolves it.
-            const std::lock_guard lock (modelMutex);
-            padPaths[pad] = file.getRelativePathFrom (folder).replaceCharacter ('\\', '/');
-            padStateSet.store (true, std::memory_order_relaxed);
-        }
+        if (! loadPadSample (pad, sounds.getReference (pad)))
+            continue;
+        padSources[static_cast<std::size_t> (pad)] = { sounds.getReference (pad), {} };
+        padStateSet.store (true, std::memory_order_relaxed);
     }
 }
 
@@ -308,12 +290,19 @@ RingModel ZemTovensAudioProcessor::copyLiveModel()
     return liveModel;
 }
 
+juce::String ZemTovensAudioProcessor::storedForm (const PadSource& source) const
+{
+    if (source.unresolved.isNotEmpty())
+        return source.unresolved;
+    return source.file.getFullPathName().isEmpty() ? juce::String() : storedSamplePath (workspace, source.file);
+}
+
 juce::String ZemTovensAudioProcessor::getPadPath (int pad)
 {
     if (pad < 0 || pad >= padCount)
         return {};
     const std::lock_guard lock (modelMutex);
-    return padPaths[static_cast<std::size_t> (pad)];
+    return storedForm (padSources[static_cast<std::size_t> (pad)]);
 }
 
 void ZemTovensAudioProcessor::setPadPath (int pad, const juce::String& path)
@@ -321,8 +310,23 @@ void ZemTovensAudioProcessor::setPadPath (int pad, const juce::String& path)
     if (pad < 0 || pad >= padCount)
         return;
     const std::lock_guard lock (modelMutex);
-    padPaths[static_cast<std::size_t> (pad)] = path;
+    // Kept as the file it names, so that a later change of workspace does not
+    // make the path name another one.
+    const auto file = resolveSamplePath (workspace, {}, path);
+    padSources[static_cast<std::size_t> (pad)] = { file, file.getFullPathName().isEmpty() ? path : juce::String() };
     padStateSet.store (true, std::memory_order_relaxed);
+}
+
+void ZemTovensAudioProcessor::setWorkspaceFolder (const juce::File& folder)
+{
+    const std::lock_guard lock (modelMutex);
+    workspace = folder;
+}
+
+juce::File ZemTovensAudioProcessor::getWorkspaceFolder()
+{
+    const std::lock_guard lock (modelMutex);
+    return workspace;
 }
 
 //==============================================================================
@@ -330,12 +334,14 @@ void ZemTovensAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     std::array<juce::String, padCount> paths;
     RingModel model;
+    state::Settings settings;
     {
         const std::lock_guard lock (modelMutex);
         model = copyLiveModel();
-        paths = padPaths;
+        for (std::size_t pad = 0; pad < paths.size(); ++pad)
+            paths[pad] = storedForm (padSources[pad]);
+        settings.workspace = workspace.getFullPathName();
     }
-    state::Settings settings;
     if (engine != nullptr)
         settings.masterGain = engine->getMasterGain();
     const auto chunk = state::makeChunk (rhythmToText (model), paths, settings);
@@ -366,22 +372,42 @@ void ZemTovensAudioProcessor::setStateInformation (const void* data, int sizeInB
 
     // From here on the pads are the restored state's: an editor opened later loads none over them.
     padStateSet.store (true, std::memory_order_relaxed);
-    const auto folder = findPackFolder();
-    const auto canLoad = folder.isDirectory();
+    const std::lock_guard lock (modelMutex);
+    const auto saved = savedWorkspaceFolder (parsed.settings.workspace);
+    juce::Array<juce::File> sounds; // for paths made absolute on Windows, found by their name
+    bool scanned = false;
     for (const auto& line : parsed.pads)
+        restorePad (line.pad, line.path, saved, sounds, scanned);
+}
+
+void ZemTovensAudioProcessor::restorePad (int pad, const juce::String& path, const juce::File& savedWorkspace,
+                                          juce::Array<juce::File>& sounds, bool& scanned)
+{
+    auto& source = padSources[static_cast<std::size_t> (pad)];
+    if (path.isEmpty())
     {
-        setPadPath (line.pad, line.path);
-        if (line.path.isEmpty())
-        {
-            // The user emptied the pad.
-            if (engine != nullptr)
-                engine->clearPadSample (line.pad);
-            continue;
-        }
-        // A failed load keeps the path and the pad's previous sample.
-        if (canLoad)
-            loadPadSample (line.pad, folder.getChildFile (line.path));
+        // The user emptied the pad.
+        source = {};
+        if (engine != nullptr)
+            engine->clearPadSample (pad);
+        return;
     }
+
+    if (isStoredPathAbsolute (path) && ! path.startsWithChar ('/') && ! scanned)
+    {
+        sounds = scanWorkspaceSounds (workspace);
+        scanned = true;
+    }
+    const auto file = resolveSamplePath (workspace, sounds, path, savedWorkspace);
+    const bool alreadyLoaded = file.getFullPathName().isNotEmpty() && file.existsAsFile() && file == source.file
+                               && source.unresolved.isEmpty() && engine != nullptr && engine->padHasSample (pad);
+    source = { file, file.getFullPathName().isEmpty() ? path : juce::String() };
+    if (alreadyLoaded)
+        return;
+    // A file that is missing or does not load leaves the pad empty, never
+    // with the sound it had; the path stays, and the editor reports it.
+    if (! loadPadSample (pad, file) && engine != nullptr)
+        engine->clearPadSample (pad);
 }
 
 //==============================================================================

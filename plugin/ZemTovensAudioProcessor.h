@@ -99,6 +99,10 @@ public:
 
     /** "TOVENS_PACK_DIR" when it names a folder, else the pack in the music folder. */
     [[nodiscard]] static juce::File findPackFolder();
+    /** The folder stored pad paths are relative to: the pack folder, then the
+        workspace an editor's view last told. */
+    void setWorkspaceFolder (const juce::File& folder);
+    [[nodiscard]] juce::File getWorkspaceFolder();
     /** Loads the file's first channel into the pad; false (pad unchanged) for
         no engine, a pad outside 0..15, a missing, unreadable, empty or too
         long file (over maxSampleSeconds). Does not set the pad's path. */
@@ -112,8 +116,11 @@ public:
     [[nodiscard]] RingModel& getLiveModel() noexcept { return liveModel; }
     /** A consistent copy of `liveModel` with every pending parameter change. */
     [[nodiscard]] RingModel copyLiveModel();
+    /** The pad's file relative to the workspace when inside it, else its full
+        path; a path that named no file here as it came; empty for an empty pad. */
     [[nodiscard]] juce::String getPadPath (int pad);
-    /** Also marks the pads as set: an editor opened later loads none over them. */
+    /** A path in that form (relative to the workspace). Also marks the pads as
+        set: an editor opened later loads none over them. */
     void setPadPath (int pad, const juce::String& path);
     /** True once the pads are the user's: the default kit loaded something,
         a state with pad lines was restored, or a view loaded or emptied a pad. */
@@ -256,7 +263,20 @@ private:
     std::uint64_t noteSerial = 0;
     std::uint64_t blockCounter = 0;
     std::atomic<double> tailSeconds { 0.0 };
-    std::array<juce::String, padCount> padPaths;
+    /** What a pad holds: the file it names (which may be missing), or the
+        stored text of a path that names no file here (kept to be saved again). */
+    struct PadSource
+    {
+        juce::File file;
+        juce::String unresolved;
+    };
+    [[nodiscard]] juce::String storedForm (const PadSource& source) const;
+    /** One pad line of a restored chunk; under liveModelMutex(). */
+    void restorePad (int pad, const juce::String& path, const juce::File& savedWorkspace,
+                     juce::Array<juce::File>& sounds, bool& scanned);
+
+    std::array<PadSource, padCount> padSources;     // under modelMutex
+    juce::File workspace;                           // under modelMutex
     std::atomic<bool> padStateSet { false };
     StutterScheduler stutterScheduler;
     std::atomic<std::int32_t> stutterRateReadout { -1 };

@@ -101,6 +101,10 @@ public:
     /** Relative to the workspace with "/" separators when inside it, else
         absolute; empty when the pad was cleared. Other indices are ignored. */
     virtual void setPadSamplePath (std::int32_t pad, const juce::String& path) = 0;
+    /** The view's workspace folder, which the relative paths of
+        setPadSamplePath and getPadSamplePath are relative to; told before
+        every scan of it. */
+    virtual void setWorkspaceFolder (const juce::File&) {}
     /** A pad played from the view (the view triggers the engine itself). */
     virtual void auditionPad (std::int32_t pad, float velocity) = 0;
     /** Oldest first, at most min(capacity, 64); returns the count written. */

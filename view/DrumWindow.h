@@ -348,6 +348,7 @@ private:
     // Pads and samples (DrumWindowPads.cpp)
     std::array<std::shared_ptr<zem::ui::SampleWave>, padCount> padWaves;
     std::array<juce::String, padCount>& padSamplePaths = docState.padPaths;
+    std::array<juce::String, padCount> mirroredHostPaths; // plug-in: the host's paths as last taken over
     zem::ui::SampleLibrary library;
     juce::Label workspacePathLabel;
     zem::ui::RuledButton changeWorkspaceButton { "Change" };
@@ -630,7 +631,10 @@ private:
     void updateMainOutMeters();
     void followDelayTempo();
     void mirrorHostTransport();
-    void mirrorHostPad (int pad);
+    /** Takes over a pad the host changed; false when the host names a file it holds no sample of. */
+    bool mirrorHostPad (int pad);
+    /** Mirrors every pad; the lines naming the files the host holds no sample of. */
+    [[nodiscard]] juce::String mirrorHostPads();
     void cachePadTuning (int pad);
     /** Flashes a ring cell number as the audio side reports it (0 the centre,
         1..60 the rings' cells mapped onto the steps the ring view shows). */
@@ -867,6 +871,7 @@ private:
     // Hooks of the documents' view (DrumWindowParts.h).
     void padSampleLoaded (int pad, const std::vector<float>& mono, double rateHz, const juce::String& name);
     void padSampleCleared (int pad);
+    void padSampleMissing (int pad, const juce::String& name);
     void refreshSampleLibrary();
     void setLibraryRoot (const juce::File& root, const juce::File& openFolder);
 

@@ -119,7 +119,7 @@ void DrumWindow::showFailure (const juce::String& title, const juce::String& mes
 {
     if (messageFunction)
         messageFunction (title, message);
-    else
+    else if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr) // none in a headless host
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
 }
 

@@ -24,6 +24,7 @@
 #include "documents/LibrarySettingsFile.h"
 #include "documents/ProjectDocument.h"
 #include "documents/ViewServices.h"
+#include "documents/WorkspaceScan.h"
 #include "library/AudioFileMono.h"
 #include "theme/LegacyColourSet.h"
 #include "view/PackOfferOverlay.h"
@@ -36,13 +37,6 @@ namespace zem::tovens
 {
 namespace
 {
-    /** Workspace files with these names (without extension, exact case) go to the first pads, in this order. */
-    constexpr const char* preferredSampleNames[] {
-        "808 Kick", "Trap Snare", "Trap Clap", "HiHat Tight 1", "HiHat Real Open 1", "Snare Dirty Stick",
-        "Bit Snare", "Floor Tom", "High Tom", "Dirty Kick", "Glass Wood Block", "Tambourine Close",
-        "HiHat Clean 1", "Warm Cowbell", "Brushes", "Hard Flam"
-    };
-
     /** The kit file (name without extension) that the starter pack ships and a rescan loads. */
     constexpr const char* defaultKitName = "Sprigpack 1";
 
@@ -55,61 +49,6 @@ namespace
 
     bool isPad (int pad) noexcept { return pad >= 0 && pad < padCount; }
     std::size_t at (int pad) noexcept { return static_cast<std::size_t> (pad); }
-
-    /** Byte order of the UTF-8 names: upper-case letters before lower-case ones. */
-    bool nameBefore (const juce::File& a, const juce::File& b)
-    {
-        return a.getFileName().toStdString() < b.getFileName().toStdString();
-    }
-
-    /** Every "*.wav" (any letter case) below the folder, "._" files left out,
-        sorted by name, preferred names first, else the first kick first. */
-    juce::Array<juce::File> listWorkspaceSounds (const juce::File& folder)
-    {
-        std::vector<juce::File> files;
-
-        if (folder.getFullPathName().isNotEmpty() && folder.isDirectory())
-        {
-            // A link back up the tree would make the walk endless.
-            for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
-                                                                     juce::File::FollowSymlinks::noCycles))
-            {
-                const auto& file = entry.getFile();
-                if (file.getFileExtension().equalsIgnoreCase (".wav") && ! file.getFileName().startsWith ("._"))
-                    files.push_back (file);
-            }
-        }
-
-        std::stable_sort (files.begin(), files.end(), nameBefore);
-
-        std::size_t insertAt = 0;
-        for (const auto* preferred : preferredSampleNames)
-        {
-            const auto found = std::find_if (files.begin() + static_cast<std::ptrdiff_t> (insertAt), files.end(),
-                                             [&] (const juce::File& f)
-                                             {
-                                                 return f.getParentDirectory() == folder
-                                                        && f.getFileNameWithoutExtension() == juce::String (preferred);
-                                             });
-            if (found == files.end())
-                continue;
-            std::rotate (files.begin() + static_cast<std::ptrdiff_t> (insertAt), found, found + 1);
-            ++insertAt;
-        }
-
-        if (insertAt == 0)
-        {
-            const auto kick = std::find_if (files.begin(), files.end(), [] (const juce::File& f)
-                                            { return f.getFileNameWithoutExtension().toLowerCase().contains ("kick"); });
-            if (kick != files.end())
-                std::rotate (files.begin(), kick, kick + 1);
-        }
-
-        juce::Array<juce::File> list;
-        for (auto& f : files)
-            list.add (std::move (f));
-        return list;
-    }
 
     /** JUCE's alert window, native folder chooser and message box. */
     class JuceDialogs final : public DrumWindow::Dialogs
@@ -301,9 +240,15 @@ void DrumWindow::startWorkspace()
     if (host.holdsPadState())
     {
         scanWorkspace (PadFill::none);
-        for (int p = 0; p < padCount; ++p)
-            mirrorHostPad (p);
+        const auto missing = mirrorHostPads();
         refreshSelectedPad();
+        // Told once the view is up, not while it is being built.
+        if (missing.isNotEmpty())
+            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DrumWindow> (this), missing]
+                                             {
+                                                 if (auto* view = safe.getComponent())
+                                                     view->showFailure ("Some Samples Were Not Loaded", missing);
+                                             });
         return;
     }
     scanWorkspace (PadFill::fromWorkspace);
@@ -329,7 +274,8 @@ void DrumWindow::rescanWorkspace()
 
 void DrumWindow::scanWorkspace (PadFill fill)
 {
-    docState.workspaceSamples = listWorkspaceSounds (workspaceFolder);
+    host.setWorkspaceFolder (workspaceFolder);
+    docState.workspaceSamples = scanWorkspaceSounds (workspaceFolder);
     const auto& sounds = docState.workspaceSamples;
 
     if (fill == PadFill::fromWorkspace)
@@ -409,11 +355,16 @@ void DrumWindow::padSampleLoaded (int pad, const std::vector<float>& mono, doubl
 
 void DrumWindow::padSampleCleared (int pad)
 {
+    padSampleMissing (pad, {});
+}
+
+void DrumWindow::padSampleMissing (int pad, const juce::String& name)
+{
     if (! isPad (pad))
         return;
     padWaves[at (pad)].reset();
     padGrid.setPadLoaded (pad, false);
-    padGrid.setPadName (pad, {});
+    padGrid.setPadName (pad, name);
 }
 
 void DrumWindow::loadSampleToPad (int pad, const juce::File& file)

@@ -34,6 +34,7 @@ public:
         window.padSampleLoaded (pad, mono, rateHz, name);
     }
     void padSampleCleared (int pad) override { window.padSampleCleared (pad); }
+    void padSampleMissing (int pad, const juce::String& name) override { window.padSampleMissing (pad, name); }
     void refreshRingControls() override;
     void refreshRoutingSwitches() override { window.refreshRoutingSwitches(); }
     void refreshMixer() override { window.refreshMixer(); }

@@ -234,70 +234,88 @@ void DrumWindow::mirrorHostTransport()
     }
 
     // 6. Pads restored or changed by the host, and its volume.
-    for (int p = 0; p < padCount; ++p)
-        mirrorHostPad (p);
+    if (const auto missing = mirrorHostPads(); missing.isNotEmpty())
+        showFailure ("Some Samples Were Not Loaded", missing);
     showEngineVolume();
 }
 
-void DrumWindow::mirrorHostPad (int p)
+juce::String DrumWindow::mirrorHostPads()
+{
+    juce::StringArray missing;
+    for (int p = 0; p < padCount; ++p)
+        if (! mirrorHostPad (p))
+            missing.add ("Pad " + juce::String (p + 1) + ": sample \"" + host.getPadSamplePath (p) + "\" not found");
+    return missing.joinIntoString ("\n");
+}
+
+bool DrumWindow::mirrorHostPad (int p)
 {
     const auto index = (size_t) p;
     const auto hostPath = host.getPadSamplePath (p);
-    const auto& viewPath = padSamplePaths[index];
-    const juce::File viewFile = viewPath.isNotEmpty() ? juce::File (viewPath) : juce::File();
-    const auto viewForm = viewPath.isNotEmpty() ? hostSamplePath (viewFile) : juce::String();
+    bool holdsWhatItNames = true;
 
-    if (hostPath.isEmpty() && viewPath.isNotEmpty())
+    // Only what changed on the host side since the last look; the view's own
+    // loads and clears hand the host the path in its own form.
+    if (hostPath != mirroredHostPaths[index])
     {
-        // Emptied on the host side (a restored state).
-        padSamplePaths[index] = {};
-        docState.padWorkspaceIndex[index] = -1;
-        docState.padFrames[index] = 0;
-        docState.padSampleRates[index] = 0.0;
-        padSampleCleared (p);
-        if (p == selectedPad)
-            refreshSelectedPad();
-    }
-    else if (hostPath.isNotEmpty() && hostPath != viewForm && hostPath != viewFile.getFileName())
-    {
-        const auto file = resolveSamplePath (hostPath);
-        docState.padWorkspaceIndex[index] = docState.workspaceSamples.indexOf (file);
-        padSamplePaths[index] = file.getFullPathName();
+        mirroredHostPaths[index] = hostPath;
+        const auto& viewPath = padSamplePaths[index];
+        const juce::File viewFile = viewPath.isNotEmpty() ? juce::File (viewPath) : juce::File();
+        const auto viewForm = viewPath.isNotEmpty() ? hostSamplePath (viewFile) : juce::String();
 
-        // What the view shows is what the engine holds (the host loaded it),
-        // never a file read again behind its back.
-        const bool loaded = engine != nullptr && engine->padHasSample (p);
-        if (loaded)
+        if (hostPath.isEmpty() && viewPath.isNotEmpty())
         {
-            const auto& samples = engine->padSample (p);
-            const auto rate = static_cast<double> (engine->padSampleRate (p));
-            padWaves[index] = zem::ui::SampleWave::fromMono (samples.data(), static_cast<int> (samples.size()), rate);
-            docState.padSampleRates[index] = rate;
-            docState.padFrames[index] = static_cast<std::int32_t> (samples.size());
-            cachePadTuning (p);
-            auto& params = docState.padRecords[index].params;
-            params.start = 0;
-            params.end = static_cast<std::int32_t> (samples.size());
-        }
-        else
-        {
-            padWaves[index].reset();
-            docState.padSampleRates[index] = 0.0;
+            // Emptied on the host side (a restored state).
+            padSamplePaths[index] = {};
+            docState.padWorkspaceIndex[index] = -1;
             docState.padFrames[index] = 0;
+            docState.padSampleRates[index] = 0.0;
+            padSampleCleared (p);
+            if (p == selectedPad)
+                refreshSelectedPad();
         }
-
-        auto name = file.getFileNameWithoutExtension();
-        if (name.isEmpty())
+        else if (hostPath.isNotEmpty() && hostPath != viewForm && hostPath != viewFile.getFileName())
         {
-            // Named after the host's path when it resolves to no file here.
-            name = hostPath.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
-            if (name.containsChar ('.'))
-                name = name.upToLastOccurrenceOf (".", false, false);
+            const auto file = resolveSamplePath (hostPath);
+            docState.padWorkspaceIndex[index] = docState.workspaceSamples.indexOf (file);
+            padSamplePaths[index] = file.getFullPathName();
+
+            // What the view shows is what the engine holds (the host loaded
+            // it), never a file read again behind its back.
+            const bool loaded = engine != nullptr && engine->padHasSample (p);
+            holdsWhatItNames = loaded;
+            if (loaded)
+            {
+                const auto& samples = engine->padSample (p);
+                const auto rate = static_cast<double> (engine->padSampleRate (p));
+                padWaves[index] = zem::ui::SampleWave::fromMono (samples.data(), static_cast<int> (samples.size()), rate);
+                docState.padSampleRates[index] = rate;
+                docState.padFrames[index] = static_cast<std::int32_t> (samples.size());
+                cachePadTuning (p);
+                auto& params = docState.padRecords[index].params;
+                params.start = 0;
+                params.end = static_cast<std::int32_t> (samples.size());
+            }
+            else
+            {
+                padWaves[index].reset();
+                docState.padSampleRates[index] = 0.0;
+                docState.padFrames[index] = 0;
+            }
+
+            auto name = file.getFileNameWithoutExtension();
+            if (name.isEmpty())
+            {
+                // Named after the host's path when it names no file here.
+                name = hostPath.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
+                if (name.containsChar ('.'))
+                    name = name.upToLastOccurrenceOf (".", false, false);
+            }
+            padGrid.setPadName (p, name);
+            padGrid.setPadLoaded (p, loaded);
+            if (p == selectedPad)
+                refreshSelectedPad();
         }
-        padGrid.setPadName (p, name);
-        padGrid.setPadLoaded (p, loaded);
-        if (p == selectedPad)
-            refreshSelectedPad();
     }
 
     bool muted = false, soloed = false;
@@ -320,6 +338,7 @@ void DrumWindow::mirrorHostPad (int p)
         mixer.setMute (p, muted);
         mixer.setSolo (p, soloed);
     }
+    return holdsWhatItNames;
 }
 
 void DrumWindow::cachePadTuning (int p)

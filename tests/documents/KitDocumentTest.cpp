@@ -52,7 +52,8 @@ TEST_F (KitFixture, WriterKeepsTheDocumentKeyOrder)
 
     EXPECT_EQ (keysOf (kit).joinIntoString (","),
                "centrePad,multiSource,multiInput,playOnSelect,ringPadMasks,ringPadInverts,pads,sends,pans,"
-               "busReverb,sendPreFader,busDelay,fx");
+               "busReverb,sendPreFader,busDelay,fx,workspace");
+    EXPECT_EQ (kit["workspace"].toString(), workspace.getFullPathName());
     EXPECT_EQ (keysOf (kit["pads"][0]).joinIntoString (","),
                "file,semitones,cents,start,end,attackMs,releaseMs,reverse,loop,poly,pitch,gain,muteGroup,polyphony,"
                "muted,soloed,filterType,filterStyle,filterCutoff,filterRes,filterMix,filterOn,distStyle,distDrive,"
@@ -299,7 +300,7 @@ TEST_F (KitFixture, StoredPathsResolveSafely)
         { "Kicks/kick.wav", kick },
         { "Kicks\\kick.wav", kick },                            // made on Windows
         { "C:\\Packs\\Old\\kick.wav", kick },                   // Windows absolute: found by name
-        { "Lost/kick.wav", kick },                              // moved inside the pack: found by name
+        { "Lost/kick.wav", workspace.getChildFile ("Lost/kick.wav") }, // missing: never another file of that name
         { "../outside.wav", {} },                               // climbs out of the workspace
         { "Kicks/../../outside.wav", {} },
         { "~/outside.wav", {} },
@@ -309,6 +310,13 @@ TEST_F (KitFixture, StoredPathsResolveSafely)
     };
     for (const auto& [stored, expected] : cases)
         EXPECT_EQ (resolveSamplePath (view.viewState, stored), expected) << stored;
+
+    // Relative to the workspace the document was saved with, while that folder is here.
+    const auto elsewhere = temp / "elsewhere";
+    writeWav (elsewhere.getChildFile ("Kicks/kick.wav"), 100);
+    EXPECT_EQ (resolveSamplePath (view.viewState, "Kicks/kick.wav", elsewhere), elsewhere.getChildFile ("Kicks/kick.wav"));
+    EXPECT_EQ (resolveSamplePath (view.viewState, "Kicks/kick.wav", temp / "gone"), kick) << "else the current workspace";
+    EXPECT_EQ (resolveSamplePath (view.viewState, "../outside.wav", elsewhere), juce::File());
 
     const auto loaded = load ("{\"pads\": [{\"file\": \"../outside.wav\"}]}");
     EXPECT_TRUE (loaded.ok);
@@ -327,8 +335,9 @@ TEST_F (KitFixture, UnusableSamplesAreSkippedWithAMessage)
     ASSERT_EQ (loaded.warnings.size(), 2);
     EXPECT_TRUE (loaded.warnings[0].contains ("no audio reader")) << loaded.warnings[0];
     EXPECT_TRUE (loaded.warnings[1].contains ("longer than 10 minutes")) << loaded.warnings[1];
-    EXPECT_EQ (view.viewState.padPaths[0], kick.getFullPathName()) << "the pad keeps its sample";
-    EXPECT_TRUE (view.engine().padHasSample (0));
+    EXPECT_FALSE (view.engine().padHasSample (0)) << "never the sound the pad had before";
+    EXPECT_EQ (view.viewState.padPaths[0], workspace.getChildFile ("notes.wav").getFullPathName()) << "the kit's file stays named";
+    EXPECT_EQ (view.hostPaths[0], "notes.wav");
     EXPECT_FALSE (view.engine().padHasSample (1));
 
     const auto device = loadPadSample (view, 2, juce::File ("/dev/zero"));

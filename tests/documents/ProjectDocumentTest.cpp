@@ -121,10 +121,11 @@ TEST_F (ProjectFixture, ModelFirstThenEveryKitKey)
 {
     const auto project = makeProjectJson (view);
     const auto& props = project.getDynamicObject()->getProperties();
-    ASSERT_EQ (props.size(), 14);
+    ASSERT_EQ (props.size(), 15);
     EXPECT_EQ (props.getName (0).toString(), "model");
     EXPECT_EQ (props.getName (1).toString(), "centrePad");
     EXPECT_EQ (props.getName (13).toString(), "fx");
+    EXPECT_EQ (props.getName (14).toString(), "workspace");
     EXPECT_TRUE (project["model"].toString().contains ("zem-ring-instrument"));
 }
 

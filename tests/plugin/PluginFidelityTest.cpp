@@ -250,3 +250,97 @@ TEST_F (PluginFidelity, TheHostedBundleRendersTheSameWithOrWithoutItsEditorOpene
     opened->getStateInformation (after);
     EXPECT_TRUE (zem::test::chunkText (zem::test::componentChunk (after)).contains ("\n0=\n1=b.wav\n"));
 }
+
+namespace
+{
+/** The processor's state with its pad lines replaced (the host keeps the rest). */
+juce::String withPadLines (const juce::String& chunk, const juce::String& lines)
+{
+    const auto head = chunk.upToFirstOccurrenceOf ("==ZEM-SAMPLES==\n", true, false);
+    const auto settings = chunk.fromFirstOccurrenceOf ("\n15=", false, false).fromFirstOccurrenceOf ("\n", false, false);
+    return head + lines + settings;
+}
+
+juce::MemoryBlock blockOf (const juce::String& text) { return { text.toRawUTF8(), text.getNumBytesAsUTF8() }; }
+} // namespace
+
+TEST (PluginSampleNames, AnyCaseExtensionsAndWindowsMadePathsLoadAsInKits)
+{
+    zem::test::ScopedPackFolder pack;
+    const auto& dir = pack.folder();
+    const std::pair<const char*, double> sounds[] { { "KICK.WAV", 0.1 }, { "Snare.Wav", 0.2 }, { "Hats/hat.wav", 0.3 }, { "CLAP.WAV", 0.4 } };
+    for (const auto& [name, seconds] : sounds)
+        ASSERT_TRUE (zem::test::writeWav (dir.getChildFile (name), seconds));
+
+    // The default kit, as the view's scan orders it: the kick first, then byte order.
+    auto hosted = zem::test::loadPlugin();
+    ASSERT_NE (hosted, nullptr);
+    juce::MemoryBlock hostState;
+    hosted->getStateInformation (hostState);
+    const auto text = zem::test::chunkText (zem::test::componentChunk (hostState));
+    EXPECT_TRUE (text.contains ("\n==ZEM-SAMPLES==\n0=KICK.WAV\n1=CLAP.WAV\n2=Snare.Wav\n3=Hats/hat.wav\n4=\n")) << text;
+
+    // A state saved on Windows: "\" separators and a full path of that machine.
+    const auto windows = withPadLines (text, "0=Hats\\hat.wav\n1=C:\\Users\\me\\Drums\\CLAP.WAV\n2=\n3=D:\\gone\\nowhere.wav\n"
+                                             "4=\n5=\n6=\n7=\n8=\n9=\n10=\n11=\n12=\n13=\n14=\n15=\n");
+    auto other = zem::test::loadPlugin();
+    ASSERT_NE (other, nullptr);
+    const auto state = zem::test::withComponentChunk (hostState, blockOf (windows));
+    other->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    juce::MemoryBlock after;
+    other->getStateInformation (after);
+    EXPECT_TRUE (zem::test::chunkText (zem::test::componentChunk (after))
+                     .contains ("\n==ZEM-SAMPLES==\n0=Hats/hat.wav\n1=CLAP.WAV\n2=\n3=D:\\gone\\nowhere.wav\n4=\n"))
+        << "found as kits find them; a path naming nothing here is kept as it came";
+
+    ZemTovensAudioProcessor direct;
+    direct.setStateInformation (windows.toRawUTF8(), static_cast<int> (windows.getNumBytesAsUTF8()));
+    EXPECT_EQ (direct.getEngine()->padSample (0).size(), static_cast<std::size_t> (0.3 * 44100));
+    EXPECT_EQ (direct.getEngine()->padSample (1).size(), static_cast<std::size_t> (0.4 * 44100));
+    EXPECT_FALSE (direct.getEngine()->padHasSample (2));
+    EXPECT_FALSE (direct.getEngine()->padHasSample (3)) << "not the sound the pad had before";
+}
+
+TEST (PluginSampleNames, AStateFindsTheFilesOfItsWorkspaceOrLeavesThePadEmpty)
+{
+    zem::test::ScopedPackFolder pack;
+    ASSERT_TRUE (zem::test::writeWav (pack.folder().getChildFile ("kick.wav"), 0.1));
+    const juce::TemporaryFile chosenDir;
+    const auto chosen = chosenDir.getFile();
+    ASSERT_TRUE (zem::test::writeWav (chosen.getChildFile ("kick.wav"), 0.3));
+
+    // What the editor's view does after the user picked another workspace and loaded its kick.
+    ZemTovensAudioProcessor a;
+    a.setWorkspaceFolder (chosen);
+    ASSERT_TRUE (a.loadPadSample (0, chosen.getChildFile ("kick.wav")));
+    a.setPadPath (0, "kick.wav");
+    EXPECT_EQ (a.getPadPath (0), "kick.wav");
+    const auto saved = stateOf (a);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()), static_cast<int> (saved.getSize()));
+    EXPECT_TRUE (text.contains ("\n0=kick.wav\n")) << text;
+    EXPECT_TRUE (text.endsWith ("\nworkspace: " + chosen.getFullPathName() + "\n")) << text;
+
+    // Another instance, on the default pack that has a kick.wav of its own.
+    ZemTovensAudioProcessor b;
+    b.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_EQ (b.getEngine()->padSample (0).size(), static_cast<std::size_t> (0.3 * 44100)) << "the chosen workspace's kick";
+    EXPECT_EQ (b.getPadPath (0), chosen.getChildFile ("kick.wav").getFullPathName()) << "outside its own workspace: the full path";
+
+    // Gone: the pad is empty, keeps naming the file, and the editor says so.
+    ASSERT_TRUE (chosen.getChildFile ("kick.wav").deleteFile());
+    ZemTovensAudioProcessor c;
+    ASSERT_TRUE (c.getEngine()->padHasSample (0));
+    c.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_FALSE (c.getEngine()->padHasSample (0)) << "never the pack's kick.wav";
+    EXPECT_EQ (c.getPadPath (0), chosen.getChildFile ("kick.wav").getFullPathName());
+
+    OpenEditor open (c);
+    std::vector<juce::String> messages;
+    open.view->setMessageFunction ([&] (const juce::String& title, const juce::String& message) { messages.push_back (title + ": " + message); });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_EQ (messages.size(), 1u);
+    EXPECT_TRUE (messages[0].startsWith ("Some Samples Were Not Loaded: Pad 1: sample \"")) << messages[0];
+    EXPECT_TRUE (messages[0].contains ("kick.wav")) << messages[0];
+    EXPECT_FALSE (open.grid().pads[0].loaded);
+    EXPECT_EQ (open.grid().pads[0].name, "kick");
+}

@@ -104,7 +104,7 @@ TEST (Processor, EditsOfTheLiveModelReachTheAudioThreadWhenPublished)
     EXPECT_EQ (p.getAudioModel().rings[2].rotate, 5);
 }
 
-TEST (Processor, DefaultKitTakesTheFirstKickAndSixteenSortedFiles)
+TEST (Processor, DefaultKitIsTheViewsScanOfThePack)
 {
     zem::test::ScopedPackFolder pack;
     const auto& dir = pack.folder();
@@ -120,8 +120,9 @@ TEST (Processor, DefaultKitTakesTheFirstKickAndSixteenSortedFiles)
     EXPECT_EQ (p.getPadPath (0), "Drums/Big Kick.wav");
     EXPECT_EQ (p.getPadPath (1), "a.wav");
     EXPECT_EQ (p.getPadPath (2), "b.wav");
-    EXPECT_EQ (p.getPadPath (3), "many/m00.wav");
-    EXPECT_EQ (p.getPadPath (15), "many/m12.wav");
+    EXPECT_EQ (p.getPadPath (3), "c.WAV") << "an extension in any letter case";
+    EXPECT_EQ (p.getPadPath (4), "many/m00.wav");
+    EXPECT_EQ (p.getPadPath (15), "many/m11.wav");
     EXPECT_EQ (p.getPadPath (16), "");
     EXPECT_EQ (p.getPadPath (-1), "");
     ASSERT_NE (p.getEngine(), nullptr);

@@ -46,6 +46,8 @@ struct DrumWindowDocumentsAccess
     static void refreshRingsPresetFiles (W& w) { w.refreshRingsPresetFiles(); }
     static void stepKit (W& w, int delta) { w.stepKit (delta); }
     static void swapPads (W& w, int a, int b) { w.swapPads (a, b); }
+    static void chooseWorkspace (W& w) { w.chooseWorkspaceFolder(); }
+    static DrumPadWidget& padGrid (W& w) { return w.padGrid; }
     static juce::var readJsonFile (W& w, const juce::File& f) { return w.readJsonFile (f); }
 
     static juce::ComboBox& kitBox (W& w) { return w.kitBox; }

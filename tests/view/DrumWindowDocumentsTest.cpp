@@ -200,6 +200,64 @@ TEST_F (DrumWindowDocumentsTest, AProjectRoundTripsThroughTheWindow)
     ASSERT_TRUE (Access::history (*w).canUndo());
 }
 
+namespace
+{
+/** The folder chooser answers with one folder. */
+class ChosenFolder final : public DrumWindow::Dialogs
+{
+public:
+    explicit ChosenFolder (juce::File f) : folder (std::move (f)) {}
+    void showOffer (const juce::String&, const juce::String&, std::function<void (int)>) override {}
+    std::optional<juce::File> chooseFolder (const juce::String&, const juce::File&) override { return folder; }
+    void showInformation (const juce::String&, const juce::String&) override {}
+private:
+    juce::File folder;
+};
+} // namespace
+
+TEST_F (DrumWindowDocumentsTest, AProjectPlaysTheFilesOfTheWorkspaceItWasMadeWith)
+{
+    // The chosen workspace has sounds named like the default pack's, but others.
+    const auto chosen = home.getChildFile ("Chosen Drums");
+    writeTestWav (chosen.getChildFile ("s0.wav"), 0.9f, 1111);
+    writeTestWav (chosen.getChildFile ("Hats/s1.wav"), 0.8f, 1313);
+    const auto project = home.getChildFile ("made elsewhere.zdrums");
+    {
+        FakeHost h (true);
+        auto w = open (h);
+        w->setDialogs (std::make_unique<ChosenFolder> (chosen));
+        Access::chooseWorkspace (*w);
+        ASSERT_EQ (h.engine.padSample (0).size(), 1111u);
+        chooser.answers.push_back (project);
+        Access::saveProject (*w);
+        ASSERT_TRUE (project.existsAsFile());
+    }
+
+    // A restart: the view starts on the default pack again.
+    FakeHost h (true);
+    auto w = open (h);
+    ASSERT_EQ (h.engine.padSample (0).size(), 2400u) << "the default pack's s0.wav";
+    chooser.answers.push_back (project);
+    Access::loadProject (*w);
+    EXPECT_TRUE (shown.messages.empty());
+    ASSERT_EQ (h.engine.padSample (0).size(), 1111u) << "the chosen workspace's s0.wav, not the pack's of that name";
+    EXPECT_NEAR (h.engine.padSample (0)[0], 0.9f, 1e-3f);
+    ASSERT_EQ (h.engine.padSample (1).size(), 1313u);
+    EXPECT_EQ (Access::state (*w).padPaths[1], chosen.getChildFile ("Hats/s1.wav").getFullPathName());
+
+    // A file of it gone: its pad is empty and says so, never the pack's s1.wav.
+    ASSERT_TRUE (chosen.getChildFile ("Hats/s1.wav").deleteFile());
+    chooser.answers.push_back (project);
+    Access::loadProject (*w);
+    EXPECT_FALSE (h.engine.padHasSample (1));
+    EXPECT_FALSE (Access::padGrid (*w).pads[1].loaded);
+    EXPECT_EQ (Access::padGrid (*w).pads[1].name, "s1") << "named after the missing file";
+    EXPECT_TRUE (h.engine.padHasSample (0));
+    ASSERT_EQ (shown.messages.size(), 1u);
+    EXPECT_EQ (shown.messages.front().first, "Some Samples Were Not Loaded");
+    EXPECT_TRUE (shown.messages.front().second.contains ("Pad 2: sample \"Hats/s1.wav\" not found")) << shown.messages.front().second;
+}
+
 TEST_F (DrumWindowDocumentsTest, FailuresAreShownAndChangeNothing)
 {
     FakeHost h (true);

@@ -1,0 +1,83 @@
+#include "documents/WorkspaceScan.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace zem::tovens
+{
+namespace
+{
+    /** Workspace files with these names (without extension, exact case) go to the first pads, in this order. */
+    constexpr const char* preferredSampleNames[] {
+        "808 Kick", "Trap Snare", "Trap Clap", "HiHat Tight 1", "HiHat Real Open 1", "Snare Dirty Stick",
+        "Bit Snare", "Floor Tom", "High Tom", "Dirty Kick", "Glass Wood Block", "Tambourine Close",
+        "HiHat Clean 1", "Warm Cowbell", "Brushes", "Hard Flam"
+    };
+
+    /** Byte order of the UTF-8 names: upper-case letters before lower-case ones. */
+    bool nameBefore (const juce::File& a, const juce::File& b)
+    {
+        return a.getFileName().toStdString() < b.getFileName().toStdString();
+    }
+
+    std::vector<juce::File> walk (const juce::File& folder)
+    {
+        std::vector<juce::File> files;
+        if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+            return files;
+
+        // A link back up the tree would make the walk endless.
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
+                                                                 juce::File::FollowSymlinks::noCycles))
+            if (isWorkspaceSound (entry.getFile()))
+                files.push_back (entry.getFile());
+        return files;
+    }
+
+    void putInPadOrder (std::vector<juce::File>& files, const juce::File& folder)
+    {
+        std::stable_sort (files.begin(), files.end(), nameBefore);
+
+        std::size_t insertAt = 0;
+        for (const auto* preferred : preferredSampleNames)
+        {
+            const auto found = std::find_if (files.begin() + static_cast<std::ptrdiff_t> (insertAt), files.end(),
+                                             [&] (const juce::File& f)
+                                             {
+                                                 return f.getParentDirectory() == folder
+                                                        && f.getFileNameWithoutExtension() == juce::String (preferred);
+                                             });
+            if (found == files.end())
+                continue;
+            std::rotate (files.begin() + static_cast<std::ptrdiff_t> (insertAt), found, found + 1);
+            ++insertAt;
+        }
+
+        if (insertAt == 0)
+        {
+            const auto kick = std::find_if (files.begin(), files.end(), [] (const juce::File& f)
+                                            { return f.getFileNameWithoutExtension().toLowerCase().contains ("kick"); });
+            if (kick != files.end())
+                std::rotate (files.begin(), kick, kick + 1);
+        }
+    }
+} // namespace
+
+bool isWorkspaceSound (const juce::File& file)
+{
+    return file.getFileExtension().equalsIgnoreCase (".wav") && ! file.getFileName().startsWith ("._");
+}
+
+juce::Array<juce::File> scanWorkspaceSounds (const juce::File& folder)
+{
+    auto files = walk (folder);
+    putInPadOrder (files, folder);
+
+    juce::Array<juce::File> list;
+    list.ensureStorageAllocated (static_cast<int> (files.size()));
+    for (auto& f : files)
+        list.add (std::move (f));
+    return list;
+}
+
+} // namespace zem::tovens
