@@ -1,6 +1,7 @@
 #include "dsp/DriveStage.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/LibmTanhf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +12,13 @@ namespace zem::dsp
 namespace
 {
 /** Asymmetric overdrive curve: 0 at 0, towards -1 below and about 0.670 above.
-    It keeps the C library's tanh: the DC blocker after it feeds float rounding
-    back with a gain of 385, so any other rounding of the curve, even a more
-    exact one, moves the output by about 1e-6. */
+    It rounds as the C library's tanh does: the DC blocker after it feeds float
+    rounding back with a gain of 385, so any other rounding of the curve, even a
+    more exact one, moves the output by about 1e-6. */
 float asymmetric (float t) noexcept
 {
     constexpr float tanhOffset = 0.19737532f; // tanh (0.2)
-    return (std::tanh (t + 0.2f) - tanhOffset) / (1.0f + tanhOffset);
+    return (libm::tanhf (t + 0.2f) - tanhOffset) / (1.0f + tanhOffset);
 }
 
 constexpr float dcBlockerPole = 0.9974f; // fixed, whatever the rate
@@ -141,6 +142,82 @@ float DriveStage::shape (std::uint8_t shapeStyle, float x) noexcept
         }
         case 4: return bitcrush (u);
         default: return u;
+    }
+}
+
+bool DriveStage::isSettled() const noexcept
+{
+    // A smoothed value whose next step rounds to nothing stays where it is.
+    return running && ! (crossfade > 0.0f) && style == activeStyle
+           && drive + (driveTargetValue - drive) * smoothingCoefficient == drive
+           && mix + (mixTargetValue - mix) * smoothingCoefficient == mix
+           && level + (levelTargetValue - level) * smoothingCoefficient == level;
+}
+
+template <std::uint8_t settledStyle>
+void DriveStage::processSettled (float* samples, int count) noexcept
+{
+    const float wet = mix * std::min (1.0f, 20.0f * drive);
+    const float g = level;
+    if constexpr (settledStyle == 0)
+    {
+        const float preGain = 1.0f + 4.0f * drive;
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+            const float s = fastmath::tanh (x * preGain);
+            samples[i] = (x + (s - x) * wet) * g;
+        }
+    }
+    else if constexpr (settledStyle == 1)
+    {
+        const float preGain = 1.0f + 4.0f * drive;
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+            const float s = std::clamp (x * preGain, -1.0f, 1.0f);
+            samples[i] = (x + (s - x) * wet) * g;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+            const float s = shape (settledStyle, x);
+            samples[i] = (x + (s - x) * wet) * g;
+        }
+    }
+}
+
+void DriveStage::processBlock (float* samples, int count) noexcept
+{
+    int i = 0;
+    // The first samples of a block may still glide or crossfade.
+    while (i < count && ! isSettled())
+    {
+        samples[i] = processSample (samples[i]);
+        ++i;
+    }
+    if (i == count)
+        return;
+    float* const rest = samples + i;
+    const int n = count - i;
+    if (drive <= 0.0f || mix <= 0.0f)
+    {
+        // No shaper runs and no shaper state moves.
+        for (int k = 0; k < n; ++k)
+            rest[k] = (std::isfinite (rest[k]) ? rest[k] : 0.0f) * level;
+        return;
+    }
+    switch (activeStyle)
+    {
+        case 0:  processSettled<0> (rest, n); break;
+        case 1:  processSettled<1> (rest, n); break;
+        case 2:  processSettled<2> (rest, n); break;
+        case 3:  processSettled<3> (rest, n); break;
+        case 4:  processSettled<4> (rest, n); break;
+        default: processSettled<5> (rest, n); break; // unshaped: the pre-gained input
     }
 }
 

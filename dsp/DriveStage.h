@@ -44,7 +44,17 @@ public:
     /** One shaped sample. A non-finite input is processed as silence. */
     float processSample (float x) noexcept;
 
+    /** count samples in place, each exactly as processSample would give it; once
+        drive, mix, level and style have settled, without their per-sample
+        bookkeeping. */
+    void processBlock (float* samples, int count) noexcept;
+
 private:
+    /** True while the next samples would neither glide nor crossfade. */
+    [[nodiscard]] bool isSettled() const noexcept;
+    template <std::uint8_t settledStyle>
+    void processSettled (float* samples, int count) noexcept;
+
     float shape (std::uint8_t shapeStyle, float x) noexcept;
     float overdrive (float u) noexcept;
     float bitcrush (float u) noexcept;

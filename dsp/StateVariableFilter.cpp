@@ -27,6 +27,13 @@ double shapeBand (std::uint8_t style, double v) noexcept
     }
 }
 
+/** Above 0.85 the output bends toward 1.85. */
+float softLimit (float y) noexcept
+{
+    const float a = std::abs (y);
+    return a > softLimitKnee ? std::copysign (softLimitKnee + fastmath::tanh (a - softLimitKnee), y) : y;
+}
+
 float outputGain (std::uint8_t style, float resonance) noexcept
 {
     switch (style)
@@ -91,16 +98,6 @@ void StateVariableFilter::setResonance (float q) noexcept
     resonanceTargetQ = std::clamp (q, minResonance, maxResonance);
     if (! running)
         resonanceQ = resonanceTargetQ;
-}
-
-StateVariableFilter::StageOut StateVariableFilter::runStage (double u, const StageCoefficients& c, double& s1, double& s2) noexcept
-{
-    const double d = u - s2;
-    const double bandOut = c.a1 * s1 + c.a2 * d;
-    const double lowOut = s2 + c.a2 * s1 + c.a3 * d;
-    s1 = 2.0 * bandOut - s1;
-    s2 = 2.0 * lowOut - s2;
-    return { lowOut, bandOut, u - c.k * bandOut - lowOut };
 }
 
 float StateVariableFilter::pairOutput (std::uint8_t pairType, std::uint8_t pairStyle, double x, const StageOut& one) const noexcept
@@ -210,10 +207,114 @@ float StateVariableFilter::processSample (float x) noexcept
         return 0.0f;
     }
 
-    const float a = std::abs (y);
-    if (a > softLimitKnee)
-        y = std::copysign (softLimitKnee + fastmath::tanh (a - softLimitKnee), y);
-    return y;
+    return softLimit (y);
+}
+
+bool StateVariableFilter::isSettled() const noexcept
+{
+    // A smoothed value whose next step rounds to nothing stays where it is, and
+    // the coefficients cached for it stay current: every later sample of the
+    // block is the same sum with the same coefficients.
+    return running && ! (crossfade > 0.0f) && type == activeType && style == activeStyle
+           && cutoffHz + (cutoffTargetHz - cutoffHz) * cutoffCoefficient == cutoffHz
+           && ! (std::abs (cutoffHz - cutoffOfCachedG) > 1.0e-5f * cutoffHz)
+           && resonanceQ + (resonanceTargetQ - resonanceQ) * resonanceCoefficient == resonanceQ
+           && ! (std::abs (resonanceQ - resonanceOfCachedK) > 0.01f);
+}
+
+template <std::uint8_t settledType, std::uint8_t settledStyle>
+int StateVariableFilter::processSettled (float* samples, int count) noexcept
+{
+    constexpr bool twoStage = isTwoStage (settledStyle);
+    const StageCoefficients c = stageCoefficients;
+    const float gain = outputGain (settledStyle, resonanceQ);
+    double s1 = s1a, s2 = s2a, t1 = s1b, t2 = s2b;
+    StageOut last { low, band, high };
+    int i = 0;
+    for (; i < count; ++i)
+    {
+        const float x = samples[i];
+        if (! std::isfinite (x))
+            break;
+        const StageOut one = runStage (static_cast<double> (x), c, s1, s2);
+        last = one;
+        if constexpr (twoStage)
+            last = runStage (static_cast<double> (static_cast<float> (one.low)), c, t1, t2);
+
+        double v = static_cast<double> (x);
+        if constexpr (settledType == 0)
+            v = last.low;
+        else if constexpr (settledType == 1)
+            v = shapeBand (settledStyle, last.band);
+        else if constexpr (settledType == 2)
+            v = last.high;
+        const float y = static_cast<float> (v) * gain;
+        if (! std::isfinite (y) || ! std::isfinite (s1 + s2 + t1 + t2))
+            break;
+        samples[i] = softLimit (y);
+    }
+    s1a = s1;
+    s2a = s2;
+    s1b = t1;
+    s2b = t2;
+    low = last.low;
+    band = last.band;
+    high = last.high;
+    if (i < count)
+    {
+        // A non-finite input or result resets the filter and yields 0, as
+        // processSample does.
+        reset();
+        samples[i] = 0.0f;
+        ++i;
+    }
+    return i;
+}
+
+int StateVariableFilter::processSettledAnyStyle (float* samples, int count) noexcept
+{
+    // Styles above 3 sound as style 3 but for their gain of 1 and one stage.
+    const int s = std::min<int> (style, 4);
+    switch (std::min<int> (type, 3) * 5 + s)
+    {
+        case 0:  return processSettled<0, 0> (samples, count);
+        case 1:  return processSettled<0, 1> (samples, count);
+        case 2:  return processSettled<0, 2> (samples, count);
+        case 3:  return processSettled<0, 3> (samples, count);
+        case 4:  return processSettled<0, 4> (samples, count);
+        case 5:  return processSettled<1, 0> (samples, count);
+        case 6:  return processSettled<1, 1> (samples, count);
+        case 7:  return processSettled<1, 2> (samples, count);
+        case 8:  return processSettled<1, 3> (samples, count);
+        case 9:  return processSettled<1, 4> (samples, count);
+        case 10: return processSettled<2, 0> (samples, count);
+        case 11: return processSettled<2, 1> (samples, count);
+        case 12: return processSettled<2, 2> (samples, count);
+        case 13: return processSettled<2, 3> (samples, count);
+        case 14: return processSettled<2, 4> (samples, count);
+        case 15: return processSettled<3, 0> (samples, count);
+        case 16: return processSettled<3, 1> (samples, count);
+        case 17: return processSettled<3, 2> (samples, count);
+        case 18: return processSettled<3, 3> (samples, count);
+        default: return processSettled<3, 4> (samples, count); // any type above 2 passes through
+    }
+}
+
+void StateVariableFilter::processBlock (float* samples, int count) noexcept
+{
+    int i = 0;
+    while (i < count)
+    {
+        if (isSettled())
+        {
+            i += processSettledAnyStyle (samples + i, count - i);
+        }
+        else
+        {
+            samples[i] = processSample (samples[i]);
+            ++i;
+        }
+    }
 }
 
 float StateVariableFilter::magnitudeAt (float hz) const noexcept

@@ -43,6 +43,11 @@ public:
     /** One output sample. A non-finite input or result resets the filter and yields 0. */
     float processSample (float x) noexcept;
 
+    /** count samples in place, each exactly as processSample would give it; while
+        the cutoff, resonance, type and style have settled, without their
+        per-sample bookkeeping. */
+    void processBlock (float* samples, int count) noexcept;
+
     /** Linear magnitude of the analog prototype at hz, from the target cutoff and Q, for
         drawing (squared for the two-stage styles). Reads the object only. */
     [[nodiscard]] float magnitudeAt (float hz) const noexcept;
@@ -61,9 +66,27 @@ private:
         double g, k, a1, a2, a3;
     };
 
-    static StageOut runStage (double u, const StageCoefficients& c, double& s1, double& s2) noexcept;
+    static StageOut runStage (double u, const StageCoefficients& c, double& s1, double& s2) noexcept
+    {
+        const double d = u - s2;
+        const double bandOut = c.a1 * s1 + c.a2 * d;
+        const double lowOut = s2 + c.a2 * s1 + c.a3 * d;
+        s1 = 2.0 * bandOut - s1;
+        s2 = 2.0 * lowOut - s2;
+        return { lowOut, bandOut, u - c.k * bandOut - lowOut };
+    }
+
+    /** True while the next samples would neither glide nor crossfade nor
+        recompute a coefficient: processSettled may run them. */
+    [[nodiscard]] bool isSettled() const noexcept;
+    /** Samples of a settled filter with one (type, style): returns how many it
+        took (fewer than count when a non-finite value reset the filter, the
+        sample that did so included). */
+    template <std::uint8_t settledType, std::uint8_t settledStyle>
+    int processSettled (float* samples, int count) noexcept;
+    int processSettledAnyStyle (float* samples, int count) noexcept;
     float pairOutput (std::uint8_t pairType, std::uint8_t pairStyle, double x, const StageOut& one) const noexcept;
-    [[nodiscard]] static bool isTwoStage (std::uint8_t s) noexcept { return s == 0 || s == 2; }
+    [[nodiscard]] static constexpr bool isTwoStage (std::uint8_t s) noexcept { return s == 0 || s == 2; }
 
     float rate = 48000.0f;
     double low = 0.0, band = 0.0, high = 0.0; // last stage that ran

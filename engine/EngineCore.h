@@ -273,6 +273,13 @@ private:
     [[nodiscard]] bool padEffectsActive() const noexcept;
     void preparePadEffects (SampleVoice& voice, const EnginePad& pad) noexcept;
     void applyPadEffects (SampleVoice& voice, float* buffer, int count) noexcept;
+    /** The switched-on stages over count samples in place, in the pad's or master's order. */
+    static void runFilterAndDrive (zem::dsp::StateVariableFilter& filter, zem::dsp::DriveStage& drive, bool filterOn,
+                                   bool driveOn, bool filterFirst, float* samples, int count) noexcept;
+    /** dry := dry + (blend of processed - dry) x wet, the wet level stepping
+        toward target; returns the wet level reached. */
+    static float mixWet (float* dry, const float* processed, int count, bool filterOn, float filterMix, float wet,
+                         float target) noexcept;
     /** One voice's next count samples into voiceScratch, through its pad effects. */
     void renderVoiceChunk (SampleVoice& voice, int count, bool padEffects) noexcept;
     void renderPadEffectVoices (float* out, int count) noexcept;
@@ -321,6 +328,7 @@ private:
     std::array<float, chunkSamples> delayReturn {};     // both delays' wet output of one chunk
     std::array<float, chunkSamples> delayInput {};      // one delay's input, then its output
     std::array<float, chunkSamples> returnInput {};     // a send effect's input while it fades in
+    std::array<float, chunkSamples> padEffectOutput {}; // one chunk through a filter and drive
     std::array<std::array<float, padCount>, sendCount> sendRamp {};  // level reached at the last chunk's end
     std::int32_t panicRemaining = 0;
     std::int32_t panicLength = 1;

@@ -143,29 +143,53 @@ void EngineCore::applyPadEffects (SampleVoice& voice, float* buffer, int count) 
     if (target == 0.0f && w == 0.0f)
         return;     // both off and faded: the voice is dry
 
-    const bool filterFirst = p.filterFirst;
-    const float m = p.filterMix;
-    const bool blend = filterOn && m < 1.0f;
+    // The filter and the drive keep no state of each other's, so each may run
+    // over the whole chunk in turn: the same samples as stage after stage per sample.
+    float* const y = padEffectOutput.data();
+    std::memcpy (y, buffer, static_cast<std::size_t> (count) * sizeof (float));
+    runFilterAndDrive (voice.filter, voice.drive, filterOn, driveOn, p.filterFirst, y, count);
+    voice.padEffectWet = mixWet (buffer, y, count, filterOn, p.filterMix, w, target);
+}
+
+void EngineCore::runFilterAndDrive (zem::dsp::StateVariableFilter& filter, zem::dsp::DriveStage& drive, bool filterOn,
+                                    bool driveOn, bool filterFirst, float* samples, int count) noexcept
+{
+    if (filterFirst)
+    {
+        if (filterOn) filter.processBlock (samples, count);
+        if (driveOn)  drive.processBlock (samples, count);
+    }
+    else
+    {
+        if (driveOn)  drive.processBlock (samples, count);
+        if (filterOn) filter.processBlock (samples, count);
+    }
+}
+
+float EngineCore::mixWet (float* dry, const float* processed, int count, bool filterOn, float filterMix, float wet,
+                          float target) noexcept
+{
+    // The filter's own dry/wet, then the on/off crossfade of the whole stage.
+    const bool blend = filterOn && filterMix < 1.0f;
+    const float m = filterMix;
+    if (wet == target)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const float x = dry[k];
+            const float y = blend ? processed[k] * m + x * (1.0f - m) : processed[k];
+            dry[k] = x + (y - x) * wet;
+        }
+        return wet;
+    }
     for (int k = 0; k < count; ++k)
     {
-        const float x = buffer[k];
-        float y = x;
-        if (filterFirst)
-        {
-            if (filterOn) y = voice.filter.processSample (y);
-            if (driveOn)  y = voice.drive.processSample (y);
-        }
-        else
-        {
-            if (driveOn)  y = voice.drive.processSample (y);
-            if (filterOn) y = voice.filter.processSample (y);
-        }
-        if (blend)
-            y = y * m + x * (1.0f - m);
-        w = stepToward (w, target);
-        buffer[k] = x + (y - x) * w;
+        const float x = dry[k];
+        const float y = blend ? processed[k] * m + x * (1.0f - m) : processed[k];
+        wet = stepToward (wet, target);
+        dry[k] = x + (y - x) * wet;
     }
-    voice.padEffectWet = w;
+    return wet;
 }
 
 void EngineCore::renderVoiceChunk (SampleVoice& voice, int count, bool padEffects) noexcept
@@ -418,6 +442,20 @@ void EngineCore::applyMasterChain (float* out, int count) noexcept
     const bool filterFirst = masterChain.filterFirst;
     const float target = filterOn || driveOn ? 1.0f : 0.0f;
     const auto& mixSmoother = masterSmoothers[filterMixSmoother];
+    if (! moving)
+    {
+        // Settled smoothers hand the stages nothing new: a chunk at a time.
+        const float m = mixSmoother.output;
+        for (int done = 0; done < count; done += chunkSamples)
+        {
+            const int c = std::min (chunkSamples, count - done);
+            float* const y = padEffectOutput.data();
+            std::memcpy (y, out + done, static_cast<std::size_t> (c) * sizeof (float));
+            runFilterAndDrive (masterFilter, masterDrive, filterOn, driveOn, filterFirst, y, c);
+            masterWet = mixWet (out + done, y, c, filterOn, m, masterWet, target);
+        }
+        return;
+    }
     float w = masterWet;
     for (int k = 0; k < count; ++k)
     {

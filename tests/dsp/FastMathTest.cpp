@@ -2,7 +2,9 @@
 // mantissas, far more exact than either): each stays inside its stated error
 // bound over a dense sweep of its range, the float forms round to within one
 // ulp of the exact value, and the special values come out as the C library's.
+// The overdrive's tanh instead equals the C library's float tanh to the bit.
 #include "dsp/FastMath.h"
+#include "dsp/LibmTanhf.h"
 
 #include <gtest/gtest.h>
 
@@ -135,4 +137,18 @@ TEST (FastMath, SpecialValuesAsTheCLibraryGivesThem)
     EXPECT_NEAR (fm::atan (inf), 1.5707963267948966, 1.0e-15);
     EXPECT_NEAR (fm::atan (-inf), -1.5707963267948966, 1.0e-15);
     EXPECT_TRUE (std::isnan (fm::atan (nan)));
+}
+
+TEST (LibmTanhf, GivesTheCLibrarysFloatTanhBitForBit)
+{
+    // Every 257th bit pattern: all signs, ranges and special values.
+    std::int64_t mismatches = 0;
+    for (std::uint64_t bits = 0; bits < (1ull << 32); bits += 257)
+    {
+        const float x = std::bit_cast<float> (static_cast<std::uint32_t> (bits));
+        const float ours = zem::dsp::libm::tanhf (x), theirs = std::tanh (x);
+        if (std::bit_cast<std::uint32_t> (ours) != std::bit_cast<std::uint32_t> (theirs) && ! (std::isnan (ours) && std::isnan (theirs)))
+            ++mismatches;
+    }
+    EXPECT_EQ (mismatches, 0);
 }

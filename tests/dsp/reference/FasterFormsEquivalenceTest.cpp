@@ -69,19 +69,23 @@ struct Difference
     }
 };
 
-/** Runs f(i) for every sample, calling change(i) first at the sample numbers listed. */
+/** Runs block(start, n) over blocks of 1 to 300 samples in a fixed random
+    order, calling change(i) first at the sample numbers listed. */
 void run (int frames, const std::vector<int>& changesAt, const std::function<void (int)>& change,
-          const std::function<void (int)>& sample)
+          const std::function<void (int, int)>& block)
 {
+    std::mt19937 random (99u);
+    std::uniform_int_distribution<int> size (1, 300);
     std::size_t next = 0;
-    for (int i = 0; i < frames; ++i)
+    for (int i = 0; i < frames;)
     {
         while (next < changesAt.size() && changesAt[next] == i)
-        {
-            change (i);
-            ++next;
-        }
-        sample (i);
+            change (changesAt[next++]);
+        int n = std::min (size (random), frames - i);
+        if (next < changesAt.size())
+            n = std::min (n, changesAt[next] - i);
+        block (i, n);
+        i += n;
     }
 }
 } // namespace
@@ -94,7 +98,7 @@ TEST (FasterForms, StateVariableFilterMatchesTheFormerFilter)
         for (int type = 0; type <= 3; ++type)
             for (int style = 0; style <= 4; ++style)
             {
-                zem::dsp::StateVariableFilter now;
+                zem::dsp::StateVariableFilter now, nowBySample;
                 ref::StateVariableFilter before;
                 auto setUp = [&] (auto& f) {
                     f.type = static_cast<std::uint8_t> (type);
@@ -104,6 +108,7 @@ TEST (FasterForms, StateVariableFilterMatchesTheFormerFilter)
                     f.setResonance (0.7f + 3.0f * static_cast<float> (style));
                 };
                 setUp (now);
+                setUp (nowBySample);
                 setUp (before);
                 auto x = testSignal (frames, level, static_cast<unsigned> (11 * type + style));
                 x[40001] = std::numeric_limits<float>::quiet_NaN();
@@ -119,13 +124,24 @@ TEST (FasterForms, StateVariableFilterMatchesTheFormerFilter)
                         if (i == 45000) { f.reset(); }
                     };
                     apply (now);
+                    apply (nowBySample);
                     apply (before);
                 };
-                Difference d;
-                run (frames, changes, change, [&] (int i) {
-                    d.add (now.processSample (x[static_cast<std::size_t> (i)]), before.processSample (x[static_cast<std::size_t> (i)]), i);
+                // The new filter by blocks and by samples (the two must agree to
+                // the bit), the former one by samples.
+                auto blocks = x;
+                Difference d, bits;
+                run (frames, changes, change, [&] (int start, int n) {
+                    now.processBlock (blocks.data() + start, n);
+                    for (int i = start; i < start + n; ++i)
+                    {
+                        const float old = before.processSample (x[static_cast<std::size_t> (i)]);
+                        bits.add (blocks[static_cast<std::size_t> (i)], nowBySample.processSample (x[static_cast<std::size_t> (i)]), i);
+                        d.add (blocks[static_cast<std::size_t> (i)], old, i);
+                    }
                 });
                 EXPECT_LE (d.worst, bound) << "level " << level << " type " << type << " style " << style << " at sample " << d.at;
+                EXPECT_EQ (bits.worst, 0.0) << "level " << level << " type " << type << " style " << style << " at sample " << bits.at;
             }
 }
 
@@ -136,7 +152,7 @@ TEST (FasterForms, DriveStageMatchesTheFormerDrive)
         for (int style = 0; style <= 5; ++style)
             for (const float driveAmount : { 0.03f, 1.5f, 5.0f })
             {
-                zem::dsp::DriveStage now;
+                zem::dsp::DriveStage now, nowBySample;
                 ref::DriveStage before;
                 auto setUp = [&] (auto& s) {
                     s.style = static_cast<std::uint8_t> (style);
@@ -146,6 +162,7 @@ TEST (FasterForms, DriveStageMatchesTheFormerDrive)
                     s.setLevel (1.2f);
                 };
                 setUp (now);
+                setUp (nowBySample);
                 setUp (before);
                 auto x = testSignal (frames, level, static_cast<unsigned> (7 * style) + 3u);
                 x[50001] = std::numeric_limits<float>::infinity();
@@ -160,13 +177,22 @@ TEST (FasterForms, DriveStageMatchesTheFormerDrive)
                         if (i == 44000) { s.reset(); s.setDrive (driveAmount); }
                     };
                     apply (now);
+                    apply (nowBySample);
                     apply (before);
                 };
-                Difference d;
-                run (frames, changes, change, [&] (int i) {
-                    d.add (now.processSample (x[static_cast<std::size_t> (i)]), before.processSample (x[static_cast<std::size_t> (i)]), i);
+                auto blocks = x;
+                Difference d, bits;
+                run (frames, changes, change, [&] (int start, int n) {
+                    now.processBlock (blocks.data() + start, n);
+                    for (int i = start; i < start + n; ++i)
+                    {
+                        const float old = before.processSample (x[static_cast<std::size_t> (i)]);
+                        bits.add (blocks[static_cast<std::size_t> (i)], nowBySample.processSample (x[static_cast<std::size_t> (i)]), i);
+                        d.add (blocks[static_cast<std::size_t> (i)], old, i);
+                    }
                 });
                 EXPECT_LE (d.worst, bound) << "level " << level << " style " << style << " drive " << driveAmount << " at sample " << d.at;
+                EXPECT_EQ (bits.worst, 0.0) << "level " << level << " style " << style << " drive " << driveAmount << " at sample " << bits.at;
             }
 }
 
