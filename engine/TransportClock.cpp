@@ -14,6 +14,35 @@ void TransportClock::addToPosition (std::atomic<double>& target, double delta) n
     }
 }
 
+namespace
+{
+constexpr int pulseBits = 34, startBits = 16;
+constexpr std::uint64_t pulseMask = (std::uint64_t { 1 } << pulseBits) - 1;
+constexpr std::uint64_t startMask = (std::uint64_t { 1 } << startBits) - 1;
+
+std::uint64_t pack (std::uint64_t pass, std::uint64_t start, std::uint64_t pulses) noexcept
+{
+    return ((pass & 0x3fffu) << (pulseBits + startBits)) | ((start & startMask) << pulseBits) | (pulses & pulseMask);
+}
+} // namespace
+
+TransportClock::Place TransportClock::getPlace() const noexcept
+{
+    const auto word = place.load (std::memory_order_acquire);
+    Place p;
+    p.pass = (std::uint32_t) (word >> (pulseBits + startBits));
+    p.passStart = (std::int32_t) ((word >> pulseBits) & startMask);
+    p.pulses = (std::int64_t) (word & pulseMask);
+    return p;
+}
+
+void TransportClock::startPass (int sixteenth) noexcept
+{
+    const auto s = (std::uint64_t) (sixteenth & (int) startMask);
+    const auto pass = (place.load (std::memory_order_relaxed) >> (pulseBits + startBits)) + 1;
+    place.store (pack (pass, s, s * (pulsesPerQuarter / 4)), std::memory_order_release);
+}
+
 void TransportClock::restartMeasurement (double t) noexcept
 {
     tickCount = 0;
@@ -57,7 +86,12 @@ void TransportClock::onClockTick (double t) noexcept
     }
 
     if (running.load (std::memory_order_relaxed))
+    {
         addToPosition (position, 1.0 / pulsesPerQuarter);
+        // Only this thread writes the place, so a plain load and store will do.
+        const auto word = place.load (std::memory_order_relaxed);
+        place.store ((word & ~pulseMask) | (((word & pulseMask) + 1) & pulseMask), std::memory_order_release);
+    }
 }
 
 void TransportClock::onStart (double t) noexcept
@@ -65,6 +99,7 @@ void TransportClock::onStart (double t) noexcept
     if (! isMidiIn())
         return;
     position.store (0.0, std::memory_order_relaxed);
+    startPass (0);
     running.store (true, std::memory_order_relaxed);
     restartMeasurement (t);
 }
@@ -88,7 +123,9 @@ void TransportClock::onSongPosition (int midiBeats) noexcept
 {
     if (! isMidiIn())
         return;
-    position.store ((double) (uint16_t) midiBeats / 4.0, std::memory_order_relaxed);
+    const int sixteenth = (uint16_t) midiBeats;
+    position.store (sixteenth / 4.0, std::memory_order_relaxed);
+    startPass (sixteenth);
 }
 
 void TransportClock::setInternalTempo (double bpm, bool run) noexcept

@@ -62,17 +62,36 @@ public:
     /** Seconds on the monotonic high-resolution counter both threads share. */
     [[nodiscard]] static double nowSeconds() noexcept;
 
+    /** Where the external clock is, read in one piece by the sequencer: the
+        pass (counted up by every Start and Song Position Pointer), the
+        sixteenth that pass began at, and the pulses from position 0. Steps
+        play once per pass, so a master that jumps back is heard again. */
+    struct Place
+    {
+        std::uint32_t pass = 0;      // 14 bits, wraps
+        std::int32_t passStart = 0;  // sixteenths, 0..65535
+        std::int64_t pulses = 0;     // 24 per beat
+
+        [[nodiscard]] double beat() const noexcept { return (double) pulses / pulsesPerQuarter; }
+        [[nodiscard]] double passStartBeat() const noexcept { return passStart / 4.0; }
+    };
+    [[nodiscard]] Place getPlace() const noexcept;
+
     std::atomic<int32_t> mode { internal };
     std::atomic<double> position { 0.0 };
     std::atomic<double> tempo { 120.0 };
     std::atomic<bool> running { false };
     std::atomic<bool> clockPresent { false };
     std::atomic<double> lastTickTime { -1.0 };
+    /** Place packed as pass (14 bits), pass start (16) and pulses (34); written by the MIDI thread. */
+    std::atomic<std::uint64_t> place { 0 };
 
 private:
     [[nodiscard]] bool isMidiIn() const noexcept { return getMode() == midiIn; }
     void restartMeasurement (double t) noexcept;
     static void addToPosition (std::atomic<double>& target, double delta) noexcept;
+    /** A new pass starting at the sixteenth (Start: 0; Song Position Pointer). */
+    void startPass (int sixteenth) noexcept;
 
     // Written by the MIDI input thread only.
     std::array<double, pulseHistory> tickTimes {};

@@ -565,6 +565,8 @@ private:
     std::int32_t displayHead = 0;           // oldest record
     std::int32_t displayCount = 0;
     bool clockedStarted = false;            // MIDI In: playing from a start mark; scheduledUntil is the high-water mark
+    std::uint32_t clockPass = 0;            // MIDI In: the clock's pass (Start, Song Position) last seen
+    bool passFromItsStart = false;          // MIDI In: a new pass waits to be played from where it began
 
     //==========================================================================
     // Workspace (DrumWindowPads.cpp)

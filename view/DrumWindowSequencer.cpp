@@ -134,22 +134,38 @@ void DrumWindow::advanceTransport()
         if (present)
         {
             ringModel->bpm = static_cast<double> (static_cast<float> (transportClock->getTempo()));
-            const double newBeat = transportClock->getPosition();
+            const auto place = transportClock->getPlace();
+            const double newBeat = place.beat();
             anchorValid = false; // the internal clock re-anchors when it takes over again
+            if (place.pass != clockPass)
+            {
+                // A Start or a Song Position since the last tick, perhaps
+                // with Stop and Continue around it and pulses after it: a new
+                // pass, played from the step where it began.
+                clockPass = place.pass;
+                scheduledUntil = place.passStartBeat() - reachTolerance;
+                passFromItsStart = true;
+                clearDisplayQueue();
+                resetStutter();
+            }
             if (playing && ! clockedStarted)
             {
-                // Started, continued or switched over while running: play
-                // from the step at the clock's position.
+                // Continued or switched over while running: play from the
+                // step at the clock's position, unless this pass already
+                // played it or a new pass waits to be played from its start.
                 clockedStarted = true;
-                scheduledUntil = newBeat - reachTolerance;
+                const bool alreadyHere = scheduledUntil >= newBeat - reachTolerance && scheduledUntil <= newBeat;
+                if (! passFromItsStart && ! alreadyHere)
+                    scheduledUntil = newBeat - reachTolerance;
             }
             currentBeat = newBeat;
-            // scheduledUntil is the high-water mark: a clock that jumps back
-            // plays nothing until it passes the old position again.
+            // scheduledUntil is the pass's high-water mark: no step plays
+            // twice at one position within a pass.
             if (playing && currentBeat > scheduledUntil)
             {
                 const double from = scheduledUntil;
                 scheduledUntil = currentBeat;
+                passFromItsStart = false;
                 scheduleClockedSteps (from, currentBeat, player, now);
             }
         }
@@ -157,6 +173,9 @@ void DrumWindow::advanceTransport()
     else
     {
         clockedStarted = false;
+        // Passes of the external clock from before do not count once it is chosen.
+        clockPass = transportClock->getPlace().pass;
+        passFromItsStart = false;
         if (! playing)
         {
             anchorValid = false;

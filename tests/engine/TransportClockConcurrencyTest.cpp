@@ -39,3 +39,45 @@ TEST (TransportClockThreads, PulsesAndTimerRunSideBySide)
     EXPECT_NEAR (clock.getTempo(), 120.0, 1e-6);
     EXPECT_TRUE (clock.isRunning());
 }
+
+// A master that loops (Song Position back to 0 every bar) while the message
+// thread reads the place: every reading is one consistent whole, so within a
+// pass the pulses only grow and never lie before where the pass began.
+TEST (TransportClockThreads, ThePlaceIsReadInOnePiece)
+{
+    TransportClock clock;
+    clock.setMode (TransportClock::midiIn);
+    std::atomic<bool> done { false };
+
+    std::thread midi ([&] {
+        clock.onStart (0.0);
+        double t = 0.0;
+        for (int bar = 0; bar < 400; ++bar)
+        {
+            clock.onSongPosition ((bar % 4) * 16);
+            for (int i = 0; i < 96; ++i)
+                clock.onClockTick (t += 1.0 / 48.0);
+        }
+        done.store (true, std::memory_order_release);
+    });
+
+    std::uint32_t pass = 0;
+    std::int64_t last = 0;
+    int readings = 0;
+    bool consistent = true;
+    while (! done.load (std::memory_order_acquire))
+    {
+        const auto place = clock.getPlace();
+        consistent = consistent && place.pulses >= place.passStart * 6 && place.pulses <= place.passStart * 6 + 96;
+        if (place.pass == pass)
+            consistent = consistent && place.pulses >= last;
+        pass = place.pass;
+        last = place.pulses;
+        ++readings;
+    }
+    midi.join();
+    EXPECT_TRUE (consistent);
+    EXPECT_GT (readings, 0);
+    EXPECT_EQ (clock.getPlace().pass, 401u);
+    EXPECT_EQ (clock.getPlace().pulses, 3 * 16 * 6 + 96);
+}

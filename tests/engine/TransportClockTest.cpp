@@ -129,6 +129,49 @@ TEST_F (MidiClock, SongPositionSetsBeatsWhetherRunningOrNot)
     EXPECT_DOUBLE_EQ (clock.getPosition(), 65535.0 / 4.0);
 }
 
+TEST_F (MidiClock, StartAndSongPositionBeginANewPassThatPulsesMoveOn)
+{
+    EXPECT_EQ (clock.getPlace().pass, 0u);
+    clock.onStart (0.0);
+    auto t = pulses (30, 0.0, 1.0 / 48.0);
+    auto place = clock.getPlace();
+    EXPECT_EQ (place.pass, 1u);
+    EXPECT_EQ (place.passStart, 0);
+    EXPECT_EQ (place.pulses, 30);
+    EXPECT_DOUBLE_EQ (place.beat(), 1.25);
+    EXPECT_DOUBLE_EQ (place.beat(), clock.getPosition());
+
+    // Stop and Continue keep the pass; stopped pulses move nothing.
+    clock.onStop (t);
+    t = pulses (6, t, 1.0 / 48.0);
+    clock.onContinue (t);
+    EXPECT_EQ (clock.getPlace().pass, 1u);
+    EXPECT_EQ (clock.getPlace().pulses, 30);
+
+    // A Song Position, even to where the clock already is, is a new pass from there.
+    struct Case { int sixteenths; double beat; };
+    for (const auto c : { Case { 4, 1.0 }, Case { 4, 1.0 }, Case { 144, 36.0 }, Case { 0, 0.0 }, Case { 65535, 65535 / 4.0 } })
+    {
+        const auto before = clock.getPlace().pass;
+        clock.onSongPosition (c.sixteenths);
+        place = clock.getPlace();
+        EXPECT_EQ (place.pass, before + 1) << c.sixteenths;
+        EXPECT_EQ (place.passStart, c.sixteenths);
+        EXPECT_DOUBLE_EQ (place.passStartBeat(), c.beat);
+        EXPECT_DOUBLE_EQ (place.beat(), c.beat);
+    }
+    pulses (3, t, 1.0 / 48.0);
+    EXPECT_EQ (clock.getPlace().pulses, 65535 * 6 + 3);
+
+    // The pass number wraps after 14 bits and still changes with every jump.
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto before = clock.getPlace().pass;
+        clock.onSongPosition (i % 64);
+        ASSERT_NE (clock.getPlace().pass, before);
+    }
+}
+
 TEST_F (MidiClock, PulsesAdvanceThePositionOnlyWhileRunning)
 {
     clock.onStart (0.0);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numeric>
 #include <vector>
 
 namespace zem::tovens
@@ -404,45 +406,56 @@ TEST_F (DrumWindowTransportTest, ShiftPlayWhilePlayingCutsTailsAndWhileStoppedSt
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
 }
 
-TEST_F (DrumWindowTransportTest, MidiClockPlaysPassedStepsAtOnceAndNeverGoesBack)
+namespace
+{
+/** A MIDI clock master as the view's input hears it, at 120 BPM on the clock's own time line. */
+struct ClockMaster
+{
+    TransportClock& clock;
+    double t = TransportClock::nowSeconds();
+
+    void pulses (int n)
+    {
+        for (int i = 0; i < n; ++i)
+            clock.onClockTick (t += 60.0 / 120.0 / 24.0);
+    }
+    void start() { clock.onStart (t); }
+    void stop() { clock.onStop (t); }
+    void resume() { clock.onContinue (t); }
+    void songPosition (int sixteenths) { clock.onSongPosition (sixteenths); }
+};
+} // namespace
+
+TEST_F (DrumWindowTransportTest, MidiClockPlaysPassedStepsAtOnceAndStopsWhenTheClockIsLost)
 {
     auto& clock = host().transportClock;
     Probe::setClockSource (view(), TransportClock::midiIn);
     clock.setMode (TransportClock::midiIn);
     startDevice();
     render (256);
+    ClockMaster master { clock };
 
     // Play and Space do nothing: the clock decides.
     Probe::togglePlay (view());
     EXPECT_FALSE (view().isPlaying());
 
-    clock.clockPresent = true;
-    clock.running = true;
-    clock.tempo = 133.3;
-    struct Step
-    {
-        double position;
-        bool click;          // a step was played in this tick
-        int shownStep;
-    };
-    const Step steps[] = {
-        { 0.0, true, 0 },     // start: the step at the position plays
-        { 1.0, true, 4 },     // steps 1..4 passed: all at once (one click: the same pad at one sample)
-        { 0.5, false, 4 },    // the clock jumped back: nothing...
-        { 1.1, false, 4 },    // ...until it passes its old position
-        { 1.3, true, 5 },
-    };
-    for (const auto& s : steps)
-    {
-        clock.position = s.position;
-        tick();
-        EXPECT_TRUE (view().isPlaying()) << s.position;
-        EXPECT_EQ (Probe::playText (view()), "Stop");
-        EXPECT_DOUBLE_EQ (Probe::currentBeat (view()), s.position);
-        EXPECT_EQ (render (256).size(), s.click ? 1u : 0u) << s.position;
-        EXPECT_EQ (Probe::displayStep (view()), s.shownStep) << s.position;
-    }
-    EXPECT_DOUBLE_EQ (host().ringModel.bpm, (double) 133.3f);
+    master.start();
+    tick();
+    EXPECT_TRUE (view().isPlaying());
+    EXPECT_EQ (Probe::playText (view()), "Stop");
+    EXPECT_EQ (render (256).size(), 1u); // the step at the start
+    EXPECT_EQ (Probe::displayStep (view()), 0);
+
+    // Steps 1..4 passed between two ticks: all at once (the same pad at one sample).
+    master.pulses (24);
+    tick();
+    EXPECT_DOUBLE_EQ (Probe::currentBeat (view()), 1.0);
+    EXPECT_EQ (render (256).size(), 1u);
+    EXPECT_EQ (Probe::displayStep (view()), 4);
+    // No pulse, no step.
+    tick();
+    EXPECT_TRUE (render (256).empty());
+    EXPECT_DOUBLE_EQ (host().ringModel.bpm, (double) (float) clock.getTempo());
 
     // A lost clock stops the transport.
     const auto generation = host().player.getGeneration();
@@ -451,6 +464,119 @@ TEST_F (DrumWindowTransportTest, MidiClockPlaysPassedStepsAtOnceAndNeverGoesBack
     EXPECT_FALSE (view().isPlaying());
     EXPECT_EQ (Probe::playText (view()), "Play");
     EXPECT_EQ (host().player.getGeneration(), generation + 1);
+}
+
+TEST_F (DrumWindowTransportTest, ALoopingMidiClockMasterIsHeardOnEveryPass)
+{
+    auto& clock = host().transportClock;
+    Probe::setClockSource (view(), TransportClock::midiIn);
+    clock.setMode (TransportClock::midiIn);
+    startDevice();
+    render (256);
+    ClockMaster master { clock };
+
+    // One step per tick: the steps this view played, in order.
+    auto playBar = [&] {
+        std::vector<int> played;
+        for (int step = 0; step < 16; ++step)
+        {
+            if (step > 0)
+                master.pulses (6);
+            tick();
+            const auto clicks = render (256).size();
+            EXPECT_LE (clicks, 1u);
+            if (clicks == 1)
+                played.push_back (Probe::displayStep (view()));
+        }
+        master.pulses (5); // the bar's last pulses, short of the next downbeat
+        tick();
+        EXPECT_TRUE (render (256).empty());
+        return played;
+    };
+    std::vector<int> wholeBar (16);
+    std::iota (wholeBar.begin(), wholeBar.end(), 0);
+
+    master.start();
+    EXPECT_EQ (playBar(), wholeBar) << "first pass";
+
+    // Each way a master loops back to the bar's start, the bar plays again, whole.
+    struct Loop { const char* how; std::function<void()> jump; };
+    const Loop loops[] {
+        { "Stop, Song Position 0, Continue, a tick apart", [&] {
+              master.stop(); tick();
+              master.songPosition (0); tick();
+              master.resume(); } },
+        { "Song Position 0 while running", [&] { master.songPosition (0); } },
+        { "Start while running", [&] { master.start(); } },
+        { "Stop, Song Position 0 and Continue within one tick", [&] {
+              master.stop(); master.songPosition (0); master.resume(); } },
+    };
+    for (const auto& loop : loops)
+    {
+        loop.jump();
+        EXPECT_EQ (playBar(), wholeBar) << loop.how;
+        EXPECT_TRUE (view().isPlaying()) << loop.how;
+    }
+}
+
+TEST_F (DrumWindowTransportTest, NoStepPlaysTwiceAtOnePositionWithinAPass)
+{
+    auto& clock = host().transportClock;
+    Probe::setClockSource (view(), TransportClock::midiIn);
+    clock.setMode (TransportClock::midiIn);
+    startDevice();
+    render (256);
+    ClockMaster master { clock };
+
+    /** Ticks once; the step played, or -1 for none. */
+    auto tickStep = [&] {
+        tick();
+        const auto clicks = render (256).size();
+        EXPECT_LE (clicks, 1u);
+        return clicks == 1 ? Probe::displayStep (view()) : -1;
+    };
+
+    master.start();
+    EXPECT_EQ (tickStep(), 0);
+    for (int step = 1; step <= 8; ++step)
+    {
+        master.pulses (6);
+        EXPECT_EQ (tickStep(), step);
+    }
+
+    // Stopped on step 8 (beat 2) and continued there: step 8 is not heard again.
+    master.stop();
+    EXPECT_EQ (tickStep(), -1);
+    EXPECT_FALSE (view().isPlaying());
+    master.resume();
+    EXPECT_EQ (tickStep(), -1);
+    EXPECT_TRUE (view().isPlaying());
+    master.pulses (6);
+    EXPECT_EQ (tickStep(), 9);
+
+    // A jump back while running (Song Position to beat 1) plays from step 4
+    // again, each step once, a tick arriving before the first pulse or not.
+    master.songPosition (4);
+    EXPECT_EQ (tickStep(), 4);
+    EXPECT_EQ (tickStep(), -1);
+    master.pulses (3);
+    EXPECT_EQ (tickStep(), -1);
+    master.pulses (3);
+    EXPECT_EQ (tickStep(), 5);
+
+    // Jumped to and pulsed past within one tick: the pass starts at its own step.
+    master.songPosition (12);
+    master.pulses (2);
+    EXPECT_EQ (tickStep(), 12);
+    EXPECT_DOUBLE_EQ (Probe::currentBeat (view()), 3.0 + 2.0 / 24.0);
+    master.pulses (4);
+    EXPECT_EQ (tickStep(), 13);
+
+    // A jump forward plays from the new place on; the steps jumped over stay silent.
+    master.songPosition (40);
+    EXPECT_EQ (tickStep(), 40);
+    master.pulses (6);
+    EXPECT_EQ (tickStep(), 41);
 }
 
 TEST_F (DrumWindowTransportTest, SwitchingToARunningMidiClockPlaysFromItsPosition)
