@@ -44,6 +44,8 @@ DrumMainWindow::DrumMainWindow (const juce::String& title)
     view = std::make_unique<DrumWindow> (*host);
     scaler = std::make_unique<zem::ui::ScaleToFit> (*view, windowsize::designWidth, windowsize::designHeight);
     scaler->setMaxScale (windowsize::maxContentScale);
+    tooltips = std::make_unique<juce::TooltipWindow>();
+    tooltips->setLookAndFeel (&view->getLookAndFeel());
     setContentNonOwned (scaler.get(), false);
 
     setUsingNativeTitleBar (true);
@@ -69,6 +71,7 @@ DrumMainWindow::DrumMainWindow (const juce::String& title)
 
 DrumMainWindow::~DrumMainWindow()
 {
+    tooltips.reset();
     clearContentComponent();
     scaler.reset();
     view.reset();

@@ -48,7 +48,7 @@ public:
     /** Creates the host (which opens the default audio output), the view and
         its scaler, then sizes, centres and shows the window. */
     explicit DrumMainWindow (const juce::String& title);
-    /** Scaler, then view, then host: the view goes before what it points to. */
+    /** Tooltips, scaler, then view, then host: the view goes before what it points to. */
     ~DrumMainWindow() override;
 
     /** Every key goes to the main view (Escape is its stop key; while full
@@ -68,11 +68,13 @@ public:
     [[nodiscard]] DrumWindow* getView() noexcept { return view.get(); }
     [[nodiscard]] AppDrumHost* getHost() noexcept { return host.get(); }
     [[nodiscard]] zem::ui::ScaleToFit* getScaler() noexcept { return scaler.get(); }
+    [[nodiscard]] juce::TooltipWindow* getTooltipWindow() noexcept { return tooltips.get(); }
 
 private:
     std::unique_ptr<AppDrumHost> host;
     std::unique_ptr<DrumWindow> view;
     std::unique_ptr<zem::ui::ScaleToFit> scaler;
+    std::unique_ptr<juce::TooltipWindow> tooltips; // the window's one, drawn by the view's look-and-feel
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumMainWindow)
 };

@@ -38,6 +38,8 @@ DrumPluginEditor::DrumPluginEditor (ZemTovensAudioProcessor& processor)
     std::call_once (themeStorage, [] { zem::ui::installThemeStorage(); });
 
     addAndMakeVisible (*view);
+    tooltips = std::make_unique<juce::TooltipWindow> (this);
+    tooltips->setLookAndFeel (&view->getLookAndFeel());
     setResizable (true, false);
     setResizeLimits (editorsize::minWidth, editorsize::minHeight, editorsize::maxWidth, editorsize::maxHeight);
     if (auto* constrainer = getConstrainer())
@@ -52,6 +54,7 @@ DrumPluginEditor::DrumPluginEditor (ZemTovensAudioProcessor& processor)
 
 DrumPluginEditor::~DrumPluginEditor()
 {
+    tooltips.reset();
     view.reset();
 }
 

@@ -45,6 +45,7 @@ public:
 
     [[nodiscard]] DrumUiHost& getHost() noexcept { return host; }
     [[nodiscard]] juce::Component& getView() noexcept { return *view; }
+    [[nodiscard]] juce::TooltipWindow& getTooltipWindow() noexcept { return *tooltips; }
 
 private:
     std::unique_ptr<juce::Component> makeView (ZemTovensAudioProcessor& processor);
@@ -52,6 +53,7 @@ private:
     TransportClock transportClock;  // before the host, which points at it
     PluginDrumHost host;
     std::unique_ptr<juce::Component> view;
+    std::unique_ptr<juce::TooltipWindow> tooltips; // the editor's one, drawn by the view's look-and-feel
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumPluginEditor)
 };

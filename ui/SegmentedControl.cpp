@@ -117,6 +117,25 @@ void SegmentedControl::layoutSegments()
     }
 }
 
+void SegmentedControl::setSegmentTooltip (int index, const juce::String& tip)
+{
+    if (index < 0)
+        return;
+    while (segmentTips.size() <= index)
+        segmentTips.add ({});
+    segmentTips.set (index, tip);
+}
+
+juce::String SegmentedControl::tooltipAt (juce::Point<float> point) const
+{
+    return list.isVisible() ? juce::String() : segmentTips[segmentAt (point)];
+}
+
+juce::String SegmentedControl::getTooltip()
+{
+    return tooltipAt (getMouseXYRelative().toFloat());
+}
+
 int SegmentedControl::segmentAt (juce::Point<float> point) const noexcept
 {
     const auto h = static_cast<float> (getHeight());

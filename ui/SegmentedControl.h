@@ -15,7 +15,7 @@ namespace zem::ui
     more items, it shows a drop-down list (a SelectBox child mirroring the
     items and the selection) over its whole area instead. Clicks, arrow keys
     and the list all select through one path. Message thread only. */
-class SegmentedControl : public juce::Component
+class SegmentedControl : public juce::Component, public juce::TooltipClient
 {
 public:
     /** Called with the new index after a user choice. */
@@ -46,6 +46,13 @@ public:
     /** The segment under a point, a gap counting to its left-hand segment; -1 for none. */
     [[nodiscard]] int segmentAt (juce::Point<float> point) const noexcept;
 
+    /** A tip for one segment, shown while the mouse is over it (an empty text: none). */
+    void setSegmentTooltip (int index, const juce::String& tip);
+    /** The tip of the segment under a point; none while the list stands in. */
+    [[nodiscard]] juce::String tooltipAt (juce::Point<float> point) const;
+    /** The tip of the segment under the mouse. */
+    juce::String getTooltip() override;
+
     /** The drop-down list shown when the control is too narrow. */
     [[nodiscard]] SelectBox& fallbackList() noexcept { return list; }
     [[nodiscard]] bool isShowingList() const noexcept { return list.isVisible(); }
@@ -65,6 +72,7 @@ private:
     void takeListChoice();
 
     juce::StringArray items;
+    juce::StringArray segmentTips;
     std::vector<juce::Rectangle<float>> segments;
     int selected = -1;
     int hovered = -1;

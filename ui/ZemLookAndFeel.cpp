@@ -4,6 +4,7 @@
 #include "theme/ThemeManager.h"
 #include "ui/Fonts.h"
 #include "ui/Profiling.h"
+#include "ui/TextWidth.h"
 
 using zem::ui::activeLegacyColours;
 using zem::ui::uiFont;
@@ -26,6 +27,10 @@ juce::Colour highlightedText (const zem::ui::LegacyColourSet& c)
 {
     return zem::ui::legibleTextOn (c.shellAccent, juce::Colours::white, zem::ui::textContrast);
 }
+
+/** JUCE's alert window keeps an 80-pixel column for its icon beside the text. */
+constexpr int alertIconColumn = 80;
+constexpr float alertIconSize = 48.0f, alertIconInset = 6.0f;
 
 juce::Colour ownOr (const juce::Component& c, int colourId, juce::Colour fallback)
 {
@@ -381,8 +386,36 @@ void ZemLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window,
     g.fillRoundedRectangle (bounds, 6.0f);
     g.setColour (lc().shellBorder);
     g.drawRoundedRectangle (outlineBounds (bounds.getWidth(), bounds.getHeight()), 6.0f, 1.0f);
+
+    // The icon in a column of its own at the left, the text beside it: the
+    // window left room for it when it laid the text out.
+    auto text = textArea.toFloat();
+    const auto type = window.getAlertType();
+    if (type != juce::MessageBoxIconType::NoIcon)
+    {
+        const juce::Rectangle<float> icon (text.getX() + alertIconInset, text.getY() + alertIconInset, alertIconSize,
+                                           alertIconSize);
+        const bool warning = type == juce::MessageBoxIconType::WarningIcon;
+        const auto fill = warning ? lc().shellAccentAlert : lc().shellAccent;
+        juce::Path shape;
+        if (warning)
+            shape.addTriangle (icon.getCentreX(), icon.getY(), icon.getRight(), icon.getBottom(), icon.getX(),
+                               icon.getBottom());
+        else
+            shape.addEllipse (icon);
+        g.setColour (fill);
+        g.fillPath (shape.createPathWithRoundedCorners (4.0f));
+        g.setColour (lc().shellBorder);
+        g.strokePath (shape.createPathWithRoundedCorners (4.0f), juce::PathStrokeType (2.0f));
+        g.setColour (zem::ui::legibleTextOn (fill, lc().shellText, zem::ui::largeTextContrast));
+        g.setFont (uiFont (alertIconSize * 0.6f).boldened());
+        const auto glyph = type == juce::MessageBoxIconType::InfoIcon ? "i" : (warning ? "!" : "?");
+        g.drawText (glyph, warning ? icon.withTrimmedTop (alertIconSize * 0.25f) : icon, juce::Justification::centred,
+                    false);
+        text.removeFromLeft ((float) alertIconColumn);
+    }
     g.setColour (lc().shellText);
-    layout.draw (g, textArea.toFloat());
+    layout.draw (g, text);
 }
 
 void ZemLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
@@ -395,6 +428,16 @@ void ZemLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, i
     g.setFont (uiFont (11.0f));
     g.drawText (text, juce::Rectangle<int> (6, 4, std::max (width - 12, 0), std::max (height - 8, 0)),
                 juce::Justification::centredLeft, true);
+}
+
+juce::Rectangle<int> ZemLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                      juce::Rectangle<int> parentArea)
+{
+    const auto w = (int) std::ceil (zem::ui::textWidth (uiFont (11.0f), tipText)) + 14;
+    const auto h = 22;
+    return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
+                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6, w, h)
+        .constrainedWithin (parentArea);
 }
 
 int ZemLookAndFeel::getTabButtonBestWidth (juce::TabBarButton& button, int tabDepth)

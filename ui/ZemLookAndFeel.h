@@ -39,6 +39,9 @@ public:
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                        juce::TextLayout&) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+    /** Room for the whole tip on one line in drawTooltip's font and insets, beside the mouse. */
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
     int getTabButtonBestWidth (juce::TabBarButton&, int tabDepth) override;
     juce::Font getTabButtonFont (juce::TabBarButton&, float height) override;
     void drawTabButton (juce::TabBarButton&, juce::Graphics&, bool mouseOver, bool mouseDown) override;

@@ -207,6 +207,7 @@ void DrumWindow::openThemeStudio()
         window->frame.studio = themeStudio.get();
         window->frame.addAndMakeVisible (*themeStudio);
         window->setContentNonOwned (&window->frame, false);
+        window->setLookAndFeel (&themedLookAndFeel()); // its frame and dialogs in the theme in either host
         window->centreWithSize (studioWidth, studioHeight);
         window->addToDesktop();
         themeStudioWindow = std::move (window);

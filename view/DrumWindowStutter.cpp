@@ -13,6 +13,7 @@ namespace zem::tovens
 void DrumWindow::wireStutterCard()
 {
     stutterCard.setExtendedControls (true);
+    tabs.setSegmentTooltip (2, "Stutter: hold a pad to repeat the beat on the grid");
 
     stutterCard.onChange = [this] (const zem::ui::StutterCard::State& state)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/DefaultLookAndFeel.h"
 #include "ui/ZemLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,8 +11,9 @@ namespace zem::tovens
 {
 
 /** A component that owns its own look-and-feel: on construction it makes the
-    current theme current again and installs a fresh ZemLookAndFeel; the
-    look-and-feel goes before the component base. */
+    current theme current again and installs a fresh ZemLookAndFeel, on itself
+    and as JUCE's default for what opens without a parent of ours (menus,
+    choosers, alerts); both go before the component base. */
 class ThemedComponent : public juce::Component
 {
 public:
@@ -24,6 +26,7 @@ protected:
 
 private:
     std::unique_ptr<ZemLookAndFeel> lookAndFeel;
+    std::unique_ptr<zem::ui::DefaultLookAndFeel> defaultLook;
 };
 
 } // namespace zem::tovens

@@ -2,10 +2,19 @@
 // opening size, the main view scaled inside it, keys handed to the view, and
 // Escape. The host opens whatever audio output there is (often none).
 #include "app/DrumMainWindow.h"
+#include "theme/LegacyColourSet.h"
+#include "theme/ThemeManager.h"
+#include "theme/studio/ThemeCatalog.h"
+#include "theme/studio/ThemeStorage.h"
+#include "ui/Fonts.h"
+#include "ui/TextWidth.h"
+#include "ui/ZemLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <optional>
 
 using namespace zem::tovens;
 
@@ -106,4 +115,170 @@ TEST_F (DrumMainWindowTest, HandsKeysToTheViewAndNoKeyQuits)
     window->closeButtonPressed();
     EXPECT_EQ (quitRequests, 1);
     window.reset();
+}
+
+namespace
+{
+/** Runs the message loop until the condition holds or the time is up. */
+bool waitFor (const std::function<bool()>& condition, int milliseconds = 4000)
+{
+    for (int waited = 0; waited < milliseconds && ! condition(); waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return condition();
+}
+
+/** The first showing component under `root` that passes the test, depth first. */
+juce::Component* findShowing (juce::Component& root, const std::function<bool (juce::Component&)>& test)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (! child->isShowing())
+            continue;
+        if (test (*child))
+            return child;
+        if (auto* found = findShowing (*child, test))
+            return found;
+    }
+    return nullptr;
+}
+
+/** The showing top-level window of this type, other than `except`. */
+template <typename Type>
+Type* findOnDesktop (const juce::Component* except = nullptr)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != except && c->isShowing())
+            if (auto* typed = dynamic_cast<Type*> (c))
+                return typed;
+    return nullptr;
+}
+
+/** The showing top-level window that is none of ours (a pop-up menu). */
+juce::Component* findForeignWindow (const juce::Component& ours)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != &ours && c->isShowing()
+                                                 && dynamic_cast<juce::TooltipWindow*> (c) == nullptr)
+            return c;
+    return nullptr;
+}
+
+/** Puts the pointer over a component of the window (its centre, or a point of
+    it). The window manager's frame can shift where the desktop believes the
+    window is, so the pointer is moved once, the shift read back from the move
+    the window itself receives, and the pointer moved again. */
+void moveMouseTo (juce::Component& window, juce::Component& target, std::optional<juce::Point<int>> local = {})
+{
+    struct MoveSeen : juce::MouseListener
+    {
+        juce::Component& window;
+        std::optional<juce::Point<int>> at;
+        explicit MoveSeen (juce::Component& w) : window (w) { window.addMouseListener (this, true); }
+        ~MoveSeen() override { window.removeMouseListener (this); }
+        void mouseMove (const juce::MouseEvent& e) override { at = e.getEventRelativeTo (&window).getPosition(); }
+        void mouseEnter (const juce::MouseEvent& e) override { mouseMove (e); }
+    } seen (window);
+
+    const auto wanted = window.getLocalPoint (&target, local.value_or (target.getLocalBounds().getCentre()));
+    auto correction = juce::Point<int>();
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        seen.at.reset();
+        juce::Desktop::setMousePosition (window.localPointToGlobal (wanted + correction));
+        if (! waitFor ([&] { return seen.at.has_value(); }, 500) || *seen.at == wanted)
+            return;
+        correction += wanted - *seen.at;
+    }
+}
+
+void savePicture (const juce::Image& image, const juce::String& name)
+{
+    const auto file = juce::File (ZEM_BINARY_DIR).getChildFile ("pictures").getChildFile (name + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
+/** The window's content with a top-level window of ours painted where it shows on screen. */
+juce::Image withOverlay (juce::Component& content, juce::Component& overlay)
+{
+    auto image = content.createComponentSnapshot (content.getLocalBounds());
+    juce::Graphics g (image);
+    const auto at = content.getLocalPoint (nullptr, overlay.getScreenPosition());
+    g.drawImageAt (overlay.createComponentSnapshot (overlay.getLocalBounds()), at.x, at.y);
+    return image;
+}
+} // namespace
+
+TEST_F (DrumMainWindowTest, KnobTooltipMenusAndAlertsAreDrawnInTheTheme)
+{
+    // The program's start-up, so the view opens in the light default theme
+    // (JUCE's stock scheme is dark).
+    zem::ui::installThemeStorage();
+    auto window = std::make_unique<DrumMainWindow> ("ZEM Tovens - MIDI Sequencer");
+    auto* view = window->getView();
+    ASSERT_NE (view, nullptr);
+    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
+    // A fresh home has no sounds: the starter-pack offer may come up first.
+    if (waitFor ([] { return findOnDesktop<juce::AlertWindow>() != nullptr; }, 1500))
+        findOnDesktop<juce::AlertWindow>()->exitModalState (0);
+    ASSERT_TRUE (waitFor ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    auto& look = view->getLookAndFeel();
+    ASSERT_NE (dynamic_cast<ZemLookAndFeel*> (&look), nullptr);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &look);
+
+    // The window's one tooltip window: the tip of the knob under the mouse
+    // shows after the usual delay, drawn by the view's look-and-feel.
+    auto* tooltips = window->getTooltipWindow();
+    ASSERT_NE (tooltips, nullptr);
+    EXPECT_EQ (&tooltips->getLookAndFeel(), &look);
+    view->showPage (DrumWindow::Page::mixer);
+    auto* knob = findShowing (*view, [] (juce::Component& c) {
+        auto* slider = dynamic_cast<juce::Slider*> (&c);
+        return slider != nullptr && slider->getTooltip().isNotEmpty();
+    });
+    ASSERT_NE (knob, nullptr);
+    const auto tip = dynamic_cast<juce::Slider*> (knob)->getTooltip();
+    moveMouseTo (*window, *knob);
+    ASSERT_TRUE (waitFor ([&] { return tooltips->isShowing(); })) << "no tooltip for " << tip;
+    EXPECT_EQ (tooltips->getTipFor (*knob), tip);
+    EXPECT_GE (tooltips->getWidth(), juce::roundToInt (zem::ui::textWidth (zem::ui::uiFont (11.0f), tip)) + 12)
+        << "the whole tip fits";
+    savePicture (withOverlay (*window->getContentComponent(), *tooltips), "tooltip-over-knob");
+    moveMouseTo (*window, *view, juce::Point<int> (700, 300));
+
+    // A pop-up menu opened by the view: themed, not JUCE's stock scheme.
+    view->showPage (DrumWindow::Page::sampler);
+    auto* saveProject = findShowing (*view, [] (juce::Component& c) {
+        auto* button = dynamic_cast<juce::Button*> (&c);
+        return button != nullptr && button->getButtonText() == "Save Project";
+    });
+    ASSERT_NE (saveProject, nullptr);
+    dynamic_cast<juce::Button*> (saveProject)->triggerClick();
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (waitFor ([&] { return (menu = findForeignWindow (*window)) != nullptr; }));
+    EXPECT_EQ (&menu->getLookAndFeel(), &look);
+    savePicture (withOverlay (*window->getContentComponent(), *menu), "themed-menu");
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (waitFor ([&] { return findForeignWindow (*window) == nullptr; }));
+
+    // An alert opened without a parent, as the view's failure messages open.
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Export Failed",
+                                            "Could not write /tmp/nowhere/loop.wav: Permission denied");
+    juce::AlertWindow* alert = nullptr;
+    ASSERT_TRUE (waitFor ([&] { return (alert = findOnDesktop<juce::AlertWindow>()) != nullptr; }));
+    EXPECT_EQ (&alert->getLookAndFeel(), &look);
+    savePicture (alert->createComponentSnapshot (alert->getLocalBounds()), "themed-alert");
+    alert->exitModalState (0);
+    ASSERT_TRUE (waitFor ([&] { return findOnDesktop<juce::AlertWindow>() == nullptr; }));
+
+    window.reset();
+    EXPECT_EQ (dynamic_cast<ZemLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    zem::ui::resetThemeCatalogState();
+    zem::ui::ThemeManager::instance().resetToDefault();
+    zem::ui::resetActiveLegacyColours();
 }

@@ -5,6 +5,7 @@
 #include "plugin/DrumPluginEditor.h"
 #include "plugin/PluginDrumHost.h"
 #include "plugin/ZemTovensAudioProcessor.h"
+#include "ui/ZemLookAndFeel.h"
 #include "view/DrumWindow.h"
 
 #include <gtest/gtest.h>
@@ -184,4 +185,44 @@ TEST (PluginEditorSize, PaintsTheMainViewScaledAndCentred)
     for (const auto& at : { juce::Point<int> (1, 1), juce::Point<int> (2878, 1), juce::Point<int> (1, 1862), juce::Point<int> (2878, 1862) })
         EXPECT_EQ (big.getPixelAt (at.x, at.y).getAlpha(), 255) << at.toString();
     editor.reset();
+}
+
+TEST (PluginEditorLook, EachEditorHasItsTooltipsAndTheNewestOpenViewThemesWhatOpensWithoutAParent)
+{
+    zem::test::ScopedPackFolder pack;
+    ZemTovensAudioProcessor first, second;
+    auto& desktopDefault = juce::LookAndFeel::getDefaultLookAndFeel();
+    ASSERT_EQ (dynamic_cast<ZemLookAndFeel*> (&desktopDefault), nullptr);
+
+    std::unique_ptr<juce::AudioProcessorEditor> a (first.createEditorIfNeeded());
+    std::unique_ptr<juce::AudioProcessorEditor> b (second.createEditorIfNeeded());
+    auto* editorA = dynamic_cast<DrumPluginEditor*> (a.get());
+    auto* editorB = dynamic_cast<DrumPluginEditor*> (b.get());
+    ASSERT_TRUE (editorA != nullptr && editorB != nullptr);
+    auto& lookA = editorA->getView().getLookAndFeel();
+    auto& lookB = editorB->getView().getLookAndFeel();
+    ASSERT_NE (dynamic_cast<ZemLookAndFeel*> (&lookA), nullptr);
+    EXPECT_NE (&lookA, &lookB);
+
+    // One tooltip window inside each editor, drawn by that editor's view.
+    EXPECT_EQ (editorA->getTooltipWindow().getParentComponent(), editorA);
+    EXPECT_EQ (&editorA->getTooltipWindow().getLookAndFeel(), &lookA);
+    EXPECT_EQ (&editorB->getTooltipWindow().getLookAndFeel(), &lookB);
+
+    // Menus, choosers and alerts take the newest view's look; closing it hands
+    // the default back to the other, closing both to JUCE's own.
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &lookB);
+    b.reset();
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &lookA);
+    a.reset();
+    EXPECT_EQ (dynamic_cast<ZemLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+
+    // Closed the other way round.
+    a.reset (first.createEditorIfNeeded());
+    b.reset (second.createEditorIfNeeded());
+    auto& lookB2 = dynamic_cast<DrumPluginEditor&> (*b).getView().getLookAndFeel();
+    a.reset();
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &lookB2);
+    b.reset();
+    EXPECT_EQ (dynamic_cast<ZemLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 }

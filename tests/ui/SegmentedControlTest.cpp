@@ -152,3 +152,19 @@ TEST_F (SegmentedControlTest, PaintsSelectedHoveredAndOutline)
     const auto after = render (control);
     EXPECT_PIXEL (after, static_cast<int> (s[2].getX()) + 1, 4, c.shellControlInactive);
 }
+
+TEST_F (SegmentedControlTest, ASegmentsTipShowsOverThatSegmentOnly)
+{
+    control.setSegmentTooltip (1, "Passes the highs");
+    const auto& s = control.segmentRectangles();
+    ASSERT_EQ (s.size(), 3u);
+    EXPECT_EQ (control.tooltipAt (s[1].getCentre()), "Passes the highs");
+    EXPECT_TRUE (control.tooltipAt (s[0].getCentre()).isEmpty());
+    EXPECT_TRUE (control.tooltipAt (s[2].getCentre()).isEmpty());
+    EXPECT_TRUE (control.tooltipAt ({ -5.0f, 5.0f }).isEmpty());
+
+    // Too narrow: the drop-down list stands in and the segments have no tips.
+    control.setSize (40, 28);
+    ASSERT_TRUE (control.isShowingList());
+    EXPECT_TRUE (control.tooltipAt ({ 20.0f, 14.0f }).isEmpty());
+}

@@ -39,6 +39,7 @@ TEST_F (DrumWindowSettingsDesktop, ThemeStudioWindowHidesOnCloseAndComesBackAsIt
     EXPECT_EQ (window->getConstrainer()->getMinimumWidth(), 560);
     EXPECT_EQ (window->getConstrainer()->getMaximumHeight(), 1200);
     EXPECT_EQ (window->getBackgroundColour(), zem::ui::activeLegacyColours().shellWindow);
+    EXPECT_EQ (&window->getLookAndFeel(), &w->getLookAndFeel()) << "the window and its dialogs in the theme";
 
     // The studio sits 16 inside the content frame.
     auto* frame = window->getContentComponent();
