@@ -21,6 +21,8 @@ namespace zem::tovens
 inline constexpr const char* starterPackName = "ZEM Sprigpack 1";
 /** The folder the pack's sounds land in, below the chosen parent. */
 inline constexpr const char* starterPackFolderName = "Sprigpack 1";
+/** The pack's default kit (file name without ".zkit"), loaded after a scan of the workspace. */
+inline constexpr const char* defaultKitName = "Sprigpack 1";
 /** Both inside a private folder of the installation (see `makePrivatePackFolder`). */
 inline constexpr const char* packArchiveFileName = "ZEM-Sprigpack-1.zip";
 inline constexpr const char* packExtractFolderName = "zem-sample-pack-extract";

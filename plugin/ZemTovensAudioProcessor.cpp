@@ -5,7 +5,9 @@
 #include "documents/ViewServices.h"
 #include "documents/WorkspaceScan.h"
 #include "engine/DrumEngine.h"
+#include "library/StarterPack.h"
 #include "plugin/DrumPluginEditor.h"
+#include "plugin/PluginDefaultKit.h"
 #include "plugin/PluginParameters.h"
 #include "plugin/PluginState.h"
 #include "theme/studio/ThemeStorage.h"
@@ -171,6 +173,39 @@ void ZemTovensAudioProcessor::loadDefaultKit()
         padSources[static_cast<std::size_t> (pad)] = { sounds.getReference (pad), {} };
         padStateSet.store (true, std::memory_order_relaxed);
     }
+    applyPackDefaultKit (folder);
+}
+
+void ZemTovensAudioProcessor::applyPackDefaultKit (const juce::File& folder)
+{
+    // The kit the main view loads after its scan (the starter pack's), so the
+    // plug-in plays the same pads, levels and groove before any editor opens.
+    const auto kit = readPluginDefaultKit (folder, defaultKitName);
+    if (! kit)
+        return;
+    const std::lock_guard lock (modelMutex);
+    for (int pad = 0; pad < padCount; ++pad)
+    {
+        const auto at = static_cast<std::size_t> (pad);
+        const auto& name = kit->files[at];
+        const auto file = folder.getChildFile (name);
+        if (name.isEmpty() || juce::File::isAbsolutePath (name) || ! file.isAChildOf (folder))
+            continue;
+        if (padSources[at].file != file && ! loadPadSample (pad, file))
+            continue;
+        padSources[at] = { file, {} };
+        engine->setPadGain (pad, kit->gains[at]);
+        engine->setPadMuteGroup (pad, static_cast<std::uint8_t> (kit->muteGroups[at]));
+        engine->setPadSend (pad, 1, kit->reverbSends[at]);
+        padStateSet.store (true, std::memory_order_relaxed);
+    }
+    for (std::size_t r = 0; r < kit->ringPads.size(); ++r)
+    {
+        liveModel.rings[r].pads = kit->ringPads[r];
+        liveModel.rings[r].padInverts = kit->ringInverts[r];
+    }
+    liveModel.centre.pad = kit->centrePad;
+    publishSettings();
 }
 
 bool ZemTovensAudioProcessor::loadPadSample (int pad, const juce::File& file)

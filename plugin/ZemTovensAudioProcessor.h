@@ -171,6 +171,7 @@ private:
 
     static std::unique_ptr<DrumEngine, EngineDeleter> makeEngine() noexcept;
     void loadDefaultKit();
+    void applyPackDefaultKit (const juce::File& folder);
     void setMasterSectionToFxChainDefaults();
     /** Audio thread, top of a block: a waiting publish (lock tried once) and pending parameters. */
     void takeSettings() noexcept;

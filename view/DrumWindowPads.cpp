@@ -37,8 +37,6 @@ namespace zem::tovens
 {
 namespace
 {
-    /** The kit file (name without extension) that the starter pack ships and a rescan loads. */
-    constexpr const char* defaultKitName = "Sprigpack 1";
 
     /** Random Fill walks the library folder for at most this many sounds. */
     constexpr int maxLibrarySounds = 50000;

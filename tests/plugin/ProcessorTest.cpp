@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
 #include <thread>
 
 using zem::tovens::ZemTovensAudioProcessor;
@@ -129,6 +131,42 @@ TEST (Processor, DefaultKitIsTheViewsScanOfThePack)
     for (int pad = 0; pad < 16; ++pad)
         EXPECT_TRUE (p.getEngine()->padHasSample (pad)) << pad;
     EXPECT_NEAR (p.getTailLengthSeconds(), 0.05, 1e-3);
+}
+
+TEST (Processor, TheStarterPacksDefaultKitSetsPadsLevelsAndTheGroove)
+{
+    zem::test::ScopedPackFolder pack;
+    ASSERT_TRUE (juce::File (ZEM_STARTER_PACK_DIR).copyDirectoryTo (pack.folder()));
+    ZemTovensAudioProcessor p;
+
+    // The pads the main view would load, in its order, at the kit's levels.
+    const char* preferred[] { "808 Kick", "Trap Snare", "Trap Clap", "HiHat Tight 1", "HiHat Real Open 1", "Snare Dirty Stick",
+                              "Bit Snare", "Floor Tom", "High Tom", "Dirty Kick", "Glass Wood Block", "Tambourine Close",
+                              "HiHat Clean 1", "Warm Cowbell", "Brushes", "Hard Flam" };
+    for (int pad = 0; pad < 16; ++pad)
+        EXPECT_EQ (p.getPadPath (pad), juce::String (preferred[pad]) + ".wav") << pad;
+    ASSERT_NE (p.getEngine(), nullptr);
+    EXPECT_NEAR (p.getEngine()->padSettings (0).gain, std::pow (10.0f, -6.0f / 20.0f), 1e-4f);
+    EXPECT_NEAR (p.getEngine()->padSettings (1).gain, std::pow (10.0f, -5.5f / 20.0f), 1e-4f);
+    EXPECT_EQ (p.getEngine()->padSettings (3).muteGroup, 1) << "the hats choke each other";
+
+    // The rings drive pads, so the host's Play gives a groove on many pads.
+    const auto model = p.copyLiveModel();
+    EXPECT_EQ (model.rings[0].padInverts, 1u << 3);
+    EXPECT_EQ (model.rings[1].pads, (1u << 1) | (1u << 2));
+    EXPECT_EQ (model.centre.pad, 0);
+    p.prepareToPlay (48000.0, 512);
+    zem::test::TestPlayHead head;
+    zem::test::HostRun run;
+    run.play (p, head, 48000 * 4 / 512, 512);
+    std::set<int> notes;
+    for (const auto& on : run.noteOns())
+        notes.insert (on.message.getNoteNumber());
+    EXPECT_GE (notes.size(), 5u) << "kick, snare, clap, hat, dirty kick and tambourine";
+    float peak = 0.0f;
+    for (float x : run.audio)
+        peak = std::max (peak, std::abs (x));
+    EXPECT_GT (peak, 0.1f);
 }
 
 TEST (Processor, PackFolderComesFromTheEnvironmentOnlyWhenItIsAFolder)
