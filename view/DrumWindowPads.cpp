@@ -223,8 +223,8 @@ void DrumWindow::bindWorkspaceControls()
 {
     changeWorkspaceButton.setTooltip ("Choose the drum pack workspace folder");
     changeWorkspaceButton.onClick = [this] { chooseWorkspaceFolder(); };
-    getPackButton.setTooltip (builtInSamplePackUrl().isEmpty() ? juce::String ("Install ") + starterPackName
-                                                               : juce::String ("Download and install ") + starterPackName);
+    getPackButton.setTooltip (samplePackUrl().url.isEmpty() ? juce::String ("Install ") + starterPackName
+                                                            : juce::String ("Download and install ") + starterPackName);
     getPackButton.onClick = [this] { installSamplePack (starterPackParentFolder()); };
 }
 
