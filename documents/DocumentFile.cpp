@@ -1,5 +1,7 @@
 #include "documents/DocumentFile.h"
 
+#include "documents/RegularFiles.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -100,34 +102,37 @@ FileResult writeFileReplacing (const std::filesystem::path& target, std::string_
     return result;
 }
 
-FileResult readFileText (const std::filesystem::path& file, std::string& out)
+FileResult readFileText (const std::filesystem::path& file, std::string& out, std::size_t maxBytes)
 {
     FileResult result;
     out.clear();
-    std::error_code ec;
-    if (std::filesystem::is_directory (file, ec))
+    std::string problem;
+    const auto in = openRegularFile (file, problem);
+    if (in == nullptr)
     {
-        result.error = "cannot read the folder " + file.string();
+        result.error = "cannot read " + file.string() + ": " + problem;
         return result;
     }
-    std::FILE* f = std::fopen (file.string().c_str(), "rb");
-    if (f == nullptr)
-    {
-        result.error = describe ("cannot open", file, errno);
-        return result;
-    }
-    char buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread (buffer, 1, sizeof (buffer), f)) > 0)
-        out.append (buffer, got);
-    const bool failed = std::ferror (f) != 0;
-    const int error = errno;
-    std::fclose (f);
-    if (failed)
+    const auto tooLarge = [&]
     {
         out.clear();
-        result.error = describe ("cannot read", file, error);
+        result.error = "cannot read " + file.string() + ": it is larger than "
+                       + std::to_string (maxBytes / (1024 * 1024)) + " MB";
         return result;
+    };
+    if (in->getTotalLength() > static_cast<juce::int64> (maxBytes))
+        return tooLarge();
+
+    // The size is checked again while reading: the file may grow meanwhile.
+    char buffer[65536];
+    for (;;)
+    {
+        const auto got = in->read (buffer, sizeof (buffer));
+        if (got <= 0)
+            break;
+        out.append (buffer, static_cast<size_t> (got));
+        if (out.size() > maxBytes)
+            return tooLarge();
     }
     if (out.size() >= 3 && out.compare (0, 3, "\xEF\xBB\xBF") == 0)
         out.erase (0, 3);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -21,8 +22,14 @@ struct FileResult
 /** Replaces the target with exactly these bytes, or leaves it untouched and says why. */
 FileResult writeFileReplacing (const std::filesystem::path& target, std::string_view bytes);
 
-/** Reads a whole file into out (a leading UTF-8 byte-order mark is dropped). */
-FileResult readFileText (const std::filesystem::path& file, std::string& out);
+/** Largest document or settings file read; ours are a few hundred kilobytes at most. */
+inline constexpr std::size_t maxDocumentBytes = 16 * 1024 * 1024;
+
+/** Reads a whole regular file of at most maxBytes into out (a leading UTF-8
+    byte-order mark is dropped). A pipe, a device, a socket or a folder is
+    refused without waiting on it (RegularFiles.h), and so is a larger file,
+    before it is read whole. */
+FileResult readFileText (const std::filesystem::path& file, std::string& out, std::size_t maxBytes = maxDocumentBytes);
 
 /** The text with every line feed written as CR LF (a CR LF already there stays one). */
 [[nodiscard]] std::string withCrLfLineEnds (std::string_view text);

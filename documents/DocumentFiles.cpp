@@ -2,6 +2,7 @@
 
 #include "documents/DocumentFile.h"
 #include "documents/JsonValue.h"
+#include "documents/RegularFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,15 +43,19 @@ JsonRead readJsonFile (const juce::File& file)
         return read;
     };
 
-    if (! file.existsAsFile())
+    if (! file.exists())
         return fail ("does not exist");
+
+    const auto path = file.getFullPathName().toStdString();
+    if (const auto why = regularFileProblem (path); ! why.empty())
+        return fail ("cannot be read: " + juce::String::fromUTF8 (why.c_str()));
 
     if (file.getSize() > static_cast<juce::int64> (maxDocumentBytes))
         return fail ("is larger than " + juce::String (maxDocumentBytes / (1024 * 1024)) + " MB");
 
     std::string whole;
 
-    if (const auto loaded = readFileText (file.getFullPathName().toStdString(), whole); ! loaded.ok)
+    if (const auto loaded = readFileText (path, whole); ! loaded.ok)
         return fail ("cannot be read: " + juce::String::fromUTF8 (loaded.error.c_str()));
 
     auto read = parseDocumentText (whole);
@@ -146,7 +151,11 @@ juce::Array<juce::File> listWorkspaceFiles (const juce::File& folder, const juce
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return files;
 
-    files = folder.findChildFiles (juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::yes);
+    // Regular files only: a pipe named like a kit would stop the loading of it.
+    files = walkRegularFiles (folder, false, [&pattern] (const juce::File& f)
+    {
+        return f.getFileName().matchesWildcard (pattern, ! juce::File::areFileNamesCaseSensitive());
+    }).files;
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
     {
         return a.getFileName().toStdString() < b.getFileName().toStdString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/DocumentFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -19,8 +21,6 @@
 namespace zem::tovens
 {
 
-/** Largest JSON document read; ours are a few hundred kilobytes at most. */
-inline constexpr std::size_t maxDocumentBytes = 16 * 1024 * 1024;
 /** Arrays and objects nested deeper than this are refused. */
 inline constexpr int maxDocumentNesting = 256;
 /** A document with more values (object keys counted too) is refused. */

@@ -1,5 +1,7 @@
 #include "documents/ViewServices.h"
 
+#include "documents/RegularFiles.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
@@ -92,16 +94,11 @@ juce::Result loadPadSample (DocumentView& view, int pad, const juce::File& file)
         return fail ("no such pad");
 
     // Devices and pipes named by a document could block or never end.
-    std::error_code error;
-    if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
-        return fail ("it is not a regular file");
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    juce::String problem;
+    const auto reader = openAudioFile (file, &problem);
 
     if (reader == nullptr)
-        return fail ("no audio reader opens it");
+        return fail (problem);
 
     const auto frames64 = reader->lengthInSamples;
     const auto rate = reader->sampleRate;

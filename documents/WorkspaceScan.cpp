@@ -1,5 +1,7 @@
 #include "documents/WorkspaceScan.h"
 
+#include "documents/RegularFiles.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -22,16 +24,10 @@ namespace
 
     std::vector<juce::File> walk (const juce::File& folder)
     {
-        std::vector<juce::File> files;
-        if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
-            return files;
-
-        // A link back up the tree would make the walk endless.
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
-                                                                 juce::File::FollowSymlinks::noCycles))
-            if (isWorkspaceSound (entry.getFile()))
-                files.push_back (entry.getFile());
-        return files;
+        // Regular files only, and each real folder once however links lead back to it:
+        // a pipe named like a sound, or a link cycle, would otherwise hang the scan.
+        const auto found = walkRegularFiles (folder, true, isWorkspaceSound);
+        return { found.files.begin(), found.files.end() };
     }
 
     void putInPadOrder (std::vector<juce::File>& files, const juce::File& folder)

@@ -6,7 +6,8 @@
     and the plug-in's default kit both load into pads 0, 1, ... Message thread.
 
     The walk goes through the folder and every folder below it (links
-    followed, never round a cycle) and keeps files whose extension is ".wav"
+    followed, each real folder once, so never round a cycle) and keeps
+    regular files whose extension is ".wav"
     in any letter case, leaving out names that begin with "._" (the resource
     forks some systems leave beside copied files). The list is sorted by file
     name in byte order of the UTF-8 text (upper-case letters first); then the

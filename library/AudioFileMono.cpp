@@ -1,5 +1,7 @@
 #include "library/AudioFileMono.h"
 
+#include "documents/RegularFiles.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,9 +34,8 @@ bool readAudioFileMono (const juce::File& file, std::vector<float>& samples, dou
 {
     samples.clear();
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    // Only a regular file: a pipe named like a sound would block the reading thread.
+    const auto reader = zem::tovens::openAudioFile (file);
     if (reader == nullptr)
         return false;
 

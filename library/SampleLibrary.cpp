@@ -1,5 +1,6 @@
 #include "library/SampleLibrary.h"
 
+#include "documents/RegularFiles.h"
 #include "library/AudioFileMono.h"
 #include "library/SampleFiles.h"
 #include "ui/Profiling.h"
@@ -254,22 +255,16 @@ void SampleLibrary::fillSearchCache()
 {
     // Every sound-named file the walk delivers counts towards the cap, the
     // "._" shadows included; the names are matched without regard to case.
+    // Regular files only, and each real folder once however links lead back to it.
     juce::Array<juce::File> files;
     std::vector<juce::String> names;
-    int delivered = 0;
-    for (const auto& item : juce::RangedDirectoryIterator (currentFolder, true, "*", juce::File::findFiles,
-                                                           juce::File::FollowSymlinks::noCycles))
+    for (const auto& file : zem::tovens::walkRegularFiles (currentFolder, true, hasSampleExtension, maxSearchFiles).files)
     {
-        const auto& file = item.getFile();
-        if (! hasSampleExtension (file))
-            continue;
         if (isSampleFile (file))
         {
             files.add (file);
             names.push_back (sampleDisplayName (file));
         }
-        if (++delivered >= maxSearchFiles)
-            break;
     }
 
     // Sorted once here, as the list sorts, so that each keystroke's matches
@@ -323,10 +318,8 @@ void SampleLibrary::listEntries()
     }
     else
     {
-        for (const auto& item : juce::RangedDirectoryIterator (currentFolder, false, "*", juce::File::findFiles,
-                                                               juce::File::FollowSymlinks::noCycles))
-            if (isSampleFile (item.getFile()))
-                entries.push_back (makeEntry (item.getFile(), context, sampleDisplayName (item.getFile())));
+        for (const auto& file : zem::tovens::walkRegularFiles (currentFolder, false, isSampleFile).files)
+            entries.push_back (makeEntry (file, context, sampleDisplayName (file)));
     }
     std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return naturalLess (a.name, b.name); });
 }
@@ -492,9 +485,7 @@ void SampleLibrary::showEntry (int row, bool withPreview)
             selectedSeconds = (double) samples.size() / rate;
         }
 
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (entry.file) })
+        if (const auto reader = zem::tovens::openAudioFile (entry.file))
         {
             selectedChannels = (int) reader->numChannels;
             if (reader->sampleRate > 0.0)

@@ -1,6 +1,7 @@
 #include "plugin/ZemTovensAudioProcessor.h"
 
 #include "documents/FxChainSettings.h"
+#include "documents/RegularFiles.h"
 #include "documents/RhythmDocument.h"
 #include "documents/ViewServices.h"
 #include "documents/WorkspaceScan.h"
@@ -210,12 +211,11 @@ void ZemTovensAudioProcessor::applyPackDefaultKit (const juce::File& folder)
 
 bool ZemTovensAudioProcessor::loadPadSample (int pad, const juce::File& file)
 {
-    if (engine == nullptr || pad < 0 || pad >= padCount || ! file.existsAsFile())
+    if (engine == nullptr || pad < 0 || pad >= padCount)
         return false;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    // A pipe or a device named by a host's project would block or never end.
+    const auto reader = openAudioFile (file);
     if (reader == nullptr || reader->lengthInSamples < 1 || reader->numChannels < 1)
         return false;
 

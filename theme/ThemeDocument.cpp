@@ -1,5 +1,6 @@
 #include "theme/ThemeDocument.h"
 
+#include "documents/DocumentFile.h"
 #include "documents/JsonGuard.h"
 #include "theme/ColourMath.h"
 #include "theme/DesignTokens.h"
@@ -232,10 +233,11 @@ ThemeDocument readThemesFile (const juce::File& file)
 {
     if (file == juce::File() || ! file.existsAsFile())
         return {};
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    // Regular files only, and no larger than a document may be.
+    std::string bytes;
+    if (! zem::tovens::readFileText (file.getFullPathName().toStdString(), bytes).ok)
         return {};
-    return parseThemesDocument (parseThemeJsonBytes (bytes.getData(), bytes.getSize()));
+    return parseThemesDocument (parseThemeJsonBytes (bytes.data(), bytes.size()));
 }
 
 juce::String themesDocumentText (const ThemeDocument& document)

@@ -1,5 +1,7 @@
 #include "view/AudioLog.h"
 
+#include "documents/RegularFiles.h"
+
 #include <algorithm>
 
 namespace zem::tovens
@@ -10,17 +12,18 @@ namespace
     /** The last `limit` bytes of the file, or all of it when smaller; empty when unreadable. */
     std::string readTail (const juce::File& file, juce::int64 limit)
     {
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
+        // Regular files only: a pipe in the log's place would block the program.
+        const auto in = zem::tovens::openRegularFile (file);
+        if (in == nullptr)
             return {};
 
-        const auto size = in.getTotalLength();
+        const auto size = in->getTotalLength();
         const auto start = std::max<juce::int64> (0, size - limit);
-        if (start > 0 && ! in.setPosition (start))
+        if (start > 0 && ! in->setPosition (start))
             return {};
 
         std::string bytes (static_cast<std::size_t> (size - start), '\0');
-        const auto got = in.read (bytes.data(), static_cast<int> (bytes.size()));
+        const auto got = in->read (bytes.data(), static_cast<int> (bytes.size()));
         bytes.resize (static_cast<std::size_t> (std::max (0, got)));
         return bytes;
     }

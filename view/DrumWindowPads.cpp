@@ -23,6 +23,7 @@
 #include "documents/KitDocument.h"
 #include "documents/LibrarySettingsFile.h"
 #include "documents/ProjectDocument.h"
+#include "documents/RegularFiles.h"
 #include "documents/ViewServices.h"
 #include "documents/WorkspaceScan.h"
 #include "library/AudioFileMono.h"
@@ -519,22 +520,10 @@ void DrumWindow::padSoloChanged (int pad, bool soloed)
 
 juce::Array<juce::File> DrumWindow::gatherLibrarySounds()
 {
-    juce::Array<juce::File> files;
-    const auto root = library.getLibraryFolder();
-    if (root.getFullPathName().isEmpty() || ! root.isDirectory())
-        return files;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles,
-                                                             juce::File::FollowSymlinks::noCycles))
+    return zem::tovens::walkRegularFiles (library.getLibraryFolder(), true, [] (const juce::File& file)
     {
-        const auto& file = entry.getFile();
-        if (file.getFileName().startsWithChar ('.') || ! DrumPadWidget::isSampleFile (file))
-            continue;
-        files.add (file);
-        if (files.size() >= maxLibrarySounds)
-            break;
-    }
-    return files;
+        return ! file.getFileName().startsWithChar ('.') && DrumPadWidget::isSampleFile (file);
+    }, maxLibrarySounds).files;
 }
 
 void DrumWindow::randomFill()

@@ -341,7 +341,7 @@ TEST_F (KitFixture, UnusableSamplesAreSkippedWithAMessage)
     EXPECT_FALSE (view.engine().padHasSample (1));
 
     const auto device = loadPadSample (view, 2, juce::File ("/dev/zero"));
-    EXPECT_TRUE (device.getErrorMessage().contains ("not a regular file")) << device.getErrorMessage();
+    EXPECT_TRUE (device.getErrorMessage().contains ("it is a device")) << device.getErrorMessage();
 }
 
 TEST_F (KitFixture, EmptyFileEntryClearsThePad)

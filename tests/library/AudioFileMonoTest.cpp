@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using zem::ui::readAudioFileMono;
 
 namespace
@@ -73,7 +75,13 @@ TEST (ReadAudioFileMono, DamagedOrMissingFilesGiveNoSamples)
     const auto headerOnly = zem::test::writeWav (temp.folder.getChildFile ("none.wav"), 1, 0, 44100.0,
                                                  [] (int, int) { return 0.0f; });
 
-    for (const auto& file : { junk, empty, headerOnly, temp.folder.getChildFile ("missing.wav") })
+    // A pipe and a device named like sounds are refused before they are opened.
+    const auto pipe = temp.folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto zero = temp.folder.getChildFile ("zero.wav");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
+
+    for (const auto& file : { junk, empty, headerOnly, temp.folder.getChildFile ("missing.wav"), pipe, zero })
     {
         SCOPED_TRACE (file.getFileName());
         std::vector<float> samples { 1.0f, 2.0f };

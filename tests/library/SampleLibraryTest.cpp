@@ -5,6 +5,8 @@
 #include "ui/Profiling.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -536,6 +538,26 @@ TEST (SampleLibrary, SearchWalkSurvivesASymbolicLinkCycleAndStopsAtItsCap)
     t.type ("hit");
     EXPECT_EQ (t.library.getSearchCacheSize(), SampleLibrary::maxSearchFiles);
     EXPECT_EQ ((int) t.library.getEntries().size(), SampleLibrary::maxSearchFiles);
+}
+
+TEST (SampleLibrary, PipesAndDevicesNamedLikeSoundsAreNeitherListedNorRead)
+{
+    Library t;
+    ASSERT_EQ (::mkfifo (t.kicks.getChildFile ("Kick Pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (t.kicks.getChildFile ("Kick Zero.wav"), true));
+    t.library.setAutoPlay (true);
+    t.library.openFolder (t.kicks);
+    EXPECT_THAT (names (t.library), ElementsAre (".hidden kick", "Clap", "kick 1", "Kick 2", "Kick 10", "KICK LOUD"));
+    t.type ("kick");
+    for (const auto& e : t.library.getEntries())
+        EXPECT_FALSE (e.name.containsIgnoreCase ("pipe") || e.name.containsIgnoreCase ("zero")) << e.name;
+    // Favourites name the files directly: shown as missing, never read.
+    t.type ("");
+    t.library.setFavorites ({ t.kicks.getChildFile ("Kick Pipe.wav").getFullPathName(),
+                              t.kicks.getChildFile ("Kick Zero.wav").getFullPathName() });
+    t.library.openFavorites();
+    for (size_t row = 0; row < t.library.getEntries().size(); ++row)
+        t.clickRow ((int) row);
 }
 
 TEST (SampleLibrary, RowsQueueTheirThumbnailsOnceUntilTheNextRescanAndRepaintWhenTheyArrive)

@@ -1,5 +1,7 @@
 #include "theme/studio/ThemeStorage.h"
 
+#include "documents/DocumentFile.h"
+
 #include "theme/BuiltInThemes.h"
 #include "theme/ThemeDocument.h"
 #include "theme/studio/ThemeCatalog.h"
@@ -34,18 +36,11 @@ SettingsFileContents readSettingsFile (const juce::File& file)
 {
     if (! file.exists())
         return {};
-    if (! file.existsAsFile())
+    // A pipe or a device in the file's place is never waited on, nor overwritten.
+    std::string bytes;
+    if (! zem::tovens::readFileText (file.getFullPathName().toStdString(), bytes).ok)
         return { SettingsRead::failed, {} };
-
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return { SettingsRead::failed, {} };
-    juce::MemoryBlock bytes;
-    const auto expected = in.getTotalLength();
-    const auto got = in.readIntoMemoryBlock (bytes);
-    if (in.getStatus().failed() || (expected >= 0 && (juce::int64) got != expected))
-        return { SettingsRead::failed, {} };
-    return { SettingsRead::read, parseThemeJsonBytes (bytes.getData(), bytes.getSize()) };
+    return { SettingsRead::read, parseThemeJsonBytes (bytes.data(), bytes.size()) };
 }
 
 bool writeSettingsFile (const juce::File& file, const juce::var& object)

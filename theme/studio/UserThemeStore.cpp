@@ -1,5 +1,8 @@
 #include "theme/studio/UserThemeStore.h"
 
+#include "documents/DocumentFile.h"
+#include "documents/RegularFiles.h"
+
 #include "theme/LegacyColourSet.h"
 #include "theme/studio/ThemeCatalog.h"
 
@@ -26,6 +29,8 @@ std::string fileName (const juce::File& file)
     so the old target stays whole until the copy is complete. */
 bool replaceWithCopy (const juce::File& source, const juce::File& target)
 {
+    if (! zem::tovens::isRegularFile (source)) // a pipe would never end the copy
+        return false;
     const juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
     if (! source.copyFileTo (temp.getFile()) || temp.getFile().getSize() != source.getSize())
         return false;
@@ -38,13 +43,10 @@ bool holdsNothing (const juce::File& file)
 {
     if (! file.exists())
         return true;
-    if (! file.existsAsFile())
+    std::string bytes;
+    if (! zem::tovens::readFileText (file.getFullPathName().toStdString(), bytes).ok)
         return false;
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        return false;
-    const auto* data = static_cast<const char*> (bytes.getData());
-    return std::all_of (data, data + bytes.getSize(),
+    return std::all_of (bytes.begin(), bytes.end(),
                         [] (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 

@@ -1,0 +1,307 @@
+#include "documents/RegularFiles.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
+
+#if defined(__unix__) || defined(__APPLE__)
+ #include <dirent.h>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+ #define ZEM_POSIX_FILES 1
+#endif
+
+namespace zem::tovens
+{
+namespace
+{
+#if ZEM_POSIX_FILES
+std::string kindProblem (mode_t mode)
+{
+    if (S_ISREG (mode))  return {};
+    if (S_ISDIR (mode))  return "it is a folder";
+    if (S_ISFIFO (mode)) return "it is a pipe";
+    if (S_ISCHR (mode) || S_ISBLK (mode)) return "it is a device";
+    if (S_ISSOCK (mode)) return "it is a socket";
+    return "it is not a regular file";
+}
+
+/** A read-only descriptor of a regular file, or -1 with the reason. */
+int openRegularDescriptor (const std::string& path, std::string& problem, struct stat& info)
+{
+    if (::stat (path.c_str(), &info) != 0)
+    {
+        problem = errno == ENOENT ? "it does not exist" : std::string ("it cannot be read: ") + std::strerror (errno);
+        return -1;
+    }
+    if (problem = kindProblem (info.st_mode); ! problem.empty())
+        return -1;
+
+    // The file may have been swapped since the stat: open without waiting for
+    // a pipe's writer, then look at what was really opened.
+    const int fd = ::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+    {
+        problem = std::string ("it cannot be opened: ") + std::strerror (errno);
+        return -1;
+    }
+    if (::fstat (fd, &info) != 0 || ! (problem = kindProblem (info.st_mode)).empty())
+    {
+        if (problem.empty())
+            problem = std::string ("it cannot be read: ") + std::strerror (errno);
+        ::close (fd);
+        return -1;
+    }
+    // Reads of a regular file never wait; back to ordinary reads all the same.
+    if (const int flags = ::fcntl (fd, F_GETFL); flags >= 0)
+        (void) ::fcntl (fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+/** JUCE's FileInputStream over a descriptor that was checked as above. */
+class RegularFileStream final : public juce::InputStream
+{
+public:
+    RegularFileStream (int descriptor, juce::int64 size) noexcept : fd (descriptor), length (size) {}
+    ~RegularFileStream() override { ::close (fd); }
+
+    juce::int64 getTotalLength() override { return length; }
+    bool isExhausted() override { return position >= length; }
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        if (newPosition < 0 || ::lseek (fd, static_cast<off_t> (newPosition), SEEK_SET) != static_cast<off_t> (newPosition))
+            return false;
+        position = newPosition;
+        return true;
+    }
+
+    int read (void* destination, int bytes) override
+    {
+        int total = 0;
+        while (bytes > 0)
+        {
+            const auto got = ::read (fd, static_cast<char*> (destination) + total, static_cast<size_t> (bytes));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            total += static_cast<int> (got);
+            bytes -= static_cast<int> (got);
+        }
+        position += total;
+        return total;
+    }
+
+private:
+    int fd;
+    juce::int64 length;
+    juce::int64 position = 0;
+};
+
+/** The name as text; false when its bytes are not UTF-8 (display then holds U+FFFD for them). */
+bool nameAsText (const char* name, juce::String& display)
+{
+    const auto bytes = std::strlen (name);
+    std::string shown;
+    bool valid = true;
+    for (std::size_t i = 0; i < bytes;)
+    {
+        const auto b = static_cast<unsigned char> (name[i]);
+        std::size_t length = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3 : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+        bool ok = length > 0 && i + length <= bytes;
+        if (ok && length > 1)
+        {
+            const auto second = static_cast<unsigned char> (name[i + 1]);
+            ok = ! ((b == 0xE0 && second < 0xA0) || (b == 0xED && second > 0x9F)
+                    || (b == 0xF0 && second < 0x90) || (b == 0xF4 && second > 0x8F));
+            for (std::size_t k = 1; ok && k < length; ++k)
+                ok = (static_cast<unsigned char> (name[i + k]) & 0xC0) == 0x80;
+        }
+        if (ok)
+        {
+            shown.append (name + i, length);
+            i += length;
+        }
+        else
+        {
+            shown += "\xEF\xBF\xBD";
+            valid = false;
+            ++i;
+        }
+    }
+    display = juce::String::fromUTF8 (shown.data(), static_cast<int> (shown.size()));
+    return valid;
+}
+
+constexpr int maxWalkDepth = 64;
+#endif
+} // namespace
+
+std::string regularFileProblem (const std::filesystem::path& path)
+{
+#if ZEM_POSIX_FILES
+    struct stat info {};
+    if (::stat (path.c_str(), &info) != 0)
+        return errno == ENOENT ? "it does not exist" : std::string ("it cannot be read: ") + std::strerror (errno);
+    return kindProblem (info.st_mode);
+#else
+    std::error_code error;
+    if (! std::filesystem::exists (path, error))
+        return "it does not exist";
+    return std::filesystem::is_regular_file (path, error) ? std::string() : std::string ("it is not a regular file");
+#endif
+}
+
+bool isRegularFile (const juce::File& file)
+{
+    return file.getFullPathName().isNotEmpty() && regularFileProblem (file.getFullPathName().toStdString()).empty();
+}
+
+std::unique_ptr<juce::InputStream> openRegularFile (const std::filesystem::path& path, std::string& problem)
+{
+    problem.clear();
+    if (path.empty())
+    {
+        problem = "no file named";
+        return nullptr;
+    }
+#if ZEM_POSIX_FILES
+    struct stat info {};
+    const int fd = openRegularDescriptor (path.string(), problem, info);
+    if (fd < 0)
+        return nullptr;
+    return std::make_unique<RegularFileStream> (fd, static_cast<juce::int64> (info.st_size));
+#else
+    if (problem = regularFileProblem (path); ! problem.empty())
+        return nullptr;
+    auto stream = std::make_unique<juce::FileInputStream> (juce::File (juce::String (path.u8string())));
+    if (! stream->openedOk())
+    {
+        problem = "it cannot be opened";
+        return nullptr;
+    }
+    return stream;
+#endif
+}
+
+std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, juce::String* problem)
+{
+    std::string why;
+    auto stream = openRegularFile (std::filesystem::path (file.getFullPathName().toStdString()), why);
+    if (stream == nullptr && problem != nullptr)
+        *problem = juce::String::fromUTF8 (why.c_str());
+    return stream;
+}
+
+std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, juce::String* problem)
+{
+    auto stream = openRegularFile (file, problem);
+    if (stream == nullptr)
+        return nullptr;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+    if (reader == nullptr && problem != nullptr)
+        *problem = "no audio reader opens it";
+    return reader;
+}
+
+FolderWalk walkRegularFiles (const juce::File& folder, bool recursive,
+                             const std::function<bool (const juce::File&)>& wanted, int maxFiles)
+{
+    FolderWalk walk;
+    if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+        return walk;
+
+#if ZEM_POSIX_FILES
+    struct Level
+    {
+        std::string path;                  // with a trailing separator
+        std::vector<std::string> names;    // read whole, so one folder is open at a time
+        std::size_t next = 0;
+    };
+
+    std::set<std::pair<dev_t, ino_t>> entered;
+    std::vector<Level> stack;
+
+    const auto enter = [&] (const std::string& path, const struct stat& info)
+    {
+        if (static_cast<int> (stack.size()) >= maxWalkDepth || ! entered.insert ({ info.st_dev, info.st_ino }).second)
+            return;
+        Level level { path.back() == '/' ? path : path + "/", {}, 0 };
+        if (DIR* dir = ::opendir (level.path.c_str()))
+        {
+            while (const auto* entry = ::readdir (dir))
+                if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
+                    level.names.emplace_back (entry->d_name);
+            ::closedir (dir);
+        }
+        stack.push_back (std::move (level));
+    };
+
+    struct stat rootInfo {};
+    const auto root = folder.getFullPathName().toStdString();
+    if (::stat (root.c_str(), &rootInfo) != 0)
+        return walk;
+    enter (root, rootInfo);
+
+    while (! stack.empty())
+    {
+        auto& level = stack.back();
+        if (level.next >= level.names.size())
+        {
+            stack.pop_back();
+            continue;
+        }
+        const auto name = level.names[level.next++];
+        const auto path = level.path + name;
+        struct stat info {};
+        if (::stat (path.c_str(), &info) != 0)
+            continue; // a dangling link, or gone since the listing
+
+        juce::String text;
+        const bool named = nameAsText (name.c_str(), text);
+        if (S_ISDIR (info.st_mode))
+        {
+            if (recursive && named)
+                enter (path, info); // invalidates `level`
+            continue;
+        }
+        if (! S_ISREG (info.st_mode))
+            continue;
+
+        // Built from the whole path: getChildFile would take a name such as "~x" for a home folder.
+        const juce::File shown (juce::String::fromUTF8 (level.path.c_str()) + text);
+        if (wanted && ! wanted (shown))
+            continue;
+        if (! named)
+        {
+            walk.unreadableNames.add (text);
+            continue;
+        }
+        walk.files.add (shown);
+        if (maxFiles > 0 && walk.files.size() >= maxFiles)
+            break;
+    }
+#else
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, recursive, "*", juce::File::findFiles,
+                                                             juce::File::FollowSymlinks::noCycles))
+    {
+        if (wanted && ! wanted (entry.getFile()))
+            continue;
+        walk.files.add (entry.getFile());
+        if (maxFiles > 0 && walk.files.size() >= maxFiles)
+            break;
+    }
+#endif
+    return walk;
+}
+
+} // namespace zem::tovens

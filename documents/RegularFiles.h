@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_core/juce_core.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+/** Reading files whose paths come from outside (documents, settings, samples,
+    the plug-in's state and pack folder) and walking folder trees.
+
+    Only regular files are read: a pipe, a device or a socket is refused with a
+    reason, found by stat before anything is opened (opening a pipe waits for a
+    writer, a device never ends or has side effects). The open itself does not
+    block and checks the opened file again, so a file swapped for a pipe in
+    between is refused too. Walks enter every real folder once, so a link back
+    up the tree or to a folder already seen cannot make them endless. Any
+    thread. */
+namespace zem::tovens
+{
+
+/** Why the path cannot be read as a regular file (links followed): it does
+    not exist, is a folder, a pipe, a device or a socket. Empty for a regular
+    file. Nothing is opened. */
+[[nodiscard]] std::string regularFileProblem (const std::filesystem::path& path);
+
+[[nodiscard]] bool isRegularFile (const juce::File& file);
+
+/** Opens a regular file for reading as above. Null, with the reason in
+    `problem` (when given), for anything else or when it cannot be opened. */
+[[nodiscard]] std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, juce::String* problem = nullptr);
+[[nodiscard]] std::unique_ptr<juce::InputStream> openRegularFile (const std::filesystem::path& path, std::string& problem);
+
+/** An audio reader for a regular file (the basic formats); null, with the
+    reason in `problem`, when it is no regular file or no format reads it. */
+[[nodiscard]] std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, juce::String* problem = nullptr);
+
+/** What a walk found. */
+struct FolderWalk
+{
+    juce::Array<juce::File> files;      // regular files taken, in the order found
+    juce::StringArray unreadableNames;  // wanted names that are not UTF-8 text (shown with U+FFFD)
+};
+
+/** The regular files directly in `folder`, or with `recursive` anywhere below
+    it, that `wanted` takes (every one when empty), depth first in the order of
+    the folder entries, as JUCE's own walk goes. Links are followed; each real
+    folder is entered once and the walk goes at most 64 folders deep. Hidden
+    files are included. A name that is not UTF-8 text cannot be named by a
+    juce::File: it is listed in unreadableNames when `wanted` takes its
+    display form. The walk stops after `maxFiles` files (no cap when 0 or
+    less). Nothing when `folder` is no folder. */
+[[nodiscard]] FolderWalk walkRegularFiles (const juce::File& folder, bool recursive,
+                                           const std::function<bool (const juce::File&)>& wanted = {},
+                                           int maxFiles = 0);
+
+} // namespace zem::tovens

@@ -1,0 +1,74 @@
+// Hostile packs and state chunks: a pack folder whose links lead back into
+// itself and that holds a pipe and a device named like sounds, and chunks
+// naming pipes and devices as pad samples. The processor is built and the
+// state restored without waiting on any of them.
+#include "PluginTestHost.h"
+
+#include "engine/DrumEngine.h"
+#include "plugin/ZemTovensAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using zem::tovens::ZemTovensAudioProcessor;
+
+namespace
+{
+/** Runs the work on a thread of its own; when it has not returned after ten
+    seconds, the pipe is opened for writing once so that a read waiting on it
+    ends, and false is returned. */
+bool returns (const juce::File& pipe, const std::function<void()>& work)
+{
+    auto done = std::async (std::launch::async, work);
+    if (done.wait_for (std::chrono::seconds (10)) == std::future_status::ready)
+        return true;
+    const int fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close (fd);
+    done.wait();
+    return false;
+}
+
+void link (const juce::File& at, const juce::String& target)
+{
+    ASSERT_EQ (::symlink (target.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0);
+}
+} // namespace
+
+TEST (HostileState, APackWithLinkCyclesPipesAndDevicesLoadsOnlyItsSounds)
+{
+    zem::test::ScopedPackFolder pack;
+    const auto& root = pack.folder();
+    ASSERT_TRUE (zem::test::writeWav (root.getChildFile ("kick.wav"), 0.05));
+    ASSERT_TRUE (zem::test::writeWav (root.getChildFile ("a/snare.wav"), 0.05));
+    link (root.getChildFile ("a/loop"), "..");                       // back to the pack
+    link (root.getChildFile ("a/again"), root.getFullPathName());    // and once more, absolute
+    link (root.getChildFile ("b"), root.getChildFile ("a").getFullPathName());
+    const auto pipe = root.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    link (root.getChildFile ("zero.wav"), "/dev/zero");
+
+    std::unique_ptr<ZemTovensAudioProcessor> processor;
+    ASSERT_TRUE (returns (pipe, [&] { processor = std::make_unique<ZemTovensAudioProcessor>(); }));
+    auto* engine = processor->getEngine();
+    ASSERT_NE (engine, nullptr);
+    int loaded = 0;
+    for (int pad = 0; pad < 16; ++pad)
+        loaded += engine->padHasSample (pad) ? 1 : 0;
+    EXPECT_EQ (loaded, 2) << "kick and snare, each once, nothing else";
+
+    // A chunk naming the pipe, the device, a random device and a path through the loops.
+    const std::string chunk = "{}\n==ZEM-SAMPLES==\n2=pipe.wav\n3=/dev/zero\n4=/dev/urandom\n5=zero.wav\n"
+                              "6=a/loop/a/loop/a/again/kick.wav\n";
+    ASSERT_TRUE (returns (pipe, [&] { processor->setStateInformation (chunk.data(), (int) chunk.size()); }));
+    for (int pad = 2; pad < 6; ++pad)
+        EXPECT_FALSE (engine->padHasSample (pad)) << pad;
+    EXPECT_EQ (processor->getPadPath (3), "/dev/zero") << "the path is kept, the device is not read";
+    EXPECT_TRUE (engine->padHasSample (6)) << "a path through links to a real sound still loads";
+}
