@@ -57,6 +57,7 @@ struct DocumentViewState
     juce::Array<juce::File> workspaceSamples;               // found by the last rescan
     juce::Array<juce::File> kitFiles;                       // sorted "*.zkit" of the workspace
     juce::Array<juce::File> ringPresetFiles;                // sorted "*.zrings" of the workspace
+    std::vector<juce::var> ringPresetDocuments;             // each file's object as listed (void: unreadable)
     int selectedKit = 0;                                    // kit box id, 0 none
 
     // sample library settings

@@ -40,8 +40,14 @@ juce::var makeRingsPresetJson (DocumentView& view)
 
 void applyRingsPreset (DocumentView& view, const juce::var& preset)
 {
-    auto& model = view.ringModel();
+    applyRingsPresetTo (view.ringModel(), preset);
+    refreshRingControls (view);
+    view.publishRingModel();
+    view.updateStatusLine();
+}
 
+void applyRingsPresetTo (RingModel& model, const juce::var& preset)
+{
     if (const auto* rings = preset["rings"].getArray())
     {
         for (int i = 0; i < std::min (RingModel::ringCount, rings->size()); ++i)
@@ -61,10 +67,41 @@ void applyRingsPreset (DocumentView& view, const juce::var& preset)
 
     if (hasProperty (preset, "config"))
         model.setConfigName (preset["config"].toString().toStdString());
+}
 
-    refreshRingControls (view);
-    view.publishRingModel();
-    view.updateStatusLine();
+int matchingRingsPresetId (const RingModel& model, const std::vector<juce::var>& presetDocuments)
+{
+    // The model with the preset applied: equal when applying it would change nothing.
+    const auto sameRings = [&model] (const RingModel& other) {
+        if (other.anchor != model.anchor || other.centre.rate != model.centre.rate)
+            return false;
+        for (size_t i = 0; i < model.rings.size(); ++i)
+        {
+            const auto& a = model.rings[i];
+            const auto& b = other.rings[i];
+            if (a.n != b.n || a.k != b.k || a.rotate != b.rotate || a.multIndex != b.multIndex)
+                return false;
+        }
+        return true;
+    };
+
+    for (int i = 0; i < builtInCount; ++i)
+    {
+        auto applied = model;
+        applied.applyPreset (rings::presetByName (builtInConfigs[i]));
+        if (sameRings (applied))
+            return i + 1;
+    }
+    for (size_t i = 0; i < presetDocuments.size(); ++i)
+    {
+        if (presetDocuments[i]["rings"].getArray() == nullptr)
+            continue;
+        auto applied = model;
+        applyRingsPresetTo (applied, presetDocuments[i]);
+        if (sameRings (applied))
+            return firstRingPresetFileId + static_cast<int> (i);
+    }
+    return 0;
 }
 
 juce::Result saveRingsPresetFile (DocumentView& view, const juce::File& file)
@@ -92,12 +129,17 @@ void refreshRingsPresetFiles (DocumentView& view)
 {
     auto& state = view.state();
     state.ringPresetFiles = listWorkspaceFiles (state.workspaceFolder, "*.zrings");
+    state.ringPresetDocuments.clear();
 
     juce::StringArray names;
     for (const auto& f : state.ringPresetFiles)
+    {
         names.add (f.getFileNameWithoutExtension());
+        const auto read = readJsonObjectFile (f, "ring preset");
+        state.ringPresetDocuments.push_back (read.isObject() ? read.value : juce::var());
+    }
 
-    view.refreshRingsPresetBox (names, ringsPresetBoxId (view.ringModel().configName()));
+    view.refreshRingsPresetBox (names, matchingRingsPresetId (view.ringModel(), state.ringPresetDocuments));
 }
 
 juce::Result chooseRingsPresetEntry (DocumentView& view, int id)

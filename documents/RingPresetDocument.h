@@ -18,6 +18,16 @@ inline constexpr int firstRingPresetFileId = 6;
     clamped to the steps), refreshes the ring controls and publishes the model. */
 void applyRingsPreset (DocumentView& view, const juce::var& preset);
 
+/** What applyRingsPreset does to the model itself: the rings, the anchor and the configuration name. */
+void applyRingsPresetTo (RingModel& model, const juce::var& preset);
+
+/** The ring preset box entry whose rings the model's equal (steps, onsets,
+    rotation and multiplier, with the anchor and the centre rate that a preset
+    also sets; "Doubles" and "Triple" differ only in the rate): 1..5 a
+    built-in configuration, from 6 the listed preset file at id - 6 (a
+    document without rings matches nothing); 0 for none. The first match wins. */
+[[nodiscard]] int matchingRingsPresetId (const RingModel& model, const std::vector<juce::var>& presetDocuments);
+
 /** Writes the preset through a temporary file, then lists the presets again. */
 juce::Result saveRingsPresetFile (DocumentView& view, const juce::File& file);
 
@@ -25,8 +35,8 @@ juce::Result saveRingsPresetFile (DocumentView& view, const juce::File& file);
     object changes nothing and the result says why. */
 juce::Result loadRingsPresetFile (DocumentView& view, const juce::File& file);
 
-/** The "*.zrings" files of the workspace into the list and the box, selecting
-    the entry of the model's configuration name. */
+/** The "*.zrings" files of the workspace into the list (each read once, for
+    matching) and the box, selecting the entry whose rings equal the model's. */
 void refreshRingsPresetFiles (DocumentView& view);
 
 /** A choice in the ring preset box: 1..5 apply a built-in configuration, 6 and

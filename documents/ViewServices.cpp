@@ -253,16 +253,6 @@ FxChainSettings captureFxChain (DocumentView& view)
     return FxChainSettings::fromBusSettings (view.engine().busSettings());
 }
 
-int ringsPresetBoxId (std::string_view configName) noexcept
-{
-    constexpr std::string_view names[] { "all8", "all16", "doubles", "triple", "allprime" };
-
-    for (int i = 0; i < 5; ++i)
-        if (configName == names[i])
-            return i + 1;
-    return 3;
-}
-
 juce::String statusLineText (const DocumentViewState& state, const juce::String& audioMessage)
 {
     if (audioMessage.isNotEmpty())

@@ -85,10 +85,6 @@ void applyFxChain (DocumentView& view, const FxChainSettings& settings);
 /** The engine's master section as a block. Reads only. */
 [[nodiscard]] FxChainSettings captureFxChain (DocumentView& view);
 
-/** The ring preset box entry of a built-in configuration name: "all8" 1,
-    "all16" 2, "doubles" 3, "triple" 4, "allprime" 5, any other name 3. */
-[[nodiscard]] int ringsPresetBoxId (std::string_view configName) noexcept;
-
 /** The status line: "Audio: " and the audio message when there is one; else
     the workspace folder's full path when it is a directory with samples
     scanned; else the hint to pick a workspace. */

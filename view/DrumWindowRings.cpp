@@ -191,10 +191,10 @@ void DrumWindow::bindRingPresetControls()
 
 void DrumWindow::refreshRingsPresetList()
 {
-    int id = 3;
+    int id = 0;
     {
         const RingModelEdit edit (host);
-        id = ringsPresetBoxId (ringModel->configName());
+        id = matchingRingsPresetId (*ringModel, docState.ringPresetDocuments);
     }
     ringsPresetBox.setSelectedId (id, juce::dontSendNotification);
 }
@@ -203,7 +203,10 @@ void DrumWindow::applyRingsPresetChoice()
 {
     const int id = ringsPresetBox.getSelectedId();
     if (id < 1)
+    {
+        refreshRingsPresetList();
         return;
+    }
 
     if (id <= (int) builtInPresetNames.size())
     {
@@ -214,13 +217,15 @@ void DrumWindow::applyRingsPresetChoice()
         return;
     }
 
+    // A file that cannot be read or holds no object changes nothing, without a
+    // message; the box goes back to what the rings are.
     const int file = id - firstRingPresetFileId;
-    if (file < 0 || file >= ringsPresetFiles.size())
-        return;
-    // A file that cannot be read or holds no object changes nothing, without a message.
-    const auto preset = readJsonFile (ringsPresetFiles[file]);
+    const auto preset = file >= 0 && file < ringsPresetFiles.size() ? readJsonFile (ringsPresetFiles[file]) : juce::var();
     if (! isJsonObject (preset))
+    {
+        refreshRingsPresetList();
         return;
+    }
     const RingModelEdit edit (host);
     applyRingsPreset (docs(), preset);
 }
@@ -548,6 +553,7 @@ void DrumWindow::applyRingStepCard()
     }
     syncRingStepCard();
     host.publishRingModel();
+    refreshRingsPresetList();
 }
 
 void DrumWindow::syncRingStepCard()
@@ -640,6 +646,7 @@ void DrumWindow::refreshRingControls()
 
     refreshMidiChannelSection();
     refreshPadNames();
+    refreshRingsPresetList(); // the preset whose rings these are, or none
 }
 
 void DrumWindow::refreshPadNames()

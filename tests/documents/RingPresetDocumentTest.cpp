@@ -80,7 +80,7 @@ TEST_F (RingPresetFixture, RoutingOfTheViewWinsAfterApplying)
     EXPECT_EQ (view.model.centre.pad, 9);
 }
 
-TEST_F (RingPresetFixture, SavedPresetLoadsBackAndListsSelectTheBuiltInName)
+TEST_F (RingPresetFixture, SavedPresetLoadsBackAndTheListSelectsIt)
 {
     view.viewState.workspaceFolder = temp.dir;
     writeText (temp / "sub/deep.zrings", "{}");
@@ -94,7 +94,7 @@ TEST_F (RingPresetFixture, SavedPresetLoadsBackAndListsSelectTheBuiltInName)
 
     ASSERT_TRUE (saveRingsPresetFile (view, temp / "a.zrings").wasOk());
     EXPECT_EQ (view.presetBox.joinIntoString (","), "a,b");
-    EXPECT_EQ (view.presetBoxSelected, 4);
+    EXPECT_EQ (view.presetBoxSelected, firstRingPresetFileId) << "the new file, not Triple: one ring is turned";
     const auto text = (temp / "a.zrings").loadFileAsString();
     EXPECT_TRUE (text.startsWith ("{\"config\": \"triple\", \"anchor\": -1, \"rings\": [{\"n\": 4, \"k\": 1, \"rotate\": 0, \"mult\": 0}")) << text;
 
@@ -114,12 +114,32 @@ TEST_F (RingPresetFixture, SavedPresetLoadsBackAndListsSelectTheBuiltInName)
     EXPECT_TRUE (chooseRingsPresetEntry (view, 99).wasOk());
 }
 
-TEST_F (RingPresetFixture, PresetBoxIdsOfConfigNames)
+TEST_F (RingPresetFixture, PresetBoxShowsThePresetWhoseRingsEqualTheModels)
 {
-    struct Case { const char* name; int id; };
-    for (const auto c : { Case { "all8", 1 }, Case { "all16", 2 }, Case { "doubles", 3 }, Case { "triple", 4 },
-                          Case { "allprime", 5 }, Case { "native", 3 }, Case { "Triple", 3 } })
-        EXPECT_EQ (ringsPresetBoxId (c.name), c.id) << c.name;
+    // Each built-in configuration, whatever name the model carries.
+    for (int id = 1; id <= 5; ++id)
+    {
+        ASSERT_TRUE (chooseRingsPresetEntry (view, id).wasOk());
+        view.model.setConfigName ("renamed");
+        EXPECT_EQ (matchingRingsPresetId (view.model, {}), id);
+    }
+
+    // One ring turned: no built-in matches, the saved file of those rings does;
+    // a document without rings and an unreadable one match nothing.
+    view.model.rings[1].rotate = 1;
+    EXPECT_EQ (matchingRingsPresetId (view.model, {}), 0);
+    const std::vector<juce::var> files { parseJsonDocument ("{\"config\": \"x\"}").value, juce::var(),
+                                         makeRingsPresetJson (view), makeRingsPresetJson (view) };
+    EXPECT_EQ (matchingRingsPresetId (view.model, files), firstRingPresetFileId + 2) << "the first match";
+    view.model.rings[3].multIndex = 1;
+    EXPECT_EQ (matchingRingsPresetId (view.model, files), 0);
+
+    // What is not part of a ring's shape does not matter.
+    ASSERT_TRUE (chooseRingsPresetEntry (view, 2).wasOk());
+    view.model.rings[0].mute = true;
+    view.model.rings[0].level = 90;
+    view.model.bpm = 97.0;
+    EXPECT_EQ (matchingRingsPresetId (view.model, {}), 2);
 }
 
 TEST_F (RingPresetFixture, DamagedPresetChangesNothingAndSaysWhy)

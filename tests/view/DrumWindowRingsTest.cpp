@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "documents/ProjectDocument.h"
 #include "documents/RingPresetDocument.h"
 
 #include <functional>
@@ -40,6 +41,15 @@ struct DrumWindowRingsProbe
     void refreshRingControls() { w.refreshRingControls(); }
     void refreshPadNames() { w.refreshPadNames(); }
     void refreshPresetList() { w.refreshRingsPresetList(); }
+    void commitHistory() { w.commitHistory(); }
+    /** Past the start-up polls, with the state applied once so its text is a fixed point. */
+    void settleHistory()
+    {
+        w.settleTicks = 0;
+        w.restoreStateText (w.captureStateText());
+    }
+    void undo() { w.undo(); }
+    void redo() { w.redo(); }
     DocumentView& docs() { return w.docs(); }
     static juce::String rateLabel (int rate) { return DrumWindow::centreRateLabel (rate); }
 };
@@ -375,18 +385,58 @@ TEST_F (DrumWindowRingsTest, PresetBoxAppliesTheChosenConfiguration)
     click (probe.presetPrev());
     EXPECT_EQ (h.ringModel.configName(), "allprime");
 
-    // Another name ("native", "prime" or anything) shows "Doubles", without applying it.
-    for (const char* name : { "native", "prime", "mine" })
+    // The box names the preset of the rings, whatever the model's name, and
+    // none for rings that are no preset; refreshing applies nothing.
+    for (const char* name : { "native", "triple", "mine" })
     {
         h.ringModel.setConfigName (name);
         before = h.publishCount;
         probe.refreshPresetList();
-        EXPECT_EQ (probe.presetBox().getSelectedId(), 3);
+        EXPECT_EQ (probe.presetBox().getSelectedId(), 5) << name;
         EXPECT_EQ (h.ringModel.configName(), name);
         EXPECT_EQ (h.publishCount, before);
     }
-    h.ringModel.setConfigName ("triple");
+    h.ringModel.rings[2].k = 1;
     probe.refreshPresetList();
+    EXPECT_EQ (probe.presetBox().getSelectedId(), 0);
+}
+
+TEST_F (DrumWindowRingsTest, PresetBoxFollowsTheRingsThroughEditsUndoAndLoads)
+{
+    FakeHost h (true);
+    auto w = makeWindow (h);
+    DrumWindowRingsProbe probe { *w };
+    ASSERT_EQ (probe.presetBox().getSelectedId(), 3); // the start-up rings are Doubles
+    probe.settleHistory();
+
+    // An edit on the step card that leaves every preset: none.
+    auto values = probe.card().getRingValues();
+    values[1].rotate = 2;
+    probe.card().setRingValues (values);
+    ASSERT_TRUE (probe.card().onChange != nullptr);
+    probe.card().onChange();
+    ASSERT_EQ (h.ringModel.rings[1].rotate, 2);
+    EXPECT_EQ (probe.presetBox().getSelectedId(), 0);
+    probe.commitHistory();
+
+    // A preset chosen, then undone twice and redone.
+    probe.presetBox().setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (probe.presetBox().getSelectedId(), 2);
+    probe.undo();
+    EXPECT_EQ (h.ringModel.rings[1].rotate, 2);
+    EXPECT_EQ (probe.presetBox().getSelectedId(), 0) << "the turned ring is back";
+    probe.undo();
+    EXPECT_EQ (probe.presetBox().getSelectedId(), 3);
+    probe.redo();
+    EXPECT_EQ (probe.presetBox().getSelectedId(), 0);
+
+    // A project holding other rings.
+    const auto turned = makeProjectJson (probe.docs());
+    probe.presetBox().setSelectedId (4, juce::sendNotificationSync);
+    const auto triple = makeProjectJson (probe.docs());
+    (void) applyProject (probe.docs(), turned);
+    EXPECT_EQ (probe.presetBox().getSelectedId(), 0);
+    (void) applyProject (probe.docs(), triple);
     EXPECT_EQ (probe.presetBox().getSelectedId(), 4);
 }
 
@@ -408,7 +458,10 @@ TEST_F (DrumWindowRingsTest, SavedPresetsFollowTheBuiltInsInTheBox)
     ASSERT_EQ (probe.presetBox().getNumItems(), 7);
     EXPECT_EQ (probe.presetBox().getItemText (6), "b mine");
 
+    EXPECT_EQ (probe.presetBox().getSelectedId(), firstRingPresetFileId + 1) << "the rings just saved";
     h.ringModel.rings[0].n = 6;
+    probe.refreshPresetList(); // as an edit through the controls does
+    EXPECT_EQ (probe.presetBox().getSelectedId(), 0);
     probe.presetBox().setSelectedId (firstRingPresetFileId + 1, juce::sendNotificationSync);
     EXPECT_EQ (h.ringModel.rings[0].n, 11);
     EXPECT_EQ (h.ringModel.rings[0].k, 4);
@@ -418,6 +471,7 @@ TEST_F (DrumWindowRingsTest, SavedPresetsFollowTheBuiltInsInTheBox)
     const auto before = h.ringModel;
     probe.presetBox().setSelectedId (firstRingPresetFileId, juce::sendNotificationSync);
     EXPECT_EQ (h.ringModel, before);
+    EXPECT_EQ (probe.presetBox().getSelectedId(), firstRingPresetFileId + 1) << "back to the rings' preset";
 
     // "Previous" from nothing picks the last saved preset.
     h.ringModel.rings[0].n = 6;
