@@ -10,8 +10,11 @@ namespace zem::tovens
 {
 namespace
 {
-constexpr int lineHeight = 30;
+constexpr int lineHeight = 28;
+constexpr int statusHeight = 18;
+constexpr int noteHeight = 16;
 constexpr int gap = 8;
+constexpr int lineGap = 6;
 constexpr float statusFontHeight = 14.0f;
 constexpr float pathFontHeight = 12.0f;
 } // namespace
@@ -106,29 +109,31 @@ void UpdateControls::resized()
     ZEM_PROFILE_ZONE ("UpdateControls::resized");
     auto area = getLocalBounds();
 
-    auto top = area.removeFromTop (lineHeight);
-    checkSwitch.setBounds (top.removeFromRight (checkSwitch.getPreferredWidth()));
-    top.removeFromRight (gap * 2);
-    actionButton.setBounds (top.removeFromRight (std::max (actionButton.getPreferredWidth(), 150)));
-    top.removeFromRight (gap);
-    statusArea = top;
+    // The commands, then the status on a line of its own, so every status text is whole.
+    auto top = area.removeFromTop (std::min (lineHeight, area.getHeight()));
+    checkSwitch.setBounds (top.removeFromRight (std::min (top.getWidth(), checkSwitch.getPreferredWidth())));
+    top.removeFromRight (std::min (top.getWidth(), gap * 2));
+    actionButton.setBounds (top.removeFromLeft (std::min (top.getWidth(), std::max (actionButton.getPreferredWidth(), 150))));
 
-    area.removeFromTop (gap);
+    area.removeFromTop (std::min (lineGap, area.getHeight()));
+    statusArea = area.removeFromTop (std::min (statusHeight, area.getHeight()));
+    area.removeFromTop (std::min (lineGap, area.getHeight()));
+
     folderArea = {};
     if (updater.offersVst3FolderChoice())
     {
-        auto line = area.removeFromTop (lineHeight);
-        chooseButton.setBounds (line.removeFromRight (chooseButton.getPreferredWidth()));
+        auto line = area.removeFromTop (std::min (lineHeight, area.getHeight()));
+        chooseButton.setBounds (line.removeFromRight (std::min (line.getWidth(), chooseButton.getPreferredWidth())));
         if (defaultButton.isVisible())
         {
-            line.removeFromRight (gap);
-            defaultButton.setBounds (line.removeFromRight (defaultButton.getPreferredWidth()));
+            line.removeFromRight (std::min (line.getWidth(), gap));
+            defaultButton.setBounds (line.removeFromRight (std::min (line.getWidth(), defaultButton.getPreferredWidth())));
         }
-        line.removeFromRight (gap);
+        line.removeFromRight (std::min (line.getWidth(), gap));
         folderArea = line;
-        area.removeFromTop (gap);
+        area.removeFromTop (std::min (4, area.getHeight()));
     }
-    noteArea = area.removeFromTop (std::min (area.getHeight(), lineHeight));
+    noteArea = area.removeFromTop (std::min (area.getHeight(), noteHeight));
 }
 
 void UpdateControls::paint (juce::Graphics& g)

@@ -12,9 +12,10 @@
 namespace zem::tovens
 {
 
-/** The update row of the settings page: the Updater's status line, one action
-    button (check, or install the verified download), the automatic-check
-    switch and the VST3 folder the installer receives. It never owns the
+/** The update row of the settings page: one action button (check, or
+    install the verified download) and the automatic-check switch, the
+    Updater's status on a line of its own, and the VST3 folder the installer
+    receives. It never owns the
     Updater; the owner calls refresh() whenever the Updater reports a change.
     Message thread only. */
 class UpdateControls : public juce::Component
@@ -33,13 +34,15 @@ public:
     void folderChosen (const juce::File& folder);
 
     [[nodiscard]] const juce::String& getNote() const noexcept { return note; }
+    /** Where the status line is painted (a line of its own). */
+    [[nodiscard]] juce::Rectangle<int> getStatusArea() const noexcept { return statusArea; }
     [[nodiscard]] ui::RuledButton& getActionButton() noexcept { return actionButton; }
     [[nodiscard]] ui::SwitchToggle& getCheckSwitch() noexcept { return checkSwitch; }
     [[nodiscard]] ui::RuledButton& getChooseButton() noexcept { return chooseButton; }
     [[nodiscard]] ui::RuledButton& getDefaultButton() noexcept { return defaultButton; }
 
-    /** Room for the status line, the VST3 folder line and a note. */
-    static constexpr int preferredHeight = 104;
+    /** Room for the command row, the status line, the VST3 folder line and a note. */
+    static constexpr int preferredHeight = 106;
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -110,9 +110,12 @@ public:
     void lookAndFeelChanged() override;
 
     /** The seven pages under the tab row, in tab order ("Library" is tab 0). */
-    enum class Page { library, sampler, stutter, mixer, fxBus, mainOut, settings };
+    enum class Page { library, sampler, stutter, mixer, fxBus, mainOut, settings,
+                      voices /* "MIDI Channel Output": no tab, its "Channels" button opens it */ };
     /** Runs the page's tab action, as a click on its tab does. */
     void showPage (Page page);
+    /** The "MIDI Channel Output" page, as the "Channels" button of the "MIDI" section opens it. */
+    void showVoicesPage();
     [[nodiscard]] Page currentPage() const noexcept;
 
     /** Reaches the view's parts from the layout and settings tests. */
@@ -433,6 +436,8 @@ private:
     //==========================================================================
     // MIDI output (DrumWindowMidi.cpp)
     juce::Component voicesPage;
+    bool voicesShown = false;
+    zem::ui::RuledButton channelsButton { "Channels" }; // in the "MIDI" section: opens the voices page
     juce::Label midiOutputLabel;
     zem::ui::SelectBox midiOutputBox;
     zem::ui::RefreshButton midiOutputRefresh;

@@ -1,7 +1,9 @@
-// Geometry, pages, panel shadows and re-theming of the main view. The rules
-// are written for any size but applied only at the 1440 x 932 design size
-// (the hosts scale the view as a whole); every size is capped by the room
-// that is left. Message thread only.
+// Geometry, pages, panel shadows and re-theming of the main view. The hosts
+// scale the 1440 x 932 design as a whole; a window of other proportions
+// gives the view more room in its own units (never less than the design),
+// and the rules keep every region whole: extra width widens the header, the
+// ring step card and the pages, extra height goes to the page area only.
+// Every size is capped by the room that is left. Message thread only.
 
 #include "view/DrumWindowParts.h"
 
@@ -24,6 +26,7 @@ constexpr int contentInset = 16;
 constexpr int headerHeight = 136;
 constexpr int sectionGap = 16;
 constexpr int bottomPartHeight = 300;
+constexpr int ringAreaHeight = 432;
 constexpr int tabRowHeight = 28;
 constexpr int tabGap = 10;
 constexpr int shadowOffset = 5;
@@ -138,7 +141,10 @@ void DrumWindow::layoutMain (juce::Rectangle<int> area)
     auto rest = area;
     headerPanel.setBounds (rest.removeFromTop (std::min (headerHeight, rest.getHeight())));
     rest.removeFromTop (std::min (sectionGap, rest.getHeight()));
-    auto bottom = rest.removeFromBottom (std::min (bottomPartHeight, rest.getHeight()));
+    // The ring and pad area keeps its design height (its square pad grid and
+    // ring view are sized from it); the pages below take any extra height.
+    const int extraHeight = std::max (0, rest.getHeight() - (ringAreaHeight + sectionGap + bottomPartHeight));
+    auto bottom = rest.removeFromBottom (std::min (bottomPartHeight + extraHeight, rest.getHeight()));
     rest.removeFromBottom (std::min (sectionGap, rest.getHeight()));
     panelBorder.setBounds (rest);
     const auto tabRow = bottom.removeFromTop (std::min (tabRowHeight, bottom.getHeight()));
@@ -354,8 +360,9 @@ void DrumWindow::layoutPages (juce::Rectangle<int> pageArea)
     const int stutterWidth = std::min (w, 1400);
     stutterCard.setBounds (pageArea.getX() + (w - stutterWidth) / 2, pageArea.getY(), stutterWidth, std::min (h, 262));
 
+    // At the top of the page, as every other page's cards (it fills a page of the design height).
     const int mixerHeight = std::min (h, 320);
-    mixer.setBounds (pageArea.getX(), pageArea.getY() + (h - mixerHeight) / 2, w, mixerHeight);
+    mixer.setBounds (pageArea.getX(), pageArea.getY(), w, mixerHeight);
 
     fxBusPage.setBounds (pageArea);
     const int f = std::max (0, std::min ((2 * w - 32) / 5, 576));
@@ -382,9 +389,11 @@ void DrumWindow::layoutSettingsPage (juce::Rectangle<int> area)
     for (auto* label : { &clockSourceLabel, &midiInputLabel, &outputDeviceLabel, &themeLabel, &fontLabel })
         label->setFont (labelFont);
 
+    // Columns [MIDI], [Audio], [Theme, Workspace]; the update row and About
+    // share the column at the right edge.
     std::vector<std::vector<SettingsSection*>> columns;
     for (auto column : { std::vector<SettingsSection*> { &midiSection }, std::vector<SettingsSection*> { &audioSection },
-                         std::vector<SettingsSection*> { &themeSection, &workspaceSection, &aboutSection } })
+                         std::vector<SettingsSection*> { &themeSection, &workspaceSection } })
     {
         std::vector<SettingsSection*> visible;
         for (auto* section : column)
@@ -395,14 +404,20 @@ void DrumWindow::layoutSettingsPage (juce::Rectangle<int> area)
     }
 
     auto rest = area;
-    const int updateWidth = std::min (rest.getWidth(), updateColumnWidth);
+    auto updateColumn = rest.removeFromRight (std::min (rest.getWidth(), updateColumnWidth));
     // The update row paints only its texts and controls, so the view gives it
     // a card panel of its own (painted with its shadow) and lays it out inside.
-    updatePanelArea = rest.removeFromRight (updateWidth);
+    const int updatePanelHeight = UpdateControls::preferredHeight + 2 * panelInset;
+    updatePanelArea = aboutSection.isVisible() ? updateColumn.removeFromTop (std::min (updatePanelHeight, updateColumn.getHeight()))
+                                               : updateColumn;
     if (updateControls != nullptr)
         updateControls->setBounds (updatePanelArea.reduced (panelInset));
+    updateColumn.removeFromTop (std::min (sectionGap, updateColumn.getHeight()));
+    aboutSection.setBounds (updateColumn);
     rest.removeFromRight (std::min (sectionGap, rest.getWidth()));
 
+    // In the plug-in the "MIDI" section holds only its "Channels" button.
+    const bool shortMidi = ! host.isStandalone();
     const int count = (int) columns.size();
     if (count > 0)
     {
@@ -410,22 +425,24 @@ void DrumWindow::layoutSettingsPage (juce::Rectangle<int> area)
         int x = rest.getX();
         for (int c = 0; c < count; ++c)
         {
+            const auto& stack = columns[(size_t) c];
             int columnWidth;
             if (c == count - 1)
                 columnWidth = rest.getRight() - x;
             else if (count == 3)
                 columnWidth = d * (c == 0 ? 39 : 25) / 100;
+            else if (shortMidi && stack.front() == &midiSection)
+                columnWidth = d * 30 / 100;
             else
                 columnWidth = d / count;
 
-            const auto& stack = columns[(size_t) c];
             const int n = (int) stack.size();
             const int each = (rest.getHeight() - sectionGap * n + sectionGap) / n;
             int y = rest.getY();
-            for (int s = 0; s < n; ++s)
+            for (int k = 0; k < n; ++k)
             {
-                const int sh = s == n - 1 ? rest.getBottom() - y : each;
-                stack[(size_t) s]->setBounds (x, y, std::max (0, columnWidth), std::max (0, sh));
+                const int sh = k == n - 1 ? rest.getBottom() - y : each;
+                stack[(size_t) k]->setBounds (x, y, std::max (0, columnWidth), std::max (0, sh));
                 y += sh + sectionGap;
             }
             x += columnWidth + sectionGap;
@@ -440,9 +457,23 @@ void DrumWindow::layoutSettingsPage (juce::Rectangle<int> area)
         return std::pair { inner.removeFromTop (std::min (titleHeight, inner.getHeight())), inner };
     };
 
-    // MIDI: two (stand-alone: three) label/box rows, the Virtual Port switch, the status line.
+    // The commands of a section's title band, right-aligned in its first 30 pixels.
+    auto titleButtons = [] (juce::Rectangle<int> title, std::initializer_list<zem::ui::RuledButton*> fromRight) {
+        const int buttonY = title.getY() + std::max (0, (std::min (title.getHeight(), 30) - rowHeight) / 2);
+        int right = title.getRight();
+        for (auto* button : fromRight)
+        {
+            const int bw = button->getPreferredWidth();
+            button->setBounds (right - bw, buttonY, bw, rowHeight);
+            right -= bw + settingsButtonGap;
+        }
+    };
+
+    // MIDI: "Channels" in the title band; two (stand-alone: three) label/box
+    // rows, the Virtual Port switch, the status line.
     {
         auto [title, content] = contentOf (midiSection, 40);
+        titleButtons (title, { &channelsButton });
         int y = content.getY();
         const int x = content.getX();
         const int cw = content.getWidth();
@@ -510,31 +541,58 @@ void DrumWindow::layoutSettingsPage (juce::Rectangle<int> area)
     // Workspace: "Get Pack" and "Change" in the title band, the path below.
     {
         auto [title, content] = contentOf (workspaceSection, 40);
-        const int packWidth = getPackButton.getPreferredWidth();
-        const int changeWidth = changeWorkspaceButton.getPreferredWidth();
-        const int buttonY = title.getY() + std::max (0, (std::min (title.getHeight(), 30) - rowHeight) / 2);
-        getPackButton.setBounds (title.getRight() - packWidth, buttonY, packWidth, rowHeight);
-        changeWorkspaceButton.setBounds (getPackButton.getX() - settingsButtonGap - changeWidth, buttonY, changeWidth, rowHeight);
+        titleButtons (title, { &getPackButton, &changeWorkspaceButton });
         workspacePathLabel.setBounds (content);
     }
 
-    // About: the logo, the product name beside it, four caption rows below the name.
+    // About: the logo, the product name beside it, four caption rows below
+    // the name; where the section is too short for that (the column it
+    // shares with the update row), the name follows the title and the rows
+    // stand two by two beside a smaller logo.
     {
         auto [title, content] = contentOf (aboutSection, 40);
         const int iw = content.getWidth();
-        const int logoWidth = std::max (0, std::min (iw, std::min (iw / 3, 120)));
-        aboutLogo.setBounds (content.getX(), content.getY(), logoWidth, logoWidth * 2 / 3);
-        const int textX = content.getX() + logoWidth + panelInset;
-        const int textWidth = std::max (0, content.getRight() - textX);
-        productNameLabel.setBounds (textX, content.getY(), textWidth, rowHeight);
-        int y = content.getY() + rowHeight + 4;
         juce::Component* values[] { &versionLabel, &buildLabel, &locationLabel, &websiteLink };
-        for (size_t i = 0; i < aboutCaptions.size(); ++i)
+        constexpr int aboutRow = 24, captionWidth = 72, linkWidth = 110;
+        const int stackedHeight = rowHeight + 4 + 4 * aboutRow;
+        if (content.getHeight() >= stackedHeight)
         {
-            aboutCaptions[i].setBounds (textX, y, 72, 24);
-            const int valueWidth = std::max (0, textWidth - 72);
-            values[i]->setBounds (textX + 72, y, i == 3 ? std::min (valueWidth, 110) : valueWidth, 24);
-            y += 24;
+            const int logoWidth = std::max (0, std::min (iw, std::min (iw / 3, 120)));
+            aboutLogo.setBounds (content.getX(), content.getY(), logoWidth, logoWidth * 2 / 3);
+            const int textX = content.getX() + logoWidth + panelInset;
+            const int textWidth = std::max (0, content.getRight() - textX);
+            productNameLabel.setBounds (textX, content.getY(), textWidth, rowHeight);
+            int y = content.getY() + rowHeight + 4;
+            for (size_t i = 0; i < aboutCaptions.size(); ++i)
+            {
+                aboutCaptions[i].setBounds (textX, y, captionWidth, aboutRow);
+                const int valueWidth = std::max (0, textWidth - captionWidth);
+                values[i]->setBounds (textX + captionWidth, y, i == 3 ? std::min (valueWidth, linkWidth) : valueWidth, aboutRow);
+                y += aboutRow;
+            }
+        }
+        else
+        {
+            auto band = aboutSection.getLocalBounds().reduced (panelInset).removeFromTop (30);
+            const int headingWidth = (int) std::ceil (zem::ui::textWidth (zem::ui::uiFont (18.0f).boldened(), aboutSection.getTitle()) + 2.0f);
+            band.removeFromLeft (std::min (band.getWidth(), headingWidth + settingsButtonGap));
+            productNameLabel.setBounds (band);
+
+            auto rows = aboutSection.getLocalBounds().reduced (panelInset);
+            rows.removeFromTop (30);
+            rows = rows.withTrimmedTop (std::max (0, (rows.getHeight() - 2 * aboutRow) / 2)).withHeight (std::min (rows.getHeight(), 2 * aboutRow));
+            const int logoHeight = rows.getHeight();
+            aboutLogo.setBounds (rows.removeFromLeft (std::min (rows.getWidth(), logoHeight * 3 / 2)).withHeight (logoHeight));
+            rows.removeFromLeft (std::min (rows.getWidth(), panelInset));
+            const int cellWidth = rows.getWidth() / 2;
+            for (size_t i = 0; i < aboutCaptions.size(); ++i)
+            {
+                const int cx = rows.getX() + (int) (i % 2) * cellWidth;
+                const int cy = rows.getY() + (int) (i / 2) * aboutRow;
+                aboutCaptions[i].setBounds (cx, cy, captionWidth, aboutRow);
+                const int valueWidth = std::max (0, cellWidth - captionWidth - (i % 2 == 0 ? 8 : 0));
+                values[i]->setBounds (cx + captionWidth, cy, i == 3 ? std::min (valueWidth, linkWidth) : valueWidth, aboutRow);
+            }
         }
     }
 }
@@ -561,11 +619,25 @@ void DrumWindow::centreKitLoadCard()
 //==============================================================================
 void DrumWindow::showPage (Page page)
 {
-    runPageAction ((int) page);
+    if (page == Page::voices)
+        showVoicesPage();
+    else
+        runPageAction ((int) page);
+}
+
+void DrumWindow::showVoicesPage()
+{
+    libraryShown = mixerShown = mainOutShown = fxBusShown = settingsShown = stutterShown = false;
+    voicesShown = true;
+    // The host may have changed the voices since (a plug-in's restored state).
+    refreshMidiChannelSection();
+    syncPageTabs();
 }
 
 DrumWindow::Page DrumWindow::currentPage() const noexcept
 {
+    if (voicesShown)
+        return Page::voices;
     if (libraryShown)
         return Page::library;
     if (stutterShown)
@@ -585,7 +657,7 @@ void DrumWindow::runPageAction (int tabIndex)
 {
     if (tabIndex < 0 || tabIndex > 6)
         return;
-    libraryShown = mixerShown = mainOutShown = fxBusShown = settingsShown = stutterShown = false;
+    libraryShown = mixerShown = mainOutShown = fxBusShown = settingsShown = stutterShown = voicesShown = false;
     switch (tabIndex)
     {
         case 0: libraryShown = true; syncPageTabs(); break;
@@ -601,9 +673,12 @@ void DrumWindow::runPageAction (int tabIndex)
 
 void DrumWindow::syncPageTabs()
 {
-    const bool sampler = ! (libraryShown || mixerShown || mainOutShown || fxBusShown || settingsShown || stutterShown);
+    const bool sampler = ! (libraryShown || mixerShown || mainOutShown || fxBusShown || settingsShown || stutterShown
+                            || voicesShown);
     int index = 1;
-    if (libraryShown)
+    if (voicesShown)
+        index = -1; // no tab: any of them leaves the page, "Settings" too
+    else if (libraryShown)
         index = 0;
     else if (stutterShown)
         index = 2;
@@ -617,7 +692,7 @@ void DrumWindow::syncPageTabs()
         index = 6;
     tabs.setSelectedIndex (index, false);
 
-    voicesPage.setVisible (false);
+    voicesPage.setVisible (voicesShown);
     stutterCard.setVisible (stutterShown);
     if (stutterShown)
         refreshStutterCard();
@@ -645,8 +720,9 @@ void DrumWindow::hideStandaloneSections()
 {
     if (! host.isStandalone())
     {
+        // The "MIDI" section keeps only its "Channels" button: the host plays the notes.
         for (juce::Component* c : std::initializer_list<juce::Component*> {
-                 &midiSection, &audioSection, &tempoKnob, &clockSourceLabel, &clockSourceBox, &midiInputLabel,
+                 &audioSection, &tempoKnob, &clockSourceLabel, &clockSourceBox, &midiInputLabel,
                  &midiInputBox, &midiInputRefresh, &midiInStatusLabel })
             c->setVisible (false);
     }
@@ -764,7 +840,7 @@ void DrumWindow::applyViewColours()
         caption.setColour (juce::Label::textColourId, text);
     websiteLink.setColour (juce::HyperlinkButton::textColourId, accent);
 
-    for (auto* button : { &changeWorkspaceButton, &getPackButton, &nextThemeButton, &editThemeButton })
+    for (auto* button : { &changeWorkspaceButton, &getPackButton, &nextThemeButton, &editThemeButton, &channelsButton })
         setToggleLook (*button, false, card);
     setChevronLook (kitPrev, kitNext);
     setChevronLook (ringsPresetPrev, ringsPresetNext);

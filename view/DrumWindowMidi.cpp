@@ -71,6 +71,12 @@ void DrumWindow::buildMidiChannelSection()
 {
     addChildComponent (voicesPage);
     voicesPage.addAndMakeVisible (voicesCard);
+
+    // Both deliverables: in the plug-in the card edits the host's model.
+    channelsButton.setTooltip ("Per-voice MIDI channels, note length and velocity");
+    channelsButton.onClick = [this] { showVoicesPage(); };
+    setToggleLook (channelsButton, false, zem::ui::activeLegacyColours().shellCard);
+    midiSection.addAndMakeVisible (channelsButton);
     voicesCard.rows.resize ((size_t) voiceCount);
 
     for (int v = 0; v < voiceCount; ++v)

@@ -160,7 +160,7 @@ TEST_F (DrumWindowLayoutTest, RolesHideWhatTheirHostLacks)
         w->showPage (DrumWindow::Page::settings);
 
         EXPECT_EQ (w->getWantsKeyboardFocus(), standalone);
-        EXPECT_EQ (p.midiSection().isVisible(), standalone);
+        EXPECT_TRUE (p.midiSection().isVisible()); // in the plug-in with its "Channels" button only
         EXPECT_EQ (p.audioSection().isVisible(), standalone);
         EXPECT_EQ (p.tempoKnob().isVisible(), standalone);
         for (auto* c : p.standaloneOnly())
@@ -172,34 +172,42 @@ TEST_F (DrumWindowLayoutTest, RolesHideWhatTheirHostLacks)
         const auto& firstKnob = standalone ? p.tempoKnob() : p.swingKnob();
         EXPECT_EQ (firstKnob.getX(), p.playButton().getRight() + 16);
 
-        // Settings: the update row at the right, then three columns (stand-alone) or one.
+        // Settings: the update row at the top of the right-hand column with About
+        // below it, then three columns (stand-alone) or the short MIDI one and
+        // [Theme, Workspace] (plug-in).
         ASSERT_NE (p.updateControls(), nullptr);
-        EXPECT_EQ (p.updateControls()->getBounds(), R (888, 0, 520, 262).reduced (14));
-        const int d = 872 - 32;
+        const int updateHeight = UpdateControls::preferredHeight + 28;
+        EXPECT_EQ (p.updateControls()->getBounds(), R (888, 0, 520, updateHeight).reduced (14));
+        EXPECT_EQ (p.aboutSection().getBounds(), R (888, updateHeight + 16, 520, 262 - updateHeight - 16));
         if (standalone)
         {
+            const int d = 872 - 32;
             EXPECT_EQ (p.midiSection().getBounds(), R (0, 0, d * 39 / 100, 262));
             EXPECT_EQ (p.audioSection().getBounds(), R (d * 39 / 100 + 16, 0, d * 25 / 100, 262));
             EXPECT_EQ (p.themeSection().getX(), d * 39 / 100 + d * 25 / 100 + 32);
-            EXPECT_EQ (p.themeSection().getRight(), 872);
         }
         else
         {
-            EXPECT_EQ (p.themeSection().getX(), 0);
-            EXPECT_EQ (p.themeSection().getWidth(), 872);
+            const int d = 872 - 16;
+            EXPECT_EQ (p.midiSection().getBounds(), R (0, 0, d * 30 / 100, 262));
+            EXPECT_EQ (p.themeSection().getX(), d * 30 / 100 + 16);
         }
-        // Theme, Workspace and About stack with 16 between them, the last taking the remainder.
-        const int each = (262 - 48 + 16) / 3;
+        EXPECT_EQ (p.themeSection().getRight(), 872);
+        // Theme and Workspace stack with 16 between them, the last taking the remainder.
+        const int each = (262 - 32 + 16) / 2;
         EXPECT_EQ (p.themeSection().getY(), 0);
         EXPECT_EQ (p.themeSection().getHeight(), each);
         EXPECT_EQ (p.workspaceSection().getY(), each + 16);
-        EXPECT_EQ (p.aboutSection().getBottom(), 262);
+        EXPECT_EQ (p.workspaceSection().getBottom(), 262);
+        EXPECT_EQ (p.workspaceSection().getX(), p.themeSection().getX());
 
         // Hidden parts stay hidden through later page switches.
         w->showPage (DrumWindow::Page::sampler);
         w->showPage (DrumWindow::Page::settings);
-        EXPECT_EQ (p.midiSection().isVisible(), standalone);
+        EXPECT_EQ (p.audioSection().isVisible(), standalone);
         EXPECT_EQ (p.tempoKnob().isVisible(), standalone);
+        for (auto* c : p.standaloneOnly())
+            EXPECT_EQ (c->isVisible(), standalone);
     }
 }
 
@@ -338,7 +346,7 @@ TEST_F (DrumWindowLayoutTest, PluginSettingsPagePicture)
     w->showPage (DrumWindow::Page::settings);
     const auto image = paintToImage (*w);
     savePicture (image, "window-settings-plugin");
-    // The single column beside the update row casts its shadow 5 pixels right of its 872-pixel width.
+    // The Theme and Workspace column beside the update row casts its shadow 5 pixels right of its edge.
     EXPECT_EQ (image.getPixelAt (16 + 872 + 2, 700), legacyBorder());
     EXPECT_EQ (image.getPixelAt (16 + 872 + 8, 700), legacyWindow());
 }

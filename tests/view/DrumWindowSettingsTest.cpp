@@ -1,6 +1,7 @@
 #include "LayoutProbe.h"
 
 #include "ui/CardDrawing.h"
+#include "ui/TextWidth.h"
 
 #include <regex>
 
@@ -156,7 +157,8 @@ TEST_F (DrumWindowSettingsTest, NarrowThemeSectionShortensItsCommands)
     EXPECT_EQ (p.nextThemeButton().getRight(), p.themeSection().getWidth() - 14);
     EXPECT_EQ (p.editThemeButton().getRight(), p.nextThemeButton().getX() - 10);
 
-    p.layoutSettingsPage ({ 0, 0, 520 + 16 + 220, 262 }); // a 220-wide Theme section
+    // Beside the plug-in's short MIDI column (30 % of 314): a 220-wide Theme section.
+    p.layoutSettingsPage ({ 0, 0, 520 + 16 + 314 + 16, 262 });
     EXPECT_EQ (p.themeSection().getWidth(), 220);
     EXPECT_EQ (p.nextThemeButton().getButtonText(), "Next");
     EXPECT_EQ (p.editThemeButton().getButtonText(), "Edit");
@@ -188,11 +190,26 @@ TEST_F (DrumWindowSettingsTest, AboutSectionNamesTheProductAndItsBuild)
     EXPECT_EQ (p.versionLabel().findColour (juce::Label::textColourId), colours.shellText);
     EXPECT_EQ (p.websiteLink().findColour (juce::HyperlinkButton::textColourId), colours.shellAccent);
 
-    // Placed beside the logo, which keeps the 3:2 shape of the picture.
-    const auto logo = p.aboutLogo().getBounds();
+    // Below the update row: the name follows the title, the four rows stand
+    // two by two beside the logo, which keeps the 3:2 shape of the picture.
+    auto logo = p.aboutLogo().getBounds();
+    EXPECT_EQ (logo.getX(), 14);
+    EXPECT_GE (logo.getY(), 14 + 30);
+    EXPECT_EQ (logo.getWidth(), logo.getHeight() * 3 / 2);
+    EXPECT_LT (p.productNameLabel().getBottom(), logo.getY());
+    EXPECT_EQ (p.aboutCaptions()[0].getY(), p.aboutCaptions()[1].getY());
+    EXPECT_EQ (p.aboutCaptions()[2].getX(), p.aboutCaptions()[0].getX());
+    EXPECT_EQ (p.aboutCaptions()[0].getX(), logo.getRight() + 14);
+    EXPECT_LE (p.websiteLink().getWidth(), 110);
+
+    // A section tall enough takes the stacked form: name beside the logo, the rows below the name.
+    p.layoutSettingsPage ({ 0, 0, 1408, 500 });
+    logo = p.aboutLogo().getBounds();
     EXPECT_EQ (logo.getPosition(), juce::Point<int> (14, 54));
     EXPECT_EQ (logo.getHeight(), logo.getWidth() * 2 / 3);
     EXPECT_EQ (p.productNameLabel().getX(), logo.getRight() + 14);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ (p.aboutCaptions()[i].getY(), p.productNameLabel().getBottom() + 4 + 24 * (int) i);
     EXPECT_LE (p.websiteLink().getWidth(), 110);
 }
 
@@ -233,5 +250,170 @@ TEST_F (DrumWindowSettingsTest, UpdaterIsBuiltWithTheProductAndItsRowSitsOnTheSe
         EXPECT_TRUE (toggle.getToggleState());
         EXPECT_FALSE (p.updater()->isBusy()); // switching on starts no check by itself
         p.updater()->setChecksEnabled (false);   // the next view must not check either
+    }
+}
+
+namespace
+{
+/** Whether the label shows its text whole, as Label paints it: on one line
+    without squeezing, or (for a multi-line label) in the lines it has room for,
+    without the ellipsis of a cut text. */
+bool showsWhole (const juce::Label& label)
+{
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+    const auto font = label.getFont();
+    const auto text = label.getText();
+    if (text.isEmpty())
+        return true;
+    const int lines = std::max (1, (int) ((float) area.getHeight() / font.getHeight()));
+    if (lines == 1)
+        return zem::ui::textWidth (font, text) <= (float) area.getWidth() && font.getHeight() <= (float) area.getHeight();
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, text, 0.0f, 0.0f, (float) area.getWidth(), (float) area.getHeight(),
+                          label.getJustificationType(), lines, 1.0f);
+    juce::String shown;
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        shown << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+    return shown.removeCharacters (" \n") == text.removeCharacters (" \n");
+}
+
+void forEachLabel (juce::Component& root, const std::function<void (juce::Label&)>& fn)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (! child->isVisible())
+            continue;
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            fn (*label);
+        forEachLabel (*child, fn);
+    }
+}
+
+/** The heading a settings section paints in its title band, and its width. */
+int headingRight (SettingsSection& section)
+{
+    return 14 + (int) std::ceil (zem::ui::textWidth (zem::ui::uiFont (18.0f).boldened(), section.getTitle()) + 2.0f);
+}
+} // namespace
+
+TEST_F (DrumWindowSettingsTest, EveryTextOfTheSettingsPageIsWholeAtTheDesignSize)
+{
+    for (bool standalone : { true, false })
+    {
+        SCOPED_TRACE (standalone ? "stand-alone" : "plug-in");
+        FakeHost h (standalone);
+        auto w = makeWindow (h);
+        Probe p (*w);
+        w->showPage (DrumWindow::Page::settings);
+
+        // The Font row and both rows of About lie inside their sections, clear of the frame.
+        const auto themeInner = p.themeSection().getLocalBounds().reduced (14);
+        EXPECT_TRUE (themeInner.contains (p.fontBox().getBounds())) << p.fontBox().getBounds().toString();
+        EXPECT_TRUE (themeInner.contains (p.fontLabel().getBounds()));
+        EXPECT_TRUE (themeInner.contains (p.themeBox().getBounds()));
+        EXPECT_GE (p.fontBox().getY(), p.themeBox().getBottom());
+        const auto aboutInner = p.aboutSection().getLocalBounds().reduced (14);
+        for (juce::Component* c : std::initializer_list<juce::Component*> { &p.aboutLogo(), &p.productNameLabel(), &p.versionLabel(),
+                                                                             &p.buildLabel(), &p.locationLabel(), &p.websiteLink() })
+            EXPECT_TRUE (aboutInner.contains (c->getBounds())) << c->getBounds().toString();
+        for (auto& caption : p.aboutCaptions())
+            EXPECT_TRUE (aboutInner.contains (caption.getBounds())) << caption.getText();
+        // About sits in the update column, below the update row.
+        EXPECT_EQ (p.aboutSection().getX(), p.updateControls()->getX() - 14);
+        EXPECT_GE (p.aboutSection().getY(), p.updateControls()->getBottom() + 14);
+
+        // Title-band commands stand clear of their section's heading.
+        EXPECT_GE (p.editThemeButton().getX(), headingRight (p.themeSection()));
+        EXPECT_GE (p.changeWorkspaceButton().getX(), headingRight (p.workspaceSection()));
+        EXPECT_GE (p.channelsButton().getX(), headingRight (p.midiSection()));
+        EXPECT_GE (p.productNameLabel().getX(), headingRight (p.aboutSection()));
+
+        // Every label shows its text whole: the status line's longest text on at most two lines.
+        p.workspacePathLabel().setText ("No drum pack workspace set - click Change to pick a folder containing WAV files",
+                                        juce::dontSendNotification);
+        const auto statusFont = p.workspacePathLabel().getFont();
+        EXPECT_LE (p.workspacePathLabel().getHeight(), p.workspaceSection().getHeight());
+        {
+            juce::GlyphArrangement glyphs;
+            const auto area = p.workspacePathLabel().getBorderSize().subtractedFrom (p.workspacePathLabel().getLocalBounds());
+            glyphs.addFittedText (statusFont, p.workspacePathLabel().getText(), 0, 0, (float) area.getWidth(), (float) area.getHeight(),
+                                  juce::Justification::topLeft, 2, 1.0f);
+            EXPECT_LE (glyphs.getBoundingBox (0, -1, true).getHeight(), statusFont.getHeight() * 2.0f + 1.0f);
+        }
+        if (standalone)
+            p.midiInStatusLabel().setText ("MIDI In: waiting for clock...", juce::dontSendNotification);
+        forEachLabel (p.settingsPage(), [] (juce::Label& label) {
+            EXPECT_TRUE (showsWhole (label)) << "\"" << label.getText() << "\" in " << label.getBounds().toString();
+        });
+        for (auto* button : { &p.nextThemeButton(), &p.editThemeButton(), &p.changeWorkspaceButton(), &p.getPackButton(),
+                              &p.channelsButton() })
+            EXPECT_GE (button->getWidth(), button->getPreferredWidth()) << button->getButtonText();
+
+        // The update row's status has a line of its own, long enough for every status text.
+        const auto statusArea = p.updateControls()->getStatusArea();
+        EXPECT_EQ (statusArea.getX(), 0);
+        EXPECT_EQ (statusArea.getWidth(), p.updateControls()->getWidth());
+        EXPECT_GE (statusArea.getY(), p.updateControls()->getActionButton().getBottom());
+        for (const auto* text : { "Checking", "Up To Date", "Can't Reach The Update Server", "Downloading 100%",
+                                  "Update 10.10.10 Ready, Close Your DAW To Install", "Restart To Update To 10.10.10",
+                                  "No Download For This Computer", "Can't Reach The Server", "Can't Save The Download",
+                                  "Download Was Damaged, Try Again", "Settings Backup Failed",
+                                  "Updates Are Not Available In This Build", "Opened The Download, Install It To Finish" })
+            EXPECT_LE (zem::ui::textWidth (zem::ui::uiFont (14.0f), text), (float) statusArea.getWidth()) << text;
+
+        // A picture of the page alone, to look at closely.
+        savePicture (paintToImage (p.settingsPage()), standalone ? "settings-page" : "settings-page-plugin");
+    }
+}
+
+TEST_F (DrumWindowSettingsTest, ChannelsOpensTheMidiChannelOutputPageAndAnyTabLeavesIt)
+{
+    for (bool standalone : { true, false })
+    {
+        SCOPED_TRACE (standalone ? "stand-alone" : "plug-in");
+        FakeHost h (standalone);
+        auto w = makeWindow (h);
+        Probe p (*w);
+        w->showPage (DrumWindow::Page::settings);
+        ASSERT_TRUE (p.shown (p.channelsButton()));
+        EXPECT_EQ (p.channelsButton().getButtonText(), "Channels");
+
+        // The host's model changed behind the view (a plug-in restoring its state):
+        // the page shows the model as it is now.
+        h.ringModel.rings[1].gate = 33;
+        p.channelsButton().onClick();
+        EXPECT_EQ (w->currentPage(), DrumWindow::Page::voices);
+        EXPECT_TRUE (p.shown (p.voicesPage()));
+        EXPECT_FALSE (p.settingsPage().isVisible());
+        EXPECT_EQ (p.tabs().getSelectedIndex(), -1);
+        EXPECT_EQ (p.inView (p.voicesPage()), p.inView (p.settingsPage()));
+
+        auto* card = p.voicesPage().getChildComponent (0);
+        ASSERT_NE (card, nullptr);
+        zem::ui::RingKnob* gate = nullptr;
+        for (auto* child : card->getChildren())
+            if (auto* knob = dynamic_cast<zem::ui::RingKnob*> (child); knob != nullptr && gate == nullptr
+                && juce::roundToInt (knob->getValue()) == 33)
+                gate = knob;
+        ASSERT_NE (gate, nullptr) << "ring 2's gate knob shows the model's 33 %";
+
+        // Its controls edit the host's model and hand it over.
+        const int published = h.publishCount;
+        gate->setValue (47.0, true);
+        EXPECT_EQ (h.ringModel.rings[1].gate, 47);
+        EXPECT_GT (h.publishCount, published);
+
+        const auto picture = paintToImage (*w);
+        savePicture (picture, standalone ? "window-voices" : "window-voices-plugin");
+
+        // Any tab leaves it, "Settings" too.
+        for (int tab : { 6, 0, 1 })
+        {
+            p.channelsButton().onClick();
+            ASSERT_EQ (w->currentPage(), DrumWindow::Page::voices);
+            p.tabs().setSelectedIndex (tab, true);
+            EXPECT_EQ ((int) w->currentPage(), tab);
+            EXPECT_FALSE (p.voicesPage().isVisible());
+        }
     }
 }

@@ -34,6 +34,11 @@ struct DrumWindow::LayoutProbe
     juce::Component& library() { return w.library; }
     zem::ui::SampleLibrary& sampleLibrary() { return w.library; }
     juce::Component& voicesPage() { return w.voicesPage; }
+    zem::ui::RuledButton& channelsButton() { return w.channelsButton; }
+    juce::Label& workspacePathLabel() { return w.workspacePathLabel; }
+    juce::Label& midiInStatusLabel() { return w.midiInStatusLabel; }
+    zem::ui::RuledButton& changeWorkspaceButton() { return w.changeWorkspaceButton; }
+    zem::ui::RuledButton& getPackButton() { return w.getPackButton; }
     juce::Component& ringView() { return w.ringView; }
     juce::Component& cycleBar() { return w.cycleBar; }
     juce::Component& ringStepCard() { return w.ringStepCard; }
@@ -80,6 +85,7 @@ struct DrumWindow::LayoutProbe
     zem::ui::SelectBox& fontBox() { return w.fontBox; }
     const juce::StringArray& fontNames() { return w.fontNames; }
     juce::Label& themeLabel() { return w.themeLabel; }
+    juce::Label& fontLabel() { return w.fontLabel; }
     juce::Label& ringRowName (int ring) { return w.ringRows[(size_t) ring].name; }
     juce::Label& productNameLabel() { return w.productNameLabel; }
     juce::Label& versionLabel() { return w.versionLabel; }
