@@ -123,6 +123,15 @@ juce::Result loadPadSample (DocumentView& view, int pad, const juce::File& file)
             return fail ("it is shorter than its header says");
     }
 
+    // All pads together stay within the engine's memory for samples.
+    if (static_cast<std::uint64_t> (frames64) > view.engine().sampleFramesAvailable (pad))
+    {
+        const auto gigabytes = static_cast<double> (view.engine().sampleMemoryBudget()) / (1 << 30);
+        const auto amount = gigabytes >= 1.0 ? juce::String (gigabytes, gigabytes == std::floor (gigabytes) ? 0 : 1) + " GB"
+                                             : juce::String (juce::roundToInt (gigabytes * 1024.0)) + " MB";
+        return fail ("the samples of all pads together may take at most " + amount + " of memory");
+    }
+
     const auto frames = static_cast<int> (frames64);
     std::vector<float> mono (static_cast<std::size_t> (frames));
     float* channels[] = { mono.data() };

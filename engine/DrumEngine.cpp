@@ -429,9 +429,22 @@ bool DrumEngine::replacePadSample (int pad, std::vector<float>&& samples, float 
     return posted;
 }
 
+std::size_t DrumEngine::sampleFramesAvailable (int pad)
+{
+    collectRetiredSamples();
+    std::size_t held = 0;
+    for (int p = 0; p < padCount; ++p)
+        if (p != pad)
+            held += sampleBuffers[static_cast<std::size_t> (p)].size();
+    for (const auto& retired : retiredSamples)
+        held += retired.samples.size();
+    const auto budget = sampleBudgetBytes / sizeof (float);
+    return held >= budget ? 0 : budget - held;
+}
+
 bool DrumEngine::setPadSample (int pad, std::vector<float>&& samples, float rateHz)
 {
-    if (! validPad (pad) || samples.empty())
+    if (! validPad (pad) || samples.empty() || samples.size() > sampleFramesAvailable (pad))
         return false;
     const auto p = static_cast<std::size_t> (pad);
     bool ok = replacePadSample (pad, std::move (samples), rateHz);

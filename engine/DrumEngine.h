@@ -6,6 +6,7 @@
 #include "engine/SamplePreviewPlayer.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -99,11 +100,25 @@ public:
         False when the ring was full (the hit is lost; triggers are not replayed). */
     bool triggerPad (int pad, float velocity, double delaySeconds = 0.0);
 
+    /** Decoded sample memory the sixteen pads of one engine may hold together,
+        on top of each loader's cap on a single sample: a host's project naming
+        long samples on every pad must not take the machine's memory. */
+    static constexpr std::size_t defaultSampleMemoryBytes = std::size_t { 2 } << 30;
+
     /** Hands the pad a mono buffer (moved in) at the given rate. False, leaving
-        the buffer with the caller, for a pad outside 0..15 or an empty buffer.
-        Otherwise the engine owns it and the pad is loaded; false then means the
-        ring was full and the sample follows with the pad's resync. */
+        the buffer with the caller, for a pad outside 0..15, an empty buffer or
+        one longer than `sampleFramesAvailable` allows. Otherwise the engine owns
+        it and the pad is loaded; false then means the ring was full and the
+        sample follows with the pad's resync. */
     bool setPadSample (int pad, std::vector<float>&& samples, float rate);
+    /** The most frames a new sample of the pad may have: the budget less what
+        the other pads hold and what replaced buffers hold until they are freed
+        (the pad's own buffer is replaced, so it does not count). Loaders ask
+        before they decode. */
+    [[nodiscard]] std::size_t sampleFramesAvailable (int pad);
+    [[nodiscard]] std::size_t sampleMemoryBudget() const noexcept { return sampleBudgetBytes; }
+    /** Another budget than defaultSampleMemoryBytes (tests use small ones). */
+    void setSampleMemoryBudget (std::size_t bytes) noexcept { sampleBudgetBytes = bytes; }
     /** Empties the pad; false when out of range or when the change waits for resync. */
     bool clearPadSample (int pad);
     /** Frees replaced buffers that the audio side no longer reads. */
@@ -227,6 +242,7 @@ private:
     std::array<bool, busSectionCount> busOutOfSync {};
     bool anyOutOfSync = false;
     bool resyncing = false;
+    std::size_t sampleBudgetBytes = defaultSampleMemoryBytes;
 };
 
 } // namespace zem::tovens

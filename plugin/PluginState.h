@@ -37,6 +37,9 @@ namespace zem::tovens::state
 
 inline constexpr std::string_view marker = "==ZEM-SAMPLES==";
 inline constexpr int padCount = 16;
+/** A chunk is a rhythm document and sixteen paths, a few kilobytes; a larger
+    one is no state of ours and is refused before anything reads it. */
+inline constexpr std::size_t maxChunkBytes = 1024 * 1024;
 
 /** What the chunk holds beside the rhythm and the pads; unset is not written. */
 struct Settings

@@ -226,6 +226,10 @@ bool ZemTovensAudioProcessor::loadPadSample (int pad, const juce::File& file)
     if (static_cast<double> (reader->lengthInSamples) > maxSampleSeconds * capRate)
         return false;
 
+    // All pads together stay within the engine's memory for samples.
+    if (static_cast<std::uint64_t> (reader->lengthInSamples) > engine->sampleFramesAvailable (pad))
+        return false;
+
     const auto length = static_cast<int> (reader->lengthInSamples);
     std::vector<float> samples;
     try
@@ -385,7 +389,7 @@ void ZemTovensAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZemTovensAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (data == nullptr || sizeInBytes <= 0 || static_cast<std::size_t> (sizeInBytes) > state::maxChunkBytes)
         return;
     const auto parsed = state::parseChunk (data, static_cast<std::size_t> (sizeInBytes));
 

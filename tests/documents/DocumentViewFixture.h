@@ -5,6 +5,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 
 /** A main view without a window for the document tests: it owns an engine
@@ -80,6 +82,30 @@ inline juce::File writeText (const juce::File& file, const juce::String& text)
 {
     file.getParentDirectory().createDirectory();
     file.replaceWithText (text);
+    return file;
+}
+
+/** A mono 16-bit WAV whose header claims `frames` frames while its data is a
+    hole in the file: it takes no disk, but decodes to the full length. */
+inline juce::File writeSparseWav (const juce::File& file, std::uint32_t frames, std::uint32_t rate)
+{
+    const auto dataBytes = frames * 2u;
+    juce::MemoryOutputStream header;
+    header.write ("RIFF", 4);
+    header.writeInt (static_cast<int> (36 + dataBytes));
+    header.write ("WAVEfmt ", 8);
+    header.writeInt (16);
+    header.writeShort (1);      // PCM
+    header.writeShort (1);      // mono
+    header.writeInt (static_cast<int> (rate));
+    header.writeInt (static_cast<int> (rate * 2));
+    header.writeShort (2);
+    header.writeShort (16);
+    header.write ("data", 4);
+    header.writeInt (static_cast<int> (dataBytes));
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (header.getData(), header.getDataSize());
+    std::filesystem::resize_file (file.getFullPathName().toStdString(), header.getDataSize() + dataBytes);
     return file;
 }
 

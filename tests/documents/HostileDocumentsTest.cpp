@@ -27,6 +27,7 @@ namespace
 using testing::TempFolder;
 using testing::TestView;
 using testing::writeText;
+using testing::writeSparseWav;
 using testing::writeWav;
 
 enum class Hostile { pipe, device, hiddenNesting, longDigits, manyValues };
@@ -175,6 +176,31 @@ TEST_F (HostileDocumentsTest, APipeOrADeviceNamedAsASampleIsSkippedWithItsReason
     EXPECT_TRUE (view.engine().padHasSample (0));
     for (int pad = 1; pad < 4; ++pad)
         EXPECT_FALSE (view.engine().padHasSample (pad)) << pad;
+}
+
+TEST_F (HostileDocumentsTest, ALongSparseSampleOnEveryPadStaysWithinTheEngineBudget)
+{
+    writeSparseWav (temp / "pack/long.wav", 20 * 48000, 48000); // 3.7 MB once decoded, no disk
+    const std::size_t budget = 10u << 20;
+    view.engine().setSampleMemoryBudget (budget);
+    juce::String kit = "{\"pads\": [";
+    for (int pad = 0; pad < 16; ++pad)
+        kit << (pad > 0 ? "," : "") << "{\"file\": \"long.wav\"}";
+    const auto loaded = loadKitFile (view, writeText (temp / "pack/long.zkit", kit + "]}"), { true, true }, KitFx::keep);
+    ASSERT_TRUE (loaded.ok);
+
+    std::size_t held = 0;
+    int longPads = 0;
+    for (int pad = 0; pad < 16; ++pad)
+    {
+        held += view.engine().padSample (pad).size() * sizeof (float);
+        longPads += view.engine().padSample (pad).size() == 20u * 48000u ? 1 : 0;
+    }
+    EXPECT_LE (held, budget);
+    EXPECT_EQ (longPads, 2);
+    ASSERT_EQ (loaded.warnings.size(), 14) << loaded.warnings.joinIntoString ("\n");
+    EXPECT_TRUE (loaded.warnings[0].contains ("\"long.wav\" skipped: the samples of all pads together may take at most 10 MB of memory"))
+        << loaded.warnings[0];
 }
 
 } // namespace zem::tovens

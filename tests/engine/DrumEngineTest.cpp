@@ -46,6 +46,33 @@ TEST_F (DrumEngineTest, SetPadSampleRefusesBadPadsAndEmptyBuffers)
     EXPECT_FLOAT_EQ (engine->padSampleRate (0), 44100.0f);
 }
 
+TEST_F (DrumEngineTest, AllPadsTogetherStayWithinTheSampleMemoryBudget)
+{
+    EXPECT_EQ (engine->sampleMemoryBudget(), DrumEngine::defaultSampleMemoryBytes);
+    engine->setSampleMemoryBudget (1000 * sizeof (float));
+    EXPECT_EQ (engine->sampleFramesAvailable (0), 1000u);
+
+    EXPECT_TRUE (engine->setPadSample (0, constantSamples (600), 48000.0f));
+    EXPECT_EQ (engine->sampleFramesAvailable (1), 400u);
+    auto tooLong = constantSamples (401);
+    EXPECT_FALSE (engine->setPadSample (1, std::move (tooLong), 48000.0f));
+    EXPECT_EQ (tooLong.size(), 401u) << "a refused buffer stays the caller's";
+    EXPECT_FALSE (engine->padHasSample (1));
+    EXPECT_TRUE (engine->setPadSample (1, constantSamples (400), 48000.0f));
+    EXPECT_EQ (engine->sampleFramesAvailable (2), 0u);
+
+    // A pad's own buffer is replaced, so it does not count against its new one;
+    // the replaced buffer counts until the audio side has let it go.
+    EXPECT_EQ (engine->sampleFramesAvailable (0), 600u);
+    EXPECT_TRUE (engine->setPadSample (0, constantSamples (500), 48000.0f));
+    EXPECT_EQ (engine->sampleFramesAvailable (2), 0u);
+    renderEngine (*engine, 64);
+    EXPECT_EQ (engine->sampleFramesAvailable (2), 100u);
+    EXPECT_TRUE (engine->clearPadSample (1));
+    renderEngine (*engine, 64);
+    EXPECT_EQ (engine->sampleFramesAvailable (2), 500u);
+}
+
 TEST_F (DrumEngineTest, ReplacedBufferStaysReadableWhileAVoicePlaysIt)
 {
     loadFlat (0, 0.25f);

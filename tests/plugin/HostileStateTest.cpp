@@ -4,8 +4,11 @@
 // state restored without waiting on any of them.
 #include "PluginTestHost.h"
 
+#include "documents/RhythmDocument.h"
 #include "engine/DrumEngine.h"
+#include "plugin/PluginState.h"
 #include "plugin/ZemTovensAudioProcessor.h"
+#include "tests/documents/DocumentViewFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -71,4 +74,52 @@ TEST (HostileState, APackWithLinkCyclesPipesAndDevicesLoadsOnlyItsSounds)
         EXPECT_FALSE (engine->padHasSample (pad)) << pad;
     EXPECT_EQ (processor->getPadPath (3), "/dev/zero") << "the path is kept, the device is not read";
     EXPECT_TRUE (engine->padHasSample (6)) << "a path through links to a real sound still loads";
+}
+
+TEST (HostileState, ATinyChunkNamingALongSparseSampleOnEveryPadStaysWithinTheBudget)
+{
+    zem::test::ScopedPackFolder pack;
+    ASSERT_TRUE (zem::test::writeWav (pack.folder().getChildFile ("kick.wav"), 0.05));
+    zem::tovens::testing::writeSparseWav (pack.folder().getChildFile ("long.wav"), 10 * 384000, 384000); // 15 MB once decoded
+
+    ZemTovensAudioProcessor processor;
+    auto* engine = processor.getEngine();
+    ASSERT_NE (engine, nullptr);
+    const std::size_t budget = 40u << 20;
+    engine->setSampleMemoryBudget (budget);
+
+    std::string chunk = "{}\n==ZEM-SAMPLES==\n";
+    for (int pad = 0; pad < 16; ++pad)
+        chunk += std::to_string (pad) + "=long.wav\n";
+    EXPECT_LT (chunk.size(), 300u);
+    processor.setStateInformation (chunk.data(), (int) chunk.size());
+
+    std::size_t held = 0;
+    int longPads = 0;
+    for (int pad = 0; pad < 16; ++pad)
+    {
+        held += engine->padSample (pad).size() * sizeof (float);
+        longPads += engine->padSample (pad).size() == 10u * 384000u ? 1 : 0;
+    }
+    EXPECT_LE (held, budget);
+    EXPECT_EQ (longPads, 2) << "two fit into 40 MB, the other fourteen are refused before they are decoded";
+    for (int pad = 0; pad < 16; ++pad)
+        EXPECT_EQ (processor.getPadPath (pad), "long.wav") << "the paths are kept for the next save";
+}
+
+TEST (HostileState, AChunkLargerThanAnyStateOfOursIsRefusedUnread)
+{
+    zem::test::ScopedPackFolder pack;
+    ZemTovensAudioProcessor processor;
+    const auto before = processor.copyLiveModel();
+    auto model = before;
+    model.bpm = 77.0;
+    std::string chunk = zem::tovens::rhythmToText (model) + "\n==ZEM-SAMPLES==\n";
+    chunk.resize (zem::tovens::state::maxChunkBytes + 1, ' ');
+    processor.setStateInformation (chunk.data(), (int) chunk.size());
+    EXPECT_EQ (processor.copyLiveModel(), before);
+
+    chunk.resize (zem::tovens::state::maxChunkBytes);
+    processor.setStateInformation (chunk.data(), (int) chunk.size());
+    EXPECT_EQ (processor.copyLiveModel().bpm, 77.0) << "up to the cap a chunk is read";
 }
