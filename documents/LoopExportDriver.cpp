@@ -62,15 +62,34 @@ juce::String exportReportLine (bool ok, const juce::File& wavFile)
 
 juce::String exportFailureMessage (const LoopExportResult& result)
 {
-    juce::StringArray paths;
-    for (const auto& file : result.failedFiles)
-        paths.add (file.getFullPathName());
+    juce::StringArray paths, reasons;
+    for (size_t i = 0; i < result.failedFiles.size(); ++i)
+    {
+        paths.add (result.failedFiles[i].getFullPathName());
+        reasons.add (i < result.failureReasons.size() ? result.failureReasons[i] : juce::String());
+    }
     if (paths.isEmpty())
         paths.add (result.wavFile.getFullPathName());
-    return "Could not write " + paths.joinIntoString (" and ");
+
+    reasons.removeEmptyStrings();
+    reasons.removeDuplicates (false);
+    if (reasons.isEmpty())
+        return "Could not write " + paths.joinIntoString (" and ");
+    if (reasons.size() == 1) // one reason for all of them
+        return "Could not write " + paths.joinIntoString (" and ") + ": " + reasons[0];
+
+    juce::StringArray each;
+    for (size_t i = 0; i < result.failedFiles.size(); ++i)
+        each.add (paths[(int) i] + " (" + result.failureReasons[i] + ")");
+    return "Could not write " + each.joinIntoString (" and ");
 }
 
 // The export itself --------------------------------------------------------------------------------
+
+namespace
+{
+    constexpr const char* prepareFailure = "not enough memory to prepare the export";
+} // namespace
 
 LoopExportJob prepareLoopExport (const RingModel& model, const DrumEngine& liveEngine, const juce::File& wavFile,
                                  const LoopExportOptions& options)
@@ -100,6 +119,7 @@ LoopExportResult runLoopExportJob (const LoopExportJob& job, const std::atomic<b
     LoopExportResult result;
     bool wavOk = false;
     bool midiOk = true;
+    juce::String wavReason, midiReason;
     double renderedBeats = 0.0;
     try
     {
@@ -107,7 +127,16 @@ LoopExportResult runLoopExportJob (const LoopExportJob& job, const std::atomic<b
         if (job.options.midiFile)
             result.midiFile = midiFileFor (job.wavFile);
 
-        if (job.engine != nullptr && job.events != nullptr)
+        // A folder that does not exist yet (a fresh machine has no music folder) is made.
+        const auto folder = job.wavFile.getParentDirectory();
+        if (! folder.isDirectory())
+            if (const auto made = folder.createDirectory(); made.failed())
+                wavReason = midiReason = "the folder " + folder.getFullPathName() + " could not be made ("
+                                       + made.getErrorMessage() + ")";
+
+        if (job.engine == nullptr || job.events == nullptr)
+            wavReason = prepareFailure;
+        else if (wavReason.isEmpty())
         {
             // The channels live only for the WAV write, so the MIDI file is
             // written with the loop's memory already given back.
@@ -120,9 +149,16 @@ LoopExportResult runLoopExportJob (const LoopExportJob& job, const std::atomic<b
                               * std::max (1.0, job.model.bpm) / 60.0;
                 if (job.options.normalize)
                     normalizeLoop (channels);
-                wavOk = writeLoopWav (job.wavFile, channels, job.sampleRate, exportBitDepth (job.options), cancel);
+                const auto written = writeLoopWav (job.wavFile, channels, job.sampleRate, exportBitDepth (job.options), cancel);
+                wavOk = written.wasOk();
+                wavReason = written.getErrorMessage();
             }
         }
+    }
+    catch (const std::bad_alloc&)
+    {
+        wavOk = false;
+        wavReason = "not enough memory for the whole loop";
     }
     catch (...)
     {
@@ -140,8 +176,17 @@ LoopExportResult runLoopExportJob (const LoopExportJob& job, const std::atomic<b
         try
         {
             // Ends where the WAV ends (tail rounded up to a whole beat) or at the loop end, whichever is later.
-            midiOk = job.events != nullptr
-                  && writeLoopMidiFile (result.midiFile, job.model, *job.events, std::max (job.loopBeats, renderedBeats));
+            if (job.events != nullptr && midiReason.isEmpty())
+            {
+                const auto written = writeLoopMidiFile (result.midiFile, job.model, *job.events,
+                                                        std::max (job.loopBeats, renderedBeats));
+                midiOk = written.wasOk();
+                midiReason = written.getErrorMessage();
+            }
+            else
+            {
+                midiOk = false;
+            }
         }
         catch (...)
         {
@@ -152,9 +197,15 @@ LoopExportResult runLoopExportJob (const LoopExportJob& job, const std::atomic<b
     try
     {
         if (! wavOk)
+        {
             result.failedFiles.push_back (result.wavFile);
+            result.failureReasons.push_back (wavReason);
+        }
         if (! midiOk)
+        {
             result.failedFiles.push_back (result.midiFile);
+            result.failureReasons.push_back (midiReason);
+        }
     }
     catch (...)
     {
@@ -254,9 +305,14 @@ void LoopExportTask::run() noexcept
             outcome.wavFile = job.wavFile;
             if (job.options.midiFile)
                 outcome.midiFile = midiFileFor (job.wavFile);
+            const juce::String reason (prepareFailure);
             outcome.failedFiles.push_back (outcome.wavFile);
+            outcome.failureReasons.push_back (reason);
             if (job.options.midiFile)
+            {
                 outcome.failedFiles.push_back (outcome.midiFile);
+                outcome.failureReasons.push_back (reason);
+            }
         }
         catch (...)
         {

@@ -58,6 +58,7 @@ struct LoopExportResult
     juce::File wavFile;
     juce::File midiFile;                    // empty when no MIDI file was asked for
     std::vector<juce::File> failedFiles;    // WAV first, then MIDI
+    std::vector<juce::String> failureReasons; // beside failedFiles: why each one failed (may be empty)
 };
 
 // Option and naming rules -------------------------------------------------------------------------
@@ -78,7 +79,8 @@ struct LoopExportResult
 /** The stand-alone's output line: "Exported " or "Export failed: ", the WAV path, a line feed. */
 [[nodiscard]] juce::String exportReportLine (bool ok, const juce::File& wavFile);
 /** For a failed export (not a cancelled one): "Could not write " and the
-    file that failed, both when both failed. */
+    file that failed, both when both failed, each with the reason it failed
+    ("Could not write /a/take.wav: Permission denied"). */
 [[nodiscard]] juce::String exportFailureMessage (const LoopExportResult& result);
 
 // The export itself --------------------------------------------------------------------------------
@@ -87,7 +89,8 @@ struct LoopExportResult
 [[nodiscard]] LoopExportJob prepareLoopExport (const RingModel& model, const DrumEngine& liveEngine,
                                                const juce::File& wavFile, const LoopExportOptions& options);
 
-/** Renders and writes the files on the calling thread; never throws. */
+/** Renders and writes the files on the calling thread, making the WAV file's
+    folder first when it does not exist yet; never throws. */
 [[nodiscard]] LoopExportResult runLoopExportJob (const LoopExportJob& job,
                                                  const std::atomic<bool>* cancel = nullptr) noexcept;
 

@@ -3,6 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace zem::tovens::loop_export
@@ -30,32 +32,43 @@ namespace
     };
 } // namespace
 
-bool writeThroughTemporaryFile (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
+juce::Result writeThroughTemporaryFile (const juce::File& target,
+                                        const std::function<juce::Result (juce::OutputStream&)>& write)
 {
+    if (target == juce::File())
+        return juce::Result::fail ("no file named");
     // A folder in the target's place is never replaced (JUCE would remove an empty one).
-    if (target == juce::File() || target.isDirectory())
-        return false;
+    if (target.isDirectory())
+        return juce::Result::fail ("a folder has that name");
+
+    const auto systemError = [] (const juce::Result& status, const char* otherwise) {
+        return juce::Result::fail (status.getErrorMessage().isNotEmpty() ? status.getErrorMessage()
+                                                                         : juce::String (otherwise));
+    };
 
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream stream (temporary.getFile(), streamBufferBytes);
         if (! stream.openedOk())
-            return false;
-        if (! write (stream))
-            return false;
+            return systemError (stream.getStatus(), "the file could not be opened");
+        if (const auto written = write (stream); written.failed())
+            return stream.getStatus().failed() ? systemError (stream.getStatus(), "") : written;
         stream.flush();
         if (stream.getStatus().failed())
-            return false;
+            return systemError (stream.getStatus(), "the file could not be written");
     }
     // The temporary file is deleted by its destructor whatever happens here.
-    return temporary.overwriteTargetFileWithTemporary();
+    errno = 0;
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail (errno != 0 ? juce::String (std::strerror (errno)) : juce::String ("the file could not be replaced"));
+    return juce::Result::ok();
 }
 
-bool writeLoopWav (const juce::File& file, const std::vector<std::vector<float>>& channels, double sampleRate,
-                   int bitsPerSample, const std::atomic<bool>* cancel)
+juce::Result writeLoopWav (const juce::File& file, const std::vector<std::vector<float>>& channels, double sampleRate,
+                           int bitsPerSample, const std::atomic<bool>* cancel)
 {
     if (bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32)
-        return false;
+        return juce::Result::fail ("no " + juce::String (bitsPerSample) + "-bit WAV format");
 
     return writeThroughTemporaryFile (file, [&] (juce::OutputStream& stream)
     {
@@ -63,27 +76,28 @@ bool writeLoopWav (const juce::File& file, const std::vector<std::vector<float>>
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
             new BorrowedStream (stream), sampleRate, static_cast<unsigned int> (channels.size()), bitsPerSample, {}, 0));
         if (writer == nullptr)
-            return false;
+            return juce::Result::fail ("no WAV file of " + juce::String (channels.size()) + " channels at "
+                                       + juce::String (sampleRate) + " Hz");
 
         const std::size_t frames = channels.empty() ? 0 : channels.front().size();
         std::vector<const float*> pointers (channels.size());
         for (std::size_t start = 0; start < frames; start += wavChunkFrames)
         {
             if (cancel != nullptr && cancel->load (std::memory_order_relaxed))
-                return false;
+                return juce::Result::fail ("cancelled");
             const std::size_t count = std::min (wavChunkFrames, frames - start);
             for (std::size_t c = 0; c < channels.size(); ++c)
             {
                 // A shorter channel than the first would be read past its end.
                 if (channels[c].size() < start + count)
-                    return false;
+                    return juce::Result::fail ("the channels differ in length");
                 pointers[c] = channels[c].data() + start;
             }
             if (! writer->writeFromFloatArrays (pointers.data(), static_cast<int> (pointers.size()), static_cast<int> (count)))
-                return false;
+                return juce::Result::fail ("the samples could not be written");
         }
         writer.reset();   // writes the final header
-        return true;
+        return juce::Result::ok();
     });
 }
 

@@ -299,16 +299,18 @@ std::vector<std::uint8_t> writeMidiFileBytes (const std::vector<MidiNote>& notes
     return file;
 }
 
-bool writeLoopMidiFile (const juce::File& file, const RingModel& model, const std::vector<PadEvent>& events,
-                        double lengthBeats)
+juce::Result writeLoopMidiFile (const juce::File& file, const RingModel& model, const std::vector<PadEvent>& events,
+                                double lengthBeats)
 {
     std::vector<std::string> names;
     const auto notes = buildMidiTracks (model, events, names);
     const auto info = makeMidiFileInfo (model, lengthBeats, std::move (names));
     const auto bytes = writeMidiFileBytes (notes, info);
 
-    return writeThroughTemporaryFile (file, [&] (juce::OutputStream& stream)
-    { return stream.write (bytes.data(), bytes.size()); });
+    return writeThroughTemporaryFile (file, [&] (juce::OutputStream& stream) {
+        return stream.write (bytes.data(), bytes.size()) ? juce::Result::ok()
+                                                         : juce::Result::fail ("the notes could not be written");
+    });
 }
 
 } // namespace zem::tovens::loop_export

@@ -76,9 +76,9 @@ struct TrackEvent
 /** The complete file image. */
 [[nodiscard]] std::vector<std::uint8_t> writeMidiFileBytes (const std::vector<MidiNote>& notes, const MidiFileInfo& info);
 
-/** Builds the loop's file and writes it; false on any failure, leaving an
+/** Builds the loop's file and writes it; a failure says why and leaves an
     existing target as it was. */
-bool writeLoopMidiFile (const juce::File& file, const RingModel& model, const std::vector<PadEvent>& events,
+juce::Result writeLoopMidiFile (const juce::File& file, const RingModel& model, const std::vector<PadEvent>& events,
                         double lengthBeats);
 
 // Byte appenders.

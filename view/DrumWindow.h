@@ -834,6 +834,8 @@ private:
     /** Starts the render on its own thread; false while another export runs. */
     bool startLoopExport (const juce::File& file, const LoopExportOptions& options);
     void reportLoopExport (bool ok, const juce::File& file, const juce::String& failure);
+    /** The header's export button: "Exporting" and disabled while a job runs, else "Export Audio Loop". */
+    void showExportRunning (bool running);
 
     // DrumWindowPads.cpp -------------------------------------------------------
     void bindPadControls();

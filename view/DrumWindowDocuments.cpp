@@ -419,7 +419,11 @@ void DrumWindow::showLoopExportCard()
         const RingModelEdit edit (host);
         exportCard.setCycle (loop_export::loopCycleBars (*ringModel), exportBarLimit, exportPreferredBars);
     }
-    exportCard.setOptions (exportOptions);
+    // A cycle too long to export whole: the card's proposal stands in for "the whole cycle".
+    auto options = exportOptions;
+    if (const auto proposed = exportCard.getOptions().bars; proposed > 0 && options.bars == 0)
+        options.bars = proposed;
+    exportCard.setOptions (options);
 
     if (exportBackdrop == nullptr)
     {
@@ -471,7 +475,7 @@ bool DrumWindow::startLoopExport (const juce::File& file, const LoopExportOption
         return false;
 
     exportBusy = true;
-    exportLoopButton.setButtonText ("Exporting...");
+    showExportRunning (true);
 
     // The completion runs on the message thread while the task lives; the task
     // lives in the documents object, which this window owns. The model is copied
@@ -502,7 +506,7 @@ juce::Result DrumWindow::exportLoop (const juce::File& file, const LoopExportOpt
 
     auto& documentsView = static_cast<Documents&> (docs());
     exportBusy = true;
-    exportLoopButton.setButtonText ("Exporting...");
+    showExportRunning (true);
 
     // Its posted completion is dropped: the task is gone before the message arrives.
     auto task = [&]
@@ -521,6 +525,12 @@ juce::Result DrumWindow::exportLoop (const juce::File& file, const LoopExportOpt
     return result.ok ? juce::Result::ok() : juce::Result::fail (failure);
 }
 
+void DrumWindow::showExportRunning (bool running)
+{
+    exportLoopButton.setButtonText (running ? "Exporting" : "Export Audio Loop");
+    exportLoopButton.setEnabled (! running);
+}
+
 void DrumWindow::reportLoopExport (bool ok, const juce::File& file, const juce::String& failure)
 {
     if (exportFinished)
@@ -531,7 +541,7 @@ void DrumWindow::reportLoopExport (bool ok, const juce::File& file, const juce::
         return;
     }
 
-    exportLoopButton.setButtonText ("Export Audio Loop");
+    showExportRunning (false);
     if (! ok && failure.isNotEmpty())
         showFailure ("Export Failed", failure);
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace zem::tovens::loop_export
 {
 namespace
@@ -60,6 +63,15 @@ TEST (LoopExportNaming, ProposedNameTargetsAndReportTexts)
     EXPECT_EQ (exportFailureMessage (result), "Could not write /tmp/exports/out.wav and /tmp/exports/out.mid");
     result.failedFiles.clear();
     EXPECT_EQ (exportFailureMessage (result), "Could not write /tmp/exports/out.wav");
+
+    // With the reasons: one shared by both, or each its own.
+    result.failedFiles = { wav, result.midiFile };
+    result.failureReasons = { "No space left on device", "No space left on device" };
+    EXPECT_EQ (exportFailureMessage (result),
+               "Could not write /tmp/exports/out.wav and /tmp/exports/out.mid: No space left on device");
+    result.failureReasons = { "Permission denied", "a folder has that name" };
+    EXPECT_EQ (exportFailureMessage (result), "Could not write /tmp/exports/out.wav (Permission denied) and "
+                                              "/tmp/exports/out.mid (a folder has that name)");
 }
 
 TEST (LoopExportPrepare, CopiesTheModelAndTheEngineAtTheLiveRate)
@@ -194,15 +206,27 @@ TEST_F (LoopExportJobTest, AFailedMidiFileFailsTheExportAndIsNamed)
     ASSERT_EQ (result.failedFiles.size(), 1u);
     EXPECT_EQ (result.failedFiles[0], scratch.file ("take.mid"));
     EXPECT_TRUE (scratch.file ("take.wav").existsAsFile());
-    EXPECT_EQ (exportFailureMessage (result), "Could not write " + scratch.file ("take.mid").getFullPathName());
+    EXPECT_EQ (exportFailureMessage (result),
+               "Could not write " + scratch.file ("take.mid").getFullPathName() + ": a folder has that name");
 }
 
-TEST_F (LoopExportJobTest, AMissingFolderFailsBothAndTheMidiIsStillTried)
+TEST_F (LoopExportJobTest, AMissingFolderIsMadeAndOneThatCannotBeSaysWhy)
 {
-    const auto wav = scratch.file ("gone").getChildFile ("take.wav");
-    const auto result = exportTo (wav);
+    const auto wav = scratch.file ("Music").getChildFile ("Loops/take.wav");
+    ASSERT_FALSE (wav.getParentDirectory().exists());
+    EXPECT_TRUE (exportTo (wav).ok);
+    EXPECT_TRUE (wav.existsAsFile());
+    EXPECT_TRUE (midiFileFor (wav).existsAsFile());
+
+    // A file where the folder would have to go: the system's own words ("File exists"), for both files.
+    ASSERT_TRUE (scratch.file ("blocker").replaceWithText ("not a folder"));
+    const auto blocked = scratch.file ("blocker").getChildFile ("take.wav");
+    const auto result = exportTo (blocked);
     EXPECT_FALSE (result.ok);
-    EXPECT_EQ (result.failedFiles, (std::vector<juce::File> { wav, midiFileFor (wav) }));
+    EXPECT_EQ (result.failedFiles, (std::vector<juce::File> { blocked, midiFileFor (blocked) }));
+    const auto message = exportFailureMessage (result);
+    EXPECT_TRUE (message.startsWith ("Could not write " + blocked.getFullPathName() + " and ")) << message;
+    EXPECT_TRUE (message.contains (std::strerror (EEXIST))) << message;
 }
 
 TEST_F (LoopExportJobTest, AnExceptionInTheRenderIsAFailedWavAndKeepsTheOldFile)

@@ -61,6 +61,7 @@ struct DrumWindowDocumentsAccess
     static void showLoopExportCard (W& w) { w.showLoopExportCard(); }
     static zem::ui::LoopExportCard& exportCard (W& w) { return w.exportCard; }
     static bool exportBusy (W& w) { return w.exportBusy; }
+    static LoopExportOptions& lastExportOptions (W& w) { return w.exportOptions; }
     static const juce::File& lastExportFolder (W& w) { return w.lastExportFolder; }
     static juce::Button& exportButton (W& w) { return w.exportLoopButton; }
 };

@@ -11,6 +11,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace zem::tovens;
 using namespace zem::tovens::test;
 using Access = DrumWindowDocumentsAccess;
@@ -30,6 +33,17 @@ void writeTestWav (const juce::File& file, float level, int frames = 2400)
         wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
     ASSERT_NE (writer, nullptr);
     writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+}
+
+/** Writes build/pictures/<name>.png for a look by eye. */
+void writePicture (const juce::Image& image, const juce::String& name)
+{
+    const auto file = juce::File (ZEM_BINARY_DIR).getChildFile ("pictures").getChildFile (name + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
 }
 
 class DrumWindowDocumentsTest : public WindowTest
@@ -502,6 +516,35 @@ TEST_F (DrumWindowDocumentsTest, TheExportCardAsksForAWavNamedAfterTheTempo)
     EXPECT_FALSE (target.exists());
 }
 
+TEST_F (DrumWindowDocumentsTest, ACycleTooLongToExportWholeProposesSixteenBars)
+{
+    FakeHost h (true);
+    auto w = open (h);
+    const int steps[] { 32, 31, 29, 27 }; // a cycle of some 48 000 bars
+    for (int r = 0; r < 4; ++r)
+        h.ringModel.rings[(size_t) r].n = steps[r];
+
+    Access::showLoopExportCard (*w);
+    auto& card = Access::exportCard (*w);
+    EXPECT_TRUE (card.hasBarSelection());
+    EXPECT_EQ (card.getOptions().bars, 16);
+    EXPECT_EQ (card.barsStepper.getValueText(), "16 Bars");
+    writePicture (paintToImage (*w), "export-card-long-cycle");
+
+    // A length the user chose before stays; a short cycle goes back to the whole cycle.
+    auto options = card.getOptions();
+    options.bars = 8;
+    Access::lastExportOptions (*w) = options;
+    Access::showLoopExportCard (*w);
+    EXPECT_EQ (card.getOptions().bars, 8);
+    Access::lastExportOptions (*w).bars = 0;
+    for (auto& ring : h.ringModel.rings)
+        ring.n = 16;
+    Access::showLoopExportCard (*w);
+    EXPECT_FALSE (card.hasBarSelection());
+    EXPECT_EQ (card.getOptions().bars, 0);
+}
+
 TEST_F (DrumWindowDocumentsTest, AnExportFromTheCardRendersInTheBackgroundAndRemembersTheFolder)
 {
     FakeHost h (true);
@@ -523,7 +566,9 @@ TEST_F (DrumWindowDocumentsTest, AnExportFromTheCardRendersInTheBackgroundAndRem
     card.exportButton.onClick();
 
     EXPECT_TRUE (Access::exportBusy (*w));
-    EXPECT_EQ (Access::exportButton (*w).getButtonText(), "Exporting...");
+    EXPECT_EQ (Access::exportButton (*w).getButtonText(), "Exporting");
+    EXPECT_FALSE (Access::exportButton (*w).isEnabled());
+    writePicture (paintToImage (*w), "export-running"); // the result waits for the message loop
     Access::showLoopExportCard (*w); // nothing while it runs
     EXPECT_FALSE (Access::exportBackdrop (*w)->isVisible());
 
@@ -536,6 +581,7 @@ TEST_F (DrumWindowDocumentsTest, AnExportFromTheCardRendersInTheBackgroundAndRem
     EXPECT_TRUE (out.getChildFile ("first take.mid").existsAsFile());
     EXPECT_EQ (Access::lastExportFolder (*w), out);
     EXPECT_EQ (Access::exportButton (*w).getButtonText(), "Export Audio Loop");
+    EXPECT_TRUE (Access::exportButton (*w).isEnabled());
     EXPECT_TRUE (shown.messages.empty());
 
     // The next export proposes the same folder and opens with the last options.
@@ -552,18 +598,22 @@ TEST_F (DrumWindowDocumentsTest, AFailedExportIsReportedNeverAsSuccess)
 {
     FakeHost h (true);
     auto w = open (h);
-    const auto target = home.getChildFile ("missing/folder/loop.wav");
+    ASSERT_TRUE (home.getChildFile ("blocker").replaceWithText ("a file, not a folder"));
+    const auto target = home.getChildFile ("blocker/folder/loop.wav");
     LoopExportOptions options;
     options.letTailRingOut = false;
     options.repeats = 1;
 
-    // From the view: the alert names the file.
+    // From the view: the alert names the file and says why, in the system's words.
     const auto fromView = w->exportLoop (target, options);
     EXPECT_TRUE (fromView.failed());
     EXPECT_TRUE (fromView.getErrorMessage().contains ("Could not write"));
     ASSERT_EQ (shown.messages.size(), 1u);
     EXPECT_EQ (shown.messages.front().first, "Export Failed");
     EXPECT_TRUE (shown.messages.front().second.contains (target.getFullPathName()));
+    EXPECT_TRUE (shown.messages.front().second.contains (std::strerror (EEXIST))) << shown.messages.front().second;
+    EXPECT_EQ (Access::exportButton (*w).getButtonText(), "Export Audio Loop");
+    EXPECT_TRUE (Access::exportButton (*w).isEnabled());
 
     // From the command line: one line on standard output, then the one-shot callback.
     int finishedCalls = 0;
