@@ -256,6 +256,8 @@ RenderResult renderLoop (DrumEngine& engine, const RingModel& model, const std::
                          int repeats, bool letTailRingOut, const std::atomic<bool>* cancel)
 {
     const double samplesPerBeat = samplesPerBeatFor (model, sampleRate);
+    // Nobody reads the private engine's meters.
+    engine.core.setMasterBusMetering (false);
 
     RenderSettings settings;
     settings.loopSamples = static_cast<double> (lengthSteps) * 0.25 * samplesPerBeat;

@@ -1,5 +1,7 @@
 #include "dsp/DigitalDelay.h"
 
+#include "dsp/SendSilence.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -136,10 +138,80 @@ void DigitalDelay::applySettings() noexcept
 
 void DigitalDelay::clearLines() noexcept
 {
-    leftLine.samples.fill (0.0f);
-    rightLine.samples.fill (0.0f);
+    if (! silent)
+    {
+        leftLine.samples.fill (0.0f);
+        rightLine.samples.fill (0.0f);
+    }
     leftLine.writeIndex = rightLine.writeIndex = 0;
     leftTone = rightTone = 0.0f;
+    silent = true;
+    quietSamples = 0;
+}
+
+void DigitalDelay::noticeSilence (int count) noexcept
+{
+    quietSamples += count;
+    if (quietSamples < silence::scanInterval)
+        return;
+    if (! (silence::isBelowFloor (&leftTone, 1) && silence::isBelowFloor (&rightTone, 1)))
+        return; // still ringing: look again after the next quiet block
+    quietSamples = 0;
+    // Only the part of a line that the longest time at this rate reads back
+    // (plus the cubic read's neighbours) can ever be heard again.
+    const auto reach = static_cast<int> (std::min (static_cast<float> (lineLength),
+                                                   std::ceil (delaySamplesFor (maxTimeSeconds)) + 4.0f));
+    const auto quiet = [reach] (const Line& line) {
+        const int start = line.writeIndex - reach;
+        if (start >= 0)
+            return silence::isBelowFloor (line.samples.data() + start, static_cast<std::size_t> (reach));
+        return silence::isBelowFloor (line.samples.data(), static_cast<std::size_t> (line.writeIndex))
+               && silence::isBelowFloor (line.samples.data() + lineLength + start, static_cast<std::size_t> (-start));
+    };
+    if (! (quiet (leftLine) && quiet (rightLine)))
+        return;
+    leftLine.samples.fill (0.0f);
+    rightLine.samples.fill (0.0f);
+    leftTone = rightTone = 0.0f;
+    silent = true;
+}
+
+/** The time crossfade's step of one sample, as the sample loop takes it. */
+void DigitalDelay::advanceCrossfade() noexcept
+{
+    if (crossfadePosition < 1.0f)
+        crossfadePosition = std::min (1.0f, crossfadePosition + crossfadeStep);
+    if (crossfadePosition >= 1.0f && pendingDelay >= 0.0f)
+    {
+        previousReadDelay = readDelay;
+        readDelay = pendingDelay;
+        pendingDelay = -1.0f;
+        crossfadePosition = 0.0f;
+    }
+}
+
+void DigitalDelay::idle (int count) noexcept
+{
+    ParamSmoother* const smoothers[] = { &feedbackSmoother, &toneSmoother, &drySmoother, &wetSmoother, &pingPongSmoother };
+    const auto target = enabled ? 1.0f : 0.0f;
+    const auto still = [&] {
+        for (const auto* s : smoothers)
+            if (! s->isSettled())
+                return false;
+        return enableGain == target && crossfadePosition >= 1.0f && pendingDelay < 0.0f;
+    };
+    // Nothing but the write positions moves once the fade, the smoothers and
+    // the time crossfade have come to rest.
+    for (int i = 0; i < count && ! still(); ++i)
+    {
+        enableGain = towards (enableGain, target, enableStep);
+        for (auto* s : smoothers)
+            s->next();
+        advanceCrossfade();
+    }
+    // Each line is written once per sample.
+    leftLine.writeIndex = (leftLine.writeIndex + count) % lineLength;
+    rightLine.writeIndex = (rightLine.writeIndex + count) % lineLength;
 }
 
 void DigitalDelay::write (Line& line, float value) noexcept
@@ -164,6 +236,16 @@ void DigitalDelay::process (float* left, float* right, int count) noexcept
         crossfadePosition = 1.0f;
         primed = true;
     }
+
+    const bool quietInput = silence::isZero (left, right, count);
+    if (silent && quietInput)
+    {
+        idle (count); // zeros in, zeros out
+        if (! enabled && enableGain <= 0.0f)
+            clearLines();
+        return;
+    }
+    silent = false;
 
     const auto readLine = [] (const Line& line, float delay) noexcept {
         return readCubic (line.samples.data(), lineLength, line.writeIndex, delay, maxReadDelay);
@@ -232,6 +314,13 @@ void DigitalDelay::process (float* left, float* right, int count) noexcept
         clearLines();
     if (! enabled && enableGain <= 0.0f)
         clearLines();
+    if (! silent)
+    {
+        if (quietInput)
+            noticeSilence (count);
+        else
+            quietSamples = 0;
+    }
 }
 
 } // namespace zem::dsp

@@ -75,8 +75,11 @@ public:
     void prepare (float newSampleRate) noexcept;
     /** Clears the lines and snaps every smoother and the delay to the settings. */
     void reset() noexcept;
-    /** In place; a null right channel means mono (the left gets dry plus the mean of both wet lines). */
+    /** In place; a null right channel means mono (the left gets dry plus the mean of both wet lines).
+        A block of silence into lines that have decayed to silence costs next to nothing. */
     void process (float* left, float* right, int count) noexcept;
+    /** True while both lines and the tone states are exactly 0. */
+    [[nodiscard]] bool isSilent() const noexcept { return silent; }
 
 private:
     struct Line
@@ -87,6 +90,15 @@ private:
 
     void applySettings() noexcept;
     void clearLines() noexcept;
+    /** After a block with quiet input: once the lines and the tone states are
+        below the silence floor, sets them to exact zeros (keeping the write
+        positions) and marks the delay silent. */
+    void noticeSilence (int count) noexcept;
+    /** A block of zeros through silent lines: only the fade, the smoothers,
+        the time crossfade and the write positions move. */
+    void idle (int count) noexcept;
+    /** The per-sample steps of the time crossfade, as the sample loop takes them. */
+    void advanceCrossfade() noexcept;
     [[nodiscard]] float delaySamplesFor (float seconds) const noexcept;
     static void write (Line& line, float value) noexcept;
 
@@ -102,6 +114,8 @@ private:
     float enableGain = 0.0f, enableStep = 0.0f;
     bool primed = false;
     bool dirty = true;
+    bool silent = false;        // both lines and tone states exactly 0
+    int32_t quietSamples = 0;   // quiet input since the last look through the lines
 };
 
 inline float DigitalDelay::readCubic (const float* line, int length, int writeIndex, float delay, float maxDelay) noexcept

@@ -1,5 +1,6 @@
 #include "dsp/MasterBusProcessor.h"
 
+#include "dsp/MasterBusLevels.h"
 #include "dsp/MasterBusSaturation.h"
 
 #include <cmath>
@@ -11,33 +12,12 @@ namespace zem::dsp
 namespace
 {
     constexpr float butterworthQ = 0.70710677f;
-    constexpr float dbToGainFactor = 0.11512925f; // ln(10) / 20
 
-    inline float dbToGain (float db) noexcept { return fastmath::exp (db * dbToGainFactor); }
-
-    /** Lower bound first, then the upper bound against the unclamped value. The
-        setters ignore a NaN before clamping: stored, it would reach the signal
-        and silence the bus until the next finite value. */
-    inline float clampSetting (float v, float lo, float hi) noexcept
-    {
-        float r = v;
-        if (v < lo) r = lo;
-        if (v > hi) r = hi;
-        return r;
-    }
+    using masterbus::clampSetting;
+    using masterbus::dbToGain;
 
     /** exp(-1 / (T fs)) when T fs > 1, else 0. */
     inline float pole (float seconds, float fs) noexcept { return CompressorEnvelope::coefficientFor (seconds, fs); }
-
-    /** The compressors' level keeps the C library's log10: the gain they derive
-        from it passes up to 30 dB of make-up, drive and output gain, so a
-        rounding of the level one ulp off moves the output by about 1e-6. */
-    inline float levelDb (float magnitude) noexcept
-    {
-        return magnitude > 1.0e-6f ? 20.0f * std::log10 (magnitude) : -120.0f;
-    }
-
-    inline float larger (float a, float b) noexcept { return b > a ? b : a; }
 
     inline bool isValidBand (int band) noexcept { return band >= 0 && band <= 2; }
 } // namespace
@@ -397,35 +377,6 @@ void MasterBusProcessor::reset() noexcept
     readouts[integrated].store (LoudnessMeter::floorLufs, std::memory_order_relaxed);
 }
 
-//==============================================================================
-float MasterBusProcessor::saturateOversampled (int channel, float v, uint8_t model, float drive) noexcept
-{
-    if (drive != cachedDrive || model != cachedModel)
-    {
-        saturationNormaliser = masterbus::saturationNormaliser (model, drive);
-        tubeOffset = fastmath::tanh (0.28f * drive);
-        cachedDrive = drive;
-        cachedModel = model;
-    }
-    auto& oversampler = oversamplers[(size_t) channel];
-    // The same curves as masterbus::saturationCurve, with the tube's constant
-    // offset taken from the cache instead of a tanh per phase.
-    switch (model)
-    {
-        case masterbus::tape:
-            return oversampler.process (v, halfBand, [drive] (float x) noexcept
-                                        { return masterbus::saturationCurve (masterbus::tape, x, drive); },
-                                        saturationNormaliser);
-        case masterbus::tube:
-            return oversampler.process (v, halfBand, [drive, offset = tubeOffset] (float x) noexcept
-                                        { return fastmath::tanh (drive * (x + 0.28f)) - offset; },
-                                        saturationNormaliser);
-        default:
-            return oversampler.process (v, halfBand, [drive] (float x) noexcept { return fastmath::tanh (drive * x); },
-                                        saturationNormaliser);
-    }
-}
-
 bool MasterBusProcessor::channelsAreLinked() const noexcept
 {
     auto same = [] (const auto& a, const auto& b) { return std::memcmp (&a, &b, sizeof (a)) == 0; };
@@ -486,183 +437,8 @@ void MasterBusProcessor::process (float* left, float* right, int count) noexcept
         }
     }
 
-    publishMeters();
-}
-
-template <bool linked>
-void MasterBusProcessor::processSamples (float* left, float* right, int count, const BlockConstants& block) noexcept
-{
-    const bool stereo = right != nullptr;
-    const uint8_t model = block.model;
-
-    for (int n = 0; n < count; ++n)
-    {
-        float l = left[n];
-        float r = stereo ? right[n] : l;
-
-        inputMeanSquare = inputMeanSquare * levelPole + (1.0f - levelPole) * 0.5f * (l * l + r * r);
-
-        // Bass mono: the sections run whether it is on or off, so switching glides.
-        {
-            const float m = bassMonoSwitch.next();
-            float lowL = bassLp2[0].process (bassLp1[0].process (l));
-            float lowR = linked ? lowL : bassLp2[1].process (bassLp1[1].process (r));
-            const float highL = bassHp2[0].process (bassHp1[0].process (l));
-            const float highR = linked ? highL : bassHp2[1].process (bassHp1[1].process (r));
-            const float mono = 0.5f * (lowL + lowR);
-            lowL = lowL + (mono - lowL) * m;
-            lowR = lowR + (mono - lowR) * m;
-            l = lowL + highL;
-            r = lowR + highR;
-        }
-
-        // Three Linkwitz-Riley bands; the all-pass gives the low band the high
-        // split's phase so the bands sum flat.
-        {
-            const float mb = multibandSwitch.next();
-            std::array<float, 3> bl {}, br {};
-            bl[0] = highAllPass[0].process (lowLp2[0].process (lowLp1[0].process (l)));
-            const float restL = lowHp2[0].process (lowHp1[0].process (l));
-            bl[1] = highLp2[0].process (highLp1[0].process (restL));
-            bl[2] = highHp2[0].process (highHp1[0].process (restL));
-            if constexpr (linked)
-            {
-                br = bl;
-            }
-            else
-            {
-                br[0] = highAllPass[1].process (lowLp2[1].process (lowLp1[1].process (r)));
-                const float restR = lowHp2[1].process (lowHp1[1].process (r));
-                br[1] = highLp2[1].process (highLp1[1].process (restR));
-                br[2] = highHp2[1].process (highHp1[1].process (restR));
-            }
-
-            float outL = 0.0f, outR = 0.0f;
-            for (size_t i = 0; i < 3; ++i)
-            {
-                const float aL = std::fabs (bl[i]), aR = std::fabs (br[i]);
-                const float p = aR > aL ? aR : aL;
-                float t = 0.0f;
-                if (p > block.bandKnee[i])
-                    t = gainReductionDb (levelDb (p), settings.bandThresholdDb[i], settings.bandRatio[i], 4.0f);
-                bandEnvelopes[i].step (t);
-                const float w = bandEnvelopes[i].gainReduction * mb;
-                const float g = w > 0.0f ? dbToGain (-w) : 1.0f;
-                const float q = bandGains[i].next() * g;
-                outL += bl[i] * q;
-                outR += br[i] * q;
-            }
-            l = outL;
-            r = outR;
-        }
-
-        {
-            const int32_t i = scopePosition.load (std::memory_order_relaxed);
-            scopeRing[(size_t) i].store (0.5f * (l + r), std::memory_order_relaxed);
-            // release: the sample above is complete before readers see the position
-            scopePosition.store ((i + 1) % historySize, std::memory_order_release);
-        }
-
-        // Glue: stereo-linked, parallel mix, release following the crest factor.
-        {
-            const float wet = glueWet.next();
-            const float dry = glueDry.next();
-            const float aL = std::fabs (l), aR = std::fabs (r);
-            const float p = aR > aL ? aR : aL;
-            glueLevel = glueLevel * glueLevelPole + (1.0f - glueLevelPole) * 0.5f * (l * l + r * r);
-            gluePeakHold = larger (gluePeakHold * glueLevelPole, p);
-            float t = 0.0f;
-            if (settings.glue && p > block.glueKnee)
-                t = gainReductionDb (levelDb (p), settings.glueThresholdDb, settings.glueRatio, 2.0f);
-            glueEnvelope.step (t);
-            if (wet > 0.0f || dry < 1.0f)
-            {
-                const float g = dbToGain (settings.glueMakeupDb - glueEnvelope.gainReduction);
-                l = l * dry + l * g * wet;
-                r = r * dry + r * g * wet;
-            }
-            const float rms = larger (1.0e-6f, std::sqrt (glueLevel));
-            const float crest = gluePeakHold / rms;
-            const float a = clampSetting (1.4f - 0.22f * crest, 0.1f, 1.2f);
-            autoRelease = a + (autoRelease - a) * autoReleasePole;
-        }
-
-        // Saturation at twice the rate, against a dry path of equal latency.
-        {
-            const float amount = saturationAmount.next();
-            const float drive = driveGain.next();
-            saturationInputPeak = larger (saturationInputPeak, larger (std::fabs (l), std::fabs (r)));
-            const float sl = toneLowPass[0].process (saturateOversampled (0, l, model, drive));
-            const float sr = linked ? sl : toneLowPass[1].process (saturateOversampled (1, r, model, drive));
-            dryRing[0][(size_t) dryIndex] = l;
-            if constexpr (! linked)
-                dryRing[1][(size_t) dryIndex] = r;
-            dryIndex = (dryIndex + 1) % dryDelaySize;
-            const float dl = dryRing[0][(size_t) dryIndex];
-            const float dr = linked ? dl : dryRing[1][(size_t) dryIndex];
-            l = dl + (sl - dl) * amount;
-            r = dr + (sr - dr) * amount;
-        }
-
-        autoGainMeanSquare = autoGainMeanSquare * levelPole + (1.0f - levelPole) * 0.5f * (l * l + r * r);
-        if (! settings.autoGain)
-            autoGainSmoother.target = 1.0f;
-        else if (autoGainMeanSquare > 1.0e-6f && inputMeanSquare > 1.0e-6f)
-        {
-            const float g = clampSetting (std::sqrt (inputMeanSquare / autoGainMeanSquare), 0.25f, 4.0f);
-            autoGainSmoother.target = g + (autoGainSmoother.target - g) * autoGainPole;
-        }
-
-        {
-            const float gain = autoGainSmoother.next() * outputGain.next();
-            const float w = widthSmoother.next();
-            const float mid = 0.5f * (l + r) * gain;
-            const float side = 0.5f * (l - r) * gain * w;
-            const float c = ceilingGain.next();
-            l = masterbus::ceilingSoftClip (mid + side, c);
-            r = linked ? l : masterbus::ceilingSoftClip (mid - side, c);
-        }
-
-        left[n] = l;
-        if (stereo)
-            right[n] = r;
-
-        meterSample<linked> (l, r);
-    }
-}
-
-template <bool linked>
-void MasterBusProcessor::meterSample (float l, float r) noexcept
-{
-    const float lp = levelPole, cp = correlationPole;
-    outputMeanSquare = outputMeanSquare * lp + (1.0f - lp) * 0.5f * (l * l + r * r);
-    leftMeanSquare = leftMeanSquare * lp + (1.0f - lp) * l * l;
-    rightMeanSquare = rightMeanSquare * lp + (1.0f - lp) * r * r;
-    lrProduct = lrProduct * cp + (1.0f - cp) * l * r;
-    leftSquared = leftSquared * cp + (1.0f - cp) * l * l;
-    rightSquared = rightSquared * cp + (1.0f - cp) * r * r;
-
-    leftPeak = larger (leftPeak, std::fabs (l));
-    rightPeak = larger (rightPeak, std::fabs (r));
-    if (++sampleCounter >= publishInterval)
-    {
-        readouts[leftPeakDb].store (levelDb (leftPeak), std::memory_order_relaxed);
-        readouts[rightPeakDb].store (levelDb (rightPeak), std::memory_order_relaxed);
-        readouts[peak].store (levelDb (rightPeak > leftPeak ? rightPeak : leftPeak), std::memory_order_relaxed);
-        readouts[saturationPeak].store (levelDb (saturationInputPeak), std::memory_order_relaxed);
-        leftPeak = rightPeak = saturationInputPeak = 0.0f;
-        sampleCounter = 0;
-    }
-
-    const int32_t i = stereoPosition.load (std::memory_order_relaxed);
-    leftRing[(size_t) i].store (l, std::memory_order_relaxed);
-    rightRing[(size_t) i].store (r, std::memory_order_relaxed);
-    // release: both samples are complete before readers see the position
-    stereoPosition.store ((i + 1) % historySize, std::memory_order_release);
-
-    const float kl = kHighPass[0].process (kShelf[0].process (l));
-    const float kr = linked ? kl : kHighPass[1].process (kShelf[1].process (r));
-    loudness.addSample (kl, kr);
+    if (metering)
+        publishMeters();
 }
 
 } // namespace zem::dsp

@@ -147,6 +147,12 @@ public:
         Does nothing at all for a null left or a count of 0 or less. */
     void process (float* left, float* right, int count) noexcept;
 
+    /** Off: the output is the same, but no readout, history or loudness figure
+        is kept (for a processor whose meters nobody reads, as an export's).
+        Same thread as process. On when constructed. */
+    void setMetering (bool on) noexcept { metering = on; }
+    [[nodiscard]] bool isMetering() const noexcept { return metering; }
+
 private:
     using Pair = std::array<Biquad, 2>; // 0 left, 1 right
 
@@ -161,10 +167,24 @@ private:
         uint8_t model = 0;
     };
 
-    /** The sample loop; `linked`: mono with both paths in the same state, so the
-        right path is the left one and is not computed twice. */
+    /** The sample loop (MasterBusSampleLoop.cpp), in passes of passLength;
+        `linked`: mono with both paths in the same state, so the right path is
+        the left one and is not computed twice. */
     template <bool linked>
     void processSamples (float* left, float* right, int count, const BlockConstants& block) noexcept;
+    /** Input tracker, bass mono, bands, scope and glue into passSignal. */
+    template <bool linked>
+    void runToGlue (const float* left, const float* right, int count, const BlockConstants& block) noexcept;
+    /** The oversampled saturation and its dry path, passSignal in place. */
+    template <bool linked>
+    void saturatePass (int count, uint8_t model) noexcept;
+    template <bool linked>
+    void mixDry (float& l, float& r, float sl, float sr, float amount) noexcept;
+    /** One channel's oversampler over a pass at a settled drive. */
+    void oversampleSettled (int channel, const float* input, float* output, int count, uint8_t model, float drive) noexcept;
+    /** Auto gain, output gain, width, ceiling and the meters, into the block. */
+    template <bool linked>
+    void finishSamples (float* left, float* right, int count) noexcept;
     [[nodiscard]] bool channelsAreLinked() const noexcept;
     void copyLeftStateToRight() noexcept;
 
@@ -230,6 +250,16 @@ private:
           autoReleasePole = 0.0f, autoGainPole = 0.0f;
 
     LoudnessMeter loudness;
+    bool metering = true;
+
+    // One pass of the sample loop: the signal between its stages, the input
+    // tracker and saturation peak per sample, linear copies of the oversampler.
+    static constexpr int passLength = 256;
+    std::array<std::array<float, passLength>, 2> passSignal {};
+    std::array<std::array<float, passLength>, 2> passWet {};
+    std::array<float, passLength> passInputMeanSquare {};
+    std::array<float, passLength> passSaturationPeak {};
+    std::array<float, passLength + 15> passHistory {}, passEven {}, passOdd {};
 
     // Written by the audio thread only; elements are relaxed atomics so that a
     // reader copying during a write never sees a torn value.

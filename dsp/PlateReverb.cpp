@@ -1,7 +1,10 @@
 #include "dsp/PlateReverb.h"
 
+#include "dsp/SendSilence.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zem::dsp
 {
@@ -179,7 +182,8 @@ void PlateReverb::computeTargets() noexcept
 
 void PlateReverb::clear() noexcept
 {
-    memory.fill (0.0f);
+    if (! silent)
+        memory.fill (0.0f);
     for (auto& s : segments)
         s.position = 0;
     preDelayLine.position = 0;
@@ -187,6 +191,55 @@ void PlateReverb::clear() noexcept
     leftDamp = rightDamp = 0.0f;
     leftTankOut = rightTankOut = 0.0f;
     modPhase = 0.0f;
+    silent = true;
+    quietSamples = 0;
+}
+
+void PlateReverb::noticeSilence (int count) noexcept
+{
+    quietSamples += count;
+    if (quietSamples < silence::scanInterval)
+        return;
+    const bool statesQuiet = silence::isBelowFloor (&lowCutIn, 1) && silence::isBelowFloor (&lowCutOut, 1)
+                             && silence::isBelowFloor (&leftDamp, 1) && silence::isBelowFloor (&rightDamp, 1)
+                             && silence::isBelowFloor (&leftTankOut, 1) && silence::isBelowFloor (&rightTankOut, 1);
+    if (! statesQuiet)
+        return; // still ringing: look again after the next quiet block
+    quietSamples = 0;
+    if (! silence::isBelowFloor (memory.data(), memory.size()))
+        return;
+    memory.fill (0.0f);
+    lowCutIn = lowCutOut = 0.0f;
+    leftDamp = rightDamp = 0.0f;
+    leftTankOut = rightTankOut = 0.0f;
+    silent = true;
+}
+
+void PlateReverb::idle (int count) noexcept
+{
+    // A smoothed value can settle a few ulps short of its target, where its
+    // step rounds to nothing: once a step moves nothing, none will.
+    bool smoothing = true;
+    const auto target = enabled ? 1.0f : 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        if (smoothing)
+        {
+            const auto before = smoothed;
+            smooth();
+            smoothing = std::memcmp (&before, &smoothed, sizeof (Values)) != 0;
+        }
+        if (enableGain != target)
+            enableGain = std::abs (target - enableGain) <= enableStep ? target
+                                                                     : enableGain + (target > enableGain ? enableStep : -enableStep);
+        modPhase += modIncrement;
+        if (modPhase >= twoPi)
+            modPhase -= twoPi;
+    }
+    // Every line is written once per sample.
+    preDelayLine.position = (preDelayLine.position + count) % preDelayLine.length;
+    for (auto& segment : segments)
+        segment.position = (segment.position + count) % segment.length;
 }
 
 inline void PlateReverb::write (Segment& s, float value) noexcept
@@ -296,6 +349,16 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
         primed = true;
     }
 
+    const bool quietInput = silence::isZero (left, right, count);
+    if (silent && quietInput)
+    {
+        idle (count); // zeros in, zeros out
+        if (! enabled && enableGain <= 0.0f)
+            clear();
+        return;
+    }
+    silent = false;
+
     for (int i = 0; i < count; ++i)
     {
         smooth();
@@ -323,6 +386,13 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
         clear();
     if (! enabled && enableGain <= 0.0f)
         clear();
+    if (! silent)
+    {
+        if (quietInput)
+            noticeSilence (count);
+        else
+            quietSamples = 0;
+    }
 }
 
 void PlateReverb::renderImpulse (float* left, float* right, int count) noexcept
@@ -332,6 +402,7 @@ void PlateReverb::renderImpulse (float* left, float* right, int count) noexcept
     const auto wasEnabled = enabled;
     enabled = true;
     reset();
+    silent = false;
     for (int i = 0; i < count; ++i)
     {
         float tankL, tankR;

@@ -72,8 +72,11 @@ public:
     void prepare (float newSampleRate) noexcept;
     /** Clears memory and states and snaps the smoothed values to the settings. */
     void reset() noexcept;
-    /** In place; a null right channel means mono (the left gets dry plus the mean of both tank sides). */
+    /** In place; a null right channel means mono (the left gets dry plus the mean of both tank sides).
+        A block of silence into a tank that has decayed to silence costs next to nothing. */
     void process (float* left, float* right, int count) noexcept;
+    /** True while the memory and the tank states are all exactly 0. */
+    [[nodiscard]] bool isSilent() const noexcept { return silent; }
     /** Response of the current settings to a unit impulse, 0.6 x each tank side, no dry part.
         Needs both buffers and count > 0; leaves the reverb reset with its enabled flag restored. */
     void renderImpulse (float* left, float* right, int count) noexcept;
@@ -86,6 +89,13 @@ private:
 
     void computeTargets() noexcept;
     void clear() noexcept;
+    /** After a block with quiet input: once everything held is below the
+        silence floor, sets it to exact zeros (keeping the positions and the
+        modulation phase) and marks the tank silent. */
+    void noticeSilence (int count) noexcept;
+    /** A block of zeros through a silent tank: only the smoothing, the fade,
+        the modulation phase and the write positions move. */
+    void idle (int count) noexcept;
     void smooth() noexcept;
     void tankStep (float x, float& outLeft, float& outRight) noexcept;
     void write (Segment& s, float value) noexcept;
@@ -109,6 +119,8 @@ private:
     float leftTankOut = 0.0f, rightTankOut = 0.0f;
     float modPhase = 0.0f;      // radians, 0..2 pi
     float modIncrement = 0.0f;
+    bool silent = false;        // memory and tank states all exactly 0
+    int32_t quietSamples = 0;   // quiet input since the last look through the memory
 };
 
 } // namespace zem::dsp

@@ -176,6 +176,9 @@ public:
     void process (float* const* channels, int channelCount, int sampleCount) noexcept;
     /** Applies every pending command; hosts call it before the block's events. */
     void beginBlock() noexcept { drainCommands(); }
+    /** Off: the master-bus processor keeps no meters or histories, for an
+        engine whose meters nobody reads (an export's); the sound is the same. */
+    void setMasterBusMetering (bool on) noexcept;
     /** Sequencer trigger at a sample offset into the current block (below 0
         counts as 0); a second trigger of a pad at the same offset is ignored. */
     void triggerAt (int pad, float velocity, int offset, float pitch = 0.0f) noexcept;

@@ -79,6 +79,12 @@ void EngineCore::allocateEffects() noexcept
     stutter.reset();
 }
 
+void EngineCore::setMasterBusMetering (bool on) noexcept
+{
+    if (masterBus != nullptr)
+        masterBus->setMetering (on);
+}
+
 bool EngineCore::sendEffectsLive() const noexcept
 {
     return isLive (reverb) || isLive (digitalDelay) || isLive (analogDelay);

@@ -1,8 +1,11 @@
 #include "dsp/Biquad.h"
+#include "dsp/BiquadLanes.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -129,5 +132,35 @@ TEST (Biquad, NonFiniteInputClearsTheStateAndYieldsSilence)
         EXPECT_EQ (s.process (bad), 0.0f);
         EXPECT_TRUE (std::isfinite (s.z1) && std::isfinite (s.z2));
         EXPECT_TRUE (std::isfinite (s.process (0.5f)));
+    }
+}
+
+TEST (Biquad, LanesComputeWhatEachSectionComputesAlone)
+{
+    // Four different sections side by side against copies run one by one,
+    // with a NaN and an overflow on the way (a lane recovers alone).
+    std::array<zem::dsp::Biquad, 4> alone, side;
+    alone[0].designLowPass (120.0f, 0.70710677f, 48000.0f);
+    alone[1].designHighPass (2500.0f, 0.70710677f, 48000.0f);
+    alone[2].designAllPass (800.0f, 0.9f, 48000.0f);
+    alone[3].designLowPass (15000.0f, 2.0f, 48000.0f);
+    side = alone;
+    for (int n = 0; n < 5000; ++n)
+    {
+        zem::dsp::BiquadLanes lanes ({ &side[0], &side[1], &side[2], &side[3] });
+        zem::dsp::Lanes in;
+        for (int i = 0; i < 4; ++i)
+            in.v[i] = static_cast<float> (std::sin (0.01 * n * (i + 1)) * (n == 2000 && i == 1 ? 1.0e38 : 1.0));
+        if (n == 3000)
+            in.v[2] = std::numeric_limits<float>::quiet_NaN();
+        const auto out = lanes.process (in);
+        lanes.store();
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            const float one = alone[i].process (in.v[i]);
+            ASSERT_EQ (std::memcmp (&one, &out.v[i], sizeof one), 0) << "lane " << i << " sample " << n;
+            ASSERT_EQ (alone[i].z1, side[i].z1);
+            ASSERT_EQ (alone[i].z2, side[i].z2);
+        }
     }
 }

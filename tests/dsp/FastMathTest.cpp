@@ -4,6 +4,7 @@
 // ulp of the exact value, and the special values come out as the C library's.
 // The overdrive's tanh instead equals the C library's float tanh to the bit.
 #include "dsp/FastMath.h"
+#include "dsp/FastMathBlock.h"
 #include "dsp/LibmTanhf.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace fm = zem::dsp::fastmath;
 
@@ -151,4 +153,29 @@ TEST (LibmTanhf, GivesTheCLibrarysFloatTanhBitForBit)
             ++mismatches;
     }
     EXPECT_EQ (mismatches, 0);
+}
+
+TEST (FastMath, BlockFormsGiveTheScalarResultsToTheBit)
+{
+    // Odd lengths (the tail runs one at a time), both signs, saturation, NaN and infinities.
+    std::vector<float> x;
+    for (int i = -4000; i <= 4000; ++i)
+        x.push_back (static_cast<float> (i) * 0.0071f);
+    x.push_back (std::numeric_limits<float>::quiet_NaN());
+    x.push_back (std::numeric_limits<float>::infinity());
+    x.push_back (-std::numeric_limits<float>::infinity());
+    x.push_back (1.0e30f);
+    x.push_back (-0.0f);
+    for (const float scale : { 1.0f, 3.7f })
+    {
+        auto t = x, a = x;
+        zem::dsp::fastmath::tanhBlock (t.data(), static_cast<int> (t.size()), scale);
+        zem::dsp::fastmath::atanBlock (a.data(), static_cast<int> (a.size()));
+        for (std::size_t i = 0; i < x.size(); ++i)
+        {
+            const float tanhOne = fm::tanh (x[i] * scale), atanOne = fm::atan (x[i]);
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (t[i]), std::bit_cast<std::uint32_t> (tanhOne)) << x[i];
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (a[i]), std::bit_cast<std::uint32_t> (atanOne)) << x[i];
+        }
+    }
 }

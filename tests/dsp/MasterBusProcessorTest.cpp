@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -552,4 +554,49 @@ TEST (MasterBusProcessor, MonoAfterStereoStillRunsBothPaths)
     ASSERT_EQ (p->readStereoHistory (hl.data(), hr.data(), 256), 256);
     EXPECT_NE (hl, hr); // the right path still rings with its stereo past
     EXPECT_EQ (hl, std::vector<float> (l.begin(), l.end()));
+}
+
+TEST (MasterBusProcessor, BlockSizeAndMeteringLeaveTheSoundAsItIs)
+{
+    // The sample loop runs in passes; whatever the block size, and with the
+    // meters off, every sample and (metering on) every readout comes out the
+    // same. The glue is off: its release time is taken once per block.
+    const int frames = 20000;
+    std::vector<float> input ((size_t) frames);
+    for (int i = 0; i < frames; ++i)
+        input[(size_t) i] = 0.8f * (float) std::sin (twoPi * 97.0 * i / 48000.0) * (i % 7000 < 3500 ? 1.0f : 0.1f);
+
+    auto render = [&] (int block, bool metering, std::uint8_t model, MasterMeterSnapshot* meters) {
+        auto p = std::make_unique<MasterBusProcessor>();
+        p->setGlueEnabled (false);
+        p->setSaturationModel (model);
+        p->setSaturationDrive (9.0f);
+        p->setAutoGain (true);
+        p->prepare (48000.0f);
+        p->setMetering (metering);
+        auto x = input;
+        for (int start = 0; start < frames;)
+        {
+            if (start == 9000)
+                p->setSaturationDrive (14.0f); // a glide across block and pass boundaries
+            const int n = std::min ({ block, frames - start, start < 9000 ? 9000 - start : frames });
+            p->process (x.data() + start, nullptr, n);
+            start += n;
+        }
+        if (meters != nullptr)
+            *meters = p->meterSnapshot();
+        return x;
+    };
+
+    for (std::uint8_t model = 0; model <= 2; ++model)
+    {
+        MasterMeterSnapshot expectedMeters, meters;
+        const auto expected = render (128, true, model, &expectedMeters);
+        for (const int block : { 1, 77, 256, 300, 1024 })
+        {
+            EXPECT_EQ (render (block, true, model, &meters), expected) << "model " << (int) model << ", blocks of " << block;
+            EXPECT_EQ (std::memcmp (&meters, &expectedMeters, sizeof (meters)), 0) << "model " << (int) model << ", blocks of " << block;
+        }
+        EXPECT_EQ (render (128, false, model, nullptr), expected) << "model " << (int) model << ", meters off";
+    }
 }

@@ -4,13 +4,17 @@
 // The signal mixes decaying noise hits, a loud sweep that drives every
 // shaper into its curve, quiet tails and stretches of exact silence.
 #include "dsp/AnalogDelay.h"
+#include "dsp/DigitalDelay.h"
 #include "dsp/DriveStage.h"
 #include "dsp/MasterBusProcessor.h"
+#include "dsp/PlateReverb.h"
 #include "dsp/StateVariableFilter.h"
 
 #include "tests/dsp/reference/ReferenceAnalogDelay.h"
+#include "tests/dsp/reference/ReferenceDigitalDelay.h"
 #include "tests/dsp/reference/ReferenceDriveStage.h"
 #include "tests/dsp/reference/ReferenceMasterBusProcessor.h"
+#include "tests/dsp/reference/ReferencePlateReverb.h"
 #include "tests/dsp/reference/ReferenceStateVariableFilter.h"
 
 #include <gtest/gtest.h>
@@ -317,4 +321,101 @@ TEST (FasterForms, MasterBusMatchesTheFormerProcessor)
             }
             EXPECT_LE (d.worst, bound) << c.name << (stereo ? ", stereo" : ", mono") << " at sample " << d.at;
         }
+}
+
+//==============================================================================
+namespace
+{
+/** Hits, then seconds of exact silence in which the effect falls silent and
+    its settings change (a glide, a time crossfade, a fade off and on), then
+    hits again; the send effects run as the engine runs them (mix 1, mono). */
+template <typename Now, typename Before>
+void compareSendEffect (const char* name, Now& now, Before& before, const std::function<void (int, Now&)>& changeNow,
+                        const std::function<void (int, Before&)>& changeBefore, int seconds, int firstChange)
+{
+    const int frames = seconds * 48000;
+    std::vector<float> x (static_cast<std::size_t> (frames), 0.0f);
+    const auto hits = testSignal (48000, 0.8f, 31u);
+    std::copy (hits.begin(), hits.end(), x.begin());
+    std::copy (hits.begin(), hits.begin() + 20000, x.end() - 30000);
+    auto y = x;
+    Difference d;
+    int silentBlocks = 0, firstSilentBlock = -1;
+    for (int start = 0; start < frames; start += 128)
+    {
+        changeNow (start, now);
+        changeBefore (start, before);
+        now.process (x.data() + start, nullptr, 128);
+        before.process (y.data() + start, nullptr, 128);
+        if (now.isSilent() && start > 0)
+        {
+            ++silentBlocks;
+            if (firstSilentBlock < 0)
+                firstSilentBlock = start / 128;
+        }
+    }
+    for (std::size_t i = 0; i < x.size(); ++i)
+        d.add (x[i], y[i], static_cast<int> (i));
+    EXPECT_LE (d.worst, bound) << name << " at sample " << d.at;
+    // It stopped computing once its tail had decayed, before anything switched it off,
+    // and stayed so for most of the silence.
+    EXPECT_GT (firstSilentBlock, 48000 / 128) << name;
+    EXPECT_LT (firstSilentBlock, firstChange) << name;
+    EXPECT_GT (silentBlocks, frames / 128 / 3) << name;
+}
+} // namespace
+
+TEST (FasterForms, PlateReverbFallsSilentWithoutChangingItsOutput)
+{
+    for (const float decay : { 0.4f, 2.0f })
+    {
+        auto now = zem::dsp::PlateReverb::create();
+        auto before = ref::PlateReverb::create();
+        auto setUp = [decay] (auto& r) {
+            r.setMix (1.0f);
+            r.setDecay (decay);
+            r.setEnabled (true);
+            r.prepare (rate);
+            r.setMix (1.0f);
+        };
+        setUp (*now);
+        setUp (*before);
+        // The tail reaches the silence floor about 2 s (decay 0.4 s) or 7 s
+        // (decay 2 s) after the hits end.
+        const int first = decay < 1.0f ? 1500 : 3400;
+        auto change = [first] (int start, auto& r) {
+            if (start == 128 * first) { r.setSize (0.9f); r.setPreDelay (120.0f); } // glides while silent
+            if (start == 128 * (first + 700)) r.setEnabled (false);                 // fades out while silent
+            if (start == 128 * (first + 800)) r.setEnabled (true);
+            if (start == 128 * (first + 1500)) r.setDamping (3000.0f);
+        };
+        compareSendEffect<zem::dsp::PlateReverb, ref::PlateReverb> (decay < 1.0f ? "short decay" : "long decay", *now, *before,
+                                                                   change, change, decay < 1.0f ? 10 : 16, first);
+    }
+}
+
+TEST (FasterForms, DigitalDelayFallsSilentWithoutChangingItsOutput)
+{
+    auto now = std::make_unique<zem::dsp::DigitalDelay>();
+    auto before = std::make_unique<ref::DigitalDelay>();
+    auto setUp = [] (auto& d) {
+        d.setMix (1.0f);
+        d.prepare (rate);
+        d.setMix (1.0f);
+        d.setTime (0.05f);
+        d.setFeedback (0.5f);
+        d.setEnabled (true);
+    };
+    setUp (*now);
+    setUp (*before);
+    // Silent once the echoes have decayed (about 1.7 s) and the 2 s that the
+    // longest time could still read back hold nothing louder.
+    auto change = [] (int start, auto& d) {
+        if (start == 128 * 1900) { d.setTime (0.3f); d.setFeedback (0.6f); } // a crossfade while silent
+        if (start == 128 * 1902) d.setTime (0.2f);                           // and one pending behind it
+        if (start == 128 * 2400) d.setEnabled (false);
+        if (start == 128 * 2500) d.setEnabled (true);
+        if (start == 128 * 2900) d.setPingPong (false);
+    };
+    compareSendEffect<zem::dsp::DigitalDelay, ref::DigitalDelay> ("digital delay", *now, *before, change, change, 10, 1900);
 }

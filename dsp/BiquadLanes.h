@@ -1,0 +1,99 @@
+#pragma once
+
+#include "dsp/Biquad.h"
+
+#include <array>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
+namespace zem::dsp
+{
+
+/** Four float lanes. */
+struct alignas (16) Lanes
+{
+    float v[4] { 0.0f, 0.0f, 0.0f, 0.0f };
+};
+
+/** Up to four Biquad sections side by side, one per lane: each lane runs the
+    operations of Biquad::process in the same order, non-finite recovery
+    included, so every lane's output and state are the bits the section alone
+    would give. Gathers the sections' coefficients and states when built and
+    writes the states back in store(); in between the sections themselves must
+    not be run. SSE2 on x86_64, lane by lane elsewhere. Owner's thread. */
+class BiquadLanes
+{
+public:
+    /** Null entries are unused lanes (identity, zero state). */
+    explicit BiquadLanes (const std::array<Biquad*, 4>& lanes) noexcept : sections (lanes)
+    {
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            const Biquad identity;
+            const Biquad& s = sections[i] != nullptr ? *sections[i] : identity;
+            b0.v[i] = s.b0;
+            b1.v[i] = s.b1;
+            b2.v[i] = s.b2;
+            a1.v[i] = s.a1;
+            a2.v[i] = s.a2;
+            z1.v[i] = s.z1;
+            z2.v[i] = s.z2;
+        }
+    }
+
+    /** The states back into the sections. */
+    void store() const noexcept
+    {
+        for (std::size_t i = 0; i < 4; ++i)
+            if (sections[i] != nullptr)
+            {
+                sections[i]->z1 = z1.v[i];
+                sections[i]->z2 = z2.v[i];
+            }
+    }
+
+    /** One sample through each lane's section. */
+    [[nodiscard]] Lanes process (const Lanes& in) noexcept
+    {
+        Lanes out;
+#if defined(__SSE2__)
+        const __m128 v = _mm_load_ps (in.v);
+        const __m128 y = _mm_add_ps (_mm_mul_ps (load (b0), v), load (z1));
+        const __m128 n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (load (b1), v), _mm_mul_ps (load (a1), y)), load (z2));
+        const __m128 n2 = _mm_sub_ps (_mm_mul_ps (load (b2), v), _mm_mul_ps (load (a2), y));
+        // A lane whose state would go non-finite clears and yields 0.
+        const __m128 sign = _mm_set1_ps (-0.0f), infinity = _mm_set1_ps (INFINITY);
+        const __m128 finite = _mm_and_ps (_mm_cmplt_ps (_mm_andnot_ps (sign, n1), infinity),
+                                          _mm_cmplt_ps (_mm_andnot_ps (sign, n2), infinity));
+        _mm_store_ps (z1.v, _mm_and_ps (finite, n1));
+        _mm_store_ps (z2.v, _mm_and_ps (finite, n2));
+        _mm_store_ps (out.v, _mm_and_ps (finite, y));
+#else
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            const float x = in.v[i];
+            const float y = b0.v[i] * x + z1.v[i];
+            const float n1 = b1.v[i] * x - a1.v[i] * y + z2.v[i];
+            const float n2 = b2.v[i] * x - a2.v[i] * y;
+            const bool finite = std::isfinite (n1) && std::isfinite (n2);
+            z1.v[i] = finite ? n1 : 0.0f;
+            z2.v[i] = finite ? n2 : 0.0f;
+            out.v[i] = finite ? y : 0.0f;
+        }
+#endif
+        return out;
+    }
+
+private:
+#if defined(__SSE2__)
+    static __m128 load (const Lanes& l) noexcept { return _mm_load_ps (l.v); }
+#endif
+
+    std::array<Biquad*, 4> sections;
+    Lanes b0, b1, b2, a1, a2, z1, z2;
+};
+
+} // namespace zem::dsp

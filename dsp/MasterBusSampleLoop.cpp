@@ -1,0 +1,460 @@
+// The master-bus processor's sample loop. It runs in passes of up to 256
+// samples: the sections up to the glue compressor sample by sample; then the
+// oversampled saturation over the whole pass (while its drive and amount have
+// settled, its filters run across four samples at once and its curve two at a
+// time, each output summed in the order of the one-sample form, so every
+// value comes out to the bit as that form gives it); then auto gain, output,
+// ceiling and metering sample by sample. No section feeds an earlier one, so
+// the passes compute what one pass per sample computes.
+#include "dsp/MasterBusProcessor.h"
+
+#include "dsp/BiquadLanes.h"
+#include "dsp/FastMathBlock.h"
+#include "dsp/MasterBusLevels.h"
+#include "dsp/MasterBusSaturation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace zem::dsp
+{
+
+namespace
+{
+    using masterbus::clampSetting;
+    using masterbus::dbToGain;
+    using masterbus::larger;
+    using masterbus::levelDb;
+
+    /** A smoother over one pass: one that has settled hands out its value
+        without touching itself, which is what its next() would return. Not for
+        a smoother whose target the pass itself moves. */
+    struct PassSmoother
+    {
+        explicit PassSmoother (ParamSmoother& s) noexcept : smoother (s), settled (s.isSettled()), value (s.output) {}
+        float next() noexcept { return settled ? value : smoother.next(); }
+
+        ParamSmoother& smoother;
+        const bool settled;
+        const float value;
+    };
+
+    /** y[k] := first[k] + sum over j of taps[j] x[k - j] for j = 0..15, x read at
+        x[k] for j = 0, each sum taken in order of j as the oversampler does. */
+    void halfBandSums (const float* x, float* y, const float* first, float firstScale, const std::array<float, 16>& taps,
+                       int count) noexcept
+    {
+        int k = 0;
+#if defined(__SSE2__)
+        for (; k + 4 <= count; k += 4)
+        {
+            __m128 acc = first != nullptr ? _mm_mul_ps (_mm_set1_ps (firstScale), _mm_loadu_ps (first + k)) : _mm_setzero_ps();
+            for (std::size_t j = 0; j < 16; ++j)
+                acc = _mm_add_ps (acc, _mm_mul_ps (_mm_set1_ps (taps[j]), _mm_loadu_ps (x + k - static_cast<int> (j))));
+            _mm_storeu_ps (y + k, acc);
+        }
+#endif
+        for (; k < count; ++k)
+        {
+            float acc = first != nullptr ? firstScale * first[k] : 0.0f;
+            for (std::size_t j = 0; j < 16; ++j)
+                acc += taps[j] * x[k - static_cast<int> (j)];
+            y[k] = acc;
+        }
+    }
+} // namespace
+
+template <bool linked>
+void MasterBusProcessor::processSamples (float* left, float* right, int count, const BlockConstants& block) noexcept
+{
+    for (int done = 0; done < count; done += passLength)
+    {
+        const int n = std::min (passLength, count - done);
+        runToGlue<linked> (left + done, right != nullptr ? right + done : nullptr, n, block);
+        saturatePass<linked> (n, block.model);
+        finishSamples<linked> (left + done, right != nullptr ? right + done : nullptr, n);
+    }
+}
+
+template void MasterBusProcessor::processSamples<true> (float*, float*, int, const BlockConstants&) noexcept;
+template void MasterBusProcessor::processSamples<false> (float*, float*, int, const BlockConstants&) noexcept;
+
+//==============================================================================
+template <bool linked>
+void MasterBusProcessor::runToGlue (const float* left, const float* right, int count, const BlockConstants& block) noexcept
+{
+    const bool stereo = right != nullptr;
+    PassSmoother bassMono (bassMonoSwitch), multiband (multibandSwitch), wetGlue (glueWet), dryGlue (glueDry);
+    PassSmoother bandGain[] { PassSmoother (bandGains[0]), PassSmoother (bandGains[1]), PassSmoother (bandGains[2]) };
+
+    // The crossover sections side by side, in the order the signal meets them:
+    // lanes low-pass and high-pass (left, then right), the high split's all-pass
+    // beside its sections when mono.
+    constexpr std::size_t R = linked ? 0 : 1;
+    auto lanes = [] (Biquad* a, Biquad* b, Biquad* c, Biquad* d) { return BiquadLanes ({ a, b, c, d }); };
+    auto* const none = static_cast<Biquad*> (nullptr);
+    auto bass1 = lanes (&bassLp1[0], &bassHp1[0], linked ? none : &bassLp1[R], linked ? none : &bassHp1[R]);
+    auto bass2 = lanes (&bassLp2[0], &bassHp2[0], linked ? none : &bassLp2[R], linked ? none : &bassHp2[R]);
+    auto split1 = lanes (&lowLp1[0], &lowHp1[0], linked ? none : &lowLp1[R], linked ? none : &lowHp1[R]);
+    auto split2 = lanes (&lowLp2[0], &lowHp2[0], linked ? none : &lowLp2[R], linked ? none : &lowHp2[R]);
+    auto high1 = linked ? lanes (&highAllPass[0], &highLp1[0], &highHp1[0], none)
+                        : lanes (&highLp1[0], &highHp1[0], &highLp1[R], &highHp1[R]);
+    auto high2 = lanes (&highLp2[0], &highHp2[0], linked ? none : &highLp2[R], linked ? none : &highHp2[R]);
+    auto allPass = lanes (linked ? none : &highAllPass[0], linked ? none : &highAllPass[R], none, none);
+
+    for (int n = 0; n < count; ++n)
+    {
+        float l = left[n];
+        float r = stereo ? right[n] : l;
+
+        inputMeanSquare = inputMeanSquare * levelPole + (1.0f - levelPole) * 0.5f * (l * l + r * r);
+        passInputMeanSquare[(size_t) n] = inputMeanSquare;
+
+        // Bass mono: the sections run whether it is on or off, so switching glides.
+        {
+            const float m = bassMono.next();
+            const auto bass = bass2.process (bass1.process ({ { l, l, r, r } }));
+            float lowL = bass.v[0];
+            float lowR = linked ? lowL : bass.v[2];
+            const float highL = bass.v[1];
+            const float highR = linked ? highL : bass.v[3];
+            const float mono = 0.5f * (lowL + lowR);
+            lowL = lowL + (mono - lowL) * m;
+            lowR = lowR + (mono - lowR) * m;
+            l = lowL + highL;
+            r = lowR + highR;
+        }
+
+        // Three Linkwitz-Riley bands; the all-pass gives the low band the high
+        // split's phase so the bands sum flat.
+        {
+            const float mb = multiband.next();
+            std::array<float, 3> bl {}, br {};
+            const auto split = split2.process (split1.process ({ { l, l, r, r } }));
+            if constexpr (linked)
+            {
+                const auto high = high1.process ({ { split.v[0], split.v[1], split.v[1], 0.0f } });
+                const auto bands = high2.process ({ { high.v[1], high.v[2], 0.0f, 0.0f } });
+                bl = { high.v[0], bands.v[0], bands.v[1] };
+                br = bl;
+            }
+            else
+            {
+                const auto low = allPass.process ({ { split.v[0], split.v[2], 0.0f, 0.0f } });
+                const auto bands = high2.process (high1.process ({ { split.v[1], split.v[1], split.v[3], split.v[3] } }));
+                bl = { low.v[0], bands.v[0], bands.v[1] };
+                br = { low.v[1], bands.v[2], bands.v[3] };
+            }
+
+            float outL = 0.0f, outR = 0.0f;
+            for (size_t i = 0; i < 3; ++i)
+            {
+                const float aL = std::fabs (bl[i]), aR = std::fabs (br[i]);
+                const float p = aR > aL ? aR : aL;
+                float t = 0.0f;
+                if (p > block.bandKnee[i])
+                    t = gainReductionDb (levelDb (p), settings.bandThresholdDb[i], settings.bandRatio[i], 4.0f);
+                bandEnvelopes[i].step (t);
+                const float w = bandEnvelopes[i].gainReduction * mb;
+                const float g = w > 0.0f ? dbToGain (-w) : 1.0f;
+                const float q = bandGain[i].next() * g;
+                outL += bl[i] * q;
+                outR += br[i] * q;
+            }
+            l = outL;
+            r = outR;
+        }
+
+        if (metering)
+        {
+            const int32_t i = scopePosition.load (std::memory_order_relaxed);
+            scopeRing[(size_t) i].store (0.5f * (l + r), std::memory_order_relaxed);
+            // release: the sample above is complete before readers see the position
+            scopePosition.store ((i + 1) % historySize, std::memory_order_release);
+        }
+
+        // Glue: stereo-linked, parallel mix, release following the crest factor.
+        {
+            const float wet = wetGlue.next();
+            const float dry = dryGlue.next();
+            const float aL = std::fabs (l), aR = std::fabs (r);
+            const float p = aR > aL ? aR : aL;
+            glueLevel = glueLevel * glueLevelPole + (1.0f - glueLevelPole) * 0.5f * (l * l + r * r);
+            gluePeakHold = larger (gluePeakHold * glueLevelPole, p);
+            float t = 0.0f;
+            if (settings.glue && p > block.glueKnee)
+                t = gainReductionDb (levelDb (p), settings.glueThresholdDb, settings.glueRatio, 2.0f);
+            glueEnvelope.step (t);
+            if (wet > 0.0f || dry < 1.0f)
+            {
+                const float g = dbToGain (settings.glueMakeupDb - glueEnvelope.gainReduction);
+                l = l * dry + l * g * wet;
+                r = r * dry + r * g * wet;
+            }
+            const float rms = larger (1.0e-6f, std::sqrt (glueLevel));
+            const float crest = gluePeakHold / rms;
+            const float a = clampSetting (1.4f - 0.22f * crest, 0.1f, 1.2f);
+            autoRelease = a + (autoRelease - a) * autoReleasePole;
+        }
+
+        passSignal[0][(size_t) n] = l;
+        if constexpr (! linked)
+            passSignal[1][(size_t) n] = r;
+    }
+
+    for (const auto* sections : { &bass1, &bass2, &split1, &split2, &high1, &high2, &allPass })
+        sections->store();
+}
+
+//==============================================================================
+template <bool linked>
+void MasterBusProcessor::saturatePass (int count, uint8_t model) noexcept
+{
+    // Saturation at twice the rate, against a dry path of equal latency.
+    PassSmoother amount (saturationAmount), drive (driveGain);
+    float* const l = passSignal[0].data();
+    float* const r = linked ? l : passSignal[1].data();
+
+    if (! (amount.settled && drive.settled))
+    {
+        // Gliding: the normaliser follows the drive sample by sample.
+        for (int n = 0; n < count; ++n)
+        {
+            const float a = amount.next();
+            const float d = drive.next();
+            passSaturationPeak[(size_t) n] = larger (std::fabs (l[n]), std::fabs (r[n]));
+            const float sl = toneLowPass[0].process (saturateOversampled (0, l[n], model, d));
+            const float sr = linked ? sl : toneLowPass[1].process (saturateOversampled (1, r[n], model, d));
+            mixDry<linked> (l[n], r[n], sl, sr, a);
+        }
+        return;
+    }
+
+    const float d = drive.value, a = amount.value;
+    if (d != cachedDrive || model != cachedModel)
+    {
+        saturationNormaliser = masterbus::saturationNormaliser (model, d);
+        tubeOffset = fastmath::tanh (0.28f * d);
+        cachedDrive = d;
+        cachedModel = model;
+    }
+    for (int n = 0; n < count; ++n)
+        passSaturationPeak[(size_t) n] = larger (std::fabs (l[n]), std::fabs (r[n]));
+
+    float* const wetL = passWet[0].data();
+    float* const wetR = linked ? wetL : passWet[1].data();
+    oversampleSettled (0, l, wetL, count, model, d);
+    if constexpr (! linked)
+        oversampleSettled (1, r, wetR, count, model, d);
+    for (int n = 0; n < count; ++n)
+    {
+        const float sl = toneLowPass[0].process (wetL[n]);
+        const float sr = linked ? sl : toneLowPass[1].process (wetR[n]);
+        mixDry<linked> (l[n], r[n], sl, sr, a);
+    }
+}
+
+template <bool linked>
+void MasterBusProcessor::mixDry (float& l, float& r, float sl, float sr, float amount) noexcept
+{
+    dryRing[0][(size_t) dryIndex] = l;
+    if constexpr (! linked)
+        dryRing[1][(size_t) dryIndex] = r;
+    dryIndex = (dryIndex + 1) % dryDelaySize;
+    const float dl = dryRing[0][(size_t) dryIndex];
+    const float dr = linked ? dl : dryRing[1][(size_t) dryIndex];
+    l = dl + (sl - dl) * amount;
+    if constexpr (! linked)
+        r = dr + (sr - dr) * amount;
+}
+
+void MasterBusProcessor::oversampleSettled (int channel, const float* input, float* output, int count, uint8_t model,
+                                            float drive) noexcept
+{
+    // Linear copies of the rings: the 15 values before the pass, then the pass's.
+    auto& o = oversamplers[(size_t) channel];
+    constexpr int past = 15;
+    float* const x = passHistory.data() + past;
+    float* const ev = passEven.data() + past;
+    float* const od = passOdd.data() + past;
+    const int start = o.index;
+    for (int m = 1; m <= past; ++m)
+    {
+        const auto at = (size_t) ((start - m) & 15);
+        x[-m] = o.in[at];
+        ev[-m] = o.ev[at];
+        od[-m] = o.od[at];
+    }
+    for (int k = 0; k < count; ++k)
+        x[k] = std::isfinite (input[k]) ? input[k] : 0.0f;
+
+    // Up: the even phase is the filtered input, the odd phase the centre tap's.
+    halfBandSums (x, ev, nullptr, 0.0f, halfBand.even, count);
+    const float centreTwice = 2.0f * halfBand.centre;
+    for (int k = 0; k < count; ++k)
+    {
+        ev[k] *= 2.0f; // restores the level lost by zero-stuffing
+        od[k] = centreTwice * x[k - 7];
+    }
+
+    // The curve on both phases, times the normaliser; a non-finite value enters as 0.
+    const float gain = saturationNormaliser;
+    auto curve = [&] (float* v) {
+        switch (model)
+        {
+            case masterbus::tape:
+            {
+                const float c1 = 1.1f * drive, c2 = 0.08f * drive;
+                for (int k = 0; k < count; ++k)
+                    v[k] = c1 * v[k] + c2 * v[k] * v[k];
+                fastmath::atanBlock (v, count);
+                for (int k = 0; k < count; ++k)
+                    v[k] *= 0.63661975f;
+                break;
+            }
+            case masterbus::tube:
+                for (int k = 0; k < count; ++k)
+                    v[k] += 0.28f;
+                fastmath::tanhBlock (v, count, drive);
+                for (int k = 0; k < count; ++k)
+                    v[k] -= tubeOffset;
+                break;
+            default:
+                fastmath::tanhBlock (v, count, drive);
+                break;
+        }
+        for (int k = 0; k < count; ++k)
+        {
+            const float g = v[k] * gain;
+            v[k] = std::isfinite (g) ? g : 0.0f;
+        }
+    };
+    curve (ev);
+    curve (od);
+
+    // Down: the centre tap on the even phase first, then the odd phase's taps.
+    halfBandSums (od, output, ev - 7, halfBand.centre, halfBand.even, count);
+
+    // The rings as the one-sample form leaves them.
+    for (int k = std::max (0, count - 16); k < count; ++k)
+    {
+        const auto at = (size_t) ((start + k) & 15);
+        o.in[at] = o.in[at + 16] = x[k];
+        o.ev[at] = o.ev[at + 16] = ev[k];
+        o.od[at] = o.od[at + 16] = od[k];
+    }
+    o.index = (start + count) & 15;
+}
+
+float MasterBusProcessor::saturateOversampled (int channel, float v, uint8_t model, float drive) noexcept
+{
+    if (drive != cachedDrive || model != cachedModel)
+    {
+        saturationNormaliser = masterbus::saturationNormaliser (model, drive);
+        tubeOffset = fastmath::tanh (0.28f * drive);
+        cachedDrive = drive;
+        cachedModel = model;
+    }
+    auto& oversampler = oversamplers[(size_t) channel];
+    // The same curves as masterbus::saturationCurve, with the tube's constant
+    // offset taken from the cache instead of a tanh per phase.
+    switch (model)
+    {
+        case masterbus::tape:
+            return oversampler.process (v, halfBand, [drive] (float x) noexcept
+                                        { return masterbus::saturationCurve (masterbus::tape, x, drive); },
+                                        saturationNormaliser);
+        case masterbus::tube:
+            return oversampler.process (v, halfBand, [drive, offset = tubeOffset] (float x) noexcept
+                                        { return fastmath::tanh (drive * (x + 0.28f)) - offset; },
+                                        saturationNormaliser);
+        default:
+            return oversampler.process (v, halfBand, [drive] (float x) noexcept { return fastmath::tanh (drive * x); },
+                                        saturationNormaliser);
+    }
+}
+
+//==============================================================================
+template <bool linked>
+void MasterBusProcessor::finishSamples (float* left, float* right, int count) noexcept
+{
+    const bool stereo = right != nullptr;
+    PassSmoother output (outputGain), width (widthSmoother), ceiling (ceilingGain);
+    const float* const l0 = passSignal[0].data();
+    const float* const r0 = linked ? l0 : passSignal[1].data();
+
+    for (int n = 0; n < count; ++n)
+    {
+        float l = l0[n];
+        float r = r0[n];
+
+        autoGainMeanSquare = autoGainMeanSquare * levelPole + (1.0f - levelPole) * 0.5f * (l * l + r * r);
+        const float inputSquare = passInputMeanSquare[(size_t) n];
+        if (! settings.autoGain)
+            autoGainSmoother.target = 1.0f;
+        else if (autoGainMeanSquare > 1.0e-6f && inputSquare > 1.0e-6f)
+        {
+            const float g = clampSetting (std::sqrt (inputSquare / autoGainMeanSquare), 0.25f, 4.0f);
+            autoGainSmoother.target = g + (autoGainSmoother.target - g) * autoGainPole;
+        }
+
+        {
+            const float gain = autoGainSmoother.next() * output.next();
+            const float w = width.next();
+            const float mid = 0.5f * (l + r) * gain;
+            const float side = 0.5f * (l - r) * gain * w;
+            const float c = ceiling.next();
+            l = masterbus::ceilingSoftClip (mid + side, c);
+            r = linked ? l : masterbus::ceilingSoftClip (mid - side, c);
+        }
+
+        left[n] = l;
+        if (stereo)
+            right[n] = r;
+
+        // The peak entering the saturation, counted with this sample's meters.
+        saturationInputPeak = larger (saturationInputPeak, passSaturationPeak[(size_t) n]);
+        if (metering)
+            meterSample<linked> (l, r);
+    }
+}
+
+template <bool linked>
+void MasterBusProcessor::meterSample (float l, float r) noexcept
+{
+    const float lp = levelPole, cp = correlationPole;
+    outputMeanSquare = outputMeanSquare * lp + (1.0f - lp) * 0.5f * (l * l + r * r);
+    leftMeanSquare = leftMeanSquare * lp + (1.0f - lp) * l * l;
+    rightMeanSquare = rightMeanSquare * lp + (1.0f - lp) * r * r;
+    lrProduct = lrProduct * cp + (1.0f - cp) * l * r;
+    leftSquared = leftSquared * cp + (1.0f - cp) * l * l;
+    rightSquared = rightSquared * cp + (1.0f - cp) * r * r;
+
+    leftPeak = larger (leftPeak, std::fabs (l));
+    rightPeak = larger (rightPeak, std::fabs (r));
+    if (++sampleCounter >= publishInterval)
+    {
+        readouts[leftPeakDb].store (levelDb (leftPeak), std::memory_order_relaxed);
+        readouts[rightPeakDb].store (levelDb (rightPeak), std::memory_order_relaxed);
+        readouts[peak].store (levelDb (rightPeak > leftPeak ? rightPeak : leftPeak), std::memory_order_relaxed);
+        readouts[saturationPeak].store (levelDb (saturationInputPeak), std::memory_order_relaxed);
+        leftPeak = rightPeak = saturationInputPeak = 0.0f;
+        sampleCounter = 0;
+    }
+
+    const int32_t i = stereoPosition.load (std::memory_order_relaxed);
+    leftRing[(size_t) i].store (l, std::memory_order_relaxed);
+    rightRing[(size_t) i].store (r, std::memory_order_relaxed);
+    // release: both samples are complete before readers see the position
+    stereoPosition.store ((i + 1) % historySize, std::memory_order_release);
+
+    const float kl = kHighPass[0].process (kShelf[0].process (l));
+    const float kr = linked ? kl : kHighPass[1].process (kShelf[1].process (r));
+    loudness.addSample (kl, kr);
+}
+
+} // namespace zem::dsp
