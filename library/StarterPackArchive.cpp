@@ -125,6 +125,11 @@ bool isSafeEntryName (const juce::String& rawName)
     const auto name = rawName.replaceCharacter ('\\', '/');
     if (name.isEmpty() || name.startsWithChar ('/'))
         return false;
+    // JUCE takes a name beginning with "~" for a home folder ("~/x" or "~user/x")
+    // and a name it calls absolute for itself: neither is joined to the folder,
+    // and the child-of test of an unknown "~user" never ends.
+    if (name.startsWithChar ('~') || juce::File::isAbsolutePath (name))
+        return false;
     // "C:..." is absolute (or drive-relative) on the program's home platform.
     if (name.length() >= 2 && name[1] == ':')
         return false;

@@ -28,8 +28,8 @@ struct PackUnzipResult
 /** Unpacks every entry of `archive` into `folder` (created when missing),
     overwriting what an earlier entry of the same archive wrote there.
     `opened` is false when no entry could be read at all (not a ZIP, or a
-    truncated one). Fails, naming the entry, on: an absolute name or one with a
-    ".." part or otherwise outside `folder`; a path through a link; more
+    truncated one). Fails, naming the entry, on: an absolute or home-relative
+    name ("~...") or one with a ".." part or otherwise outside `folder`; a path through a link; more
     entries or more bytes than the limits (checked on the announced sizes
     before anything is written, and again on the bytes actually inflated); an
     entry whose data is shorter or longer than announced (damaged or
@@ -42,8 +42,9 @@ struct PackUnzipResult
 inline constexpr int maxEntryNameBytes = 1024;
 
 /** Whether a ZIP entry name may be written below the extraction folder:
-    valid UTF-8 of at most `maxEntryNameBytes`, relative, no "..", ".", drive
-    or empty parts after backslashes turn into slashes. A trailing slash (a
+    valid UTF-8 of at most `maxEntryNameBytes`, relative (not beginning with
+    "/", a drive or "~", which JUCE reads as a home folder), no "..", "." or
+    empty parts after backslashes turn into slashes. A trailing slash (a
     folder entry) is allowed. */
 [[nodiscard]] bool isSafeEntryName (const juce::String& name);
 

@@ -251,6 +251,12 @@ TEST (StarterPackArchive, EntryNamesThatLeaveTheFolderAreUnsafe)
         { "Pack//Kick.wav", false },
         { "./Kick.wav", false },
         { "", false },
+        { "~", false },
+        { "~/Kick.wav", false },
+        { "~root/.ssh/authorized_keys", false },
+        { "~Kick.wav", false },
+        { "~\\Kick.wav", false },
+        { "Pack/~Kick.wav", true },     // only the start of a name is read as a home folder
     };
     for (const auto& [name, safe] : cases)
         EXPECT_EQ (isSafeEntryName (name), safe) << name;
@@ -272,6 +278,10 @@ TEST_F (StarterPack, UnsafeEntriesFailTheUnpackAndNothingLandsOutside)
         { "deep zip slip", "Pack/../../outside.wav" },
         { "backslash zip slip", "Pack\\..\\..\\outside.wav" },
         { "absolute", temp.getChildFile ("x/outside.wav").getFullPathName() },
+        { "home folder", "~/outside.wav" },
+        // JUCE reads "~" and 200 letters as the home folder of a user that does
+        // not exist, and its child-of test then recursed until the stack ran out.
+        { "unknown user's home", "~" + juce::String::repeatedString ("a", 200) },
     };
     for (const auto& [what, evil] : cases)
     {
