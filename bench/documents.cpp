@@ -1,7 +1,7 @@
 // bench-libs: zem::documents
 // Parse and write throughput of the program's own JSON text for a typical
 // document (one rhythm document, about 3 KB, as every undo step and plug-in
-// state carries) and a large one (a few MB of nested objects, arrays,
+// state carries) and a large one (about a megabyte of nested objects, arrays,
 // strings and numbers), plus the rhythm document's own text functions.
 #include "documents/FxChainSettings.h"
 #include "documents/JsonValue.h"
@@ -29,13 +29,14 @@ RingModel typicalModel()
 
 std::string typicalText() { return rhythmToText (typicalModel()); }
 
-/** About 4 MB: 1000 entries, each a rhythm document, an FX chain and a sample list. */
+/** About 1 MB: 250 entries, each a rhythm document, an FX chain and a sample
+    list, below the parser's cap on the number of values. */
 std::string largeText()
 {
     const auto rhythm = writeRhythm (typicalModel());
     const auto fx = writeFxChain (FxChainSettings {});
     JsonValue::Items entries;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 250; ++i)
     {
         JsonValue::Items samples;
         for (int s = 0; s < 16; ++s)
