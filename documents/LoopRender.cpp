@@ -119,36 +119,45 @@ RenderResult renderEvents (const RenderSettings& settings, std::vector<std::vect
         pointers.push_back (block.data());
 
     std::int64_t lastLoud = -1;   // highest position over all channels above the threshold
-    std::int64_t pos = 0;
+    std::int64_t pos = 0;         // output position of the next block
+    // The source's first `skip` samples come before the output starts.
+    const std::int64_t latency = std::max<std::int64_t> (0, settings.latencySamples);
+    std::int64_t skip = latency;
 
     const auto isCancelled = [cancel] { return cancel != nullptr && cancel->load (std::memory_order_relaxed); };
 
-    // One block of n samples at pos; scanned for the last loud sample when asked.
+    // One source block of `count` samples, of which the output gets those
+    // past the skipped start; scanned for the last loud sample when asked.
     const auto renderBlock = [&] (std::int64_t count, bool trigger, bool scan)
     {
         const int n = static_cast<int> (count);
         for (auto& block : scratch)
             std::fill_n (block.begin(), n, 0.0f);
+        const std::int64_t sourcePos = pos + latency - skip;
         if (trigger)
-            source.triggerDue (pos, pos + n);
+            source.triggerDue (sourcePos, sourcePos + n);
         source.renderBlock (pointers.data(), n);
+        const int first = static_cast<int> (std::min<std::int64_t> (skip, n));
+        skip -= first;
         for (std::size_t c = 0; c < channels.size(); ++c)
         {
             const auto& block = scratch[c];
-            channels[c].insert (channels[c].end(), block.begin(), block.begin() + n);
+            channels[c].insert (channels[c].end(), block.begin() + first, block.begin() + n);
             if (! scan)
                 continue;
-            for (int i = n - 1; i >= 0; --i)
+            for (int i = n - 1; i >= first; --i)
             {
                 if (std::abs (block[static_cast<std::size_t> (i)]) > settings.threshold)
                 {
-                    lastLoud = std::max (lastLoud, pos + i);
+                    lastLoud = std::max (lastLoud, pos + i - first);
                     break;
                 }
             }
         }
-        pos += n;
+        pos += n - first;
     };
+    // Source blocks keep their size; the first ones also fill the skipped start.
+    const auto blockFor = [&] (std::int64_t outputLeft) { return std::min<std::int64_t> (blockSize, outputLeft + skip); };
 
     const auto cancelledResult = [&] { return RenderResult { loopLen, pos, 0, false }; };
 
@@ -156,7 +165,7 @@ RenderResult renderEvents (const RenderSettings& settings, std::vector<std::vect
     {
         if (isCancelled())
             return cancelledResult();
-        renderBlock (std::min<std::int64_t> (blockSize, loopLen - pos), true, true);
+        renderBlock (blockFor (loopLen - pos), true, true);
     }
 
     // The tail stops at the first block boundary where the output has stayed
@@ -166,7 +175,7 @@ RenderResult renderEvents (const RenderSettings& settings, std::vector<std::vect
     {
         if (isCancelled())
             return cancelledResult();
-        renderBlock (std::min<std::int64_t> (blockSize, end - pos), false, true);
+        renderBlock (blockFor (end - pos), false, true);
     }
 
     // Cut while still sounding; nothing sounded at all is no cut.
@@ -197,7 +206,7 @@ RenderResult renderEvents (const RenderSettings& settings, std::vector<std::vect
     {
         if (isCancelled())
             return cancelledResult();
-        renderBlock (std::min<std::int64_t> (blockSize, total - pos), false, false);
+        renderBlock (blockFor (total - pos), false, false);
     }
 
     for (auto& channel : channels)
@@ -269,6 +278,7 @@ RenderResult renderLoop (DrumEngine& engine, const RingModel& model, const std::
     settings.fadeSamples = 0.01 * sampleRate;
     settings.blockSize = 512;
     settings.channels = 2;
+    settings.latencySamples = engine.core.latencySamples();
 
     EngineSource source (engine, events, samplesPerBeat);
     return renderEvents (settings, channels, source, cancel);

@@ -56,6 +56,7 @@ struct RenderSettings
     double fadeSamples = 0.0;           // closing fade of a cut end; <= 0: 480
     std::int32_t blockSize = 512;       // below 1 counts as 1
     std::int32_t channels = 2;          // below 1 counts as 1
+    std::int32_t latencySamples = 0;    // how late the source's sound comes out; below 0 counts as 0
 };
 
 struct RenderResult
@@ -85,7 +86,9 @@ public:
 [[nodiscard]] std::vector<PadEvent> collectPadEvents (const RingModel& model, std::int64_t lengthSteps, int repeats);
 
 /** Renders the events through the engine, which must be prepared at
-    sampleRate and hold every setting to export already applied. The channels
+    sampleRate and hold every setting to export already applied; the engine's
+    own delay (the master-bus processor's) is trimmed, so every hit starts on
+    its sample with or without effects. The channels
     are replaced by two vectors of the result's totalSamples. A set cancel
     flag, looked at between blocks, stops the render early: the channels then
     hold only what was rendered and the result is not meaningful. */
@@ -93,7 +96,11 @@ RenderResult renderLoop (DrumEngine& engine, const RingModel& model, const std::
                          std::int64_t lengthSteps, double sampleRate, std::vector<std::vector<float>>& channels,
                          int repeats, bool letTailRingOut, const std::atomic<bool>* cancel = nullptr);
 
-/** The generic block loop behind renderLoop: loop, tail, whole-beat end, fade. */
+/** The generic block loop behind renderLoop: loop, tail, whole-beat end, fade.
+    The source runs latencySamples ahead of the output: the render drops that
+    many samples from its start and renders that many more, so every sound
+    lands on the sample of its trigger. Positions passed to triggerDue are the
+    source's; everything else (loop, tail, the result) counts output samples. */
 RenderResult renderEvents (const RenderSettings& settings, std::vector<std::vector<float>>& channels,
                            RenderSource& source, const std::atomic<bool>* cancel = nullptr);
 

@@ -35,6 +35,8 @@ class MasterBusProcessor
 public:
     static constexpr int historySize = 4096;
     static constexpr int dryDelaySize = 16; // the oversampler's latency plus one
+    /** Samples by which the processor delays its whole signal (saturation on or off). */
+    static constexpr int latencySamples = dryDelaySize - 1;
 
     /** Every setting as its setter stored it (dB, Hz, seconds, 0..1 as named). */
     struct Settings

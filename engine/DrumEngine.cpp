@@ -1,5 +1,7 @@
 #include "engine/DrumEngine.h"
 
+#include "dsp/MasterBusProcessor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -629,6 +631,11 @@ bool DrumEngine::setSendPreFader (int send, bool preFader)
     for (int pad = 0; pad < padCount; ++pad)
         ok = postForPad (pad, [&] { return core.postSendPreFader (pad, send, preFader); }) && ok;
     return ok;
+}
+
+int DrumEngine::latencySamples() const noexcept
+{
+    return bus.masterBus.on && core.hasEffects() ? zem::dsp::MasterBusProcessor::latencySamples : 0;
 }
 
 bool DrumEngine::setMasterSection (const BusSettings& s)

@@ -176,6 +176,9 @@ public:
     [[nodiscard]] float padSampleRate (int pad) const noexcept;
     [[nodiscard]] float sampleRate() const noexcept { return rate; }
     [[nodiscard]] const BusSettings& busSettings() const noexcept { return bus; }
+    /** Samples by which the output comes later than what is triggered, as the
+        bus settings stand: the master-bus processor's delay while it is on. */
+    [[nodiscard]] int latencySamples() const noexcept;
     /** Voices sounding, 0..32, as of the last block. */
     [[nodiscard]] int activeVoiceCount() const noexcept { return core.publishedActiveVoiceCount(); }
     [[nodiscard]] int padVoiceCount (int pad) const noexcept { return core.publishedPadVoiceCount (pad); }

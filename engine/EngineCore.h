@@ -179,6 +179,9 @@ public:
     /** Off: the master-bus processor keeps no meters or histories, for an
         engine whose meters nobody reads (an export's); the sound is the same. */
     void setMasterBusMetering (bool on) noexcept;
+    /** Samples by which the render delays what the voices play: the
+        master-bus processor's delay while it runs, else 0. */
+    [[nodiscard]] int latencySamples() const noexcept;
     /** Sequencer trigger at a sample offset into the current block (below 0
         counts as 0); a second trigger of a pad at the same offset is ignored. */
     void triggerAt (int pad, float velocity, int offset, float pitch = 0.0f) noexcept;

@@ -85,6 +85,11 @@ void EngineCore::setMasterBusMetering (bool on) noexcept
         masterBus->setMetering (on);
 }
 
+int EngineCore::latencySamples() const noexcept
+{
+    return masterBusOn && masterBus != nullptr ? zem::dsp::MasterBusProcessor::latencySamples : 0;
+}
+
 bool EngineCore::sendEffectsLive() const noexcept
 {
     return isLive (reverb) || isLive (digitalDelay) || isLive (analogDelay);

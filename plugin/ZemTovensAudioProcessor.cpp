@@ -102,6 +102,16 @@ ZemTovensAudioProcessor::ZemTovensAudioProcessor()
 
     for (int i = params::globalCount; i < params::count; ++i)
         parameters.addParameterListener (params::idOf (i), this);
+    refreshLatency();
+}
+
+void ZemTovensAudioProcessor::refreshLatency()
+{
+    // The master-bus processor delays the whole signal; the host lines the
+    // plug-in's audio up with the other tracks by this much.
+    const int latency = engine != nullptr ? engine->latencySamples() : 0;
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
 }
 
 ZemTovensAudioProcessor::~ZemTovensAudioProcessor()

@@ -110,6 +110,10 @@ public:
 
     /** The engine; null when it could not be allocated. */
     [[nodiscard]] DrumEngine* getEngine() noexcept { return engine.get(); }
+    /** Message thread: reports the engine's delay (the master-bus processor's
+        while it is on) to the host as the latency when it has changed. A
+        timer calls it five times a second. */
+    void refreshLatency();
     /** Guards `liveModel` and the pad paths. Recursive. */
     [[nodiscard]] std::recursive_mutex& liveModelMutex() noexcept { return modelMutex; }
     /** The model the view edits; only under liveModelMutex(). */
@@ -293,6 +297,16 @@ public:
 private:
     std::atomic<std::int32_t> hostStep { 0 };
     std::atomic<double> hostStepPosition { 0.0 };
+
+    /** Follows the master-bus switch (set by the view, a restored state or a kit). */
+    struct LatencyWatch final : private juce::Timer
+    {
+        explicit LatencyWatch (ZemTovensAudioProcessor& p) : processor (p) { startTimerHz (5); }
+        ~LatencyWatch() override { stopTimer(); }
+        void timerCallback() override { processor.refreshLatency(); }
+        ZemTovensAudioProcessor& processor;
+    };
+    LatencyWatch latencyWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZemTovensAudioProcessor)
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -241,6 +242,27 @@ TEST (RenderEvents, ThreeRepeatsWithoutTailKeepTheLoopLengthAndTriggerOnlyInTheL
     EXPECT_EQ (source.blocks, (576000 + 511) / 512);
 }
 
+TEST (RenderEvents, ASourceThatComesLateIsTrimmedToItsTriggers)
+{
+    // The same sound 15 samples late, with the render told so, gives the
+    // render of the punctual sound, tail and all; the source itself still
+    // renders and triggers its own 15 extra samples.
+    const auto sound = [] (std::int64_t p) { return p % 192000 < 1000 || (p > 200000 && p < 230000) ? 0.5f : 0.0f; };
+    FunctionSource punctual (sound);
+    FunctionSource late ([&sound] (std::int64_t p) { return p >= 15 ? sound (p - 15) : 0.0f; });
+    auto settings = exportSettings (24000.0, 192000, 2, true);
+    std::vector<std::vector<float>> expected, out;
+    const auto expectedResult = loop_export::renderEvents (settings, expected, punctual);
+    settings.latencySamples = 15;
+    const auto result = loop_export::renderEvents (settings, out, late);
+
+    EXPECT_EQ (result, expectedResult);
+    EXPECT_EQ (result.tailBeats, 1);
+    EXPECT_EQ (out, expected);
+    EXPECT_EQ (late.lastTriggerEnd, 2 * 192000 + 15);
+    EXPECT_EQ (late.position, punctual.position + 15);
+}
+
 TEST (RenderEvents, LoudLastSampleWithoutTailFadesTheLast10Ms)
 {
     FunctionSource source ([] (std::int64_t) { return 0.8f; });
@@ -440,6 +462,96 @@ TEST (RenderLoop, OnsetsLandOnTheirSwungSamplePositions)
         {
             ASSERT_EQ (out[0][k], 0.0f) << k;
         }
+}
+
+/** The first sample near p whose magnitude reaches a quarter of the largest there. */
+std::int64_t onsetNear (const std::vector<float>& x, std::int64_t p)
+{
+    const std::int64_t from = std::max<std::int64_t> (0, p - 24), to = std::min<std::int64_t> (static_cast<std::int64_t> (x.size()), p + 24);
+    float peak = 0.0f;
+    for (auto k = from; k < to; ++k)
+        peak = std::max (peak, std::abs (x[static_cast<std::size_t> (k)]));
+    for (auto k = from; k < to; ++k)
+        if (std::abs (x[static_cast<std::size_t> (k)]) >= 0.25f * peak && peak > 0.0f)
+            return k;
+    return -1;
+}
+
+TEST (RenderLoop, AClickLandsOnItsStepWithAndWithoutEffects)
+{
+    // An impulse kit: each pad a single full-scale sample. Dry, with the
+    // effects a first start has on (the master-bus processor delays its
+    // whole signal by 15 samples) and with every effect on (set gently, so a
+    // click stays a click: a hard drive after a filter makes a step of it),
+    // each hit's onset is the sample of its step.
+    auto model = testing::silentModel();
+    model.bpm = 123.0;
+    model.swing = 0.58;
+    testing::routeRing (model, 0, 8, 5, 0b0011);
+    testing::routeRing (model, 3, 12, 7, 0b1100);
+    const double rate = 48000.0;
+    const std::int64_t length = 24;
+
+    enum class Effects { none, startUp, all };
+    for (const auto effects : { Effects::none, Effects::startUp, Effects::all })
+    {
+        SCOPED_TRACE (effects == Effects::none ? "dry" : effects == Effects::startUp ? "start-up effects" : "every effect");
+        auto engine = testing::engineWithPads (static_cast<float> (rate), { 0, 1, 2, 3 }, 1, 1.0f);
+        if (effects != Effects::none)
+        {
+            auto bus = engine->busSettings();
+            bus.masterBus.on = true;
+            bus.masterBus.multiband = true;
+            bus.masterBus.saturationOn = true;
+            bus.masterBus.saturationModel = 1;
+            bus.masterBus.autoGain = true;
+            engine->setMasterSection (bus);
+        }
+        if (effects == Effects::all)
+        {
+            for (int pad = 0; pad < 4; ++pad)
+            {
+                engine->setPadSend (pad, 0, 0.2f);
+                engine->setPadSend (pad, 1, 0.2f);
+                engine->setPadFilterType (pad, 2); // one-stage high-pass: its response starts at once
+                engine->setPadFilterStyle (pad, 1);
+                engine->setPadFilterCutoff (pad, 60.0f);
+                engine->setPadFilterOn (pad, true);
+                engine->setPadDriveStyle (pad, 0);
+                engine->setPadDrive (pad, 0.1f);
+                engine->setPadDriveOn (pad, true);
+            }
+            engine->setMasterFilterType (2);
+            engine->setMasterFilterStyle (1);
+            engine->setMasterFilterCutoff (30.0f);
+            engine->setMasterFilterOn (true);
+            engine->setMasterDriveStyle (0);
+            engine->setMasterDrive (0.1f);
+            engine->setMasterDriveOn (true);
+            MasterBusSettings bus;
+            bus.on = true;
+            bus.bassMono = true;
+            bus.multiband = true;
+            bus.glueOn = true;
+            bus.saturationOn = true;
+            bus.saturationModel = 2;
+            engine->setMasterBus (bus);
+        }
+        engine->beginBlock();
+        EXPECT_EQ (engine->core.latencySamples(), effects == Effects::none ? 0 : 15);
+
+        const auto events = loop_export::collectPadEvents (model, length, 2);
+        ASSERT_GT (events.size(), 10u);
+        std::vector<std::vector<float>> out;
+        const auto result = loop_export::renderLoop (*engine, model, events, length, rate, out, 2, true);
+        const double spb = 60.0 / 123.0 * rate;
+        EXPECT_EQ (result.loopSamples, std::llround (2 * 24 * 0.25 * spb));
+        for (const auto& e : events)
+        {
+            const auto p = std::llround (spb * e.beat);
+            EXPECT_EQ (onsetNear (out[0], p), p) << "hit at beat " << e.beat;
+        }
+    }
 }
 
 TEST (RenderLoop, TailFollowsTheEngineUntilItIsQuiet)

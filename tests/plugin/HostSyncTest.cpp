@@ -146,7 +146,40 @@ std::int64_t firstSound (const HostRun& run, std::int64_t from = 0)
             return static_cast<std::int64_t> (i);
     return -1;
 }
+
 } // namespace
+
+TEST (HostSync, TheReportedLatencyIsHowLateAHitSounds)
+{
+    // With the master-bus processor's saturation off its output is its input
+    // 15 samples late (the crossovers add no delay of their own; the
+    // oversampling filters' faint first echo would come earlier); with the
+    // processor off a hit sounds on its step.
+    for (const bool busOn : { true, false })
+    {
+        SCOPED_TRACE (busOn ? "master bus on" : "master bus off");
+        Processor fixture;
+        auto& p = *fixture.p;
+        // Off, then as asked: switched on, the processor starts from its settings, not gliding to them.
+        auto bus = p.getEngine()->busSettings().masterBus;
+        bus.on = false;
+        bus.saturationOn = false;
+        p.getEngine()->setMasterBus (bus);
+        bus.on = busOn;
+        p.getEngine()->setMasterBus (bus);
+        p.refreshLatency();
+        EXPECT_EQ (p.getLatencySamples(), busOn ? 15 : 0);
+
+        const auto model = oneRing (0.5);
+        useModel (p, model);
+        TestPlayHead head;
+        HostRun run;
+        run.play (p, head, 40, 512);
+        const auto expected = expectedNoteOns (model, 0.0, head.bpm, run.samples);
+        ASSERT_FALSE (expected.empty());
+        EXPECT_EQ (firstSound (run), std::get<0> (*expected.begin()) + p.getLatencySamples());
+    }
+}
 
 TEST (HostSync, StepsSoundAndGoOutAtTheirSampleOffsets)
 {

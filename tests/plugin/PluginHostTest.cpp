@@ -24,6 +24,15 @@ TEST (PluginHost, LoadsAsAStereoInstrumentWithMidiInAndOut)
     EXPECT_TRUE (plugin->producesMidi());
 }
 
+TEST (PluginHost, ReportsTheMasterBusDelayAsItsLatency)
+{
+    // The master-bus processor is on from the start (the FX-chain defaults)
+    // and delays the whole signal by 15 samples.
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->getLatencySamples(), 15);
+}
+
 TEST (PluginHost, RendersFiniteSilenceWhileNothingPlays)
 {
     auto plugin = loadPlugin();

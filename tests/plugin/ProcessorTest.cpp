@@ -45,6 +45,25 @@ TEST (Processor, PlaysTheDoublesRingsFromItsFirstBlock)
     EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
 }
 
+TEST (Processor, LatencyFollowsTheMasterBusSwitch)
+{
+    // 15 samples while the master-bus processor runs (as from the start),
+    // none once it is off; the host hears of each change.
+    zem::test::ScopedPackFolder pack;
+    ZemTovensAudioProcessor p;
+    ASSERT_NE (p.getEngine(), nullptr);
+    EXPECT_EQ (p.getLatencySamples(), 15);
+    auto bus = p.getEngine()->busSettings().masterBus;
+    bus.on = false;
+    p.getEngine()->setMasterBus (bus);
+    p.refreshLatency();
+    EXPECT_EQ (p.getLatencySamples(), 0);
+    bus.on = true;
+    p.getEngine()->setMasterBus (bus);
+    p.refreshLatency();
+    EXPECT_EQ (p.getLatencySamples(), 15);
+}
+
 TEST (Processor, ParameterChangesReachTheLiveAndTheAudioModel)
 {
     zem::test::ScopedPackFolder pack;
