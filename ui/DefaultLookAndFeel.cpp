@@ -32,9 +32,4 @@ DefaultLookAndFeel::~DefaultLookAndFeel()
     juce::LookAndFeel::setDefaultLookAndFeel (stack.empty() ? nullptr : stack.back());
 }
 
-int DefaultLookAndFeel::activeScopes() noexcept
-{
-    return static_cast<int> (scopes().size());
-}
-
 } // namespace zem::ui

@@ -18,9 +18,6 @@ public:
     explicit DefaultLookAndFeel (juce::LookAndFeel& lookAndFeel);
     ~DefaultLookAndFeel();
 
-    /** The number of scopes alive in the process. */
-    [[nodiscard]] static int activeScopes() noexcept;
-
 private:
     juce::LookAndFeel& lookAndFeel;
 

@@ -397,16 +397,17 @@ void ZemLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window,
                                            alertIconSize);
         const bool warning = type == juce::MessageBoxIconType::WarningIcon;
         const auto fill = warning ? lc().shellAccentAlert : lc().shellAccent;
-        juce::Path shape;
+        juce::Path outline;
         if (warning)
-            shape.addTriangle (icon.getCentreX(), icon.getY(), icon.getRight(), icon.getBottom(), icon.getX(),
-                               icon.getBottom());
+            outline.addTriangle (icon.getCentreX(), icon.getY(), icon.getRight(), icon.getBottom(), icon.getX(),
+                                 icon.getBottom());
         else
-            shape.addEllipse (icon);
+            outline.addEllipse (icon);
+        const auto shape = outline.createPathWithRoundedCorners (4.0f);
         g.setColour (fill);
-        g.fillPath (shape.createPathWithRoundedCorners (4.0f));
+        g.fillPath (shape);
         g.setColour (lc().shellBorder);
-        g.strokePath (shape.createPathWithRoundedCorners (4.0f), juce::PathStrokeType (2.0f));
+        g.strokePath (shape, juce::PathStrokeType (2.0f));
         g.setColour (zem::ui::legibleTextOn (fill, lc().shellText, zem::ui::largeTextContrast));
         g.setFont (uiFont (alertIconSize * 0.6f).boldened());
         const auto glyph = type == juce::MessageBoxIconType::InfoIcon ? "i" : (warning ? "!" : "?");

@@ -9,6 +9,7 @@
 #include "ui/Fonts.h"
 #include "ui/TextWidth.h"
 #include "ui/ZemLookAndFeel.h"
+#include "tests/support/Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -193,16 +194,6 @@ void moveMouseTo (juce::Component& window, juce::Component& target, std::optiona
     }
 }
 
-void savePicture (const juce::Image& image, const juce::String& name)
-{
-    const auto file = juce::File (ZEM_BINARY_DIR).getChildFile ("pictures").getChildFile (name + ".png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
-
 /** The window's content with a top-level window of ours painted where it shows on screen. */
 juce::Image withOverlay (juce::Component& content, juce::Component& overlay)
 {
@@ -248,7 +239,7 @@ TEST_F (DrumMainWindowTest, KnobTooltipMenusAndAlertsAreDrawnInTheTheme)
     EXPECT_EQ (tooltips->getTipFor (*knob), tip);
     EXPECT_GE (tooltips->getWidth(), juce::roundToInt (zem::ui::textWidth (zem::ui::uiFont (11.0f), tip)) + 12)
         << "the whole tip fits";
-    savePicture (withOverlay (*window->getContentComponent(), *tooltips), "tooltip-over-knob");
+    zem::test::savePicture (withOverlay (*window->getContentComponent(), *tooltips), "tooltip-over-knob");
     moveMouseTo (*window, *view, juce::Point<int> (700, 300));
 
     // A pop-up menu opened by the view: themed, not JUCE's stock scheme.
@@ -262,7 +253,7 @@ TEST_F (DrumMainWindowTest, KnobTooltipMenusAndAlertsAreDrawnInTheTheme)
     juce::Component* menu = nullptr;
     ASSERT_TRUE (waitFor ([&] { return (menu = findForeignWindow (*window)) != nullptr; }));
     EXPECT_EQ (&menu->getLookAndFeel(), &look);
-    savePicture (withOverlay (*window->getContentComponent(), *menu), "themed-menu");
+    zem::test::savePicture (withOverlay (*window->getContentComponent(), *menu), "themed-menu");
     juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_TRUE (waitFor ([&] { return findForeignWindow (*window) == nullptr; }));
 
@@ -272,7 +263,7 @@ TEST_F (DrumMainWindowTest, KnobTooltipMenusAndAlertsAreDrawnInTheTheme)
     juce::AlertWindow* alert = nullptr;
     ASSERT_TRUE (waitFor ([&] { return (alert = findOnDesktop<juce::AlertWindow>()) != nullptr; }));
     EXPECT_EQ (&alert->getLookAndFeel(), &look);
-    savePicture (alert->createComponentSnapshot (alert->getLocalBounds()), "themed-alert");
+    zem::test::savePicture (alert->createComponentSnapshot (alert->getLocalBounds()), "themed-alert");
     alert->exitModalState (0);
     ASSERT_TRUE (waitFor ([&] { return findOnDesktop<juce::AlertWindow>() == nullptr; }));
 

@@ -8,6 +8,7 @@
 #include "documents/KitDocument.h"
 #include "documents/LoopExportDriver.h"
 #include "documents/ViewServices.h"
+#include "tests/support/Pictures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -33,17 +34,6 @@ void writeTestWav (const juce::File& file, float level, int frames = 2400)
         wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
     ASSERT_NE (writer, nullptr);
     writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-}
-
-/** Writes build/pictures/<name>.png for a look by eye. */
-void writePicture (const juce::Image& image, const juce::String& name)
-{
-    const auto file = juce::File (ZEM_BINARY_DIR).getChildFile ("pictures").getChildFile (name + ".png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
 }
 
 class DrumWindowDocumentsTest : public WindowTest
@@ -529,7 +519,7 @@ TEST_F (DrumWindowDocumentsTest, ACycleTooLongToExportWholeProposesSixteenBars)
     EXPECT_TRUE (card.hasBarSelection());
     EXPECT_EQ (card.getOptions().bars, 16);
     EXPECT_EQ (card.barsStepper.getValueText(), "16 Bars");
-    writePicture (paintToImage (*w), "export-card-long-cycle");
+    zem::test::savePicture (paintToImage (*w), "export-card-long-cycle");
 
     // A length the user chose before stays; a short cycle goes back to the whole cycle.
     auto options = card.getOptions();
@@ -568,7 +558,7 @@ TEST_F (DrumWindowDocumentsTest, AnExportFromTheCardRendersInTheBackgroundAndRem
     EXPECT_TRUE (Access::exportBusy (*w));
     EXPECT_EQ (Access::exportButton (*w).getButtonText(), "Exporting");
     EXPECT_FALSE (Access::exportButton (*w).isEnabled());
-    writePicture (paintToImage (*w), "export-running"); // the result waits for the message loop
+    zem::test::savePicture (paintToImage (*w), "export-running"); // the result waits for the message loop
     Access::showLoopExportCard (*w); // nothing while it runs
     EXPECT_FALSE (Access::exportBackdrop (*w)->isVisible());
 
