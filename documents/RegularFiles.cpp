@@ -213,6 +213,40 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, 
     return reader;
 }
 
+bool makePrivateFolder (const juce::File& folder, juce::String* problem)
+{
+    const auto refuse = [&] (const juce::String& why)
+    {
+        if (problem != nullptr)
+            *problem = why;
+        return false;
+    };
+    if (folder.getFullPathName().isEmpty())
+        return refuse ("no folder named");
+#if ZEM_POSIX_FILES
+    const auto path = folder.getFullPathName().toStdString();
+    (void) folder.getParentDirectory().createDirectory();
+    if (::mkdir (path.c_str(), 0700) != 0 && errno != EEXIST)
+        return refuse ("it cannot be made: " + juce::String::fromUTF8 (std::strerror (errno)));
+
+    struct stat info {};
+    if (::lstat (path.c_str(), &info) != 0)
+        return refuse ("it cannot be read: " + juce::String::fromUTF8 (std::strerror (errno)));
+    if (! S_ISDIR (info.st_mode))
+        return refuse ("it is not a folder of its own");
+    if (info.st_uid != ::geteuid())
+        return refuse ("it belongs to another user");
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return refuse ("other users may write to it");
+    return true;
+#else
+    // The user's temporary folder is the user's own there.
+    if (folder.createDirectory().failed())
+        return refuse ("it cannot be made");
+    return true;
+#endif
+}
+
 FolderWalk walkRegularFiles (const juce::File& folder, bool recursive,
                              const std::function<bool (const juce::File&)>& wanted, int maxFiles)
 {

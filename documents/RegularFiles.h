@@ -37,6 +37,14 @@ namespace zem::tovens
     reason in `problem`, when it is no regular file or no format reads it. */
 [[nodiscard]] std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, juce::String* problem = nullptr);
 
+/** A folder of this user's alone, for files that are checked once and used
+    later (downloads): made with mode 0700 when missing (its parents as
+    usual), accepted when it exists only as a real folder (not a link) owned
+    by this user that no other user may write to. False, with the reason in
+    `problem`, otherwise: another user could have made it first, or could
+    swap what it holds. */
+[[nodiscard]] bool makePrivateFolder (const juce::File& folder, juce::String* problem = nullptr);
+
 /** What a walk found. */
 struct FolderWalk
 {

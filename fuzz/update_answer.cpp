@@ -1,8 +1,9 @@
 // fuzz-libs: zem::updater
 // Reads arbitrary bytes as the update service's answer (through the capped
 // reader and the shared JSON guard, as the transport does). Whatever arrives, the
-// reader returns a value; a download address survives only when the answer's
-// envelope verifies and vouches for exactly that address and digest. The key
+// reader returns a value; a download address survives, and an update counts as
+// available, only when the answer's envelope verifies and vouches for exactly
+// that address and digest, for this product at a newer version. The key
 // is the one the seed "signed-offer.json" was signed with (seed bytes 0..31).
 #include "updater/UpdateAnswer.h"
 
@@ -18,14 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::MemoryInputStream stream (data, size, false);
     const auto answer = zem::tovens::readUpdateAnswer (stream);
 
-    const auto info = zem::tovens::parseUpdateInfo (answer, key);
+    const auto info = zem::tovens::parseUpdateInfo (answer, key, "tovens", "1.0.0");
     if (info.hasData != (answer.getDynamicObject() != nullptr && answer["latest"].toString().isNotEmpty()))
         __builtin_trap();
-    if (info.url.isNotEmpty() || info.sha512.isNotEmpty())
+    if (info.url.isNotEmpty() || info.sha512.isNotEmpty() || info.updateAvailable)
     {
+        // Only a signed offer of this product at a newer version counts.
         const auto payload = zem::tovens::verifySignedEnvelope (answer["signed"].toString(), key);
         if (payload.getDynamicObject() == nullptr || payload["url"].toString() != info.url
-            || ! payload["sha512"].toString().equalsIgnoreCase (info.sha512))
+            || ! payload["sha512"].toString().equalsIgnoreCase (info.sha512) || payload["product"].toString() != "tovens"
+            || ! zem::tovens::isNewerVersion (info.latest, "1.0.0"))
             __builtin_trap();
     }
 

@@ -3,7 +3,9 @@
 #include "updater/Ed25519.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zem::tovens
 {
@@ -132,7 +134,41 @@ juce::var verifySignedEnvelope (const juce::String& envelope, const Verification
     return parsed;
 }
 
-UpdateInfo parseUpdateInfo (const juce::var& answer, const VerificationKey& key)
+namespace
+{
+/** The parts of a dotted decimal version ("1.2.0"); empty for anything else. */
+std::vector<std::uint32_t> versionParts (const juce::String& version)
+{
+    std::vector<std::uint32_t> parts;
+    const auto text = version.trim();
+    if (text.isEmpty())
+        return {};
+    for (const auto& part : juce::StringArray::fromTokens (text, ".", {}))
+    {
+        if (part.isEmpty() || part.length() > 9 || ! part.containsOnly ("0123456789") || parts.size() >= 8)
+            return {};
+        parts.push_back ((std::uint32_t) part.getLargeIntValue());
+    }
+    return parts;
+}
+} // namespace
+
+bool isNewerVersion (const juce::String& candidate, const juce::String& running)
+{
+    const auto a = versionParts (candidate), b = versionParts (running);
+    if (a.empty() || b.empty())
+        return false;
+    for (size_t i = 0; i < std::max (a.size(), b.size()); ++i)
+    {
+        const auto x = i < a.size() ? a[i] : 0u, y = i < b.size() ? b[i] : 0u;
+        if (x != y)
+            return x > y;
+    }
+    return false;
+}
+
+UpdateInfo parseUpdateInfo (const juce::var& answer, const VerificationKey& key, const juce::String& productId,
+                            const juce::String& runningVersion)
 {
     UpdateInfo info;
     if (answer.getDynamicObject() == nullptr)
@@ -149,19 +185,26 @@ UpdateInfo parseUpdateInfo (const juce::var& answer, const VerificationKey& key)
         info.url = answer["url"].toString();
     if (answer["sha512"].isString())
         info.sha512 = answer["sha512"].toString();
-    info.updateAvailable = (bool) answer["update_available"];
     info.required = (bool) answer["required"];
+    const bool offered = (bool) answer["update_available"];
 
-    if (info.url.isEmpty() && info.sha512.isEmpty())
+    if (! offered && info.url.isEmpty() && info.sha512.isEmpty())
         return info;
 
+    // Only what the signature vouches for counts: an offer of this product (the
+    // one that asked, not whatever the answer names), of a version newer than
+    // the one running, with exactly this address and digest.
     const auto payload = verifySignedEnvelope (answer["signed"].toString(), key);
     const bool trusted = payload.getDynamicObject() != nullptr
                          && payload["kind"].toString() == "update"
+                         && payload["product"].toString() == productId
                          && payload["product"].toString() == answer["product"].toString()
                          && payload["latest"].toString() == info.latest
+                         && isNewerVersion (info.latest, runningVersion)
                          && payload["url"].toString() == info.url
-                         && payload["sha512"].toString().equalsIgnoreCase (info.sha512);
+                         && payload["sha512"].toString().equalsIgnoreCase (info.sha512)
+                         && (! payload.hasProperty ("update_available") || (bool) payload["update_available"]);
+    info.updateAvailable = offered && trusted;
     if (! trusted)
     {
         info.url = {};

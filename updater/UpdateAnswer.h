@@ -58,9 +58,20 @@ juce::var readUpdateAnswer (juce::InputStream& stream);
 juce::String updateQueryPath (const juce::String& productId, const juce::String& version,
                               const juce::String& platform);
 
-/** Reads a 2xx answer; url and sha512 survive only when the signed envelope
-    vouches for them with this key. */
-UpdateInfo parseUpdateInfo (const juce::var& answer, const VerificationKey& key);
+/** Reads a 2xx answer to the query of this product at this running version.
+    url and sha512 survive, and updateAvailable is true (when the answer says
+    so), only when the signed envelope vouches for them with this key: its
+    payload is an offer ("kind" "update") of exactly this product, at the
+    answer's "latest", which must be newer than the running version, with the
+    answer's url and digest. The unsigned part alone never makes an update
+    available. */
+UpdateInfo parseUpdateInfo (const juce::var& answer, const VerificationKey& key, const juce::String& productId,
+                            const juce::String& runningVersion);
+
+/** True when `candidate` is a later version than `running`: both dotted decimal
+    numbers ("1.2.0"), compared part by part, a missing part counting as 0.
+    False when either is anything else. */
+bool isNewerVersion (const juce::String& candidate, const juce::String& running);
 
 /** The payload object of "payload.signature" (base64url, no padding) when the
     signature over the payload's base64url text verifies and "v" is 1; else void. */

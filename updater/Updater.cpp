@@ -1,6 +1,8 @@
 #include "updater/Updater.h"
 
 #include "documents/DocumentFile.h"
+#include "documents/RegularFiles.h"
+#include "library/StarterPackArchive.h"
 #include "updater/Sha512.h"
 
 #include <juce_events/juce_events.h>
@@ -35,6 +37,18 @@ constexpr juce::int64 largestBackedUpFile = 67108864;   // 64 MiB
 constexpr int blockBytes = 65536;
 constexpr int downloadBufferBytes = 16384;
 constexpr int downloadTimeoutMs = 15000;
+
+/** "ZEM Updates" in the temporary folder, one per user: the temporary folder
+    is shared, and another user must not be able to make our folder first. */
+juce::File defaultDownloadFolder()
+{
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+   #if JUCE_WINDOWS
+    return temp.getChildFile ("ZEM Updates");
+   #else
+    return temp.getChildFile ("ZEM Updates-" + juce::String ((juce::uint64) ::geteuid()));
+   #endif
+}
 
 juce::File makersFolder()
 {
@@ -223,7 +237,7 @@ Updater::Updater (Config c) : config (std::move (c))
     if (config.stateFile == juce::File())
         config.stateFile = makersFolder().getChildFile ("Updates.json");
     if (config.downloadFolder == juce::File())
-        config.downloadFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ZEM Updates");
+        config.downloadFolder = defaultDownloadFolder();
     if (! config.clock)
         config.clock = [] { return (std::int64_t) (juce::Time::currentTimeMillis() / 1000); };
     if (config.backupsFolder == juce::File())
@@ -414,7 +428,7 @@ UpdateInfo Updater::fetchUpdateInfo (const Config& c)
     const auto response = c.fetch ("GET", updateQueryPath (c.productId, c.version, c.platform), juce::var());
     if ((unsigned) (response.status - 200) > 99u)
         return {};
-    auto result = parseUpdateInfo (response.json, c.verificationKey);
+    auto result = parseUpdateInfo (response.json, c.verificationKey, c.productId, c.version);
     result.reached = true;
     return result;
 }
@@ -446,7 +460,12 @@ bool Updater::download (const Config& c, const UpdateInfo& offer, juce::File& fi
         return false;
     }
 
-    c.downloadFolder.createDirectory();
+    // The folder is this user's alone, so what is checked there stays what is used.
+    if (! makePrivateFolder (c.downloadFolder))
+    {
+        error = "Can't Save The Download";
+        return false;
+    }
     const auto name = downloadFileName (offer.url);
     const auto target = c.downloadFolder.getChildFile (name);
     const auto part = c.downloadFolder.getChildFile (name + ".part");
@@ -509,11 +528,8 @@ bool Updater::download (const Config& c, const UpdateInfo& offer, juce::File& fi
     return false;
 }
 
-juce::String sha512HexOfFile (const juce::File& f)
+juce::String sha512HexOfStream (juce::InputStream& in)
 {
-    juce::FileInputStream in (f);
-    if (! in.openedOk() || f.isDirectory())
-        return {};
     Sha512 hasher;
     juce::HeapBlock<char> block (blockBytes);
     for (;;)
@@ -525,6 +541,12 @@ juce::String sha512HexOfFile (const juce::File& f)
     }
     const auto digest = hasher.finish();
     return juce::String::toHexString (digest.data(), (int) digest.size(), 0);
+}
+
+juce::String sha512HexOfFile (const juce::File& f)
+{
+    const auto in = openRegularFile (f);
+    return in != nullptr ? sha512HexOfStream (*in) : juce::String();
 }
 
 //==============================================================================
@@ -543,9 +565,11 @@ bool Updater::install()
         return false;
     }
 
-    // The file waited in a temporary folder since the download: check it again
-    // against the signed digest right before it is started.
-    if (! sha512HexOfFile (downloadedFile).equalsIgnoreCase (info.sha512))
+    // The file waited in the download folder since the download: it is started
+    // only from there, while the folder is still this user's alone, and only
+    // when it still has the signed digest.
+    if (downloadedFile.getParentDirectory() != config.downloadFolder || ! makePrivateFolder (config.downloadFolder)
+        || ! sha512HexOfFile (downloadedFile).equalsIgnoreCase (info.sha512))
     {
         errorText = "Download Was Damaged, Try Again";
         state = State::Failed;
@@ -669,8 +693,10 @@ bool moveTo (const juce::File& source, const juce::File& target)
     return false;
 }
 
-/** Puts replacement where installed is, keeping installed as its ".old" sibling until that worked. */
-bool swapInto (const juce::File& replacement, const juce::File& installed)
+/** Puts replacement where installed is, keeping installed as its ".old" sibling
+    until that worked and, when given, `check` accepts what now lies there. */
+bool swapInto (const juce::File& replacement, const juce::File& installed,
+               const std::function<bool (const juce::File&)>& check)
 {
     installed.getParentDirectory().createDirectory();
     const auto old = installed.getSiblingFile (installed.getFileName() + ".old");
@@ -679,12 +705,33 @@ bool swapInto (const juce::File& replacement, const juce::File& installed)
         return false;
     if (moveTo (replacement, installed))
     {
-        old.deleteRecursively();
-        return true;
+        if (! check || check (installed))
+        {
+            old.deleteRecursively();
+            return true;
+        }
+        installed.deleteRecursively();
     }
     if (old.exists())
         moveTo (old, installed);
     return false;
+}
+
+/** The SHA-512 of one file of an archive, read from the archive itself; empty
+    when the archive holds no such file. */
+juce::String archivedFileDigest (const juce::File& archive, const juce::String& relativePath)
+{
+    juce::ZipFile zip (archive);
+    const auto wanted = relativePath.replaceCharacter ('\\', '/');
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+        if (entry == nullptr || entry->isSymbolicLink || entry->filename.replaceCharacter ('\\', '/') != wanted)
+            continue;
+        const std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+        return in != nullptr ? sha512HexOfStream (*in) : juce::String();
+    }
+    return {};
 }
 
 juce::File findFirst (const juce::File& root, int whatToLookFor, const juce::String& name)
@@ -700,28 +747,36 @@ bool Updater::installZip()
 {
     const auto unpack = config.downloadFolder.getChildFile (juce::File::createLegalFileName ("unpacked-" + info.latest));
     unpack.deleteRecursively();
-    {
-        juce::ZipFile zip (downloadedFile);   // closed again before the archive may be deleted
-        if (zip.getNumEntries() == 0 || zip.uncompressTo (unpack, true).failed())
-            return false;
-    }
+    // The shared unpack: plain files and folders inside `unpack` only, no links.
+    if (const auto unpacked = unzipPack (downloadedFile, unpack); ! unpacked.opened || unpacked.result.failed())
+        return false;
 
     bool swapped = false;
     const auto bundleName = config.productName + ".vst3";
     const auto newBundle = findFirst (unpack, juce::File::findDirectories, bundleName);
     const auto installed = vst3Folder().getChildFile (bundleName);
     if (newBundle.isDirectory() && (installed.exists() || usesCustomVst3Folder()))
-        swapped = swapInto (newBundle, installed) || swapped;
+        swapped = swapInto (newBundle, installed, {}) || swapped;
 
-    // The program may quit for the update only once its successor really runs.
+    // The program may quit for the update only once its successor really runs,
+    // and what runs is exactly the program the verified archive holds: its
+    // digest is taken from the archive and checked on the unpacked file and
+    // again where it was moved to, right before it starts.
     bool started = false;
     if (! config.pluginBuild)
     {
         const auto newProgram = findFirst (unpack, juce::File::findFiles, config.productName);
-        if (newProgram.existsAsFile() && swapInto (newProgram, config.programFile))
+        const auto expected = newProgram.existsAsFile()
+                                  ? archivedFileDigest (downloadedFile, newProgram.getRelativePathFrom (unpack))
+                                  : juce::String();
+        const auto isTheArchived = [&expected] (const juce::File& f)
+        {
+            return expected.isNotEmpty() && isRegularFile (f) && sha512HexOfFile (f) == expected;
+        };
+        if (isTheArchived (newProgram) && swapInto (newProgram, config.programFile, isTheArchived))
         {
             config.programFile.setExecutePermission (true);
-            started = config.launcher.startWithArguments (config.programFile, {});
+            started = isTheArchived (config.programFile) && config.launcher.startWithArguments (config.programFile, {});
             swapped = true;
         }
     }

@@ -162,7 +162,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Updater)
 };
 
-/** The file's SHA-512 as 128 lower-case hex digits; empty when it cannot be read. */
+/** The file's SHA-512 as 128 lower-case hex digits; empty when it is no
+    regular file or cannot be read. */
 juce::String sha512HexOfFile (const juce::File&);
+/** The same for what a stream still holds. */
+juce::String sha512HexOfStream (juce::InputStream&);
 
 } // namespace zem::tovens

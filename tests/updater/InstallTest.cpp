@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zem::tovens;
@@ -315,4 +316,98 @@ TEST_F (InstallTest, ALinuxDownloadThatIsNoArchiveChangesNothing)
     EXPECT_EQ (program.loadFileAsString(), "old program");
     EXPECT_TRUE (launches.empty());
     EXPECT_TRUE (u->getDownloadedFile().existsAsFile());
+}
+
+TEST_F (InstallTest, DownloadsGoOnlyIntoAFolderOfThisUsersAlone)
+{
+    // The default folder is named for the user, so no other user can have made it.
+    const Updater defaults { Updater::Config() };
+    EXPECT_EQ (defaults.getConfig().downloadFolder.getFileName(), "ZEM Updates-" + juce::String ((juce::uint64) ::geteuid()));
+
+    // Made by the updater: mode 0700.
+    readyUpdater (makeConfig());
+    struct stat info {};
+    ASSERT_EQ (::lstat (downloads().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+    downloads().deleteRecursively();
+
+    // Found already there, but open to others, a link, or (when the test may
+    // give it away) another user's: refused, nothing fetched, nothing started.
+    const auto elsewhere = temp.folder.getChildFile ("elsewhere");
+    elsewhere.createDirectory();
+    std::vector<std::pair<const char*, std::function<void()>>> folders {
+        { "writable by others", [&] { downloads().createDirectory(); ::chmod (downloads().getFullPathName().toRawUTF8(), 0777); } },
+        { "a link", [&] { ASSERT_TRUE (elsewhere.createSymbolicLink (downloads(), true)); } },
+    };
+    if (::geteuid() == 0)
+        folders.emplace_back ("another user's", [&] {
+            downloads().createDirectory();
+            ASSERT_EQ (::chown (downloads().getFullPathName().toRawUTF8(), 65534, 65534), 0);
+        });
+    for (const auto& [what, make] : folders)
+    {
+        downloads().deleteRecursively();
+        downloads().deleteFile();
+        make();
+        offer (installer);
+        service.serve (setupUrl, installer);
+        const int before = service.downloads();
+        auto u = makeUpdater();
+        u->checkNow();
+        ASSERT_TRUE (pumpUntil ([&] { return settled (*u); })) << what;
+        EXPECT_EQ (u->getState(), Updater::State::Failed) << what;
+        EXPECT_EQ (u->statusText(), "Can't Save The Download") << what;
+        EXPECT_EQ (service.downloads(), before) << what;
+        EXPECT_TRUE (elsewhere.findChildFiles (juce::File::findFiles, true).isEmpty()) << what;
+    }
+    downloads().deleteFile();
+    EXPECT_TRUE (launches.empty());
+}
+
+TEST_F (InstallTest, ADownloadSwappedOrLeftInAFolderOthersCanWriteIsNeverStarted)
+{
+    // Another file in the verified one's place.
+    {
+        auto u = readyUpdater (makeConfig());
+        const auto file = u->getDownloadedFile();
+        const auto swapped = file.getSiblingFile ("swapped.exe");
+        ASSERT_TRUE (swapped.replaceWithData (someBytes (200000, 9).getData(), 200000));
+        ASSERT_TRUE (swapped.moveFileTo (file));
+        EXPECT_FALSE (u->install());
+        EXPECT_EQ (u->statusText(), "Download Was Damaged, Try Again");
+    }
+    // The right file, but its folder was opened to other users since the check.
+    {
+        auto u = readyUpdater (makeConfig());
+        ::chmod (downloads().getFullPathName().toRawUTF8(), 0777);
+        EXPECT_FALSE (u->install());
+        EXPECT_EQ (u->getState(), Updater::State::Failed);
+    }
+    EXPECT_TRUE (launches.empty());
+}
+
+TEST_F (InstallTest, ALinuxArchiveStartsOnlyTheProgramItHolds)
+{
+    // The archive's program is a link to another program: links are never
+    // unpacked, so there is nothing to start and the old program stays.
+    const auto program = temp.folder.getChildFile ("bin/ZEM Tovens");
+    program.getParentDirectory().createDirectory();
+    program.replaceWithText ("old program");
+    const auto other = temp.folder.getChildFile ("other program");
+    other.replaceWithText ("someone else's program");
+    const auto link = temp.folder.getChildFile ("link");
+    ASSERT_TRUE (other.createSymbolicLink (link, true));
+    juce::ZipFile::Builder builder;
+    builder.addFile (link, 0, "ZEM Tovens 1.2/ZEM Tovens");
+    juce::MemoryOutputStream bytes;
+    ASSERT_TRUE (builder.writeToStream (bytes, nullptr));
+    installer = bytes.getMemoryBlock();
+
+    auto config = makeConfig();
+    config.platform = "linux";
+    config.programFile = program;
+    auto u = readyUpdater (config, "https://cdn.example.org/ZEM-Tovens-1.2-linux.zip");
+    EXPECT_FALSE (u->install());
+    EXPECT_TRUE (launches.empty());
+    EXPECT_EQ (program.loadFileAsString(), "old program");
 }

@@ -88,7 +88,7 @@ TEST (SignedEnvelope, OnlyAGoodSignatureOverThePayloadTextYieldsThePayload)
 TEST (UpdateAnswerReader, KeepsTheDownloadOnlyWhenTheEnvelopeVouchesForIt)
 {
     const TestSigner signer;
-    auto check = [&] (juce::var answer) { return parseUpdateInfo (answer, signer.publicKey()); };
+    auto check = [&] (juce::var answer) { return parseUpdateInfo (answer, signer.publicKey(), "tovens", "1.0.0"); };
 
     const auto good = check (signedAnswer (signer, "tovens", "1.2.0", url, digest));
     EXPECT_TRUE (good.hasData);
@@ -120,7 +120,7 @@ TEST (UpdateAnswerReader, KeepsTheDownloadOnlyWhenTheEnvelopeVouchesForIt)
             answer.getDynamicObject()->setProperty (c.key, c.value);
         const auto info = check (answer);
         EXPECT_TRUE (info.hasData) << c.what;
-        EXPECT_TRUE (info.updateAvailable) << c.what;
+        EXPECT_FALSE (info.updateAvailable) << c.what << ": only the signed part makes an update available";
         EXPECT_TRUE (info.url.isEmpty()) << c.what;
         EXPECT_TRUE (info.sha512.isEmpty()) << c.what;
     }
@@ -133,6 +133,57 @@ TEST (UpdateAnswerReader, KeepsTheDownloadOnlyWhenTheEnvelopeVouchesForIt)
     const auto numeric = check (juce::JSON::parse (R"({"latest":"1.1","url":7,"update_available":false})"));
     EXPECT_TRUE (numeric.hasData);
     EXPECT_TRUE (numeric.url.isEmpty());
+}
+
+TEST (UpdateAnswerReader, AnOfferCountsOnlyForTheProductThatAskedAtANewerVersion)
+{
+    const TestSigner signer;
+    // The program asking is "tovens" at 1.0.0.
+    auto check = [&] (juce::var answer) { return parseUpdateInfo (answer, signer.publicKey(), "tovens", "1.0.0"); };
+    struct Case { const char* what; juce::var answer; bool accepted; };
+    auto withPayloadFlag = signedAnswer (signer, "tovens", "1.2.0", url, digest);
+    withPayloadFlag.getDynamicObject()->setProperty (
+        "signed", signer.envelope (offerPayload ("tovens", "1.2.0", url, digest).replace ("\"v\"", "\"update_available\": false, \"v\"")));
+    auto unsignedClaim = juce::JSON::parse (R"({"product":"tovens","latest":"1.2.0","update_available":true})");
+    const Case cases[] = {
+        { "newer, this product", signedAnswer (signer, "tovens", "1.2.0", url, digest), true },
+        { "a genuine offer for another product", signedAnswer (signer, "other", "1.2.0", url, digest), false },
+        { "an older version", signedAnswer (signer, "tovens", "0.9.9", url, digest), false },
+        { "the running version", signedAnswer (signer, "tovens", "1.0.0", url, digest), false },
+        { "a version that is no number", signedAnswer (signer, "tovens", "1.2.0-beta", url, digest), false },
+        { "the payload says no update", withPayloadFlag, false },
+        { "only the unsigned part says there is one", unsignedClaim, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto info = check (c.answer);
+        EXPECT_TRUE (info.hasData) << c.what;
+        EXPECT_EQ (info.updateAvailable, c.accepted) << c.what;
+        EXPECT_EQ (info.url, c.accepted ? url : juce::String()) << c.what;
+        EXPECT_EQ (info.sha512, c.accepted ? digest : juce::String()) << c.what;
+    }
+
+    // A signed offer with no download for this computer still counts as an
+    // update (the download then says so); the service may also say there is none.
+    const auto noDownload = check (signedAnswer (signer, "tovens", "1.2.0", "", ""));
+    EXPECT_TRUE (noDownload.updateAvailable);
+    EXPECT_TRUE (noDownload.url.isEmpty());
+    const auto notOffered = check (signedAnswer (signer, "tovens", "1.2.0", url, digest, false));
+    EXPECT_FALSE (notOffered.updateAvailable);
+    EXPECT_EQ (notOffered.url, url);
+}
+
+TEST (UpdateAnswerReader, VersionsCompareAsDottedNumbers)
+{
+    struct Case { const char* candidate; const char* running; bool newer; };
+    const Case cases[] = {
+        { "1.0.1", "1.0.0", true }, { "1.10", "1.9.9", true }, { "2", "1.99.99", true }, { "1.0.0.1", "1.0", true },
+        { "1.0.0", "1.0.0", false }, { "1.0", "1.0.0", false }, { "0.9.9", "1.0.0", false }, { "1.9", "1.10", false },
+        { "1.2.0-beta", "1.0.0", false }, { "", "1.0.0", false }, { "1..2", "1.0.0", false }, { "v2", "1.0.0", false },
+        { "9999999999", "1.0.0", false }, { "1.2", "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isNewerVersion (c.candidate, c.running), c.newer) << c.candidate << " over " << c.running;
 }
 
 TEST (UpdateAnswerReader, ReadsAnAnswerWithinItsCapAndRefusesDeepNesting)

@@ -141,11 +141,12 @@ TEST_F (UpdaterTest, AnythingUnverifiedNeverReplacesTheFileOnDisk)
     otherBytes[5000] = (char) (otherBytes[5000] ^ 1);
 
     struct Case { const char* what; juce::var answer; juce::MemoryBlock served; const char* error; bool fetches; };
+    // Signed with another key, the answer's offer counts for nothing: no update, nothing fetched.
     auto unsigned_ = signedAnswer (signer, "tovens", "1.2.0", setupUrl, sha512Hex (installer));
     unsigned_.getDynamicObject()->setProperty ("signed", TestSigner (42).envelope (
         offerPayload ("tovens", "1.2.0", setupUrl, sha512Hex (installer))));
     const Case cases[] = {
-        { "signature by another key", unsigned_, installer, "No Download For This Computer", false },
+        { "signature by another key", unsigned_, installer, "Up To Date", false },
         { "plain http elsewhere", signedAnswer (signer, "tovens", "1.2.0", "http://cdn.example.org/Setup.exe", sha512Hex (installer)),
           installer, "No Download For This Computer", false },
         { "truncated download", signedAnswer (signer, "tovens", "1.2.0", setupUrl, sha512Hex (installer)),
@@ -166,7 +167,7 @@ TEST_F (UpdaterTest, AnythingUnverifiedNeverReplacesTheFileOnDisk)
         auto u = makeUpdater();
         u->checkNow();
         ASSERT_TRUE (pumpUntil ([&] { return settled (*u); })) << c.what;
-        EXPECT_EQ (u->getState(), Updater::State::Failed) << c.what;
+        EXPECT_EQ (u->getState(), juce::String (c.error) == "Up To Date" ? Updater::State::Idle : Updater::State::Failed) << c.what;
         EXPECT_EQ (u->statusText(), c.error) << c.what;
         EXPECT_EQ (service.downloads() - before, c.fetches ? 1 : 0) << c.what;
         EXPECT_FALSE (u->install()) << c.what;
