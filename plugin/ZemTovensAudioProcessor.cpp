@@ -103,6 +103,7 @@ ZemTovensAudioProcessor::ZemTovensAudioProcessor()
     for (int i = params::globalCount; i < params::count; ++i)
         parameters.addParameterListener (params::idOf (i), this);
     refreshLatency();
+    parameterEcho.startTimerHz (20);
 }
 
 void ZemTovensAudioProcessor::refreshLatency()
@@ -116,6 +117,7 @@ void ZemTovensAudioProcessor::refreshLatency()
 
 ZemTovensAudioProcessor::~ZemTovensAudioProcessor()
 {
+    parameterEcho.stopTimer();
     for (int i = 0; i < params::count; ++i)
         parameters.removeParameterListener (params::idOf (i), this);
 }
@@ -282,6 +284,12 @@ void ZemTovensAudioProcessor::parameterChanged (const juce::String& parameterId,
         return;
 
     const auto bit = std::uint64_t { 1 } << index;
+    // A ring's steps clamp its other fields: all eight are compared with the host's.
+    const auto ring = (index - params::globalCount) / params::perRing;
+    const auto affected = index >= params::globalCount && index < params::firstCentre
+                              ? ((std::uint64_t { 1 } << params::perRing) - 1) << (params::globalCount + ring * params::perRing)
+                              : bit;
+    parametersToCheck.fetch_or (affected, std::memory_order_relaxed);
     pendingValues[static_cast<std::size_t> (index)].store (newValue, std::memory_order_relaxed);
     // Release: the value above is visible to whoever sees the bit.
     pendingForLive.fetch_or (bit, std::memory_order_release);
@@ -328,6 +336,38 @@ void ZemTovensAudioProcessor::pushParametersFromSettings()
         {
             p->setValueNotifyingHost (p->convertTo0to1 (params::plainValueOf (model, i)));
         }
+    }
+}
+
+void ZemTovensAudioProcessor::echoClampedParameters()
+{
+    auto bits = parametersToCheck.exchange (0, std::memory_order_relaxed);
+    if (bits == 0)
+        return;
+    const auto model = copyLiveModel();
+    const juce::ScopedValueSetter<bool> guard (pushingFromModel, true);
+    for (int i = 0; bits != 0; ++i, bits >>= 1)
+    {
+        if ((bits & 1) == 0)
+            continue;
+        auto* p = parameters.getParameter (params::idOf (i));
+        if (p == nullptr)
+            continue;
+        const auto plays = p->convertTo0to1 (params::plainValueOf (model, i));
+        if (params::idOf (i).startsWith ("mult"))
+        {
+            // A value between two multipliers plays the nearer one and is left
+            // as the host set it, unless fewer steps changed what it plays.
+            auto asTheHostSays = model;
+            params::apply (asTheHostSays, i, p->convertFrom0to1 (p->getValue()));
+            if (asTheHostSays == model)
+                continue;
+        }
+        else if (std::abs (p->getValue() - plays) < 1.0e-6f)
+        {
+            continue;
+        }
+        p->setValueNotifyingHost (plays);
     }
 }
 
@@ -529,421 +569,6 @@ void ZemTovensAudioProcessor::takeSettings() noexcept
     for (int i = 0; bits != 0; ++i, bits >>= 1)
         if ((bits & 1) != 0)
             params::apply (audioModel, i, pendingValues[static_cast<std::size_t> (i)].load (std::memory_order_relaxed));
-}
-
-namespace
-{
-/** Bytes one short MIDI message takes in a juce::MidiBuffer: time, size, data. */
-constexpr std::size_t midiEventBytes = sizeof (std::int32_t) + sizeof (std::uint16_t) + 3;
-
-juce::uint8 velocityByte (float velocity) noexcept
-{
-    return static_cast<juce::uint8> (RingSequencer::midiVelocity (velocity));
-}
-
-int clampOffset (double samples, int n) noexcept
-{
-    // Truncated toward zero, then kept inside the block.
-    if (! (samples > 0.0))
-        return 0;
-    return samples >= static_cast<double> (n - 1) ? n - 1 : static_cast<int> (samples);
-}
-} // namespace
-
-void ZemTovensAudioProcessor::drainAuditionQueue (juce::MidiBuffer& midi, int numSamples) noexcept
-{
-    const auto anySolo = std::any_of (audioModel.padSolo.begin(), audioModel.padSolo.end(), [] (bool s) { return s; });
-    AuditionRequest request;
-    while (auditionQueue.pop (request))
-    {
-        if (request.pad < 0 || request.pad >= padCount)
-            continue;
-        const auto p = static_cast<std::size_t> (request.pad);
-        if (audioModel.padMute[p] || (anySolo && ! audioModel.padSolo[p]))
-            continue;
-        const auto note = (audioModel.padBaseNote + request.pad) & 0x7f;
-        if (hostSynced && expectedBlockStart >= 0.0)
-        {
-            // A sixteenth after the end of the block just sequenced.
-            noteOnWithNoteOff (midi, 1, note, request.velocity, 0, expectedBlockStart + 0.25);
-            continue;
-        }
-        addNoteOn (midi, 1, note, velocityByte (request.velocity), 0);
-        addNoteOff (midi, 1, note, std::max (numSamples - 1, 0));
-    }
-}
-
-void ZemTovensAudioProcessor::noteOnWithNoteOff (juce::MidiBuffer& midi, int channel, int note, float velocity,
-                                                  int offset, double offBeat) noexcept
-{
-    if (pendingCount == maxPendingNoteOffs)
-    {
-        // Full: the oldest sounding note ends here, before the new note-on, so
-        // that no note goes out without its note-off. Never before its own
-        // note-on in this block.
-        int oldest = 0;
-        for (int i = 1; i < pendingCount; ++i)
-            if (pendingNoteOffs[static_cast<std::size_t> (i)].serial < pendingNoteOffs[static_cast<std::size_t> (oldest)].serial)
-                oldest = i;
-        auto& victim = pendingNoteOffs[static_cast<std::size_t> (oldest)];
-        const auto at = victim.block == blockCounter ? std::max (offset, victim.onOffset) : offset;
-        addNoteOff (midi, victim.channel, victim.note, at);
-        victim = pendingNoteOffs[static_cast<std::size_t> (--pendingCount)];
-    }
-    addNoteOn (midi, channel, note & 0x7f, velocityByte (velocity), offset);
-    pendingNoteOffs[static_cast<std::size_t> (pendingCount++)] = {
-        offBeat, noteSerial++, blockCounter, offset, static_cast<std::uint8_t> (channel), static_cast<std::uint8_t> (note & 0x7f)
-    };
-}
-
-void ZemTovensAudioProcessor::flushNoteOffs (juce::MidiBuffer& midi) noexcept
-{
-    for (int i = 0; i < pendingCount; ++i)
-    {
-        const auto& off = pendingNoteOffs[static_cast<std::size_t> (i)];
-        addNoteOff (midi, off.channel, off.note, 0);
-    }
-    pendingCount = 0;
-}
-
-void ZemTovensAudioProcessor::reserveMidi (juce::MidiBuffer& midi, std::int64_t steps) noexcept
-{
-    // Every note-on of the block's steps and kept hits, every note-off that
-    // may be sent (including those that make room) and the auditions; the
-    // host's own events on top. Nothing happens while the room is there.
-    const auto perStep = static_cast<std::size_t> (RingSequencer::maxPadHitsPerStep * maxChannelsPerHit);
-    const auto events = static_cast<std::size_t> (std::max<std::int64_t> (steps, 0)) * perStep * 2
-                      + static_cast<std::size_t> (maxPendingNoteOffs + 2 * maxKeptHits + 2 * auditionSlots);
-    const auto bytes = static_cast<std::size_t> (midi.data.size()) + events * midiEventBytes;
-    midi.ensureSize (bytes);
-    mergedMidi.ensureSize (bytes);
-}
-
-void ZemTovensAudioProcessor::addShortMessage (juce::MidiBuffer& midi, std::uint8_t status, std::uint8_t data1,
-                                               std::uint8_t data2, int offset) noexcept
-{
-    if (blockEventCount == maxBlockEvents)
-        commitMidi (midi);
-    blockEvents[static_cast<std::size_t> (blockEventCount)] = {
-        offset, static_cast<std::uint32_t> (blockEventCount), { status, data1, data2 }
-    };
-    ++blockEventCount;
-}
-
-void ZemTovensAudioProcessor::addNoteOn (juce::MidiBuffer& midi, int channel, int note, juce::uint8 velocity, int offset) noexcept
-{
-    addShortMessage (midi, static_cast<std::uint8_t> (0x90 | ((channel - 1) & 0x0f)), static_cast<std::uint8_t> (note & 0x7f),
-                     velocity, offset);
-}
-
-void ZemTovensAudioProcessor::addNoteOff (juce::MidiBuffer& midi, int channel, int note, int offset) noexcept
-{
-    addShortMessage (midi, static_cast<std::uint8_t> (0x80 | ((channel - 1) & 0x0f)), static_cast<std::uint8_t> (note & 0x7f),
-                     0, offset);
-}
-
-void ZemTovensAudioProcessor::commitMidi (juce::MidiBuffer& midi) noexcept
-{
-    if (blockEventCount == 0)
-        return;
-    // By time, and in the order they were made at one time: what adding each
-    // with MidiBuffer::addEvent gives, without its scan from the start of the
-    // buffer for every event (thousands on a dense step).
-    const auto begin = blockEvents.begin();
-    const auto end = begin + blockEventCount;
-    std::sort (begin, end, [] (const BlockEvent& a, const BlockEvent& b)
-    {
-        return a.time != b.time ? a.time < b.time : a.order < b.order;
-    });
-    blockEventCount = 0;
-
-    if (midi.isEmpty() || midi.getLastEventTime() <= begin->time)
-    {
-        for (auto e = begin; e != end; ++e)
-            appendMidiEvent (midi, e->time, e->bytes.data(), 3);
-        return;
-    }
-
-    // The host's events stay first among events of the same time.
-    mergedMidi.clear();
-    auto ours = begin;
-    for (const auto host : midi)
-    {
-        for (; ours != end && ours->time < host.samplePosition; ++ours)
-            appendMidiEvent (mergedMidi, ours->time, ours->bytes.data(), 3);
-        appendMidiEvent (mergedMidi, host.samplePosition, host.data, host.numBytes);
-    }
-    for (; ours != end; ++ours)
-        appendMidiEvent (mergedMidi, ours->time, ours->bytes.data(), 3);
-    midi.clear();
-    midi.data.addArray (mergedMidi.data.begin(), mergedMidi.data.size());
-}
-
-void ZemTovensAudioProcessor::appendMidiEvent (juce::MidiBuffer& midi, int time, const juce::uint8* bytes, int size) noexcept
-{
-    // The buffer's own layout (JUCE 7): the time, the size, the bytes. Only
-    // ever appended at or after the last event's time, so the order holds;
-    // the tests check it against MidiBuffer::addEvent.
-    const auto time32 = static_cast<std::int32_t> (time);
-    const auto size16 = static_cast<std::uint16_t> (size);
-    std::array<juce::uint8, sizeof (time32) + sizeof (size16)> header {};
-    std::memcpy (header.data(), &time32, sizeof (time32));
-    std::memcpy (header.data() + sizeof (time32), &size16, sizeof (size16));
-    midi.data.addArray (header.data(), static_cast<int> (header.size()));
-    midi.data.addArray (bytes, size);
-}
-
-void ZemTovensAudioProcessor::pushRingHits (std::int64_t step) noexcept
-{
-    std::array<RingHit, 4> ringHits {};
-    const auto count = sequencer.ringHitsAtStep (step, ringHits.data(), static_cast<int> (ringHits.size()));
-    for (int i = 0; i < count; ++i)
-        if (const auto& hit = ringHits[static_cast<std::size_t> (i)]; hit.audible)
-            ringHitQueue.push ({ hit.cell, hit.weight });
-    if (audioModel.centreAudible (audioModel.centre))
-    {
-        std::array<float, 8> velocities {};
-        if (sequencer.centreHits (step, velocities.data(), static_cast<int> (velocities.size())) > 0)
-            ringHitQueue.push ({ ringcells::centre, velocities[0] });
-    }
-}
-
-void ZemTovensAudioProcessor::applyStutterAction (const StutterAction& action, int offset, double beatsPerSecond) noexcept
-{
-    if (engine == nullptr || action.kind == StutterAction::none)
-        return;
-    if (action.kind == StutterAction::start)
-    {
-        const auto secondsPerBeat = 1.0 / std::max (beatsPerSecond, 0.001);
-        engine->core.startStutter (static_cast<float> (action.sliceBeats * secondsPerBeat), offset,
-                                   static_cast<float> (action.lengthBeats * secondsPerBeat),
-                                   static_cast<float> (secondsPerBeat));
-    }
-    else
-    {
-        engine->core.stopStutter (offset);
-    }
-}
-
-void ZemTovensAudioProcessor::emitScheduledHits (juce::MidiBuffer& midi, double blockStart, double blockEnd,
-                                                 double samplesPerBeat, int n) noexcept
-{
-    for (int i = 0; i < keptCount;)
-    {
-        const auto kept = keptHits[static_cast<std::size_t> (i)];
-        if (kept.beat > blockEnd)
-        {
-            ++i;
-            continue;
-        }
-        const auto offset = clampOffset ((kept.beat - blockStart) * samplesPerBeat, n);
-        noteOnWithNoteOff (midi, kept.channel, kept.note, kept.velocity, offset, kept.beat + kept.gate);
-        ringHitQueue.push ({ ringcells::centre, kept.velocity });
-        if (kept.pad >= 0)
-        {
-            padHitQueue.push ({ kept.pad, -1, kept.velocity });
-            if (engine != nullptr)
-                engine->triggerPadAt (kept.pad, kept.velocity, offset);
-        }
-        keptHits[static_cast<std::size_t> (i)] = keptHits[static_cast<std::size_t> (--keptCount)];
-    }
-}
-
-void ZemTovensAudioProcessor::emitStepHits (juce::MidiBuffer& midi, std::int64_t step, int stepOffset, double stepBeat,
-                                            double samplesPerBeat, int n) noexcept
-{
-    auto* hits = hitScratch.data();
-    const auto count = sequencer.collectPadHits (step, hits, RingSequencer::maxPadHitsPerStep);
-    const auto replaying = RingSequencer::stutterMayRetrigger (audioModel, stutterScheduler, step, true);
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto& hit = hits[i];
-        // Channel 1, the voice's own (2 centre, 3..6 rings), then 7..16 in order.
-        const auto mask = sequencer.midiChannelMask (hit);
-        const auto note = sequencer.midiNote (hit);
-        const auto beatOffset = sequencer.hitOffsetBeats (hit, step);
-        const auto hitBeat = stepBeat + beatOffset;
-        const auto sampleOffset = static_cast<std::int64_t> (beatOffset * samplesPerBeat) + stepOffset;
-
-        if (sampleOffset < n)
-        {
-            const auto offset = static_cast<int> (sampleOffset);
-            for (int c = 0; c < 16; ++c)
-                if ((mask & (1u << c)) != 0)
-                    noteOnWithNoteOff (midi, c + 1, note, hit.velocity, offset, hitBeat + hit.gate);
-            if (! replaying)
-                padHitQueue.push ({ hit.pad, hit.voice, hit.velocity });
-            if (engine != nullptr)
-                engine->triggerPadAt (hit.pad, hit.velocity, offset);
-            continue;
-        }
-
-        bool first = true;
-        for (int c = 0; c < 16 && keptCount < maxKeptHits; ++c)
-        {
-            if ((mask & (1u << c)) == 0)
-                continue;
-            keptHits[static_cast<std::size_t> (keptCount++)] = {
-                hitBeat, hit.gate, hit.velocity, first ? hit.pad : -1,
-                static_cast<std::uint8_t> (c + 1), static_cast<std::uint8_t> (note)
-            };
-            first = false;
-        }
-    }
-
-    if (! replaying)
-        pushRingHits (step);
-
-    // While the stutter repeats, the view shows what it replays.
-    std::array<std::int64_t, 16> sources {};
-    const auto sourceCount = RingSequencer::stutterReplaySteps (audioModel, stutterScheduler, step, sources.data(),
-                                                                static_cast<int> (sources.size()));
-    auto* replayed = hitScratch.data() + RingSequencer::maxPadHitsPerStep;
-    for (int s = 0; s < sourceCount; ++s)
-    {
-        pushRingHits (sources[static_cast<std::size_t> (s)]);
-        const auto replayCount = sequencer.collectPadHits (sources[static_cast<std::size_t> (s)], replayed,
-                                                           RingSequencer::maxPadHitsPerStep);
-        for (int i = 0; i < replayCount; ++i)
-            padHitQueue.push ({ replayed[i].pad, replayed[i].voice, replayed[i].velocity });
-    }
-}
-
-void ZemTovensAudioProcessor::runHostSync (juce::MidiBuffer& midi, int n, double tempo, double position) noexcept
-{
-    const auto beatsPerSecond = tempo / 60.0;
-    const auto samplesPerBeat = sampleRate / beatsPerSecond;
-    const auto blockEnd = position + (static_cast<double> (n) / sampleRate) * beatsPerSecond;
-
-    // A jump, a loop or a relocation: what sounds now ends at once.
-    if (expectedBlockStart >= 0.0 && std::abs (expectedBlockStart - position) > 0.02)
-    {
-        flushNoteOffs (midi);
-        keptCount = 0;
-    }
-
-    const auto swingOffset = sequencer.stepStartBeat (1) - 0.25;
-    const auto firstStep = static_cast<std::int64_t> (std::floor ((position - swingOffset) * 4.0)) - 1;
-    const auto lastStep = static_cast<std::int64_t> (std::floor ((blockEnd + swingOffset) * 4.0)) + 1;
-    reserveMidi (midi, lastStep - firstStep + 1);
-
-    for (int i = 0; i < pendingCount;)
-    {
-        const auto off = pendingNoteOffs[static_cast<std::size_t> (i)];
-        if (off.beat > blockEnd)
-        {
-            ++i;
-            continue;
-        }
-        addNoteOff (midi, off.channel, off.note, clampOffset ((off.beat - position) * samplesPerBeat, n));
-        pendingNoteOffs[static_cast<std::size_t> (i)] = pendingNoteOffs[static_cast<std::size_t> (--pendingCount)];
-    }
-
-    emitScheduledHits (midi, position, blockEnd, samplesPerBeat, n);
-
-    const auto lastUsable = static_cast<double> (n) - 0.5;
-    for (auto j = firstStep; j <= lastStep; ++j)
-    {
-        const auto t = sequencer.stepStartBeat (j);
-        const auto u = (t - position) * samplesPerBeat;
-        // A step that rounds into the next block is that block's.
-        if (! (u >= -0.5 && u < lastUsable))
-            continue;
-        const auto offset = std::clamp (static_cast<int> (std::round (u)), 0, n - 1);
-        applyStutterAction (stutterScheduler.onStep (audioModel, j, t), offset, beatsPerSecond);
-        emitStepHits (midi, j, offset, t, samplesPerBeat, n);
-    }
-    applyStutterAction (stutterScheduler.releaseIfHeldEnded (audioModel), 0, beatsPerSecond);
-
-    const auto s = static_cast<std::int64_t> (std::floor (4.0 * position));
-    if (stutterScheduler.active)
-    {
-        stutterRateReadout.store (stutterScheduler.division, std::memory_order_relaxed);
-        stutterBeatsReadout.store (std::max (position - stutterScheduler.startBeat, 0.0), std::memory_order_relaxed);
-        const auto source = RingSequencer::stutterSourceStep (audioModel, stutterScheduler, s, position);
-        stutterStepReadout.store (source != s ? static_cast<std::int32_t> (source) : -1, std::memory_order_relaxed);
-    }
-    else
-    {
-        stutterRateReadout.store (-1, std::memory_order_relaxed);
-        stutterBeatsReadout.store (-1.0, std::memory_order_relaxed);
-        stutterStepReadout.store (-1, std::memory_order_relaxed);
-    }
-
-    expectedBlockStart = blockEnd;
-    hostStep.store (static_cast<std::int32_t> (s), std::memory_order_relaxed);
-    hostStepPosition.store (4.0 * position, std::memory_order_relaxed);
-}
-
-void ZemTovensAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    const juce::ScopedNoDenormals noDenormals;
-    audioThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
-    const auto n = buffer.getNumSamples();
-    if (n <= 0)
-        return;
-    buffer.clear();
-    ++blockCounter;
-
-    takeSettings();
-    if (engine != nullptr)
-        engine->beginBlock();
-    reserveMidi (midi, 0);
-
-    if (flushPendingAtNextBlock)
-    {
-        // Notes that sounded when the host last stopped processing.
-        flushNoteOffs (midi);
-        flushPendingAtNextBlock = false;
-    }
-
-    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
-    if (auto* head = getPlayHead())
-        position = head->getPosition();
-    const auto tempo = position ? position->getBpm() : juce::Optional<double>();
-    const auto ppq = position ? position->getPpqPosition() : juce::Optional<double>();
-    const auto synced = position && position->getIsPlaying() && tempo && *tempo > 0.0 && std::isfinite (*tempo)
-                        && ppq && std::isfinite (*ppq);
-
-    if (synced)
-    {
-        if (! hostSynced)
-        {
-            flushNoteOffs (midi);
-            keptCount = 0;
-            hostSynced = true;
-        }
-        hostSyncedReadout.store (true, std::memory_order_relaxed);
-        runHostSync (midi, n, *tempo, *ppq);
-    }
-    else
-    {
-        if (hostSynced)
-        {
-            flushNoteOffs (midi);
-            stutterScheduler.reset();
-            stutterRateReadout.store (-1, std::memory_order_relaxed);
-            stutterBeatsReadout.store (-1.0, std::memory_order_relaxed);
-            stutterStepReadout.store (-1, std::memory_order_relaxed);
-            keptCount = 0;
-            if (engine != nullptr)
-                engine->core.stopStutter (0);
-            hostSynced = false;
-        }
-        hostSyncedReadout.store (false, std::memory_order_relaxed);
-        if (ppq && std::isfinite (*ppq))
-        {
-            hostStep.store (static_cast<std::int32_t> (std::floor (4.0 * *ppq)), std::memory_order_relaxed);
-            hostStepPosition.store (4.0 * *ppq, std::memory_order_relaxed);
-        }
-    }
-
-    drainAuditionQueue (midi, n);
-    commitMidi (midi);
-
-    if (engine != nullptr && buffer.getNumChannels() > 0)
-        engine->process (buffer.getArrayOfWritePointers(), std::min (buffer.getNumChannels(), 2), n);
 }
 
 } // namespace zem::tovens

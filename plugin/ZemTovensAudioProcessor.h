@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace zem::tovens
@@ -52,10 +53,9 @@ public:
     static constexpr int hitScratchSize = 4 * RingSequencer::maxPadHitsPerStep;
     /** Most MIDI channels one hit goes out on: 1, its voice's and 7..16. */
     static constexpr int maxChannelsPerHit = 12;
-    /** Note-offs waiting for their beat. Room for two of the densest steps on
-        every channel; past that the oldest note is ended early (never a note
-        without its note-off). */
-    static constexpr int maxPendingNoteOffs = 2 * RingSequencer::maxPadHitsPerStep * maxChannelsPerHit;
+    /** Note-offs waiting for their beat: at most one for each note of each
+        channel, as a note is ended before it starts again. */
+    static constexpr int maxPendingNoteOffs = 16 * 128;
     /** Centre sub-hits that fall past the end of their block. */
     static constexpr int maxKeptHits = 256;
     /** MIDI events gathered before they go into the host's buffer (more are committed in batches). */
@@ -78,7 +78,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    /** The one program's name; a host's program list shows it. */
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -96,6 +97,12 @@ public:
     /** Sets every parameter from `liveModel`, notifying the host; the model
         itself is left as it is. Called after a restore. */
     void pushParametersFromSettings();
+    /** Message thread (a timer calls it): every parameter changed since the
+        last call, and those its change clamped (a ring's onsets, rotation and
+        multiplier follow its steps), whose host value no longer plays as it
+        says is set to the value that plays. Changes it makes are not read
+        back into the model, so host and model settle at once. */
+    void echoClampedParameters();
 
     /** "TOVENS_PACK_DIR" when it names a folder, else the pack in the music folder. */
     [[nodiscard]] static juce::File findPackFolder();
@@ -148,6 +155,9 @@ public:
     // audio thread ------------------------------------------------------------------------
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    /** The host's bypass: every sounding note ends in this block, the host's MIDI passes. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     /** The audio copy as of the last block (tests and the sequencer). */
     [[nodiscard]] const RingModel& getAudioModel() const noexcept { return audioModel; }
@@ -179,14 +189,12 @@ private:
     void setMasterSectionToFxChainDefaults();
     /** Audio thread, top of a block: a waiting publish (lock tried once) and pending parameters. */
     void takeSettings() noexcept;
-    void drainAuditionQueue (juce::MidiBuffer& midi, int numSamples) noexcept;
 
-    // The host-synced sequencer (audio thread) ------------------------------------------
+    // The host-synced sequencer (audio thread, HostSyncedSequencer.cpp) ---------------
     /** A note-off waiting for its beat. */
     struct PendingNoteOff
     {
         double beat = 0.0;
-        std::uint64_t serial = 0;   // order of the note-ons, to find the oldest
         std::uint64_t block = 0;    // block of the note-on ...
         std::int32_t onOffset = 0;  // ... and its offset there
         std::uint8_t channel = 1;
@@ -204,17 +212,47 @@ private:
         std::uint8_t note = 0;
     };
 
-    void runHostSync (juce::MidiBuffer& midi, int n, double tempo, double position) noexcept;
-    void emitStepHits (juce::MidiBuffer& midi, std::int64_t step, int stepOffset, double stepBeat,
-                       double samplesPerBeat, int n) noexcept;
-    void emitScheduledHits (juce::MidiBuffer& midi, double blockStart, double blockEnd,
-                            double samplesPerBeat, int n) noexcept;
-    void flushNoteOffs (juce::MidiBuffer& midi) noexcept;
+    /** The host's loop, in beats (end above start). */
+    struct LoopRange
+    {
+        double start = 0.0, end = 0.0;
+    };
+
+    /** A stretch of the host's timeline inside the block: samples
+        [firstSample, endSample) play beats [startBeat, endBeat). */
+    struct Span
+    {
+        double firstSample = 0.0, endSample = 0.0;
+        double startBeat = 0.0, endBeat = 0.0;
+    };
+
+    /** Clears the buffer, takes the settings and the engine's commands, ends
+        the notes left from before a release. */
+    void startBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    /** Notes of the pads played in the view; their note-offs at offBeat. */
+    void drainAuditionQueue (juce::MidiBuffer& midi, int n, double offBeat) noexcept;
+    void runHostSync (juce::MidiBuffer& midi, int n, double tempo, double position, std::optional<LoopRange> loop) noexcept;
+    void sequenceSpan (juce::MidiBuffer& midi, int n, const Span& span, double samplesPerBeat, double beatsPerSecond) noexcept;
+    /** At a loop end: what sounds on keeps its length, what was kept for later is dropped. */
+    void wrapTimeline (const LoopRange& loop) noexcept;
+    /** The transport stopped (or bypass began): notes end, the stutter stops. */
+    void leaveHostSync (juce::MidiBuffer& midi) noexcept;
+    void emitStepHits (juce::MidiBuffer& midi, std::int64_t step, int stepOffset, double stepBeat, int n) noexcept;
+    void emitScheduledHits (juce::MidiBuffer& midi, int n) noexcept;
+    /** Every pending note-off at the offset, now. */
+    void flushNoteOffs (juce::MidiBuffer& midi, int offset) noexcept;
+    /** The pending note-offs due in the current span. */
+    void emitDueNoteOffs (juce::MidiBuffer& midi, int n) noexcept;
+    /** The sample of a beat in the current span, or INT_MAX when it is not due in it. */
+    [[nodiscard]] int dueOffset (double beat, int n) const noexcept;
+    void addPending (const PendingNoteOff& off) noexcept;
+    void removePending (int index) noexcept;
     void pushRingHits (std::int64_t step) noexcept;
     void applyStutterAction (const StutterAction& action, int offset, double beatsPerSecond) noexcept;
-    /** A note-on now and its note-off at offBeat; makes room first when the list is full. */
+    /** A note-on now and its note-off at offBeat. The same note sounding on
+        the channel ends first (or, started at the same sample, is one note). */
     void noteOnWithNoteOff (juce::MidiBuffer& midi, int channel, int note, float velocity, int offset,
-                            double offBeat) noexcept;
+                            double offBeat, int n) noexcept;
     /** One MIDI event of this block, in the order made. */
     struct BlockEvent
     {
@@ -250,6 +288,15 @@ private:
     std::atomic<std::uint64_t> pendingForLive { 0 };
     std::atomic<std::uint64_t> pendingForAudio { 0 };
     std::atomic<std::thread::id> audioThread {};
+    /** Parameters to compare with the model on the message thread: bit i for parameter i. */
+    std::atomic<std::uint64_t> parametersToCheck { 0 };
+    struct ParameterEcho final : juce::Timer
+    {
+        explicit ParameterEcho (ZemTovensAudioProcessor& p) : owner (p) {}
+        void timerCallback() override { owner.echoClampedParameters(); }
+        ZemTovensAudioProcessor& owner;
+    };
+    ParameterEcho parameterEcho { *this };
 
     juce::AudioProcessorValueTreeState parameters;
     double sampleRate = 44100.0;
@@ -257,15 +304,21 @@ private:
     bool hostSynced = false;
     /** Set by releaseResources: the notes still sounding end in the next block. */
     bool flushPendingAtNextBlock = false;
+    bool bypassed = false;
     std::array<PadHit, hitScratchSize> hitScratch {};
+    std::array<double, RingSequencer::maxPadHitsPerStep> hitOffsets {};
     std::array<PendingNoteOff, maxPendingNoteOffs> pendingNoteOffs {};
     int pendingCount = 0;
+    /** The pending note-off of channel x 128 + note, -1 none. */
+    std::array<std::int16_t, maxPendingNoteOffs> pendingSlot = [] { std::array<std::int16_t, maxPendingNoteOffs> a {}; a.fill (-1); return a; }();
+    Span span;                      // the span being sequenced, while spanActive
+    double spanSamplesPerBeat = 0.0;
+    bool spanActive = false;
     std::array<KeptHit, maxKeptHits> keptHits {};
     int keptCount = 0;
     std::array<BlockEvent, maxBlockEvents> blockEvents {};
     int blockEventCount = 0;
     juce::MidiBuffer mergedMidi;
-    std::uint64_t noteSerial = 0;
     std::uint64_t blockCounter = 0;
     std::atomic<double> tailSeconds { 0.0 };
     /** What a pad holds: the file it names (which may be missing), or the

@@ -563,3 +563,136 @@ TEST (HostSync, ReleasingResourcesEndsTheSoundingNotesInTheNextBlock)
     run.play (p, head, 1, 512);
     EXPECT_EQ (zem::test::unbalancedNotes (run.midi), "");
 }
+
+TEST (HostSync, ALoopEndInsideABlockWrapsToTheLoopsFirstStepAtItsSample)
+{
+    // A host looping beats 0..0.9 (steps 0 to 3): with blocks of 512 the loop
+    // end falls inside blocks, with 480 exactly between two.
+    for (const int block : { 512, 480 })
+    {
+        SCOPED_TRACE (block);
+        Processor fixture (block);
+        auto& p = *fixture.p;
+        const auto model = oneRing (0.5);
+        useModel (p, model);
+        TestPlayHead head;
+        head.looping = true;
+        head.loopStart = 0.0;
+        head.loopEnd = 0.9;
+        HostRun run;
+        run.play (p, head, 200, block);
+
+        const auto pass = static_cast<std::int64_t> (0.9 * rate / 2.0); // 0.9 beat at 120 BPM
+        const auto once = expectedNoteOns (model, 0.0, 120.0, pass);
+        ASSERT_EQ (once.size(), 4u * 4u) << "steps 0..3, four channels each";
+        std::multiset<std::tuple<std::int64_t, int, int, int>> expected;
+        for (std::int64_t start = 0; start < run.samples; start += pass)
+            for (auto [at, channel, note, velocity] : once)
+                if (start + at < run.samples)
+                    expected.insert ({ start + at, channel, note, velocity });
+        EXPECT_EQ (noteOnsOf (run), expected) << "every pass the same, from the loop's first step at its sample";
+        EXPECT_EQ (zem::test::repeatedNoteOns (run.midi), "");
+
+        head.playing = false;
+        run.play (p, head, 1, block);
+        EXPECT_EQ (zem::test::unbalancedNotes (run.midi), "");
+    }
+}
+
+TEST (HostSync, BypassEndsEverySoundingNoteInItsBlockAndPassesTheHostsMidi)
+{
+    Processor fixture;
+    auto& p = *fixture.p;
+    auto model = oneRing (0.5);
+    model.rings[0].gate = 100;
+    useModel (p, model);
+    TestPlayHead head;
+    HostRun run;
+    run.play (p, head, 20, 512);
+    const auto sounding = p.pendingNoteOffCount();
+    ASSERT_GT (sounding, 0);
+
+    // The host bypasses the plug-in; its own MIDI is in the block.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (9, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::controllerEvent (9, 7, 64), 300);
+    p.processBlockBypassed (buffer, midi);
+    int offs = 0, hostEvents = 0;
+    for (const auto meta : midi)
+    {
+        const auto message = meta.getMessage();
+        if (message.getChannel() == 9)
+            ++hostEvents;
+        else if (message.isNoteOff() && meta.samplePosition == 0)
+            ++offs;
+        else
+            ADD_FAILURE() << message.getDescription() << " at " << meta.samplePosition;
+    }
+    EXPECT_EQ (hostEvents, 2) << "the host's MIDI passes through";
+    EXPECT_EQ (offs, sounding) << "every sounding note ends in the bypassed block";
+    EXPECT_EQ (p.pendingNoteOffCount(), 0);
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+
+    // While bypassed: nothing of ours, not even a pad played in the view.
+    p.auditionPad (0, 1.0f);
+    for (int b = 0; b < 10; ++b)
+    {
+        midi.clear();
+        p.processBlockBypassed (buffer, midi);
+        EXPECT_TRUE (midi.isEmpty());
+    }
+
+    // Back: the steps go on from where the host is, balanced.
+    HostRun after;
+    head.ppq += 11 * 512 / rate * 2.0;
+    after.play (p, head, 100, 512);
+    EXPECT_FALSE (after.noteOns().empty());
+    head.playing = false;
+    after.play (p, head, 1, 512);
+    EXPECT_EQ (zem::test::unbalancedNotes (after.midi), "");
+}
+
+TEST (HostSync, ANoteSoundingOnAChannelEndsBeforeItStartsAgain)
+{
+    // Rings of different lengths on one pad with full gates, a centre of four
+    // hits per step on it, and a pad played in the view in between: the same
+    // note again and again on channel 1.
+    Processor fixture (256);
+    auto& p = *fixture.p;
+    RingModel m;
+    for (auto& r : m.rings)
+    {
+        r.pads = 1;
+        r.gate = 100;
+    }
+    m.rings[0].n = 4;  m.rings[0].k = 3;
+    m.rings[1].n = 3;  m.rings[1].k = 2;
+    m.rings[2].n = 5;  m.rings[2].k = 4;
+    m.rings[3].n = 7;  m.rings[3].k = 5;
+    m.centre.pad = 0;
+    m.centre.rate = RingSequencer::centreRateCount - 1;
+    m.centre.gate = 100;
+    m.swing = 0.6;
+    useModel (p, m);
+    TestPlayHead head;
+    HostRun run;
+    run.play (p, head, 400, 256, [&] (int b)
+    {
+        if (b % 7 == 3)
+            p.auditionPad (0, 0.8f);
+    });
+    ASSERT_GT (run.noteOns().size(), 200u);
+    EXPECT_EQ (zem::test::repeatedNoteOns (run.midi), "");
+    head.playing = false;
+    run.play (p, head, 1, 256);
+    EXPECT_EQ (zem::test::unbalancedNotes (run.midi), "");
+
+    // The densest steps too.
+    Processor dense (128);
+    useModel (*dense.p, densest());
+    TestPlayHead h;
+    HostRun r;
+    r.play (*dense.p, h, 400, 128);
+    EXPECT_EQ (zem::test::repeatedNoteOns (r.midi), "");
+}

@@ -3,6 +3,8 @@
 #include "PluginTestHost.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -79,6 +82,42 @@ TEST (PluginFactory, ReportsTheVendorAndBothClassesAsTheHostReadsThem)
         EXPECT_STREQ (c.sdkVersion, "VST 3.7.2"); // the SDK inside JUCE 7.0.5
     }
     factory2->release();
+    factory->release();
+    dlclose (library);
+}
+
+TEST (PluginFactory, TheProgramListNamesItsOneProgram)
+{
+    // As a validator reads it: the component's unit information.
+    void* library = dlopen (sharedObject().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (library, nullptr) << dlerror();
+    auto* factory = reinterpret_cast<GetFactory> (dlsym (library, "GetPluginFactory"))();
+    ASSERT_NE (factory, nullptr);
+
+    const auto cid = classId (0xABCDEF01, 0x9182FAEB);
+    Steinberg::Vst::IComponent* component = nullptr;
+    ASSERT_EQ (factory->createInstance (reinterpret_cast<Steinberg::FIDString> (cid.data()), Steinberg::Vst::IComponent_iid,
+                                        reinterpret_cast<void**> (&component)),
+               Steinberg::kResultOk);
+    ASSERT_NE (component, nullptr);
+    ASSERT_EQ (component->initialize (nullptr), Steinberg::kResultOk);
+
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IUnitInfo_iid, reinterpret_cast<void**> (&units)), Steinberg::kResultOk);
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultOk);
+    ASSERT_EQ (list.programCount, 1);
+    Steinberg::Vst::String128 name {};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+    std::u16string text;
+    for (int i = 0; i < 128 && name[i] != 0; ++i)
+        text += static_cast<char16_t> (name[i]);
+    EXPECT_EQ (text, u"Default");
+
+    units->release();
+    component->terminate();
+    component->release();
     factory->release();
     dlclose (library);
 }

@@ -139,6 +139,11 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> TestPlayHead::getPosition() co
     info.setBpm (bpm);
     if (reportsPosition)
         info.setPpqPosition (ppq);
+    if (looping)
+    {
+        info.setIsLooping (true);
+        info.setLoopPoints (LoopPoints { loopStart, loopEnd });
+    }
     return info;
 }
 
@@ -188,6 +193,27 @@ std::string unbalancedNotes (const std::vector<TimedMidi>& events)
         if (count != 0)
             return std::to_string (count) + " notes left sounding on channel " + std::to_string (key.first)
                  + ", note " + std::to_string (key.second);
+    return {};
+}
+
+std::string repeatedNoteOns (const std::vector<TimedMidi>& events)
+{
+    std::map<std::pair<int, int>, bool> sounding;
+    for (const auto& e : events)
+    {
+        const auto key = std::make_pair (e.message.getChannel(), e.message.getNoteNumber());
+        if (e.message.isNoteOn())
+        {
+            if (sounding[key])
+                return "a second note-on at sample " + std::to_string (e.sample) + ", channel "
+                     + std::to_string (key.first) + ", note " + std::to_string (key.second);
+            sounding[key] = true;
+        }
+        else if (e.message.isNoteOff())
+        {
+            sounding[key] = false;
+        }
+    }
     return {};
 }
 

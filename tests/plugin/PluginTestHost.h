@@ -47,10 +47,18 @@ public:
     bool reportsPosition = true;
     double bpm = 120.0;
     double ppq = 0.0;
+    /** A loop the host plays: it reports it and, at the next block, wraps past its end (it never splits a block). */
+    bool looping = false;
+    double loopStart = 0.0, loopEnd = 0.0;
 
     juce::Optional<PositionInfo> getPosition() const override;
-    /** Moves the position on by a block at the current tempo. */
-    void advance (int samples, double sampleRate) noexcept { ppq += samples / sampleRate * bpm / 60.0; }
+    /** Moves the position on by a block at the current tempo, round the loop when one plays. */
+    void advance (int samples, double sampleRate) noexcept
+    {
+        ppq += samples / sampleRate * bpm / 60.0;
+        while (looping && loopEnd > loopStart && ppq >= loopEnd)
+            ppq -= loopEnd - loopStart;
+    }
 };
 
 /** One MIDI event at its sample in the whole run. */
@@ -80,6 +88,11 @@ struct HostRun
     note-off comes without a sounding note, and nothing is left sounding.
     Returns an empty string or the first fault. */
 std::string unbalancedNotes (const std::vector<TimedMidi>& events);
+
+/** No note-on for a note already sounding on its channel (what a synth
+    receiving the stream would otherwise take for two voices). Returns an
+    empty string or the first fault. */
+std::string repeatedNoteOns (const std::vector<TimedMidi>& events);
 
 /** A temporary drum-pack folder named by TOVENS_PACK_DIR for its lifetime. */
 class ScopedPackFolder

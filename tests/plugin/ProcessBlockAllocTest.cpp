@@ -154,7 +154,7 @@ TEST (ProcessBlockAlloc, APlayingHostOnTheDensestStepsCostsNoAllocationAfterWarm
             }
         });
         EXPECT_EQ (used, 0);
-        EXPECT_GT (events, 20000);
+        EXPECT_GT (events, 10000); // busy (notes of one key at one sample are one note)
         p.setPlayHead (nullptr);
     }
 }
