@@ -15,6 +15,8 @@ AppDrumHost::AppDrumHost()
 
 AppDrumHost::~AppDrumHost()
 {
+    // An export the user started finishes its files before the program ends.
+    loopExports.waitForRunning();
     deviceManager.removeAudioCallback (&player);
     deviceManager.closeAudioDevice();
 }

@@ -6,6 +6,7 @@
 // sequencer itself, so the host-position, stutter and queue operations have
 // nothing to report.
 
+#include "documents/LoopExportRunner.h"
 #include "view/DrumAudioPlayer.h"
 #include "engine/DrumEngine.h"
 #include "engine/RingModel.h"
@@ -52,6 +53,8 @@ public:
     void auditionPad (std::int32_t, float) override {}
     std::int32_t drainPadHits (HostPadHit*, std::int32_t) override { return 0; }
     std::int32_t drainRingHits (std::int32_t*, std::int32_t) override { return 0; }
+    /** Outlives the view; quitting waits for a running export to write its files. */
+    loop_export::LoopExportRunner* getLoopExports() override { return &loopExports; }
 
 private:
     // Destroyed in reverse: the device manager (already closed) first, the ring model last.
@@ -60,6 +63,7 @@ private:
     TransportClock transportClock;    // internal source, 120 BPM, stopped
     DrumAudioPlayer player { engine };
     juce::AudioDeviceManager deviceManager;
+    loop_export::LoopExportRunner loopExports;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppDrumHost)
 };

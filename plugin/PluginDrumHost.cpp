@@ -33,5 +33,6 @@ std::int32_t PluginDrumHost::drainRingHits (std::int32_t* buffer, std::int32_t c
 
 std::recursive_mutex* PluginDrumHost::getRingModelMutex() { return &processor->liveModelMutex(); }
 bool PluginDrumHost::holdsPadState() { return processor->holdsPadState(); }
+loop_export::LoopExportRunner* PluginDrumHost::getLoopExports() { return &processor->getLoopExports(); }
 
 } // namespace zem::tovens

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/LoopExportRunner.h"
 #include "engine/RingModel.h"
 #include "engine/RingSequencer.h"
 #include "engine/StutterScheduler.h"
@@ -137,6 +138,11 @@ public:
         a state with pad lines was restored, or a view loaded or emptied a pad. */
     [[nodiscard]] bool holdsPadState() const noexcept { return padStateSet.load (std::memory_order_relaxed); }
     [[nodiscard]] juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
+
+    /** The loop export an editor's view started: it goes on when the editor
+        closes and the next editor shows its result; destroying the processor
+        cancels it. Message thread. */
+    [[nodiscard]] loop_export::LoopExportRunner& getLoopExports() noexcept { return loopExports; }
 
     /** Message thread: a pad played in the view (dropped when the queue is full). */
     void auditionPad (int pad, float velocity) noexcept;
@@ -297,6 +303,7 @@ private:
         ZemTovensAudioProcessor& owner;
     };
     ParameterEcho parameterEcho { *this };
+    loop_export::LoopExportRunner loopExports;
 
     juce::AudioProcessorValueTreeState parameters;
     double sampleRate = 44100.0;

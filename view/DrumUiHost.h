@@ -12,6 +12,10 @@ class AudioDeviceManager;
 
 namespace zem::tovens
 {
+namespace loop_export
+{
+class LoopExportRunner;
+}
 
 class DrumEngine;
 class TransportClock;
@@ -123,6 +127,11 @@ public:
         loaded its default kit or an earlier view set them): the view then
         loads none at construction and shows the host's. */
     virtual bool holdsPadState() { return false; }
+
+    /** The loop export of the program, which outlives the view (closing the
+        view or the editor neither cancels nor loses it); null: the view runs
+        its own. */
+    virtual loop_export::LoopExportRunner* getLoopExports() { return nullptr; }
 };
 
 /** Holds the host's ring-model mutex, when it has one, for one edit. */

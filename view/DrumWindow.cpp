@@ -207,6 +207,7 @@ DrumWindow::~DrumWindow()
     // the update row before its Updater (whose running job's results are then
     // dropped), the MIDI input (deleting it stops its callbacks), and the
     // Theme Studio's window before the studio it shows.
+    loopExports().setListener ({}); // the export goes on without this view
     updateNotice.reset();
     updateControls.reset();
     updater.reset();

@@ -284,6 +284,7 @@ private:
     int& currentKitIndex = docState.selectedKit; // kit box id of the kit last loaded, 0 none
     FileChooserFunction fileChooser;
     MessageFunction messageFunction;
+    std::unique_ptr<loop_export::LoopExportRunner> ownLoopExports; // only for a host without a runner
 
     //==========================================================================
     // Settings, theme and About (DrumWindowSettings.cpp)
@@ -831,8 +832,12 @@ private:
     void showLoopExportCard();
     void hideLoopExportCard();
     void chooseLoopExportFile (const LoopExportOptions& options);
-    /** Starts the render on its own thread; false while another export runs. */
+    /** Starts the render on the host's runner; false while another export runs. */
     bool startLoopExport (const juce::File& file, const LoopExportOptions& options);
+    /** The host's export runner, or the view's own for a host without one. */
+    [[nodiscard]] loop_export::LoopExportRunner& loopExports();
+    /** Listens to the runner; shows an export that ended while no view was open. */
+    void attachLoopExports();
     void reportLoopExport (bool ok, const juce::File& file, const juce::String& failure);
     /** The header's export button: "Exporting" and disabled while a job runs, else "Export Audio Loop". */
     void showExportRunning (bool running);

@@ -7,7 +7,8 @@
 // only asks for files, calls it and shows what failed. Choosers are
 // asynchronous and go through `fileChooser` when one is set, so tests answer
 // them without a dialog. Message thread only; the export renders on a thread
-// of its own (LoopExportTask).
+// of its own, which the host owns (LoopExportRunner), so that it outlives the
+// view.
 
 #include "view/DrumWindowParts.h"
 
@@ -147,6 +148,8 @@ void DrumWindow::bindDocumentControls()
     ringsPresetLoad.setTooltip ("Load a saved ring-pattern preset");
     ringsPresetSave.onClick = [this] { saveRingsPreset(); };
     ringsPresetLoad.onClick = [this] { loadRingsPreset(); };
+
+    attachLoopExports();
 }
 
 void DrumWindow::showSaveProjectMenu()
@@ -468,32 +471,55 @@ void DrumWindow::chooseLoopExportFile (const LoopExportOptions& options)
                  });
 }
 
+loop_export::LoopExportRunner& DrumWindow::loopExports()
+{
+    if (auto* hosts = host.getLoopExports())
+        return *hosts;
+    if (ownLoopExports == nullptr)
+        ownLoopExports = std::make_unique<loop_export::LoopExportRunner>();
+    return *ownLoopExports;
+}
+
+void DrumWindow::attachLoopExports()
+{
+    // The host runs the export: one started by an earlier view may still run,
+    // or have ended while no view was open.
+    auto& runner = loopExports();
+    runner.setListener ([this] (const loop_export::LoopExportResult& result)
+    {
+        exportBusy = false;
+        reportLoopExport (result.ok, result.wavFile,
+                          result.cancelled ? juce::String() : loop_export::exportFailureMessage (result));
+    });
+    exportBusy = runner.isRunning();
+    if (exportBusy)
+        showExportRunning (true);
+
+    if (const auto missed = runner.takeUnseenResult(); missed && ! missed->cancelled)
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DrumWindow> (this), result = *missed]
+        {
+            // Told once the view is up.
+            auto* view = safe.getComponent();
+            if (view == nullptr)
+                return;
+            if (result.ok)
+                view->dialogs->showInformation ("Export Audio Loop", loop_export::exportReportLine (true, result.wavFile).trim());
+            else
+                view->showFailure ("Export Failed", loop_export::exportFailureMessage (result));
+        });
+}
+
 bool DrumWindow::startLoopExport (const juce::File& file, const LoopExportOptions& options)
 {
-    auto& documentsView = static_cast<Documents&> (docs());
     if (exportBusy || engine == nullptr)
         return false;
 
+    // The model is copied before the render's thread starts.
+    const RingModelEdit edit (host);
+    if (! loopExports().start (*ringModel, *engine, file, options))
+        return false;
     exportBusy = true;
     showExportRunning (true);
-
-    // The completion runs on the message thread while the task lives; the task
-    // lives in the documents object, which this window owns. The model is copied
-    // before the thread starts.
-    const RingModelEdit edit (host);
-    documentsView.exportTask = loop_export::LoopExportTask::start (*ringModel, *engine, file, options,
-        [this] (const loop_export::LoopExportResult& result)
-        {
-            exportBusy = false;
-            reportLoopExport (result.ok, result.wavFile,
-                              result.cancelled ? juce::String() : loop_export::exportFailureMessage (result));
-            // Joined later, not from inside its own completion.
-            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DrumWindow> (this)]
-            {
-                if (safe != nullptr && ! safe->exportBusy)
-                    static_cast<Documents&> (safe->docs()).exportTask.reset();
-            });
-        });
     return true;
 }
 
@@ -504,20 +530,13 @@ juce::Result DrumWindow::exportLoop (const juce::File& file, const LoopExportOpt
     if (engine == nullptr)
         return juce::Result::fail ("Export failed: no sound engine");
 
-    auto& documentsView = static_cast<Documents&> (docs());
     exportBusy = true;
     showExportRunning (true);
-
-    // Its posted completion is dropped: the task is gone before the message arrives.
-    auto task = [&]
+    const auto result = [&]
     {
         const RingModelEdit edit (host); // copied here, not held while the render runs
-        return loop_export::LoopExportTask::start (*ringModel, *engine, file, options, {});
+        return loopExports().exportAndWait (*ringModel, *engine, file, options);
     }();
-    task->waitForFinish();
-    const auto result = task->result();
-    task.reset();
-    documentsView.exportTask.reset();
     exportBusy = false;
 
     const auto failure = result.ok ? juce::String() : loop_export::exportFailureMessage (result);

@@ -7,6 +7,7 @@
 #include "view/PackOfferOverlay.h"
 
 #include "documents/LoopExportDriver.h"
+#include "documents/LoopExportRunner.h"
 #include "theme/studio/ZemThemeStudio.h"
 
 namespace zem::tovens
@@ -52,9 +53,6 @@ public:
     void refreshSampleLibrary() override { window.refreshSampleLibrary(); }
     void setLibraryRoot (const juce::File& root, const juce::File& openFolder) override { window.setLibraryRoot (root, openFolder); }
     [[nodiscard]] juce::File libraryRoot() const override { return window.library.getLibraryFolder(); }
-
-    /** The export rendering in the background, if any; destroying it cancels and joins. */
-    std::unique_ptr<loop_export::LoopExportTask> exportTask;
 
 private:
     DrumWindow& window;

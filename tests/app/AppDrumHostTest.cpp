@@ -61,3 +61,20 @@ TEST_F (AppDrumHostTest, HasNoHostTransportStutterOrQueuesToReport)
     EXPECT_EQ (cells[0], 42);
     EXPECT_EQ (host->getRingModelMutex(), nullptr);
 }
+
+TEST_F (AppDrumHostTest, QuittingWaitsForARunningExportToWriteItsFiles)
+{
+    const juce::TemporaryFile outDir;
+    const auto target = outDir.getFile().getChildFile ("at quit.wav");
+    outDir.getFile().createDirectory();
+    auto* exports = host->getLoopExports();
+    ASSERT_NE (exports, nullptr);
+    host->getRingModel()->bpm = 40.0; // long enough to still run when the host goes
+    LoopExportOptions options;
+    options.repeats = 4;
+    ASSERT_TRUE (exports->start (*host->getRingModel(), *host->getEngine(), target, options));
+    ASSERT_TRUE (exports->isRunning());
+    host.reset();
+    EXPECT_GT (target.getSize(), 1000);
+    EXPECT_TRUE (target.withFileExtension ("mid").existsAsFile());
+}

@@ -622,7 +622,7 @@ TEST_F (DrumWindowDocumentsTest, AFailedExportIsReportedNeverAsSuccess)
     EXPECT_EQ (shown.messages.size(), 2u);
 }
 
-TEST_F (DrumWindowDocumentsTest, ClosingTheViewDuringAnExportStopsItWithoutAReport)
+TEST_F (DrumWindowDocumentsTest, ClosingTheViewLeavesTheExportToItsHostAndTheNextViewTellsItsEnd)
 {
     FakeHost h (true);
     auto w = open (h);
@@ -630,10 +630,8 @@ TEST_F (DrumWindowDocumentsTest, ClosingTheViewDuringAnExportStopsItWithoutARepo
     applyRingPadRouting (Access::documents (*w));
     h.ringModel.bpm = 40.0; // a long render, so the view goes while it runs
 
-    const auto target = home.getChildFile ("gone.wav");
+    const auto target = home.getChildFile ("kept.wav");
     chooser.answers.push_back (target);
-    int finished = 0;
-    w->setExportFinished ([&finished] { ++finished; });
     Access::showLoopExportCard (*w);
     auto& card = Access::exportCard (*w);
     auto options = card.getOptions();
@@ -642,9 +640,43 @@ TEST_F (DrumWindowDocumentsTest, ClosingTheViewDuringAnExportStopsItWithoutARepo
     card.exportButton.onClick();
     ASSERT_TRUE (Access::exportBusy (*w));
 
-    w.reset(); // cancels and joins the render
+    w.reset();
+    ASSERT_TRUE (h.loopExports.isRunning()) << "closing the view cancels nothing";
+
+    // A view opened while it runs shows it running.
+    auto again = open (h);
+    EXPECT_TRUE (Access::exportBusy (*again));
+    EXPECT_EQ (Access::exportButton (*again).getButtonText(), "Exporting");
+    EXPECT_FALSE (Access::exportButton (*again).isEnabled());
+    again.reset();
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+    while (h.loopExports.isRunning() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_FALSE (h.loopExports.isRunning());
+    EXPECT_GT (target.getSize(), 1000);
+    EXPECT_TRUE (target.withFileExtension ("mid").existsAsFile());
+
+    // The next view says how it ended, once.
+    std::vector<juce::String> told;
+    struct Telling final : DrumWindow::Dialogs
+    {
+        explicit Telling (std::vector<juce::String>& t) : lines (t) {}
+        void showOffer (const juce::String&, const juce::String&, std::function<void (int)>) override {}
+        std::optional<juce::File> chooseFolder (const juce::String&, const juce::File&) override { return std::nullopt; }
+        void showInformation (const juce::String& title, const juce::String& text) override { lines.push_back (title + ": " + text); }
+        std::vector<juce::String>& lines;
+    };
+    auto next = open (h);
+    next->setDialogs (std::make_unique<Telling> (told));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (finished, 0);
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_EQ (told.front(), "Export Audio Loop: Exported " + target.getFullPathName());
+    EXPECT_FALSE (Access::exportBusy (*next));
+    next.reset();
+    auto last = open (h);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (told.size(), 1u);
 }
 
 TEST_F (DrumWindowDocumentsTest, BothCardsSitCentredOverTheirBackdrops)

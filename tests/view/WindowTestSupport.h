@@ -8,6 +8,7 @@
 #include "view/DrumUiHost.h"
 #include "view/DrumWindow.h"
 
+#include "documents/LoopExportRunner.h"
 #include "engine/DrumEngine.h"
 #include "engine/RingModel.h"
 #include "engine/TransportClock.h"
@@ -57,6 +58,8 @@ public:
             padPaths[(size_t) pad] = path;
         padsSet = true;
     }
+    /** As both hosts: the loop export outlives the view. */
+    loop_export::LoopExportRunner* getLoopExports() override { return &loopExports; }
     /** As the processor: a host that was handed or restored a pad holds the pads. */
     bool holdsPadState() override
     {
@@ -100,6 +103,7 @@ public:
     bool padsSet = false;
     std::vector<HostPadHit> auditions, pendingPadHits;
     std::vector<std::int32_t> pendingRingHits;
+    loop_export::LoopExportRunner loopExports; // first to go: it waits for nothing of the rest
 };
 
 /** Dialogs that never open: the pack offer stays unanswered, folder choosers
