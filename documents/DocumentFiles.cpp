@@ -154,7 +154,8 @@ juce::Array<juce::File> listWorkspaceFiles (const juce::File& folder, const juce
     // Regular files only: a pipe named like a kit would stop the loading of it.
     files = walkRegularFiles (folder, false, [&pattern] (const juce::File& f)
     {
-        return f.getFileName().matchesWildcard (pattern, ! juce::File::areFileNamesCaseSensitive());
+        // "Kit.ZKIT" is as much a kit as "kit.zkit", on every file system.
+        return f.getFileName().matchesWildcard (pattern, true);
     }).files;
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
     {

@@ -68,7 +68,7 @@ struct JsonRead
 [[nodiscard]] bool hasProperty (const juce::var& object, const juce::Identifier& key);
 
 /** The list of the regular files directly inside the folder matching the
-    pattern (hidden files too, symbolic links followed), sorted by the bytes of their
+    pattern in any letter case (hidden files too, symbolic links followed), sorted by the bytes of their
     UTF-8 file names; empty when the folder is not a directory. */
 [[nodiscard]] juce::Array<juce::File> listWorkspaceFiles (const juce::File& folder, const juce::String& pattern);
 

@@ -54,6 +54,7 @@ struct DocumentViewState
 
     // workspace: the drum-pack folder (may be unset or missing) and its files
     juce::File workspaceFolder;
+    juce::File chosenWorkspace;                             // chosen by the user ("Change", a pack install); kept in library.json
     juce::Array<juce::File> workspaceSamples;               // found by the last rescan
     juce::Array<juce::File> kitFiles;                       // sorted "*.zkit" of the workspace
     juce::Array<juce::File> ringPresetFiles;                // sorted "*.zrings" of the workspace

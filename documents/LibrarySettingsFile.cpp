@@ -31,6 +31,19 @@ juce::File libraryStateFile()
         .getChildFile ("library.json");
 }
 
+juce::File rememberedWorkspace (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+    const auto read = readJsonObjectFile (file, "settings object");
+    if (! read.isObject())
+        return {};
+    const auto path = read.value["workspace"].toString();
+    if (path.isEmpty() || ! isLocalAbsolute (path) || ! juce::File (path).isDirectory())
+        return {};
+    return juce::File (path);
+}
+
 float previewGainForDb (float volumeDb) noexcept
 {
     return volumeDb <= minVolumeDb ? 0.0f : std::pow (10.0f, volumeDb / 20.0f);
@@ -71,6 +84,9 @@ juce::Result loadLibraryState (DocumentView& view, const juce::File& file)
 
             if (hasProperty (o, "volumeDb"))
                 volume = static_cast<float> (static_cast<double> (o["volumeDb"]));
+
+            const auto workspace = o["workspace"].toString();
+            state.chosenWorkspace = workspace.isNotEmpty() && isLocalAbsolute (workspace) ? juce::File (workspace) : juce::File {};
         }
         else
         {
@@ -99,6 +115,8 @@ juce::Result saveLibraryState (DocumentView& view, const juce::File& file)
     o->setProperty ("volumeDb", static_cast<double> (state.previewVolumeDb));
     if (state.libraryOpenFolder.getFullPathName().isNotEmpty())
         o->setProperty ("openFolder", state.libraryOpenFolder.getFullPathName());
+    if (state.chosenWorkspace.getFullPathName().isNotEmpty())
+        o->setProperty ("workspace", state.chosenWorkspace.getFullPathName());
 
     const auto folder = file.getParentDirectory();
     if (! folder.isDirectory())

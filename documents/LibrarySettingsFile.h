@@ -4,7 +4,9 @@
 
 /** "library.json": the sample library's folder, open folder, favourites,
     Auto Play switch and preview volume between runs, shared by both
-    deliverables. Message thread. */
+    deliverables, and the drum-pack workspace the user chose ("workspace",
+    written only once one was chosen; older files without it stay readable).
+    Message thread. */
 namespace zem::tovens
 {
 
@@ -20,6 +22,9 @@ juce::Result loadLibraryState (DocumentView& view, const juce::File& file = libr
 /** Rewrites the file whole (multi-line, CR LF) through a temporary file,
     creating its folders. A failure leaves the old file and is returned. */
 juce::Result saveLibraryState (DocumentView& view, const juce::File& file = libraryStateFile());
+
+/** The workspace stored in the file when it names an existing folder, else an empty File. */
+[[nodiscard]] juce::File rememberedWorkspace (const juce::File& file = libraryStateFile());
 
 /** Linear preview gain of a volume in dB: 0 at -60 dB or below. */
 [[nodiscard]] float previewGainForDb (float volumeDb) noexcept;

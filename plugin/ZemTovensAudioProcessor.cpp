@@ -1,6 +1,7 @@
 #include "plugin/ZemTovensAudioProcessor.h"
 
 #include "documents/FxChainSettings.h"
+#include "documents/LibrarySettingsFile.h"
 #include "documents/RegularFiles.h"
 #include "documents/RhythmDocument.h"
 #include "documents/ViewServices.h"
@@ -161,6 +162,11 @@ juce::File ZemTovensAudioProcessor::findPackFolder()
         const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (fromEnvironment);
         if (folder.isDirectory())
             return folder;
+    }
+    // The workspace the user chose in the program or an editor, as the main view takes it.
+    else if (const auto chosen = rememberedWorkspace(); chosen.isDirectory())
+    {
+        return chosen;
     }
     const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
     for (const auto* name : { "Sprigpack 1", "ZEM Sample Pack 1" })

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 namespace zem::tovens
 {
 
@@ -29,9 +33,20 @@ namespace
     }
 } // namespace
 
+juce::File AudioLog::stateFolderFor (const juce::String& xdgStateHome, const juce::File& home)
+{
+    // A relative value is to be ignored, as the base directory rules say.
+    if (xdgStateHome.startsWithChar ('/'))
+        return juce::File (xdgStateHome);
+    return home.getChildFile (".local").getChildFile ("state");
+}
+
 juce::File AudioLog::defaultFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("zem_tovens_audio.log");
+    return stateFolderFor (juce::SystemStats::getEnvironmentVariable ("XDG_STATE_HOME", {}),
+                           juce::File::getSpecialLocation (juce::File::userHomeDirectory))
+        .getChildFile ("ZEM Tovens")
+        .getChildFile ("zem_tovens_audio.log");
 }
 
 std::string AudioLog::withCrLf (const std::string& bytes)
@@ -82,6 +97,20 @@ bool AudioLog::append (const juce::File& file, const juce::String& text, juce::i
             content.erase (0, lineEnd + 2);
         else
             content.erase (0, cut);
+    }
+
+    if (! file.getParentDirectory().isDirectory())
+    {
+        // The folders made here are the user's own (0700, as the base directory rules ask).
+        juce::Array<juce::File> made;
+        for (auto f = file.getParentDirectory(); ! f.exists() && f != f.getParentDirectory(); f = f.getParentDirectory())
+            made.add (f);
+        if (file.getParentDirectory().createDirectory().failed())
+            return false;
+       #if ! JUCE_WINDOWS
+        for (const auto& f : made)
+            ::chmod (f.getFullPathName().toRawUTF8(), 0700);
+       #endif
     }
 
     juce::TemporaryFile temp (file);

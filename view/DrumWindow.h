@@ -142,7 +142,7 @@ public:
     /** The output box and its refresh button, for tests that use them as a user would. */
     [[nodiscard]] juce::ComboBox& getOutputDeviceBox() noexcept { return outputDeviceBox; }
     [[nodiscard]] zem::ui::RefreshButton& getOutputRefreshButton() noexcept { return outputRefreshButton; }
-    /** The audio log in the user's home folder ("zem_tovens_audio.log"). */
+    /** The audio log "zem_tovens_audio.log" in the user's state folder (AudioLog::defaultFile). */
     [[nodiscard]] static juce::File audioLogFile();
 
     //==========================================================================
@@ -211,6 +211,9 @@ public:
     [[nodiscard]] bool isPlaying() const noexcept { return playing; }
     [[nodiscard]] int getSelectedPad() const noexcept { return selectedPad; }
     [[nodiscard]] const DocumentViewState& viewState() const noexcept { return docState; }
+
+    /** "*.zkit" as "*.zkit;*.ZKIT;*.Zkit", for the file choosers, which match letter for letter. */
+    [[nodiscard]] static juce::String anyCasePattern (const juce::String& pattern);
 
 private:
     //==========================================================================
@@ -873,6 +876,8 @@ private:
     void saveLibraryState();
     void chooseLibraryFolder();
     void chooseWorkspaceFolder();
+    /** The user's choice of workspace: taken now and kept in the library settings for the next start. */
+    void rememberWorkspace (const juce::File& folder);
     void showSelectedPadInLibrary();
     void padMarkerChanged (int pad, int ring, int state);
     void padMuteChanged (int pad, bool muted);

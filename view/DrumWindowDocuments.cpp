@@ -108,12 +108,28 @@ void DrumWindow::chooseSaveFile (const juce::String& title, const juce::String& 
 void DrumWindow::chooseOpenFile (const juce::String& title, const juce::String& pattern,
                                  std::function<void (const juce::File&)> chosen)
 {
-    requestFile ({ FileRequest::Mode::open, title, workspaceFolder, pattern },
+    requestFile ({ FileRequest::Mode::open, title, workspaceFolder, anyCasePattern (pattern) },
                  [chosen = std::move (chosen)] (const juce::File& file)
                  {
                      if (file != juce::File())
                          chosen (file);
                  });
+}
+
+juce::String DrumWindow::anyCasePattern (const juce::String& pattern)
+{
+    // The choosers match their patterns letter for letter where file names
+    // are: "*.zkit" also lists "Kit.ZKIT" and "kit.Zkit".
+    juce::StringArray patterns;
+    patterns.addTokens (pattern, ";", {});
+    juce::StringArray out;
+    for (const auto& p : patterns)
+        for (const auto& form : { p, p.toLowerCase(), p.toUpperCase(),
+                                  p.upToLastOccurrenceOf (".", true, false)
+                                      + p.fromLastOccurrenceOf (".", false, false).substring (0, 1).toUpperCase()
+                                      + p.fromLastOccurrenceOf (".", false, false).substring (1).toLowerCase() })
+            out.addIfNotAlreadyThere (form);
+    return out.joinIntoString (";");
 }
 
 void DrumWindow::showFailure (const juce::String& title, const juce::String& message)

@@ -234,6 +234,10 @@ void DrumWindow::startWorkspace()
 {
     workspaceFolder = defaultPackFolder();
     loadLibraryState();
+    // The workspace chosen in an earlier run, while it still exists; a pack
+    // folder named by TOVENS_PACK_DIR comes first.
+    if (juce::SystemStats::getEnvironmentVariable ("TOVENS_PACK_DIR", {}).isEmpty() && docState.chosenWorkspace.isDirectory())
+        workspaceFolder = docState.chosenWorkspace;
     // A host that holds the pads (a plug-in restored from its saved state, or
     // one whose pads a user already set) keeps them: the view shows them and
     // loads nothing, so opening the editor changes no sound.
@@ -306,7 +310,7 @@ void DrumWindow::chooseWorkspaceFolder()
     const auto folder = keep->chooseFolder ("Choose drum pack workspace", workspaceFolder);
     if (safe == nullptr || ! folder)
         return;
-    workspaceFolder = *folder;
+    rememberWorkspace (*folder);
     rescanWorkspace();
 }
 
@@ -691,8 +695,15 @@ void DrumWindow::installSamplePack (const juce::File& parent)
     const auto result = zem::tovens::installSamplePack (parent, services);
     if (safe == nullptr || ! result.succeeded())
         return;
-    workspaceFolder = result.workspace;
+    rememberWorkspace (result.workspace);
     rescanWorkspace();
+}
+
+void DrumWindow::rememberWorkspace (const juce::File& folder)
+{
+    workspaceFolder = folder;
+    docState.chosenWorkspace = folder;
+    saveLibraryState();
 }
 
 } // namespace zem::tovens

@@ -30,6 +30,7 @@ protected:
         if (const char* old = std::getenv ("HOME"))
             savedHome = old;
         ::setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+        ::unsetenv ("XDG_STATE_HOME"); // the audio log goes below the fresh HOME too
         ::setenv ("TOVENS_PACK_DIR", home.getFile().getChildFile ("pack").getFullPathName().toRawUTF8(), 1);
     }
     void TearDown() override

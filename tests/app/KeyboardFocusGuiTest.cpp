@@ -86,6 +86,7 @@ protected:
         if (const char* old = std::getenv ("HOME"))
             savedHome = old;
         ::setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+        ::unsetenv ("XDG_STATE_HOME"); // the audio log goes below the fresh HOME too
         ::setenv ("TOVENS_PACK_DIR", pack().getFullPathName().toRawUTF8(), 1);
         writeSilentWav (pack().getChildFile ("kick.wav"));
     }

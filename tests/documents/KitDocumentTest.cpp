@@ -398,10 +398,11 @@ TEST_F (KitFixture, FailedSaveIsReportedAndKeepsTheOldFile)
 
 TEST_F (KitFixture, KitListIsSortedByteWiseAndFlat)
 {
-    for (const auto* name : { "b.zkit", "B.zkit", ".hidden.zkit", "a.zkit", "sub/deep.zkit", "x.zrings" })
+    // The extension in any letter case, as a kit saved elsewhere may carry it.
+    for (const auto* name : { "b.zkit", "B.zkit", ".hidden.zkit", "a.zkit", "sub/deep.zkit", "x.zrings", "C.ZKIT", "d.Zkit" })
         writeText (workspace.getChildFile (name), "{}");
     refreshKitList (view);
-    EXPECT_EQ (view.kitBox.joinIntoString (","), ".hidden,B,a,b");
+    EXPECT_EQ (view.kitBox.joinIntoString (","), ".hidden,B,C,a,b,d");
     EXPECT_EQ (view.kitBoxSelected, 0);
 
     view.viewState.workspaceFolder = temp / "nowhere";

@@ -147,6 +147,42 @@ TEST_F (LibrarySettingsFixture, SaveWritesCrLfAndReadsBack)
     EXPECT_EQ (other.viewState.libraryOpenFolder, juce::File ("/kept/open"));
 }
 
+TEST_F (LibrarySettingsFixture, TheChosenWorkspaceIsKeptAndOlderFilesStayReadable)
+{
+    // A file written before the workspace was kept: read as before, no workspace.
+    view.viewState.chosenWorkspace = juce::File ("/left/over");
+    ASSERT_TRUE (loadText ("{\"folder\": \"/lib\", \"favorites\": [], \"autoPlay\": true, \"volumeDb\": -3}").wasOk());
+    EXPECT_EQ (view.viewState.libraryFolder, juce::File ("/lib"));
+    EXPECT_EQ (view.viewState.previewVolumeDb, -3.0f);
+    EXPECT_EQ (view.viewState.chosenWorkspace, juce::File());
+    EXPECT_EQ (rememberedWorkspace(), juce::File());
+
+    // None chosen: none written.
+    ASSERT_TRUE (saveLibraryState (view).wasOk());
+    EXPECT_FALSE (libraryStateFile().loadFileAsString().contains ("workspace"));
+
+    // Chosen: written last, read back; only a folder that exists counts as remembered.
+    const auto chosen = temp.dir.getChildFile ("My Drums");
+    view.viewState.chosenWorkspace = chosen;
+    ASSERT_TRUE (saveLibraryState (view).wasOk());
+    const auto text = libraryStateFile().loadFileAsString();
+    EXPECT_GT (text.indexOf ("\"workspace\""), text.indexOf ("\"volumeDb\""));
+    TestView other;
+    ASSERT_TRUE (loadLibraryState (other).wasOk());
+    EXPECT_EQ (other.viewState.chosenWorkspace, chosen);
+    EXPECT_EQ (rememberedWorkspace(), juce::File()) << "the folder does not exist yet";
+    ASSERT_TRUE (chosen.createDirectory());
+    EXPECT_EQ (rememberedWorkspace(), chosen);
+
+    // Relative or foreign paths name nothing.
+    for (const auto* path : { "drums", "C:\\\\Drums" })
+    {
+        ASSERT_TRUE (loadText (juce::String ("{\"workspace\": \"") + path + "\"}").wasOk());
+        EXPECT_EQ (view.viewState.chosenWorkspace, juce::File()) << path;
+        EXPECT_EQ (rememberedWorkspace(), juce::File()) << path;
+    }
+}
+
 TEST_F (LibrarySettingsFixture, FailedSaveIsReportedAndKeepsTheOldFile)
 {
     writeText (temp.dir.getChildFile (".config/ZEM"), "a file where the folder belongs");

@@ -85,6 +85,7 @@ TEST_F (RingPresetFixture, SavedPresetLoadsBackAndTheListSelectsIt)
     view.viewState.workspaceFolder = temp.dir;
     writeText (temp / "sub/deep.zrings", "{}");
     writeText (temp / "b.zrings", "{}");
+    writeText (temp / "c.ZRINGS", "{}");
 
     ASSERT_TRUE (chooseRingsPresetEntry (view, 4).wasOk());  // "Triple"
     EXPECT_EQ (view.model.configName(), "triple");
@@ -93,7 +94,7 @@ TEST_F (RingPresetFixture, SavedPresetLoadsBackAndTheListSelectsIt)
     const auto saved = view.model;
 
     ASSERT_TRUE (saveRingsPresetFile (view, temp / "a.zrings").wasOk());
-    EXPECT_EQ (view.presetBox.joinIntoString (","), "a,b");
+    EXPECT_EQ (view.presetBox.joinIntoString (","), "a,b,c"); // any letter case of the extension
     EXPECT_EQ (view.presetBoxSelected, firstRingPresetFileId) << "the new file, not Triple: one ring is turned";
     const auto text = (temp / "a.zrings").loadFileAsString();
     EXPECT_TRUE (text.startsWith ("{\"config\": \"triple\", \"anchor\": -1, \"rings\": [{\"n\": 4, \"k\": 1, \"rotate\": 0, \"mult\": 0}")) << text;

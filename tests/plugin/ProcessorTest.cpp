@@ -5,6 +5,8 @@
 #include "plugin/PluginParameters.h"
 #include "plugin/ZemTovensAudioProcessor.h"
 
+#include "documents/LibrarySettingsFile.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -197,6 +199,34 @@ TEST (Processor, PackFolderComesFromTheEnvironmentOnlyWhenItIsAFolder)
     ::setenv ("TOVENS_PACK_DIR", file.getFullPathName().toRawUTF8(), 1);
     const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
     EXPECT_TRUE (ZemTovensAudioProcessor::findPackFolder().isAChildOf (music));
+}
+
+TEST (Processor, PackFolderIsTheWorkspaceTheUserChoseWhileItExists)
+{
+    const juce::TemporaryFile chosen ("zem-chosen-workspace");
+    const auto settings = zem::tovens::libraryStateFile(); // below the test program's own HOME
+    const auto before = settings.existsAsFile() ? settings.loadFileAsString() : juce::String();
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settings.replaceWithText ("{\"workspace\": \"" + chosen.getFile().getFullPathName() + "\"}"));
+    const juce::String named = juce::SystemStats::getEnvironmentVariable ("TOVENS_PACK_DIR", {});
+    ::unsetenv ("TOVENS_PACK_DIR");
+
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    EXPECT_TRUE (ZemTovensAudioProcessor::findPackFolder().isAChildOf (music)) << "not made yet";
+    ASSERT_TRUE (chosen.getFile().createDirectory());
+    EXPECT_EQ (ZemTovensAudioProcessor::findPackFolder(), chosen.getFile());
+    {
+        zem::test::ScopedPackFolder pack; // a folder named from outside comes first
+        EXPECT_EQ (ZemTovensAudioProcessor::findPackFolder(), pack.folder());
+    }
+
+    if (before.isNotEmpty())
+        settings.replaceWithText (before);
+    else
+        settings.deleteFile();
+    chosen.getFile().deleteRecursively();
+    if (named.isNotEmpty())
+        ::setenv ("TOVENS_PACK_DIR", named.toRawUTF8(), 1);
 }
 
 TEST (Processor, SampleLoadsFailCleanlyAndTheTailNeverShrinks)

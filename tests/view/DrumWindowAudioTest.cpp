@@ -8,6 +8,8 @@
 
 #include "WindowTestSupport.h"
 
+#include <sys/stat.h>
+
 #include "view/AudioLog.h"
 
 #include <fcntl.h>
@@ -173,6 +175,29 @@ protected:
     juce::File file = folder.getChildFile ("zem_tovens_audio.log");
 };
 
+TEST_F (AudioLogTest, LivesInTheUsersStateFolderWhichItCreatesForTheUserAlone)
+{
+    const juce::File home ("/home/someone");
+    struct Case { const char* xdgStateHome; const char* folder; };
+    for (const auto c : { Case { "", "/home/someone/.local/state" }, Case { "/var/state/someone", "/var/state/someone" },
+                          Case { "relative/state", "/home/someone/.local/state" } })
+        EXPECT_EQ (AudioLog::stateFolderFor (c.xdgStateHome, home), juce::File (c.folder)) << c.xdgStateHome;
+
+    // Under this test's own state folder: the log and its folders appear with the first line.
+    const auto state = folder.getChildFile ("state");
+    ::setenv ("XDG_STATE_HOME", state.getFullPathName().toRawUTF8(), 1);
+    const auto log = AudioLog::defaultFile();
+    ::unsetenv ("XDG_STATE_HOME");
+    EXPECT_EQ (log, state.getChildFile ("ZEM Tovens").getChildFile ("zem_tovens_audio.log"));
+    ASSERT_TRUE (AudioLog::append (log, "first"));
+    EXPECT_EQ (readBytes (log), "first");
+    struct stat info {};
+    ASSERT_EQ (::stat (log.getParentDirectory().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+    ASSERT_EQ (::stat (state.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+}
+
 TEST_F (AudioLogTest, AppendsAfterALineFeedWithCrLfLineEnds)
 {
     struct Case
@@ -227,11 +252,15 @@ TEST_F (AudioLogTest, AHugeOldLogIsCutDownOnTheNextAppend)
     EXPECT_TRUE (readBytes (file).endsWith ("\r\nnewest"));
 }
 
-TEST_F (AudioLogTest, AnUnwritableFolderIsIgnored)
+TEST_F (AudioLogTest, AFolderThatCannotBeMadeIsIgnored)
 {
-    const auto missing = folder.getChildFile ("no-such-folder").getChildFile ("log.txt");
+    // A plain file stands where the log's folder would go.
+    const auto blocker = folder.getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    const auto missing = blocker.getChildFile ("ZEM Tovens").getChildFile ("log.txt");
     EXPECT_FALSE (AudioLog::append (missing, "text"));
     EXPECT_FALSE (missing.exists());
+    EXPECT_TRUE (blocker.existsAsFile());
 }
 
 //==============================================================================

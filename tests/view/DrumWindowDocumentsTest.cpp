@@ -94,7 +94,8 @@ TEST_F (DrumWindowDocumentsTest, EachCommandAsksItsChooserInTheWorkspace)
         const auto& r = chooser.requests.front();
         EXPECT_EQ (r.mode, c.mode);
         EXPECT_EQ (r.title, c.title);
-        EXPECT_EQ (r.pattern, c.pattern);
+        // Opening lists the files in any letter case of their extension.
+        EXPECT_EQ (r.pattern, c.mode == Mode::open ? DrumWindow::anyCasePattern (c.pattern) : juce::String (c.pattern));
         EXPECT_EQ (r.start, w->viewState().workspaceFolder);
     }
 

@@ -129,6 +129,7 @@ protected:
         home = juce::File::createTempFile ("zem-window-home");
         ASSERT_TRUE (home.createDirectory());
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::unsetenv ("XDG_STATE_HOME"); // the audio log goes below the fresh HOME too
         ::setenv ("TOVENS_PACK_DIR", home.getChildFile ("pack").getFullPathName().toRawUTF8(), 1);
         // The view's updater runs its daily check while it is built: tests keep it off.
         home.getChildFile (".config/ZEM Labs/Updates.json").create();
