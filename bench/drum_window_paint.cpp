@@ -1,12 +1,14 @@
 // bench-libs: zem::view
 //
 // The whole main view painted into an image at its design size, 1440 x 932,
-// as a repaint of the full window does: every panel, ring, card and control,
-// on each of its seven pages. The view stands on a host of its own without an
-// audio device (stand-alone role, transport stopped) in a scratch home folder
-// with no samples, so it shows what a first start shows. The first paint of a
-// page builds the controls' cached pictures; the figures are the repaints
-// after it.
+// as a repaint of the full window does (the view a child of what the window
+// shows): every panel, ring, card and control, on each of its seven pages,
+// into an ARGB picture and into an RGB one like a window's backing store. The
+// view stands on a host of its own without an audio device (stand-alone role,
+// transport stopped) in a scratch home folder with no samples, so it shows
+// what a first start shows. The first paint of a page builds the cached
+// pictures; PaintWhole is the repaint after it, PaintWhole_AllChanged a repaint
+// in which everything is drawn again.
 
 #include "view/DrumAudioPlayer.h"
 #include "view/DrumUiHost.h"
@@ -100,24 +102,30 @@ struct ViewOnDesk
         view->setFileChooser ([] (const DrumWindow::FileRequest&, std::function<void (const juce::File&)> answer) { answer ({}); });
         view->setMessageFunction ([] (const juce::String&, const juce::String&) {});
         view->setSize (DrumWindow::designWidth, DrumWindow::designHeight);
+        frame.setSize (DrumWindow::designWidth, DrumWindow::designHeight);
+        frame.addAndMakeVisible (*view);
     }
 
+    /** As a window draws it: the view is a child of what the window shows. */
     void paintInto (juce::Image& image)
     {
         juce::Graphics g (image);
-        view->paintEntireComponent (g, true);
+        frame.paintEntireComponent (g, true);
     }
 
     ScratchHome home;
     QuietHost host;
     std::unique_ptr<DrumWindow> view;
+    juce::Component frame;
 };
 
+/** Arguments: the page, and the picture's format (0 ARGB, 1 RGB: a window's own backing store). */
 void BM_DrumWindow_PaintWhole (benchmark::State& state)
 {
     ViewOnDesk desk;
     desk.view->showPage (static_cast<DrumWindow::Page> (state.range (0)));
-    juce::Image image (juce::Image::ARGB, DrumWindow::designWidth, DrumWindow::designHeight, true);
+    juce::Image image (state.range (1) == 0 ? juce::Image::ARGB : juce::Image::RGB, DrumWindow::designWidth,
+                       DrumWindow::designHeight, true);
     desk.paintInto (image); // builds the cached pictures
     for (auto _ : state)
     {
@@ -126,9 +134,27 @@ void BM_DrumWindow_PaintWhole (benchmark::State& state)
     }
     state.SetItemsProcessed (state.iterations());
 }
+
+/** A whole repaint after the view's picture went stale (as after a theme change). */
+void BM_DrumWindow_PaintWhole_AllChanged (benchmark::State& state)
+{
+    ViewOnDesk desk;
+    desk.view->showPage (static_cast<DrumWindow::Page> (state.range (0)));
+    juce::Image image (juce::Image::RGB, DrumWindow::designWidth, DrumWindow::designHeight, true);
+    desk.paintInto (image);
+    for (auto _ : state)
+    {
+        desk.view->repaint();
+        desk.paintInto (image);
+        benchmark::DoNotOptimize (image.getPixelAt (720, 466));
+    }
+    state.SetItemsProcessed (state.iterations());
+}
 } // namespace
 
 // Pages in tab order: library, sampler, stutter, mixer, fx bus, main out, settings.
-BENCHMARK (BM_DrumWindow_PaintWhole)->DenseRange (0, 6)->ArgName ("page")->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_DrumWindow_PaintWhole)->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6 }, { 0, 1 } })->ArgNames ({ "page", "rgb" })
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_DrumWindow_PaintWhole_AllChanged)->DenseRange (0, 6)->ArgName ("page")->Unit (benchmark::kMillisecond);
 
 ZEM_JUCE_BENCHMARK_MAIN();

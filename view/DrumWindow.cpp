@@ -194,6 +194,17 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     updatePlayButton();
     hideStandaloneSections();
     buildUpdater();
+    keepPanelPictures();
+}
+
+void DrumWindow::keepPanelPictures()
+{
+    // The view paints every pixel of itself (its background first), so it
+    // keeps an opaque picture of itself: a repaint of the whole view (an
+    // uncovered window, a closed overlay) redraws only what changed since and
+    // copies the rest from the picture.
+    setOpaque (true);
+    setBufferedToImage (true);
 }
 
 DrumWindow::~DrumWindow()

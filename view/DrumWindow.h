@@ -635,6 +635,9 @@ private:
     void refillThemeBox();
     void themeStudioChanged();
 
+    /** The view draws through a cached picture of itself. */
+    void keepPanelPictures();
+
     // DrumWindowTimer.cpp ------------------------------------------------------
     void timerCallback() override;
     void updatePlayButton();

@@ -108,10 +108,10 @@ void DrumWindow::timerCallback()
         const auto shownStep = static_cast<int> (shown);
 
         // 10. Rings.
+        // Each repaints the ring view only when its picture changes.
         ringView.updateFromModel (*ringModel, shownStep);
         ringStepCard.setCurrentStep (shownStep);
         ringView.decay (frameSeconds);
-        ringView.repaint();
 
         // 11. Cycle bar, in sixteenths.
         cycleBar.setPosition (currentBeat * 4.0, sequencer.cycleSteps(), ringModel->bpm);

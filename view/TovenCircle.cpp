@@ -25,6 +25,21 @@ namespace
     {
         g.drawEllipse (centre.x - diameter * 0.5f, centre.y - diameter * 0.5f, diameter, diameter, lineWidth);
     }
+
+    bool sameLfo (const zem::tovens::RingLfo& a, const zem::tovens::RingLfo& b) noexcept
+    {
+        return a.cycles == b.cycles && a.shape == b.shape && a.length == b.length && a.phase == b.phase;
+    }
+
+    bool sameState (const TovenCircle::State& a, const TovenCircle::State& b)
+    {
+        for (std::size_t r = 0; r < a.rings.size(); ++r)
+            if (a.rings[r].levels != b.rings[r].levels || a.rings[r].audible != b.rings[r].audible
+                || ! sameLfo (a.lfos[r], b.lfos[r]))
+                return false;
+        return a.currentStep == b.currentStep && a.centreAudible == b.centreAudible && a.style == b.style
+               && a.beatPosition == b.beatPosition && a.caption == b.caption;
+    }
 } // namespace
 
 TovenCircle::TovenCircle()
@@ -37,14 +52,18 @@ TovenCircle::~TovenCircle() = default;
 void TovenCircle::setState (const State& s)
 {
     ZEM_PROFILE_ZONE ("TovenCircle::setState");
-    state = s;
-    for (auto& ring : state.rings)
+    auto next = s;
+    for (auto& ring : next.rings)
     {
         if (ring.levels.empty())
             ring.levels.assign (1, 0.0f);
         else if (ring.levels.size() > static_cast<size_t> (maxCells))
             ring.levels.resize (static_cast<size_t> (maxCells));
     }
+    // The view hands the state over on every tick; most ticks change nothing.
+    if (sameState (next, state))
+        return;
+    state = std::move (next);
     repaint();
 }
 
@@ -64,11 +83,17 @@ void TovenCircle::decay (double dtSeconds)
         return;
     const auto cellFactor = static_cast<float> (std::exp (-dtSeconds / cellFlashSeconds));
     const auto centreFactor = static_cast<float> (std::exp (-dtSeconds / centreFlashSeconds));
+    bool visible = centreFlash > invisibleFlash;
     for (auto& ring : cellFlash)
         for (auto& f : ring)
+        {
+            visible = visible || f > invisibleFlash;
             f *= cellFactor;
+        }
     centreFlash *= centreFactor;
-    repaint();
+    // Once every flash has faded from sight the picture stays as it is.
+    if (visible)
+        repaint();
 }
 
 float TovenCircle::getCellFlash (int ring, int step) const noexcept

@@ -47,14 +47,18 @@ public:
     TovenCircle();
     ~TovenCircle() override;
 
-    /** Copies the state; empty level lists become one rest cell, longer than 32 are cut. Repaints. */
+    /** Copies the state; empty level lists become one rest cell, longer than 32 are cut.
+        Repaints when the picture changes. */
     void setState (const State& s);
     [[nodiscard]] const State& getState() const noexcept { return state; }
 
     /** Ring below 0 flashes the centre; ring 0..3 with step 0..31 that cell; others nothing. Always repaints. */
     void flashStep (int ring, int step);
-    /** Lets every flash fall by its time constant; nothing (and no repaint) for dtSeconds <= 0. */
+    /** Lets every flash fall by its time constant; nothing (and no repaint) for dtSeconds <= 0.
+        Repaints only while some flash can still be seen. */
     void decay (double dtSeconds);
+    /** A flash at or below this level no longer shows (its halo's alpha rounds to 0). */
+    static constexpr float invisibleFlash = 0.003f;
 
     [[nodiscard]] float getCellFlash (int ring, int step) const noexcept;
     [[nodiscard]] float getCentreFlash() const noexcept { return centreFlash; }

@@ -167,6 +167,41 @@ TEST_F (RingFixture, FlashesDecayByTheirTimeConstantsAndNotForNonPositiveTime)
     EXPECT_EQ (centreTicks, 24); // 0.4 s
 }
 
+TEST_F (RingFixture, AtRestTheRingViewDoesNotRepaint)
+{
+    // The view hands over the state and lets the flashes decay on every tick:
+    // only a changed picture repaints, and a flash stops repainting once it
+    // can no longer be seen.
+    auto& probe = installRepaintProbe (circle);
+    const auto s = stateWith (1, { 1.0f, 0.0f, 0.5f }, 2);
+    circle.setState (s);
+    EXPECT_EQ (probe.count(), 1);
+    circle.setState (s);
+    circle.decay (1.0 / 60.0);
+    EXPECT_EQ (probe.count(), 1);
+    circle.setState (stateWith (1, { 1.0f, 0.0f, 0.5f }, 3));
+    EXPECT_EQ (probe.count(), 2);
+
+    circle.flashStep (1, 0);
+    EXPECT_EQ (probe.count(), 3);
+    int ticks = 0;
+    for (; ticks < 600 && probe.count() < 3 + 600; ++ticks)
+    {
+        const int before = probe.count();
+        circle.decay (1.0 / 60.0);
+        if (probe.count() == before)
+            break;
+    }
+    // Gone from sight (below 0.3 %) after about 0.64 s of 60 Hz ticks, and quiet from then on.
+    EXPECT_GT (ticks, 30);
+    EXPECT_LT (ticks, 45);
+    EXPECT_LE (circle.getCellFlash (1, 0), TovenCircle::invisibleFlash);
+    const int quiet = probe.count();
+    for (int i = 0; i < 100; ++i)
+        circle.decay (1.0 / 60.0);
+    EXPECT_EQ (probe.count(), quiet);
+}
+
 TEST_F (RingFixture, AFlashedHitDrawsAHaloThatFadesWithTheFlash)
 {
     circle.setState (stateWith (3, std::vector<float> (24, 1.0f), 12));
