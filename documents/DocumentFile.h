@@ -19,6 +19,34 @@ struct FileResult
     std::string error;
 };
 
+/** A temporary file beside a target, for a write that then replaces the
+    target whole. It is named after the target, then ".tmp-", this process's
+    id, "-" and a counter, and while the object lives this process counts it
+    as in flight. Destroyed without `replaceTarget`, it removes the file. */
+class TemporaryBeside
+{
+public:
+    explicit TemporaryBeside (const std::filesystem::path& target);
+    ~TemporaryBeside();
+    TemporaryBeside (const TemporaryBeside&) = delete;
+    TemporaryBeside& operator= (const TemporaryBeside&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const noexcept { return temporary; }
+    /** Renames the written temporary file over the target (which keeps its
+        permissions), then `removeStaleTemporaries`. */
+    FileResult replaceTarget();
+
+private:
+    std::filesystem::path target, temporary;
+    bool replaced = false;
+};
+
+/** Removes the temporary files of this naming that earlier writes left beside
+    the target (a program killed while saving): those of processes that no
+    longer run, and those of this process's id that no write of it has open
+    (an earlier program may have had the same id). */
+void removeStaleTemporaries (const std::filesystem::path& target);
+
 /** Replaces the target with exactly these bytes, or leaves it untouched and says why. */
 FileResult writeFileReplacing (const std::filesystem::path& target, std::string_view bytes);
 

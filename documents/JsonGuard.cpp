@@ -1,50 +1,13 @@
 #include "documents/JsonGuard.h"
 
+#include "documents/Utf8Text.h"
+
 #include <vector>
 
 namespace zem::tovens
 {
 namespace
 {
-/** Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-    JUCE's decoder turns an overlong form or a stray continuation byte into an
-    ASCII character (C0 A2 and A2 alone both read as a double quote), so only
-    strictly valid text looks the same to a byte scan and to JUCE. */
-bool isStrictUtf8 (std::string_view text) noexcept
-{
-    const auto n = text.size();
-    for (std::size_t i = 0; i < n;)
-    {
-        const auto b = static_cast<unsigned char> (text[i]);
-        if (b < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        std::size_t extra = 0;
-        unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF)      extra = 1;
-        else if (b == 0xE0)              { extra = 2; lo = 0xA0; }
-        else if (b == 0xED)              { extra = 2; hi = 0x9F; }
-        else if (b >= 0xE1 && b <= 0xEF) extra = 2;
-        else if (b == 0xF0)              { extra = 3; lo = 0x90; }
-        else if (b >= 0xF1 && b <= 0xF3) extra = 3;
-        else if (b == 0xF4)              { extra = 3; hi = 0x8F; }
-        else
-            return false;
-        if (n - i <= extra)
-            return false;
-        const auto second = static_cast<unsigned char> (text[i + 1]);
-        if (second < lo || second > hi)
-            return false;
-        for (std::size_t k = 2; k <= extra; ++k)
-            if ((static_cast<unsigned char> (text[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 /** The white space JUCE's parser skips between tokens, as far as ASCII goes.
     It may skip more (other Unicode spaces, by the locale): such text is
     refused here, which keeps what passes a subset of what JUCE reads. */
@@ -338,7 +301,9 @@ std::string juceJsonProblem (std::string_view utf8, const JsonTextLimits& limits
     if (const auto zero = utf8.find ('\0'); zero != std::string_view::npos)
         utf8 = utf8.substr (0, zero);
 
-    if (! isStrictUtf8 (utf8))
+    // JUCE's decoder turns broken UTF-8 into ASCII characters (a quote, say):
+    // only strictly valid text looks the same to the walk below and to JUCE.
+    if (! isUtf8Text (utf8))
         return "not UTF-8 text";
 
     return Checker (utf8, limits).run();

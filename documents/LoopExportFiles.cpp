@@ -1,5 +1,7 @@
 #include "documents/LoopExportFiles.h"
 
+#include "documents/DocumentFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
@@ -46,9 +48,11 @@ juce::Result writeThroughTemporaryFile (const juce::File& target,
                                                                          : juce::String (otherwise));
     };
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    // Named with this process's id beside the target, so that a write killed
+    // half-way is recognised and removed by the next one that succeeds.
+    TemporaryBeside temporary (target.getFullPathName().toStdString());
     {
-        juce::FileOutputStream stream (temporary.getFile(), streamBufferBytes);
+        juce::FileOutputStream stream (juce::File (juce::String::fromUTF8 (temporary.path().c_str())), streamBufferBytes);
         if (! stream.openedOk())
             return systemError (stream.getStatus(), "the file could not be opened");
         if (const auto written = write (stream); written.failed())
@@ -57,10 +61,9 @@ juce::Result writeThroughTemporaryFile (const juce::File& target,
         if (stream.getStatus().failed())
             return systemError (stream.getStatus(), "the file could not be written");
     }
-    // The temporary file is deleted by its destructor whatever happens here.
-    errno = 0;
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail (errno != 0 ? juce::String (std::strerror (errno)) : juce::String ("the file could not be replaced"));
+    // The temporary file is removed by its destructor unless it replaced the target.
+    if (const auto replaced = temporary.replaceTarget(); ! replaced.ok)
+        return juce::Result::fail (juce::String::fromUTF8 (replaced.error.c_str()));
     return juce::Result::ok();
 }
 

@@ -1,5 +1,7 @@
 #include "documents/RegularFiles.h"
 
+#include "documents/Utf8Text.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cerrno>
@@ -104,41 +106,6 @@ private:
     juce::int64 length;
     juce::int64 position = 0;
 };
-
-/** The name as text; false when its bytes are not UTF-8 (display then holds U+FFFD for them). */
-bool nameAsText (const char* name, juce::String& display)
-{
-    const auto bytes = std::strlen (name);
-    std::string shown;
-    bool valid = true;
-    for (std::size_t i = 0; i < bytes;)
-    {
-        const auto b = static_cast<unsigned char> (name[i]);
-        std::size_t length = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3 : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
-        bool ok = length > 0 && i + length <= bytes;
-        if (ok && length > 1)
-        {
-            const auto second = static_cast<unsigned char> (name[i + 1]);
-            ok = ! ((b == 0xE0 && second < 0xA0) || (b == 0xED && second > 0x9F)
-                    || (b == 0xF0 && second < 0x90) || (b == 0xF4 && second > 0x8F));
-            for (std::size_t k = 1; ok && k < length; ++k)
-                ok = (static_cast<unsigned char> (name[i + k]) & 0xC0) == 0x80;
-        }
-        if (ok)
-        {
-            shown.append (name + i, length);
-            i += length;
-        }
-        else
-        {
-            shown += "\xEF\xBF\xBD";
-            valid = false;
-            ++i;
-        }
-    }
-    display = juce::String::fromUTF8 (shown.data(), static_cast<int> (shown.size()));
-    return valid;
-}
 
 constexpr int maxWalkDepth = 64;
 #endif
@@ -300,8 +267,8 @@ FolderWalk walkRegularFiles (const juce::File& folder, bool recursive,
         if (::stat (path.c_str(), &info) != 0)
             continue; // a dangling link, or gone since the listing
 
-        juce::String text;
-        const bool named = nameAsText (name.c_str(), text);
+        const bool named = isUtf8Text (name);
+        const auto text = named ? juce::String::fromUTF8 (name.data(), static_cast<int> (name.size())) : shownAsText (name);
         if (S_ISDIR (info.st_mode))
         {
             if (recursive && named)

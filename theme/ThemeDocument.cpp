@@ -305,19 +305,10 @@ bool writeThemesFile (const ThemeDocument& document, const juce::File& file)
     const auto text = themesDocumentText (document);
     file.getParentDirectory().createDirectory();
 
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk())
-            return false;
-        const auto utf8 = text.toRawUTF8();
-        if (! out.write (utf8, text.getNumBytesAsUTF8()))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temp.overwriteTargetFileWithTemporary();
+    // The shared safe write (temporary file, then rename); it also removes the
+    // temporary files of an earlier save that was killed half-way.
+    return zem::tovens::writeFileReplacing (file.getFullPathName().toStdString(),
+                                            { text.toRawUTF8(), text.getNumBytesAsUTF8() }).ok;
 }
 
 bool exportThemeFile (const TokenTheme& theme, const juce::File& file)

@@ -3,6 +3,8 @@
 // built and ticking.
 #include "view/DrumWindowParts.h"
 
+#include "documents/LoopExportFiles.h"
+
 #include <iostream>
 #include <memory>
 
@@ -13,8 +15,6 @@ namespace
 {
 /** Fallback kit name for the "kit-load" picture when the workspace has no kit. */
 constexpr const char* snapshotKitName = "Snapshot Kit.zkit";
-/** Write buffer of each picture file, in bytes. */
-constexpr size_t snapshotBufferBytes = 16384;
 
 } // namespace
 
@@ -22,14 +22,13 @@ bool DrumWindow::writeSnapshot (const juce::File& folder, const juce::String& na
 {
     syncPageTabs();
     const auto image = createComponentSnapshot (getLocalBounds(), true, 1.0f);
-    juce::FileOutputStream stream (folder.getChildFile (name + ".png"), snapshotBufferBytes);
-    if (! stream.openedOk())
-        return false;
-    // A second run replaces the picture rather than writing over its start.
-    stream.setPosition (0);
-    stream.truncate();
-    juce::PNGImageFormat png;
-    return png.writeImageToStream (image, stream) && (stream.flush(), stream.getStatus().wasOk());
+    // Through a temporary file renamed over the picture, like every other
+    // writer: a full disk or a failed write leaves the earlier picture whole.
+    return loop_export::writeThroughTemporaryFile (folder.getChildFile (name + ".png"), [&image] (juce::OutputStream& stream)
+    {
+        juce::PNGImageFormat png;
+        return png.writeImageToStream (image, stream) ? juce::Result::ok() : juce::Result::fail ("the picture could not be written");
+    }).wasOk();
 }
 
 juce::Result DrumWindow::saveSnapshots (const juce::File& folder)

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace zem::tovens;
@@ -153,4 +154,51 @@ TEST (RhythmFile, AddsTheExtensionWhenMissing)
     EXPECT_EQ (withRhythmExtension ("a/beat.zrythm"), fs::path ("a/beat.zrythm"));
     EXPECT_EQ (withRhythmExtension ("beat.txt"), fs::path ("beat.txt.zrythm"));
     EXPECT_EQ (withCrLfLineEnds ("a\nb\r\nc\n"), "a\r\nb\r\nc\r\n");
+}
+
+TEST_F (DocumentFileTest, TemporaryFilesOfSavesKilledHalfWayGoWithTheNextSave)
+{
+    const auto file = dir / "kit.zkit";
+    put (file, "old");
+
+    // A save killed (kill -9) while it wrote its temporary file.
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        TemporaryBeside temp (file);
+        std::FILE* f = std::fopen (temp.path().c_str(), "wb");
+        std::fputs ("half a kit", f);
+        std::fflush (f);
+        ::raise (SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFSIGNALED (status));
+    fs::path killed;
+    for (const auto& entry : fs::directory_iterator (dir))
+        if (entry.path().filename().string().rfind ("kit.zkit.tmp-" + std::to_string (child) + "-", 0) == 0)
+            killed = entry.path();
+    ASSERT_FALSE (killed.empty()) << "the killed save left its temporary file";
+
+    // Left by an earlier program that had this process's id, a save still
+    // running in another program (pid 1 always runs), another file's, and
+    // names that merely look alike.
+    const auto ownId = dir / ("kit.zkit.tmp-" + std::to_string (::getpid()) + "-99999");
+    const auto running = dir / "kit.zkit.tmp-1-0";
+    const auto otherFile = dir / ("song.zdrums.tmp-" + std::to_string (child) + "-0");
+    const auto alike = dir / "kit.zkit.tmp-old-copy";
+    for (const auto& p : { ownId, running, otherFile, alike })
+        put (p, "x");
+
+    // A failed save removes nothing; a successful one its own stale leftovers.
+    fs::create_directories (dir / "folder.zkit");
+    EXPECT_FALSE (writeFileReplacing (dir / "folder.zkit", "new").ok);
+    EXPECT_TRUE (fs::exists (killed));
+    ASSERT_TRUE (writeFileReplacing (file, "new").ok);
+    EXPECT_EQ (contents (file), "new");
+    EXPECT_FALSE (fs::exists (killed));
+    EXPECT_FALSE (fs::exists (ownId));
+    for (const auto& p : { running, otherFile, alike })
+        EXPECT_TRUE (fs::exists (p)) << p;
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -196,6 +199,22 @@ TEST_F (LoopExportJobTest, WritesBothFilesOrOnlyTheWav)
     model = testing::silentModel();
     live = std::unique_ptr<DrumEngine> (new DrumEngine());
     EXPECT_TRUE (exportTo (scratch.file ("silence.wav")).ok);
+}
+
+TEST_F (LoopExportJobTest, AnExportRemovesWhatAnExportKilledHalfWayLeftBesideItsFiles)
+{
+    // A process that has ended (its id is free now) left its temporary files.
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+        ::_exit (0);
+    ASSERT_EQ (::waitpid (child, nullptr, 0), child);
+    const auto id = juce::String (child);
+    for (const auto* name : { "take.wav.tmp-", "take.mid.tmp-" })
+        ASSERT_TRUE (scratch.file (name + id + "-7").replaceWithText ("half an export"));
+
+    EXPECT_TRUE (exportTo (scratch.file ("take.wav")).ok);
+    EXPECT_EQ (scratch.names(), juce::StringArray ("take.mid", "take.wav"));
 }
 
 TEST_F (LoopExportJobTest, AFailedMidiFileFailsTheExportAndIsNamed)

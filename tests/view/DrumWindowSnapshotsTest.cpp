@@ -4,8 +4,11 @@
 #include "DocumentsTestAccess.h"
 #include "WindowTestSupport.h"
 
+#include <csignal>
 #include <cstdint>
 #include <set>
+#include <sys/resource.h>
+#include <vector>
 
 using namespace zem::tovens;
 using namespace zem::tovens::test;
@@ -118,4 +121,41 @@ TEST_F (DrumWindowSnapshotsTest, TheKitPictureShowsTheWorkspacesFirstKit)
     ASSERT_TRUE (w->saveSnapshots (home.getChildFile ("pictures")).wasOk());
     EXPECT_EQ (Access::kitLoadCard (*w).getKitName(), "A Day");
     EXPECT_EQ (Access::kitBox (*w).getSelectedId(), 0);
+}
+
+TEST_F (DrumWindowSnapshotsTest, AFullDiskLeavesTheEarlierPicturesWhole)
+{
+    FakeHost h (true);
+    auto w = makeWindow (h);
+    const auto folder = home.getChildFile ("pictures");
+    ASSERT_TRUE (w->saveSnapshots (folder).wasOk());
+    std::vector<juce::MemoryBlock> before;
+    for (const auto* name : pictureNames)
+    {
+        before.emplace_back();
+        ASSERT_TRUE (folder.getChildFile (juce::String (name) + ".png").loadFileAsData (before.back()));
+    }
+
+    // A file-size limit fails every write past 4 KB, as a full disk would
+    // (and also for a privileged user, whom a full disk may still let write).
+    rlimit old {};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
+    w->showPage (DrumWindow::Page::mixer);   // other pictures than the ones on disk
+    const auto result = w->saveSnapshots (folder);
+    ::setrlimit (RLIMIT_FSIZE, &old);
+    std::signal (SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE (result.failed());
+    for (size_t i = 0; i < std::size (pictureNames); ++i)
+    {
+        juce::MemoryBlock now;
+        ASSERT_TRUE (folder.getChildFile (juce::String (pictureNames[i]) + ".png").loadFileAsData (now));
+        EXPECT_TRUE (now == before[i]) << pictureNames[i] << " was changed";
+    }
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles), 9) << "no temporary file left";
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 9);
 }

@@ -50,16 +50,8 @@ bool writeSettingsFile (const juce::File& file, const juce::var& object)
     const auto text = juce::JSON::toString (object, false, 15).replace ("\r\n", "\n").replace ("\n", "\r\n");
     if (! file.getParentDirectory().createDirectory())
         return false;
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk() || ! out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temp.overwriteTargetFileWithTemporary();
+    return zem::tovens::writeFileReplacing (file.getFullPathName().toStdString(),
+                                            { text.toRawUTF8(), text.getNumBytesAsUTF8() }).ok;
 }
 
 } // namespace
