@@ -41,7 +41,13 @@ class DrumEngine;
     next block, and `liveModel` takes them under its mutex at the next
     publish (at once when the change came on a thread that may wait). So the
     audio thread never waits and `liveModel` is never written by two threads
-    at once. */
+    at once. A change the model clamps goes back to the host as the value
+    that plays (echoClampedParameters).
+
+    The pads are kept as the files they name, so that their stored paths stay
+    right when the workspace changes; a pad emptied by the user stays empty
+    through editors and saved states. The audio thread's side (the host-synced
+    sequencer, its MIDI and bypass) is in HostSyncedSequencer.cpp. */
 class ZemTovensAudioProcessor final : public juce::AudioProcessor,
                                       public juce::AudioProcessorValueTreeState::Listener
 {

@@ -38,7 +38,6 @@ namespace zem::tovens
 {
 namespace
 {
-
     /** Random Fill walks the library folder for at most this many sounds. */
     constexpr int maxLibrarySounds = 50000;
     /** The library's preview reads at most this much of a sound. */

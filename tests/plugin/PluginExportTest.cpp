@@ -20,16 +20,6 @@ DrumWindow& viewOf (juce::AudioProcessorEditor& editor)
 {
     return dynamic_cast<DrumWindow&> (dynamic_cast<zem::tovens::DrumPluginEditor&> (editor).getView());
 }
-
-/** Dialogs that note what they would show. */
-struct Noted final : DrumWindow::Dialogs
-{
-    explicit Noted (std::vector<juce::String>& n) : notes (n) {}
-    void showOffer (const juce::String&, const juce::String&, std::function<void (int)>) override {}
-    std::optional<juce::File> chooseFolder (const juce::String&, const juce::File&) override { return std::nullopt; }
-    void showInformation (const juce::String& title, const juce::String& text) override { notes.push_back (title + ": " + text); }
-    std::vector<juce::String>& notes;
-};
 } // namespace
 
 TEST (PluginExport, AnExportStartedInTheEditorIsWrittenAfterTheEditorClosed)
@@ -75,7 +65,7 @@ TEST (PluginExport, AnExportStartedInTheEditorIsWrittenAfterTheEditorClosed)
     // The next editor tells how it ended.
     std::vector<juce::String> notes;
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
-    viewOf (*editor).setDialogs (std::make_unique<Noted> (notes));
+    viewOf (*editor).setDialogs (std::make_unique<zem::tovens::test::NotingDialogs> (notes));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     ASSERT_EQ (notes.size(), 1u);
     EXPECT_EQ (notes.front(), "Export Audio Loop: Exported " + target.getFullPathName());

@@ -9,6 +9,7 @@
 #include "documents/DocumentView.h"
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace zem::tovens
@@ -109,6 +110,20 @@ struct ShownMessages
     {
         return [this] (const juce::String& title, const juce::String& text) { messages.emplace_back (title, text); };
     }
+};
+
+/** Dialogs that note each information box ("title: text") and answer the
+    folder choosers with `folder` (none: cancelled). */
+struct NotingDialogs final : DrumWindow::Dialogs
+{
+    explicit NotingDialogs (std::vector<juce::String>& n, std::optional<juce::File> f = std::nullopt)
+        : notes (n), folder (std::move (f)) {}
+    void showOffer (const juce::String&, const juce::String&, std::function<void (int)>) override {}
+    std::optional<juce::File> chooseFolder (const juce::String&, const juce::File&) override { return folder; }
+    void showInformation (const juce::String& title, const juce::String& text) override { notes.push_back (title + ": " + text); }
+
+    std::vector<juce::String>& notes;
+    std::optional<juce::File> folder;
 };
 
 } // namespace test

@@ -205,21 +205,6 @@ TEST_F (DrumWindowDocumentsTest, AProjectRoundTripsThroughTheWindow)
     ASSERT_TRUE (Access::history (*w).canUndo());
 }
 
-namespace
-{
-/** The folder chooser answers with one folder. */
-class ChosenFolder final : public DrumWindow::Dialogs
-{
-public:
-    explicit ChosenFolder (juce::File f) : folder (std::move (f)) {}
-    void showOffer (const juce::String&, const juce::String&, std::function<void (int)>) override {}
-    std::optional<juce::File> chooseFolder (const juce::String&, const juce::File&) override { return folder; }
-    void showInformation (const juce::String&, const juce::String&) override {}
-private:
-    juce::File folder;
-};
-} // namespace
-
 TEST_F (DrumWindowDocumentsTest, AProjectPlaysTheFilesOfTheWorkspaceItWasMadeWith)
 {
     // The chosen workspace has sounds named like the default pack's, but others.
@@ -230,7 +215,8 @@ TEST_F (DrumWindowDocumentsTest, AProjectPlaysTheFilesOfTheWorkspaceItWasMadeWit
     {
         FakeHost h (true);
         auto w = open (h);
-        w->setDialogs (std::make_unique<ChosenFolder> (chosen));
+        std::vector<juce::String> notes;
+        w->setDialogs (std::make_unique<NotingDialogs> (notes, chosen));
         Access::chooseWorkspace (*w);
         ASSERT_EQ (h.engine.padSample (0).size(), 1111u);
         chooser.answers.push_back (project);
@@ -660,16 +646,8 @@ TEST_F (DrumWindowDocumentsTest, ClosingTheViewLeavesTheExportToItsHostAndTheNex
 
     // The next view says how it ended, once.
     std::vector<juce::String> told;
-    struct Telling final : DrumWindow::Dialogs
-    {
-        explicit Telling (std::vector<juce::String>& t) : lines (t) {}
-        void showOffer (const juce::String&, const juce::String&, std::function<void (int)>) override {}
-        std::optional<juce::File> chooseFolder (const juce::String&, const juce::File&) override { return std::nullopt; }
-        void showInformation (const juce::String& title, const juce::String& text) override { lines.push_back (title + ": " + text); }
-        std::vector<juce::String>& lines;
-    };
     auto next = open (h);
-    next->setDialogs (std::make_unique<Telling> (told));
+    next->setDialogs (std::make_unique<NotingDialogs> (told));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     ASSERT_EQ (told.size(), 1u);
     EXPECT_EQ (told.front(), "Export Audio Loop: Exported " + target.getFullPathName());
