@@ -3,6 +3,7 @@
 #include "dsp/FastMath.h"
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -101,6 +102,22 @@ namespace fastmath
             const __m128d result = _mm_or_pd (_mm_andnot_pd (signMask, _mm_add_pd (base, _mm_mul_pd (u, p))), sign);
             return select (_mm_cmpunord_pd (x, x), x, result);
         }
+
+        // Two floats in the low half of a register. A float buffer is only
+        // four-byte aligned, so these go through memcpy (one unaligned move)
+        // instead of treating the pair as a double in place.
+        inline __m128 loadTwo (const float* p) noexcept
+        {
+            double d;
+            std::memcpy (&d, p, sizeof d);
+            return _mm_castpd_ps (_mm_set_sd (d));
+        }
+
+        inline void storeTwo (float* p, __m128 pair) noexcept
+        {
+            const double d = _mm_cvtsd_f64 (_mm_castps_pd (pair));
+            std::memcpy (p, &d, sizeof d);
+        }
     } // namespace simd
 
     inline void tanhBlock (float* v, int count, float scale) noexcept
@@ -108,10 +125,10 @@ namespace fastmath
         int i = 0;
         for (; i + 2 <= count; i += 2)
         {
-            const __m128 pair = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (v + i)));
+            const __m128 pair = simd::loadTwo (v + i);
             const __m128 scaled = _mm_mul_ps (pair, _mm_set1_ps (scale));
             const __m128d y = simd::tanh (_mm_cvtps_pd (scaled));
-            _mm_store_sd (reinterpret_cast<double*> (v + i), _mm_castps_pd (_mm_cvtpd_ps (y)));
+            simd::storeTwo (v + i, _mm_cvtpd_ps (y));
         }
         for (; i < count; ++i)
             v[i] = tanh (v[i] * scale);
@@ -122,9 +139,9 @@ namespace fastmath
         int i = 0;
         for (; i + 2 <= count; i += 2)
         {
-            const __m128 pair = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (v + i)));
+            const __m128 pair = simd::loadTwo (v + i);
             const __m128d y = simd::atan (_mm_cvtps_pd (pair));
-            _mm_store_sd (reinterpret_cast<double*> (v + i), _mm_castps_pd (_mm_cvtpd_ps (y)));
+            simd::storeTwo (v + i, _mm_cvtpd_ps (y));
         }
         for (; i < count; ++i)
             v[i] = atan (v[i]);
