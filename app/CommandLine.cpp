@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "documents/Utf8Text.h"
+
 #include <vector>
 
 namespace zem::tovens
@@ -24,7 +26,8 @@ juce::String withoutQuotes (const juce::String& token)
     A missing value is a warning (the option is ignored); a value that is
     another option or empty is an error. */
 std::optional<juce::String> valueOf (const juce::StringArray& tokens, const juce::String& option,
-                                     const juce::String& valueName, CommandLineOptions& out)
+                                     const juce::String& valueName, const std::vector<bool>& notText,
+                                     CommandLineOptions& out)
 {
     const int index = tokens.indexOf (option);
     if (index < 0)
@@ -35,7 +38,9 @@ std::optional<juce::String> valueOf (const juce::StringArray& tokens, const juce
         return std::nullopt;
     }
     const auto value = withoutQuotes (tokens[index + 1]);
-    if (value.isEmpty())
+    if ((size_t) index + 1 < notText.size() && notText[(size_t) index + 1])
+        out.errors.add (option + " needs " + valueName + " whose name is UTF-8 text, but \"" + value + "\" is not.");
+    else if (value.isEmpty())
         out.errors.add (option + " needs " + valueName + " after it, but got an empty text.");
     else if (value.startsWith ("--"))
         out.errors.add (option + " needs " + valueName + " after it, but got the option \"" + value + "\".");
@@ -82,11 +87,25 @@ juce::StringArray splitCommandLine (const juce::String& commandLine)
     return tokens;
 }
 
-CommandLineOptions parseCommandLine (const juce::StringArray& tokens, const juce::File& workingDirectory)
+ProgramArguments programArguments (int argc, const char* const* argv)
+{
+    ProgramArguments arguments;
+    for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i)
+    {
+        const std::string_view bytes (argv[i]);
+        const bool text = isUtf8Text (bytes);
+        arguments.tokens.add (text ? juce::String::fromUTF8 (bytes.data(), (int) bytes.size()) : shownAsText (bytes));
+        arguments.notText.push_back (! text);
+    }
+    return arguments;
+}
+
+CommandLineOptions parseCommandLine (const juce::StringArray& tokens, const juce::File& workingDirectory,
+                                     const std::vector<bool>& notText)
 {
     CommandLineOptions out;
 
-    if (const auto folder = valueOf (tokens, snapshotsOption, "a folder", out))
+    if (const auto folder = valueOf (tokens, snapshotsOption, "a folder", notText, out))
     {
         const auto file = resolve (*folder, workingDirectory);
         if (file.existsAsFile())
@@ -95,7 +114,7 @@ CommandLineOptions parseCommandLine (const juce::StringArray& tokens, const juce
             out.snapshotsFolder = file;
     }
 
-    if (const auto path = valueOf (tokens, exportOption, "a WAV file", out))
+    if (const auto path = valueOf (tokens, exportOption, "a WAV file", notText, out))
     {
         const auto file = resolve (*path, workingDirectory);
         if (file.isDirectory())

@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <vector>
 
 namespace zem::tovens
 {
@@ -38,9 +39,23 @@ inline constexpr int noDisplayExitCode = 3;
     outside double quotes; the quotes themselves are dropped. */
 [[nodiscard]] juce::StringArray splitCommandLine (const juce::String& commandLine);
 
+/** The program's arguments (argv without the program itself) as tokens. An
+    argument whose bytes are not UTF-8 text cannot name its file: JUCE would
+    read another name into it. Its token shows U+FFFD for those bytes and its
+    place is marked in `notText`. */
+struct ProgramArguments
+{
+    juce::StringArray tokens;
+    std::vector<bool> notText;
+};
+[[nodiscard]] ProgramArguments programArguments (int argc, const char* const* argv);
+
 /** Reads both options from the tokens (a token wrapped in double quotes
-    loses them). Relative paths count from `workingDirectory`. */
+    loses them). Relative paths count from `workingDirectory`. A value whose
+    token `notText` marks is an error: the file or folder it names cannot be
+    written under its own name. */
 [[nodiscard]] CommandLineOptions parseCommandLine (const juce::StringArray& tokens,
-                                                   const juce::File& workingDirectory);
+                                                   const juce::File& workingDirectory,
+                                                   const std::vector<bool>& notText = {});
 
 } // namespace zem::tovens

@@ -8,6 +8,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+namespace juce
+{
+// The process's own arguments as the system gave them, kept by JUCE's start-up code.
+extern const char* const* juce_argv;
+extern int juce_argc;
+} // namespace juce
+
 using zem::tovens::CommandLineOptions;
 using zem::tovens::DrumMainWindow;
 
@@ -16,14 +23,15 @@ DrumPadsApplication::~DrumPadsApplication()
     window.reset();
 }
 
-juce::StringArray DrumPadsApplication::commandLineTokens (const juce::String& commandLine)
+zem::tovens::ProgramArguments DrumPadsApplication::commandLineArguments (const juce::String& commandLine)
 {
     // On Linux the framework rebuilds the text from argv, quoting only tokens
-    // with blanks; argv itself is exact.
-    auto tokens = getCommandLineParameterArray();
-    if (tokens.isEmpty())
-        tokens = zem::tovens::splitCommandLine (commandLine);
-    return tokens;
+    // with blanks, and its own list of them has read every argument as UTF-8;
+    // argv itself is exact.
+    auto arguments = zem::tovens::programArguments (juce::juce_argc, juce::juce_argv);
+    if (arguments.tokens.isEmpty())
+        arguments.tokens = zem::tovens::splitCommandLine (commandLine);
+    return arguments;
 }
 
 namespace
@@ -47,8 +55,9 @@ void waitForTheUpdatedProgram()
 
 bool DrumPadsApplication::moreThanOneInstanceAllowed()
 {
-    const auto options = zem::tovens::parseCommandLine (getCommandLineParameterArray(),
-                                                        juce::File::getCurrentWorkingDirectory());
+    const auto arguments = commandLineArguments ({});
+    const auto options = zem::tovens::parseCommandLine (arguments.tokens, juce::File::getCurrentWorkingDirectory(),
+                                                        arguments.notText);
     const bool batch = options.hasBatchJob() || ! options.errors.isEmpty();
     if (! batch)
         waitForTheUpdatedProgram();
@@ -57,8 +66,9 @@ bool DrumPadsApplication::moreThanOneInstanceAllowed()
 
 void DrumPadsApplication::initialise (const juce::String& commandLine)
 {
-    const auto options = zem::tovens::parseCommandLine (commandLineTokens (commandLine),
-                                                        juce::File::getCurrentWorkingDirectory());
+    const auto arguments = commandLineArguments (commandLine);
+    const auto options = zem::tovens::parseCommandLine (arguments.tokens, juce::File::getCurrentWorkingDirectory(),
+                                                        arguments.notText);
     for (const auto& warning : options.warnings)
         std::cerr << "ZEM Tovens: " << warning << std::endl;
     if (! options.errors.isEmpty())

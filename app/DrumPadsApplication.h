@@ -41,9 +41,10 @@ public:
     static constexpr int batchDelayMs = 800;
 
 private:
-    /** The command-line tokens: the process's own arguments when it has
-        any, else `commandLine` split as text. */
-    [[nodiscard]] static juce::StringArray commandLineTokens (const juce::String& commandLine);
+    /** The command-line tokens: the process's own arguments (as bytes, so a
+        name that is not UTF-8 text is known as such) when it has any, else
+        `commandLine` split as text. */
+    [[nodiscard]] static zem::tovens::ProgramArguments commandLineArguments (const juce::String& commandLine);
     void scheduleSnapshots (const juce::File& folder);
     void scheduleExport (const juce::File& file);
     /** Quits once; a batch job due after a quit was asked for does not start. */

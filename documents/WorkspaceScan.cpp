@@ -22,11 +22,13 @@ namespace
         return a.getFileName().toStdString() < b.getFileName().toStdString();
     }
 
-    std::vector<juce::File> walk (const juce::File& folder)
+    std::vector<juce::File> walk (const juce::File& folder, juce::StringArray* unreadableNames)
     {
         // Regular files only, and each real folder once however links lead back to it:
         // a pipe named like a sound, or a link cycle, would otherwise hang the scan.
         const auto found = walkRegularFiles (folder, true, isWorkspaceSound);
+        if (unreadableNames != nullptr)
+            *unreadableNames = found.unreadableNames;
         return { found.files.begin(), found.files.end() };
     }
 
@@ -64,9 +66,9 @@ bool isWorkspaceSound (const juce::File& file)
     return file.getFileExtension().equalsIgnoreCase (".wav") && ! file.getFileName().startsWith ("._");
 }
 
-juce::Array<juce::File> scanWorkspaceSounds (const juce::File& folder)
+juce::Array<juce::File> scanWorkspaceSounds (const juce::File& folder, juce::StringArray* unreadableNames)
 {
-    auto files = walk (folder);
+    auto files = walk (folder, unreadableNames);
     putInPadOrder (files, folder);
 
     juce::Array<juce::File> list;

@@ -21,7 +21,11 @@ namespace zem::tovens
 /** Whether the walk keeps this file as a sound (the extension and name rules above). */
 [[nodiscard]] bool isWorkspaceSound (const juce::File& file);
 
-/** The workspace's sounds in pad order; empty for an unset or missing folder. */
-[[nodiscard]] juce::Array<juce::File> scanWorkspaceSounds (const juce::File& folder);
+/** The workspace's sounds in pad order; empty for an unset or missing folder.
+    Sounds whose names are not UTF-8 text cannot be opened under their own
+    name: they are left out, and their names (shown with U+FFFD) go to
+    `unreadableNames` when it is given. */
+[[nodiscard]] juce::Array<juce::File> scanWorkspaceSounds (const juce::File& folder,
+                                                           juce::StringArray* unreadableNames = nullptr);
 
 } // namespace zem::tovens

@@ -829,6 +829,8 @@ private:
     /** The file's JSON (the last complete top-level block); a void var when unreadable. */
     [[nodiscard]] juce::var readJsonFile (const juce::File& file);
     void showFailure (const juce::String& title, const juce::String& message);
+    /** "Some Samples Were Not Loaded" with the first lines of the list. */
+    void showSkippedSamples (const juce::StringArray& lines);
     void showKitBox (const juce::StringArray& names, int selectedId);
     void showRingsPresetBox (const juce::StringArray& presetNames, int selectedId);
     void openKitLoadCard (const juce::String& path);

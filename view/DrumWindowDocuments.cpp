@@ -140,6 +140,11 @@ void DrumWindow::showFailure (const juce::String& title, const juce::String& mes
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
 }
 
+void DrumWindow::showSkippedSamples (const juce::StringArray& lines)
+{
+    showFailure ("Some Samples Were Not Loaded", listOf (lines));
+}
+
 juce::var DrumWindow::readJsonFile (const juce::File& file)
 {
     auto read = zem::tovens::readJsonFile (file);
@@ -224,7 +229,7 @@ void DrumWindow::loadProject()
         if (! loaded.ok)
             showFailure ("Project Not Loaded", loaded.error);
         else if (! loaded.warnings.isEmpty())
-            showFailure ("Some Samples Were Not Loaded", listOf (loaded.warnings));
+            showSkippedSamples (loaded.warnings);
     });
 }
 
@@ -422,7 +427,7 @@ void DrumWindow::loadPendingKit (const zem::ui::KitLoadCard::Options& options)
     kitBox.setSelectedId (currentKitIndex, juce::dontSendNotification);
 
     if (! loaded.warnings.isEmpty())
-        showFailure ("Some Samples Were Not Loaded", listOf (loaded.warnings));
+        showSkippedSamples (loaded.warnings);
 }
 
 //==============================================================================

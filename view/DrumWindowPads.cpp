@@ -278,8 +278,23 @@ void DrumWindow::rescanWorkspace()
 void DrumWindow::scanWorkspace (PadFill fill)
 {
     host.setWorkspaceFolder (workspaceFolder);
-    docState.workspaceSamples = scanWorkspaceSounds (workspaceFolder);
+    juce::StringArray unreadable;
+    docState.workspaceSamples = scanWorkspaceSounds (workspaceFolder, &unreadable);
     const auto& sounds = docState.workspaceSamples;
+
+    // A sound whose name is not UTF-8 text cannot be opened by its name: said
+    // as a kit load says a skipped sample, once the view is up.
+    if (fill == PadFill::fromWorkspace && ! unreadable.isEmpty())
+    {
+        juce::StringArray skipped;
+        for (const auto& name : unreadable)
+            skipped.add ("Sample \"" + name + "\" skipped: its name is not UTF-8 text");
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DrumWindow> (this), skipped]
+                                         {
+                                             if (auto* view = safe.getComponent())
+                                                 view->showSkippedSamples (skipped);
+                                         });
+    }
 
     if (fill == PadFill::fromWorkspace)
         for (int p = 0; p < padCount; ++p)

@@ -108,3 +108,24 @@ TEST (CommandLine, RefusesAFileForTheSnapshotsAndAFolderForTheExport)
     EXPECT_EQ (fresh.snapshotsFolder, dir.getFile().getChildFile ("new/deeper"));
 }
 
+
+TEST (CommandLine, AFileNameThatIsNotUtf8TextIsABadArgument)
+{
+    // Bytes as the system hands them to the program: "loop", 0xFF, ".wav".
+    const char* argv[] { "zem-tovens", "--export-loop", "/tmp/loop\xff.wav", "--snapshots", "/tmp/caf\xc3\xa9", nullptr };
+    const auto arguments = programArguments (5, argv);
+    ASSERT_EQ (arguments.tokens.size(), 4);
+    EXPECT_EQ (arguments.notText, (std::vector<bool> { false, true, false, false }));
+    EXPECT_EQ (arguments.tokens[1], juce::String::fromUTF8 ("/tmp/loop\xef\xbf\xbd.wav"));
+    EXPECT_EQ (arguments.tokens[3], juce::String::fromUTF8 ("/tmp/caf\xc3\xa9"));
+
+    const auto options = parseCommandLine (arguments.tokens, juce::File ("/work/here"), arguments.notText);
+    ASSERT_EQ (options.errors.size(), 1);
+    EXPECT_TRUE (options.errors[0].startsWith ("--export-loop needs a WAV file whose name is UTF-8 text")) << options.errors[0];
+    EXPECT_FALSE (options.hasBatchJob()) << "a bad argument runs nothing";
+
+    const char* folder[] { "zem-tovens", "--snapshots", "/tmp/pictures\xc0\xaf", nullptr };
+    const auto pictures = programArguments (3, folder);
+    EXPECT_TRUE (parseCommandLine (pictures.tokens, juce::File ("/work/here"), pictures.notText).errors[0]
+                     .startsWith ("--snapshots needs a folder whose name is UTF-8 text"));
+}

@@ -12,6 +12,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -216,6 +217,26 @@ TEST_F (DrumWindowPadsTest, MoreThanSixteenSoundsFillEveryPadInListOrder)
     EXPECT_EQ (w->viewState().workspaceSamples.size(), 20);
     for (int p = 0; p < 16; ++p)
         EXPECT_EQ (Access::grid (*w).pads[(size_t) p].name, juce::String::formatted ("s%02d", p));
+}
+
+TEST_F (DrumWindowPadsTest, ASoundWhoseNameIsNotUtf8TextIsReportedAsSkipped)
+{
+    writeWav (pack().getChildFile ("Kick.wav"), 0.1f);
+    // The name's bytes as another system wrote them: "Snare", 0xE9 (Latin-1), ".wav".
+    const auto raw = pack().getFullPathName().toStdString() + "/Snare\xe9.wav";
+    ASSERT_TRUE (pack().getChildFile ("Kick.wav").copyFileTo (pack().getChildFile ("copy.wav")));
+    ASSERT_EQ (std::rename (pack().getChildFile ("copy.wav").getFullPathName().toRawUTF8(), raw.c_str()), 0);
+
+    FakeHost h (true);
+    auto w = makeWindow (h);
+    juce::StringArray shown;
+    w->setMessageFunction ([&] (const juce::String& title, const juce::String& text) { shown.add (title + ": " + text); });
+    drainMessages();
+    EXPECT_EQ (w->viewState().workspaceSamples.size(), 1);
+    EXPECT_EQ (padNames (*w, 2), juce::StringArray ("Kick", ""));
+    ASSERT_EQ (shown.size(), 1);
+    EXPECT_EQ (shown[0], juce::String::fromUTF8 ("Some Samples Were Not Loaded: Sample \"Snare\xef\xbf\xbd.wav\" skipped: "
+                                                 "its name is not UTF-8 text"));
 }
 
 TEST_F (DrumWindowPadsTest, LoadAndClearReachEngineGridAndHostPaths)
