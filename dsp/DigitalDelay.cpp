@@ -221,11 +221,8 @@ void DigitalDelay::write (Line& line, float value) noexcept
         line.writeIndex = 0;
 }
 
-void DigitalDelay::process (float* left, float* right, int count) noexcept
+void DigitalDelay::beginBlock() noexcept
 {
-    if (left == nullptr || (! enabled && enableGain <= 0.0f))
-        return;
-
     if (dirty)
         applySettings();
     if (! primed)
@@ -236,15 +233,30 @@ void DigitalDelay::process (float* left, float* right, int count) noexcept
         crossfadePosition = 1.0f;
         primed = true;
     }
+}
+
+void DigitalDelay::processSilence (int count) noexcept
+{
+    if (! silent || count <= 0 || (! enabled && enableGain <= 0.0f))
+        return;
+    beginBlock();
+    idle (count);
+    if (! enabled && enableGain <= 0.0f)
+        clearLines();
+}
+
+void DigitalDelay::process (float* left, float* right, int count) noexcept
+{
+    if (left == nullptr || (! enabled && enableGain <= 0.0f))
+        return;
 
     const bool quietInput = silence::isZero (left, right, count);
     if (silent && quietInput)
     {
-        idle (count); // zeros in, zeros out
-        if (! enabled && enableGain <= 0.0f)
-            clearLines();
+        processSilence (count); // zeros in, zeros out
         return;
     }
+    beginBlock();
     silent = false;
 
     const auto readLine = [] (const Line& line, float delay) noexcept {

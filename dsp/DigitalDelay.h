@@ -80,6 +80,9 @@ public:
     void process (float* left, float* right, int count) noexcept;
     /** True while both lines and the tone states are exactly 0. */
     [[nodiscard]] bool isSilent() const noexcept { return silent; }
+    /** count samples of silence into silent lines (isSilent()): what process
+        does with a block of zeros, which it leaves as zeros, without a block. */
+    void processSilence (int count) noexcept;
 
 private:
     struct Line
@@ -89,6 +92,8 @@ private:
     };
 
     void applySettings() noexcept;
+    /** What every block does first: the settings, the first snap. */
+    void beginBlock() noexcept;
     void clearLines() noexcept;
     /** After a block with quiet input: once the lines and the tone states are
         below the silence floor, sets them to exact zeros (keeping the write

@@ -336,11 +336,8 @@ void PlateReverb::tankStep (float x, float& outLeft, float& outRight) noexcept
         outRight += tap.sign * read (segments[(size_t) tap.segment], tap.length * s);
 }
 
-void PlateReverb::process (float* left, float* right, int count) noexcept
+void PlateReverb::beginBlock() noexcept
 {
-    if (left == nullptr || (! enabled && enableGain <= 0.0f))
-        return;
-
     if (dirty)
         computeTargets();
     if (! primed)
@@ -348,15 +345,30 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
         smoothed = targets;
         primed = true;
     }
+}
+
+void PlateReverb::processSilence (int count) noexcept
+{
+    if (! silent || count <= 0 || (! enabled && enableGain <= 0.0f))
+        return;
+    beginBlock();
+    idle (count);
+    if (! enabled && enableGain <= 0.0f)
+        clear();
+}
+
+void PlateReverb::process (float* left, float* right, int count) noexcept
+{
+    if (left == nullptr || (! enabled && enableGain <= 0.0f))
+        return;
 
     const bool quietInput = silence::isZero (left, right, count);
     if (silent && quietInput)
     {
-        idle (count); // zeros in, zeros out
-        if (! enabled && enableGain <= 0.0f)
-            clear();
+        processSilence (count); // zeros in, zeros out
         return;
     }
+    beginBlock();
     silent = false;
 
     for (int i = 0; i < count; ++i)

@@ -77,6 +77,9 @@ public:
     void process (float* left, float* right, int count) noexcept;
     /** True while the memory and the tank states are all exactly 0. */
     [[nodiscard]] bool isSilent() const noexcept { return silent; }
+    /** count samples of silence into a silent tank (isSilent()): what process
+        does with a block of zeros, which it leaves as zeros, without a block. */
+    void processSilence (int count) noexcept;
     /** Response of the current settings to a unit impulse, 0.6 x each tank side, no dry part.
         Needs both buffers and count > 0; leaves the reverb reset with its enabled flag restored. */
     void renderImpulse (float* left, float* right, int count) noexcept;
@@ -88,6 +91,8 @@ private:
     };
 
     void computeTargets() noexcept;
+    /** What every block does first: the settings into targets, the first snap. */
+    void beginBlock() noexcept;
     void clear() noexcept;
     /** After a block with quiet input: once everything held is below the
         silence floor, sets it to exact zeros (keeping the positions and the

@@ -48,12 +48,17 @@ void EngineCore::render (float* const* channels, int channelCount, int sampleCou
     const float gain = masterGain.load (std::memory_order_relaxed);
     const bool padEffects = padEffectsActive();
 
-    if (sendEffectsLive())
+    const bool sendsLive = sendEffectsLive();
+    if (sendsLive && ! (sendBusesSilent() && sendEffectsSilent()))
     {
         renderSendPath (out, sampleCount, padEffects);
     }
     else
     {
+        // Silent send effects with nothing sent to them return nothing: the
+        // voices go straight into the mix and the effects only count the time.
+        if (sendsLive)
+            passSilenceToSendEffects (sampleCount);
         if (padEffects)
             renderPadEffectVoices (out, sampleCount);
         else

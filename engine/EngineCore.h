@@ -254,6 +254,11 @@ public:
     // audio thread: effect routing -------------------------------------------------
     /** A delay or the reverb exists and is on or still fading out. */
     [[nodiscard]] bool sendEffectsLive() const noexcept;
+    /** No pad sends (nor is a send still ramping down) and the stutter, which
+        repeats into every bus, rests: both send buses stay silent this block. */
+    [[nodiscard]] bool sendBusesSilent() const noexcept;
+    /** Every live send effect has decayed to silence (an analog delay never does). */
+    [[nodiscard]] bool sendEffectsSilent() const noexcept;
     /** Copies the pad's filter and drive settings into its sounding voices. */
     void updatePadVoiceEffects (int pad) noexcept;
     [[nodiscard]] bool masterSmoothersMoving() const noexcept;
@@ -290,6 +295,8 @@ private:
     void renderVoiceChunk (SampleVoice& voice, int count, bool padEffects) noexcept;
     void renderPadEffectVoices (float* out, int count) noexcept;
     void renderSendPath (float* out, int count, bool padEffects) noexcept;
+    /** count samples of silence into the live, silent send effects. */
+    void passSilenceToSendEffects (int count) noexcept;
     template <typename Delay> void runDelaySend (Delay* delay, int count) noexcept;
     template <typename Effect> void processSendReturn (Effect& effect, float* buffer, int count) noexcept;
     void applyMasterChain (float* out, int count) noexcept;

@@ -95,6 +95,31 @@ bool EngineCore::sendEffectsLive() const noexcept
     return isLive (reverb) || isLive (digitalDelay) || isLive (analogDelay);
 }
 
+bool EngineCore::sendBusesSilent() const noexcept
+{
+    if (stutter.isBusy())
+        return false;
+    for (std::size_t s = 0; s < sendCount; ++s)
+        for (std::size_t p = 0; p < padCount; ++p)
+            if (pads[p].sendLevel[s] != 0.0f || sendRamp[s][p] != 0.0f)
+                return false;
+    return true;
+}
+
+bool EngineCore::sendEffectsSilent() const noexcept
+{
+    return ! isLive (analogDelay) && (! isLive (reverb) || reverb->isSilent())
+           && (! isLive (digitalDelay) || digitalDelay->isSilent());
+}
+
+void EngineCore::passSilenceToSendEffects (int count) noexcept
+{
+    if (isLive (digitalDelay))
+        digitalDelay->processSilence (count);
+    if (isLive (reverb))
+        reverb->processSilence (count);
+}
+
 // pad effects -----------------------------------------------------------------------
 
 bool EngineCore::padEffectsActive() const noexcept
