@@ -183,6 +183,20 @@ void moveMouseTo (juce::Component& window, juce::Component& target, std::optiona
         void mouseEnter (const juce::MouseEvent& e) override { mouseMove (e); }
     } seen (window);
 
+    // The window manager may still move the window just after it shows:
+    // first the same place on screen for half a second.
+    auto place = window.getScreenBounds();
+    auto stillSince = juce::Time::getMillisecondCounter();
+    waitFor ([&] {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (window.getScreenBounds() != place)
+        {
+            place = window.getScreenBounds();
+            stillSince = now;
+        }
+        return now - stillSince >= 500;
+    }, 4000);
+
     const auto wanted = window.getLocalPoint (&target, local.value_or (target.getLocalBounds().getCentre()));
     auto correction = juce::Point<int>();
     for (int attempt = 0; attempt < 3; ++attempt)
@@ -193,6 +207,19 @@ void moveMouseTo (juce::Component& window, juce::Component& target, std::optiona
             return;
         correction += wanted - *seen.at;
     }
+}
+
+/** Tells the window that the pointer rests over the target's centre, as the
+    windowing system does when the pointer moves there. The real pointer can
+    still be off by the window manager's frame, so a test that needs the
+    target under the pointer says so this way as well. */
+void hoverOver (juce::Component& window, juce::Component& target)
+{
+    auto* peer = window.getPeer();
+    const auto at = peer->getComponent().getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::Time::currentTimeMillis());
 }
 
 /** The window's content with a top-level window of ours painted where it shows on screen. */
@@ -236,7 +263,11 @@ TEST_F (DrumMainWindowTest, KnobTooltipMenusAndAlertsAreDrawnInTheTheme)
     ASSERT_NE (knob, nullptr);
     const auto tip = dynamic_cast<juce::Slider*> (knob)->getTooltip();
     moveMouseTo (*window, *knob);
-    ASSERT_TRUE (waitFor ([&] { return tooltips->isShowing(); })) << "no tooltip for " << tip;
+    ASSERT_TRUE (waitFor ([&] {
+        if (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() != knob)
+            hoverOver (*window, *knob);
+        return tooltips->isShowing();
+    })) << "no tooltip for " << tip;
     EXPECT_EQ (tooltips->getTipFor (*knob), tip);
     EXPECT_GE (tooltips->getWidth(), juce::roundToInt (zem::ui::textWidth (zem::ui::uiFont (11.0f), tip)) + 12)
         << "the whole tip fits";
