@@ -4,8 +4,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <utility>
 #include <vector>
@@ -167,17 +169,107 @@ std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, juce
     return stream;
 }
 
+juce::int64 wavChannelCount (juce::InputStream& in)
+{
+    // The chunk walk of JUCE's WAV reader, step for step, looking only at the
+    // channel count of every format chunk (a later one overrides an earlier).
+    const auto name = [] (const char* n) { return (int) juce::ByteOrder::littleEndianInt (n); };
+    juce::int64 channels = 0;
+    juce::uint64 end = 0;
+    bool isRF64 = false;
+    const auto start = in.getPosition();
+    struct Rewind
+    {
+        juce::InputStream& stream;
+        juce::int64 to;
+        ~Rewind() { stream.setPosition (to); }
+    } rewind { in, start };
+    const auto first = in.readInt();
+    if (first == name ("RF64"))
+    {
+        in.skipNextBytes (4);
+        isRF64 = true;
+    }
+    else if (first == name ("RIFF"))
+    {
+        end = (juce::uint64) (juce::uint32) in.readInt();
+        end += (juce::uint64) in.getPosition();
+    }
+    else
+    {
+        return 0;
+    }
+    const auto startOfRiff = in.getPosition();
+    if (in.readInt() != name ("WAVE"))
+        return 0;
+    juce::int64 dataLength = 0;
+    if (isRF64 && in.readInt() == name ("ds64"))
+    {
+        const auto length = (juce::uint32) in.readInt();
+        if (length < 28)
+            return 0;
+        const auto chunkEnd = in.getPosition() + length + (length & 1);
+        end = (juce::uint64) in.readInt64() + (juce::uint64) startOfRiff;
+        dataLength = in.readInt64();
+        in.setPosition (chunkEnd);
+    }
+    const int known[] { name ("fmt "), name ("data"), name ("bext"), name ("smpl"), name ("inst"), name ("INST"),
+                        name ("cue "), name ("axml"), name ("iXML"), name ("LIST"), name ("acid"), name ("Trkn") };
+    while ((juce::uint64) in.getPosition() < end && ! in.isExhausted())
+    {
+        const auto type = in.readInt();
+        const auto length = (juce::uint32) in.readInt();
+        auto chunkEnd = in.getPosition() + length + (length & 1);
+        if (type == name ("fmt "))
+        {
+            in.skipNextBytes (2);
+            channels = (juce::int64) (unsigned int) in.readShort(); // as JUCE reads it: a "negative" count is huge
+        }
+        else if (type == name ("data") && isRF64 && dataLength > 0)
+        {
+            chunkEnd = in.getPosition() + dataLength + (dataLength & 1);
+        }
+        else if (std::find (std::begin (known), std::end (known), type) == std::end (known) && chunkEnd <= in.getPosition())
+        {
+            break;
+        }
+        in.setPosition (chunkEnd);
+    }
+    return channels;
+}
+
 std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, juce::String* problem)
 {
     auto stream = openRegularFile (file, problem);
     if (stream == nullptr)
         return nullptr;
+    // JUCE's WAV reader makes a channel layout of every channel the header
+    // claims, and past 128 discrete channels their types run out of range (a
+    // count it reads as negative never ends): such a header is refused here.
+    if (wavChannelCount (*stream) > maxAudioFileChannels)
+    {
+        if (problem != nullptr)
+            *problem = "it has more than " + juce::String (maxAudioFileChannels) + " channels";
+        return nullptr;
+    }
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
     if (reader == nullptr && problem != nullptr)
         *problem = "no audio reader opens it";
     return reader;
+}
+
+juce::File childWithin (const juce::File& folder, const juce::String& relativePath)
+{
+    if (folder.getFullPathName().isEmpty() || relativePath.isEmpty()
+        || relativePath.getNumBytesAsUTF8() > (size_t) maxPathBytes || relativePath.startsWithChar ('/'))
+        return {};
+    const bool home = relativePath.startsWithChar ('~');
+    if (! home && juce::File::isAbsolutePath (relativePath))
+        return {};
+    const auto child = folder.getChildFile (home ? "./" + relativePath : relativePath);
+    return child.isAChildOf (folder) ? child : juce::File();
 }
 
 bool makePrivateFolder (const juce::File& folder, juce::String* problem)

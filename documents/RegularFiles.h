@@ -33,8 +33,28 @@ namespace zem::tovens
 [[nodiscard]] std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, juce::String* problem = nullptr);
 [[nodiscard]] std::unique_ptr<juce::InputStream> openRegularFile (const std::filesystem::path& path, std::string& problem);
 
+/** The longest path a file of ours may have (the system's own limit); a
+    longer text from outside names no file. */
+inline constexpr int maxPathBytes = 4096;
+
+/** The file a relative path from outside names inside `folder`, or no file:
+    for an empty path, one longer than maxPathBytes, an absolute one, or one
+    that leads out of the folder. A path beginning with "~" names a file of
+    that name in the folder (JUCE's getChildFile would take it for a home
+    folder, and for an unknown user's its child-of test never ends). */
+[[nodiscard]] juce::File childWithin (const juce::File& folder, const juce::String& relativePath);
+
+/** The most channels a sound file may have. */
+inline constexpr int maxAudioFileChannels = 64;
+
+/** For a RIFF or RF64 WAVE stream, the channel count its format chunk gives
+    JUCE's reader (found by the same walk over its chunks, the stream left
+    where it was); 0 for any other stream. */
+[[nodiscard]] juce::int64 wavChannelCount (juce::InputStream& in);
+
 /** An audio reader for a regular file (the basic formats); null, with the
-    reason in `problem`, when it is no regular file or no format reads it. */
+    reason in `problem`, when it is no regular file, a WAV file with more
+    than maxAudioFileChannels channels, or no format reads it. */
 [[nodiscard]] std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, juce::String* problem = nullptr);
 
 /** A folder of this user's alone, for files that are checked once and used

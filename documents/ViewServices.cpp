@@ -35,7 +35,9 @@ bool isStoredPathAbsolute (const juce::String& path)
 juce::File resolveSamplePath (const juce::File& workspace, const juce::Array<juce::File>& sounds,
                               const juce::String& storedPath, const juce::File& savedWorkspace)
 {
-    if (storedPath.isEmpty())
+    // A text longer than any path names no file (and a path of so many parts
+    // would exhaust the stack of JUCE's recursive child-of test).
+    if (storedPath.isEmpty() || storedPath.getNumBytesAsUTF8() > (size_t) maxPathBytes)
         return {};
 
     if (storedPath.startsWithChar ('/'))
@@ -57,8 +59,7 @@ juce::File resolveSamplePath (const juce::File& workspace, const juce::Array<juc
     const auto& base = savedWorkspace.getFullPathName().isNotEmpty() && savedWorkspace.isDirectory() ? savedWorkspace : workspace;
     if (base.getFullPathName().isEmpty())
         return {};
-    const auto inside = base.getChildFile (path);
-    return inside.isAChildOf (base) ? inside : juce::File();
+    return childWithin (base, path);
 }
 
 juce::File resolveSamplePath (const DocumentViewState& state, const juce::String& storedPath, const juce::File& savedWorkspace)

@@ -207,8 +207,8 @@ void ZemTovensAudioProcessor::applyPackDefaultKit (const juce::File& folder)
     {
         const auto at = static_cast<std::size_t> (pad);
         const auto& name = kit->files[at];
-        const auto file = folder.getChildFile (name);
-        if (name.isEmpty() || juce::File::isAbsolutePath (name) || ! file.isAChildOf (folder))
+        const auto file = childWithin (folder, name);
+        if (file == juce::File())
             continue;
         if (padSources[at].file != file && ! loadPadSample (pad, file))
             continue;

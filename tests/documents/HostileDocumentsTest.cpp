@@ -178,6 +178,22 @@ TEST_F (HostileDocumentsTest, APipeOrADeviceNamedAsASampleIsSkippedWithItsReason
         EXPECT_FALSE (view.engine().padHasSample (pad)) << pad;
 }
 
+TEST_F (HostileDocumentsTest, SamplePathsJuceWouldTakeForHomeFoldersOrThatAreTooLongNameNothing)
+{
+    // "~" and 200 letters is the home folder of no user: JUCE's child-of test
+    // on it never ended. A path of 200,000 parts would exhaust the stack of
+    // the same test. "~kick.wav" is a file of that name in the workspace.
+    writeWav (juce::File ((temp / "pack").getFullPathName() + "/~kick.wav"), 100);
+    const auto deep = juce::String::repeatedString ("a/", 200000) + "kick.wav";
+    const auto kitText = "{\"pads\": [{\"file\": \"kick.wav\"}, {\"file\": \"~" + juce::String::repeatedString ("a", 200)
+                         + "\"}, {\"file\": \"" + deep + "\"}, {\"file\": \"/" + deep + "\"}, {\"file\": \"~kick.wav\"}]}";
+    const auto loaded = loadKitFile (view, writeText (temp / "pack/k.zkit", kitText), { true, true }, KitFx::keep);
+    ASSERT_TRUE (loaded.ok);
+    EXPECT_EQ (loaded.warnings.size(), 3) << loaded.warnings.joinIntoString ("\n");
+    EXPECT_TRUE (view.engine().padHasSample (4)) << "a name beginning with ~ inside the workspace loads";
+    EXPECT_EQ (view.viewState.padPaths[4], (temp / "pack").getFullPathName() + "/~kick.wav");
+}
+
 TEST_F (HostileDocumentsTest, ALongSparseSampleOnEveryPadStaysWithinTheEngineBudget)
 {
     writeSparseWav (temp / "pack/long.wav", 20 * 48000, 48000); // 3.7 MB once decoded, no disk

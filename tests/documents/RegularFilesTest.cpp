@@ -136,3 +136,69 @@ TEST (RegularFiles, WalksEnterEachRealFolderOnceWhateverTheLinks)
     EXPECT_TRUE (walkRegularFiles (root.getChildFile ("a.wav"), true).files.isEmpty());
     EXPECT_TRUE (walkRegularFiles (juce::File(), true).files.isEmpty());
 }
+
+namespace
+{
+/** A WAVE file of format chunks with these channel counts (extensible, mask 3) and 16 bytes of data. */
+juce::MemoryBlock wavWithChannels (std::initializer_list<int> counts, const char* riff = "RIFF")
+{
+    juce::MemoryOutputStream chunks;
+    for (const int channels : counts)
+    {
+        chunks.write ("fmt ", 4);
+        chunks.writeInt (40);
+        chunks.writeShort ((short) 0xfffe);
+        chunks.writeShort ((short) channels);
+        chunks.writeInt (48000);
+        chunks.writeInt (48000 * 2 * std::max (1, channels & 0xffff));
+        chunks.writeShort ((short) (2 * std::max (1, channels & 0xffff)));
+        chunks.writeShort (16);
+        chunks.writeShort (22);
+        chunks.writeShort (16);
+        chunks.writeInt (3);                          // front left and right
+        chunks.writeInt (1);                          // PCM sub-format GUID
+        chunks.write ("\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 12);
+    }
+    chunks.write ("data", 4);
+    chunks.writeInt (16);
+    chunks.writeRepeatedByte (0, 16);
+    juce::MemoryOutputStream file;
+    file.write (riff, 4);
+    file.writeInt ((int) chunks.getDataSize() + 4);
+    file.write ("WAVE", 4);
+    file.write (chunks.getData(), chunks.getDataSize());
+    return file.getMemoryBlock();
+}
+} // namespace
+
+TEST (RegularFiles, AWavHeaderClaimingMoreChannelsThanASoundHasNeverReachesJuce)
+{
+    TempFolder temp;
+    struct Case { const char* what; juce::MemoryBlock bytes; juce::int64 channels; bool opens; };
+    const Case cases[] = {
+        { "stereo", wavWithChannels ({ 2 }), 2, true },
+        { "64 channels", wavWithChannels ({ 64 }), 64, true },
+        // JUCE would name channels past its types' range, or for a count it
+        // reads as negative, loop four billion times.
+        { "300 channels", wavWithChannels ({ 300 }), 300, false },
+        { "a negative count", wavWithChannels ({ 0xffff }), 0xffffffffLL, false },
+        { "a second format chunk", wavWithChannels ({ 2, 200 }), 200, false },
+        { "not a WAV file", juce::MemoryBlock ("hello world, no riff", 20), 0, false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::MemoryInputStream in (c.bytes, false);
+        EXPECT_EQ (wavChannelCount (in), c.channels) << c.what;
+        EXPECT_EQ (in.getPosition(), 0) << c.what;
+
+        const auto file = temp / "sound.wav";
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        juce::String why;
+        const auto reader = openAudioFile (file, &why);
+        EXPECT_EQ (reader != nullptr, c.opens) << c.what << ": " << why;
+        if (c.channels > maxAudioFileChannels)
+            EXPECT_EQ (why, "it has more than 64 channels") << c.what;
+        if (reader != nullptr)
+            EXPECT_EQ ((juce::int64) reader->numChannels, c.channels) << c.what;
+    }
+}
