@@ -53,3 +53,16 @@ target_link_libraries(zem_juce PUBLIC CURL::libcurl)
 set_target_properties(zem_juce PROPERTIES UNITY_BUILD OFF)
 # Line tables are enough for stack traces through JUCE's own code.
 target_compile_options(zem_juce PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-g1>)
+
+# The fuzz tree also instruments the JUCE code that our readers hand outside
+# input to (text, numbers and JSON, streams and ZIP in juce_core; channel
+# layouts in juce_audio_basics; the audio file readers) with UBSan and the
+# fuzzers' coverage: input that would reach undefined behaviour inside JUCE
+# then fails the fuzzer, and the reader in front of it must keep it out.
+if(ZEM_BUILD_FUZZ)
+    set_source_files_properties(
+        "${JUCE_MODULES_DIR}/juce_core/juce_core.cpp"
+        "${JUCE_MODULES_DIR}/juce_audio_basics/juce_audio_basics.cpp"
+        "${JUCE_MODULES_DIR}/juce_audio_formats/juce_audio_formats.cpp"
+        PROPERTIES COMPILE_OPTIONS "-fsanitize=undefined;-fno-sanitize-recover=undefined;-fsanitize=fuzzer-no-link")
+endif()
