@@ -303,7 +303,7 @@ TEST_F (KitFixture, StoredPathsResolveSafely)
         { "Lost/kick.wav", workspace.getChildFile ("Lost/kick.wav") }, // missing: never another file of that name
         { "../outside.wav", {} },                               // climbs out of the workspace
         { "Kicks/../../outside.wav", {} },
-        { "~/outside.wav", {} },
+        { "~/outside.wav", juce::File (workspace.getFullPathName() + "/~/outside.wav") }, // a folder "~" inside, never home
         { kick.getFullPathName(), kick },
         { "/no/such/file.wav", juce::File ("/no/such/file.wav") },
         { "", {} },
