@@ -10,6 +10,7 @@
 #include "ui/TextWidth.h"
 #include "ui/ZemLookAndFeel.h"
 #include "tests/support/Pictures.h"
+#include "XdoTool.h"
 
 #include <gtest/gtest.h>
 
@@ -183,19 +184,7 @@ void moveMouseTo (juce::Component& window, juce::Component& target, std::optiona
         void mouseEnter (const juce::MouseEvent& e) override { mouseMove (e); }
     } seen (window);
 
-    // The window manager may still move the window just after it shows:
-    // first the same place on screen for half a second.
-    auto place = window.getScreenBounds();
-    auto stillSince = juce::Time::getMillisecondCounter();
-    waitFor ([&] {
-        const auto now = juce::Time::getMillisecondCounter();
-        if (window.getScreenBounds() != place)
-        {
-            place = window.getScreenBounds();
-            stillSince = now;
-        }
-        return now - stillSince >= 500;
-    }, 4000);
+    test::waitUntilPlaced (window);
 
     const auto wanted = window.getLocalPoint (&target, local.value_or (target.getLocalBounds().getCentre()));
     auto correction = juce::Point<int>();

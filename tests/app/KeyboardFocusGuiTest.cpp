@@ -125,6 +125,7 @@ TEST_F (KeyboardFocus, SpaceAndEscapeReachTheViewAfterStartAndAfterClicksOnAPadA
     ASSERT_TRUE (pumpUntil ([&] { return window->getPeer() != nullptr && window->isShowing(); }));
 
     // twm gives the focus to the window under the pointer.
+    waitUntilPlaced (*window);
     const auto centre = window->getScreenBounds().getCentre();
     ASSERT_TRUE (xdotool ({ "mousemove", "--sync", number (centre.x), number (window->getScreenY() + 40) }));
     ASSERT_TRUE (pumpUntil ([&] { return window->getPeer()->isFocused() && view->hasKeyboardFocus (false); }, 5000))
@@ -133,6 +134,7 @@ TEST_F (KeyboardFocus, SpaceAndEscapeReachTheViewAfterStartAndAfterClicksOnAPadA
     auto spaceThenEscape = [&] (const char* when) {
         SCOPED_TRACE (when);
         ASSERT_FALSE (view->isPlaying());
+        ASSERT_TRUE (pumpUntil ([&] { return window->getPeer()->isFocused(); })) << "the window lost the focus";
         ASSERT_TRUE (press ("space"));
         EXPECT_TRUE (pumpUntil ([&] { return view->isPlaying(); })) << "Space did not start playback";
         ASSERT_TRUE (press ("Escape"));

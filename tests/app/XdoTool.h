@@ -5,7 +5,7 @@
 // runs, the calling thread keeps the JUCE message loop going, so a window of
 // this process receives the events.
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
@@ -53,6 +53,24 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 3000)
 inline void pumpFor (int ms)
 {
     pumpUntil ([] { return false; }, ms);
+}
+
+/** Waits until the window has stood at one place on screen for half a
+    second: the window manager may still move a window just after it shows,
+    and a pointer placed before that ends up beside where it was meant. */
+inline bool waitUntilPlaced (juce::Component& window, int timeoutMs = 4000)
+{
+    auto place = window.getScreenBounds();
+    auto stillSince = juce::Time::getMillisecondCounter();
+    return pumpUntil ([&] {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (window.getScreenBounds() != place)
+        {
+            place = window.getScreenBounds();
+            stillSince = now;
+        }
+        return now - stillSince >= 500;
+    }, timeoutMs);
 }
 
 } // namespace zem::tovens::test
