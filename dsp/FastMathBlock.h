@@ -12,13 +12,15 @@
 namespace zem::dsp
 {
 
-/** fastmath::tanh and fastmath::atan over arrays of floats, two lanes at a
+/** fastmath::exp, fastmath::tanh and fastmath::atan over arrays of floats, two lanes at a
     time with SSE2 on x86_64 (one at a time elsewhere). Each lane runs the same
     double-precision operations in the same order as the scalar functions, so
     every element is bit for bit what the scalar call gives (a test holds them
     to it). In place; count of any size; audio thread or any other. */
 namespace fastmath
 {
+    /** v[i] := exp (v[i]) for i in 0..count-1. */
+    void expBlock (float* v, int count) noexcept;
     /** v[i] := tanh (scale x v[i]) for i in 0..count-1. */
     void tanhBlock (float* v, int count, float scale) noexcept;
     /** v[i] := atan (v[i]). */
@@ -27,10 +29,10 @@ namespace fastmath
 #if defined(__SSE2__)
     namespace simd
     {
-        [[nodiscard]] inline __m128d expm1Positive (__m128d y) noexcept
+        /** For |y| < 700: e^r - 1 and 2^k with y = k ln 2 + r, as the scalar
+            forms reduce and expand it. */
+        [[nodiscard]] inline __m128d expReduced (__m128d y, __m128d& scale) noexcept
         {
-            // For 0 <= y < 40: e^y - 1 as fastmath::expm1 computes it. With k = 0
-            // the scalar form returns p, and (2^0 - 1) + 2^0 p is p exactly.
             const __m128d shift = _mm_set1_pd (detail::roundingShift);
             const __m128d shifted = _mm_add_pd (_mm_mul_pd (y, _mm_set1_pd (detail::invLn2)), shift);
             const __m128d kd = _mm_sub_pd (shifted, shift);
@@ -44,10 +46,18 @@ namespace fastmath
             const __m128d q67 = _mm_add_pd (_mm_set1_pd (1.0 / 40320.0), _mm_mul_pd (r, _mm_set1_pd (1.0 / 362880.0)));
             const __m128d q = _mm_add_pd (_mm_add_pd (q01, _mm_mul_pd (r2, q23)),
                                           _mm_mul_pd (r4, _mm_add_pd (q45, _mm_mul_pd (r2, q67))));
-            const __m128d p = _mm_add_pd (r, _mm_mul_pd (r2, q));
             // The low bits of the shifted value hold k: 2^k from (k + 1023) << 52.
             const __m128i k = _mm_sub_epi64 (_mm_castpd_si128 (shifted), _mm_castpd_si128 (shift));
-            const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (k, _mm_set1_epi64x (1023)), 52));
+            scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (k, _mm_set1_epi64x (1023)), 52));
+            return _mm_add_pd (r, _mm_mul_pd (r2, q));
+        }
+
+        [[nodiscard]] inline __m128d expm1Positive (__m128d y) noexcept
+        {
+            // For 0 <= y < 40: e^y - 1 as fastmath::expm1 computes it. With k = 0
+            // the scalar form returns p, and (2^0 - 1) + 2^0 p is p exactly.
+            __m128d scale;
+            const __m128d p = expReduced (y, scale);
             return _mm_add_pd (_mm_sub_pd (scale, _mm_set1_pd (1.0)), _mm_mul_pd (scale, p));
         }
 
@@ -120,6 +130,27 @@ namespace fastmath
         }
     } // namespace simd
 
+    inline void expBlock (float* v, int count) noexcept
+    {
+        int i = 0;
+        for (; i + 2 <= count; i += 2)
+        {
+            const __m128d x = _mm_cvtps_pd (simd::loadTwo (v + i));
+            const __m128d magnitude = _mm_andnot_pd (_mm_set1_pd (-0.0), x);
+            if (_mm_movemask_pd (_mm_cmplt_pd (magnitude, _mm_set1_pd (700.0))) != 3)
+            {
+                v[i] = exp (v[i]); // the C library's range (or a NaN)
+                v[i + 1] = exp (v[i + 1]);
+                continue;
+            }
+            __m128d scale;
+            const __m128d p = simd::expReduced (x, scale);
+            simd::storeTwo (v + i, _mm_cvtpd_ps (_mm_mul_pd (scale, _mm_add_pd (_mm_set1_pd (1.0), p))));
+        }
+        for (; i < count; ++i)
+            v[i] = exp (v[i]);
+    }
+
     inline void tanhBlock (float* v, int count, float scale) noexcept
     {
         int i = 0;
@@ -147,6 +178,12 @@ namespace fastmath
             v[i] = atan (v[i]);
     }
 #else
+    inline void expBlock (float* v, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            v[i] = exp (v[i]);
+    }
+
     inline void tanhBlock (float* v, int count, float scale) noexcept
     {
         for (int i = 0; i < count; ++i)

@@ -1,5 +1,7 @@
 // The master-bus processor's sample loop. It runs in passes of up to 256
-// samples: the sections up to the glue compressor sample by sample; then the
+// samples: the crossovers over the pass, then the band and glue compressors
+// over it, each sample by sample but for their gains, which are taken over the
+// whole pass two at a time as the one-sample form computes them; then the
 // oversampled saturation over the whole pass (while its drive and amount have
 // settled, its filters run across four samples at once and its curve two at a
 // time, each output summed in the order of the one-sample form, so every
@@ -26,7 +28,6 @@ namespace zem::dsp
 namespace
 {
     using masterbus::clampSetting;
-    using masterbus::dbToGain;
     using masterbus::larger;
     using masterbus::levelDb;
 
@@ -132,41 +133,66 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
         // Three Linkwitz-Riley bands; the all-pass gives the low band the high
         // split's phase so the bands sum flat.
         {
-            const float mb = multiband.next();
-            std::array<float, 3> bl {}, br {};
             const auto split = split2.process (split1.process ({ { l, l, r, r } }));
             if constexpr (linked)
             {
                 const auto high = high1.process ({ { split.v[0], split.v[1], split.v[1], 0.0f } });
                 const auto bands = high2.process ({ { high.v[1], high.v[2], 0.0f, 0.0f } });
-                bl = { high.v[0], bands.v[0], bands.v[1] };
-                br = bl;
+                passBands[0][(size_t) n] = high.v[0];
+                passBands[1][(size_t) n] = bands.v[0];
+                passBands[2][(size_t) n] = bands.v[1];
             }
             else
             {
                 const auto low = allPass.process ({ { split.v[0], split.v[2], 0.0f, 0.0f } });
                 const auto bands = high2.process (high1.process ({ { split.v[1], split.v[1], split.v[3], split.v[3] } }));
-                bl = { low.v[0], bands.v[0], bands.v[1] };
-                br = { low.v[1], bands.v[2], bands.v[3] };
+                passBands[0][(size_t) n] = low.v[0];
+                passBands[1][(size_t) n] = bands.v[0];
+                passBands[2][(size_t) n] = bands.v[1];
+                passBands[3][(size_t) n] = low.v[1];
+                passBands[4][(size_t) n] = bands.v[2];
+                passBands[5][(size_t) n] = bands.v[3];
             }
+        }
+    }
 
-            float outL = 0.0f, outR = 0.0f;
-            for (size_t i = 0; i < 3; ++i)
-            {
-                const float aL = std::fabs (bl[i]), aR = std::fabs (br[i]);
-                const float p = aR > aL ? aR : aL;
-                float t = 0.0f;
-                if (p > block.bandKnee[i])
-                    t = gainReductionDb (levelDb (p), settings.bandThresholdDb[i], settings.bandRatio[i], 4.0f);
-                bandEnvelopes[i].step (t);
-                const float w = bandEnvelopes[i].gainReduction * mb;
-                const float g = w > 0.0f ? dbToGain (-w) : 1.0f;
-                const float q = bandGain[i].next() * g;
-                outL += bl[i] * q;
-                outR += br[i] * q;
-            }
-            l = outL;
-            r = outR;
+    // The band compressors' envelopes, then their gains over the whole pass
+    // (a band that reduced nothing in it keeps a gain of exactly 1).
+    const auto band = [this] (std::size_t i, int n) noexcept { return passBands[i][(size_t) n]; };
+    std::array<bool, 3> reduced {};
+    for (int n = 0; n < count; ++n)
+    {
+        const float mb = multiband.next();
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const float aL = std::fabs (band (i, n)), aR = std::fabs (band (linked ? i : i + 3, n));
+            const float p = aR > aL ? aR : aL;
+            float t = 0.0f;
+            if (p > block.bandKnee[i])
+                t = gainReductionDb (levelDb (p), settings.bandThresholdDb[i], settings.bandRatio[i], 4.0f);
+            bandEnvelopes[i].step (t);
+            const float w = bandEnvelopes[i].gainReduction * mb;
+            const bool reduces = w > 0.0f;
+            passBandGains[i][(size_t) n] = reduces ? -w * masterbus::dbToGainFactor : 0.0f;
+            reduced[i] = reduced[i] || reduces;
+        }
+    }
+    for (size_t i = 0; i < 3; ++i)
+        if (reduced[i])
+            fastmath::expBlock (passBandGains[i].data(), count);
+
+    // The bands summed, the scope, and the glue's detector; its gain after.
+    bool glueMixes = false;
+    for (int n = 0; n < count; ++n)
+    {
+        const auto at = (size_t) n;
+        float l = 0.0f, r = 0.0f;
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const float g = reduced[i] ? passBandGains[i][at] : 1.0f;
+            const float q = bandGain[i].next() * g;
+            l += band (i, n) * q;
+            r += band (linked ? i : i + 3, n) * q;
         }
 
         if (metering)
@@ -189,21 +215,40 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
             if (settings.glue && p > block.glueKnee)
                 t = gainReductionDb (levelDb (p), settings.glueThresholdDb, settings.glueRatio, 2.0f);
             glueEnvelope.step (t);
-            if (wet > 0.0f || dry < 1.0f)
-            {
-                const float g = dbToGain (settings.glueMakeupDb - glueEnvelope.gainReduction);
-                l = l * dry + l * g * wet;
-                r = r * dry + r * g * wet;
-            }
+            passGlueWet[at] = wet;
+            passGlueDry[at] = dry;
+            passGlueGain[at] = (settings.glueMakeupDb - glueEnvelope.gainReduction) * masterbus::dbToGainFactor;
+            glueMixes = glueMixes || wet > 0.0f || dry < 1.0f;
             const float rms = larger (1.0e-6f, std::sqrt (glueLevel));
             const float crest = gluePeakHold / rms;
             const float a = clampSetting (1.4f - 0.22f * crest, 0.1f, 1.2f);
             autoRelease = a + (autoRelease - a) * autoReleasePole;
         }
 
-        passSignal[0][(size_t) n] = l;
+        passSignal[0][at] = l;
         if constexpr (! linked)
-            passSignal[1][(size_t) n] = r;
+            passSignal[1][at] = r;
+    }
+
+    if (glueMixes)
+    {
+        fastmath::expBlock (passGlueGain.data(), count);
+        for (int n = 0; n < count; ++n)
+        {
+            const auto at = (size_t) n;
+            const float wet = passGlueWet[at], dry = passGlueDry[at];
+            if (wet > 0.0f || dry < 1.0f)
+            {
+                const float g = passGlueGain[at];
+                float& l = passSignal[0][at];
+                l = l * dry + l * g * wet;
+                if constexpr (! linked)
+                {
+                    float& r = passSignal[1][at];
+                    r = r * dry + r * g * wet;
+                }
+            }
+        }
     }
 
     for (const auto* sections : { &bass1, &bass2, &split1, &split2, &high1, &high2, &allPass })

@@ -157,7 +157,7 @@ TEST (LibmTanhf, GivesTheCLibrarysFloatTanhBitForBit)
 
 TEST (FastMath, BlockFormsGiveTheScalarResultsToTheBit)
 {
-    // Odd lengths (the tail runs one at a time), both signs, saturation, NaN and infinities.
+    // Odd lengths (the tail runs one at a time), both signs, saturation, overflow, NaN and infinities.
     std::vector<float> x;
     for (int i = -4000; i <= 4000; ++i)
         x.push_back (static_cast<float> (i) * 0.0071f);
@@ -168,14 +168,19 @@ TEST (FastMath, BlockFormsGiveTheScalarResultsToTheBit)
     x.push_back (-0.0f);
     for (const float scale : { 1.0f, 3.7f })
     {
-        auto t = x, a = x;
+        auto t = x, a = x, e = x;
+        for (auto& v : e)
+            v *= -scale;
         zem::dsp::fastmath::tanhBlock (t.data(), static_cast<int> (t.size()), scale);
+        zem::dsp::fastmath::expBlock (e.data(), static_cast<int> (e.size()));
         zem::dsp::fastmath::atanBlock (a.data(), static_cast<int> (a.size()));
         for (std::size_t i = 0; i < x.size(); ++i)
         {
             const float tanhOne = fm::tanh (x[i] * scale), atanOne = fm::atan (x[i]);
             EXPECT_EQ (std::bit_cast<std::uint32_t> (t[i]), std::bit_cast<std::uint32_t> (tanhOne)) << x[i];
             EXPECT_EQ (std::bit_cast<std::uint32_t> (a[i]), std::bit_cast<std::uint32_t> (atanOne)) << x[i];
+            const float expOne = fm::exp (x[i] * -scale);
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (e[i]), std::bit_cast<std::uint32_t> (expOne)) << x[i];
         }
     }
 }
