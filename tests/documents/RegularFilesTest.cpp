@@ -149,9 +149,10 @@ juce::MemoryBlock wavWithChannels (std::initializer_list<int> counts, const char
         chunks.writeInt (40);
         chunks.writeShort ((short) 0xfffe);
         chunks.writeShort ((short) channels);
+        const auto frameBytes = (juce::uint32) (2 * std::max (1, channels & 0xffff));
         chunks.writeInt (48000);
-        chunks.writeInt (48000 * 2 * std::max (1, channels & 0xffff));
-        chunks.writeShort ((short) (2 * std::max (1, channels & 0xffff)));
+        chunks.writeInt ((int) (48000u * frameBytes)); // wraps for absurd counts, as a forged header may
+        chunks.writeShort ((short) frameBytes);
         chunks.writeShort (16);
         chunks.writeShort (22);
         chunks.writeShort (16);
