@@ -249,14 +249,18 @@ inline void PlateReverb::write (Segment& s, float value) noexcept
         s.position = 0;
 }
 
-inline float PlateReverb::read (const Segment& s, float delaySamples) const noexcept
+PlateReverb::Reading PlateReverb::locate (const Segment& s, float delaySamples) noexcept
 {
     // Written so that a delay that is not a number reads at 0.
     const auto limit = (float) (s.length - 3);
     const auto x = delaySamples > 0.0f ? (delaySamples < limit ? delaySamples : limit) : 0.0f;
     const auto whole = (int) x;
-    const auto f = x - (float) whole;
-    auto a = s.position - whole - 1;
+    return { whole, x - (float) whole };
+}
+
+inline float PlateReverb::read (const Segment& s, Reading at) const noexcept
+{
+    auto a = s.position - at.whole - 1;
     if (a < 0)
         a += s.length;
     auto b = a - 1;
@@ -264,15 +268,46 @@ inline float PlateReverb::read (const Segment& s, float delaySamples) const noex
         b += s.length;
     const auto va = memory[(size_t) (s.start + a)];
     const auto vb = memory[(size_t) (s.start + b)];
-    return va + (vb - va) * f;
+    return va + (vb - va) * at.fraction;
 }
 
-inline float PlateReverb::allPass (Segment& s, float input, float delaySamples, float g) noexcept
+inline float PlateReverb::allPass (Segment& s, float input, Reading at, float g) noexcept
 {
-    const auto z = read (s, delaySamples - 1.0f);
+    const auto z = read (s, at);
     const auto w = flush (input + g * z);
     write (s, w);
     return z - g * w;
+}
+
+namespace
+{
+// The reads that follow only the size: each line's segment and delay at the
+// reference rate (an all-pass reads one sample short), then the output taps.
+struct SizedRead
+{
+    int segment;
+    float length;
+    float less;
+};
+constexpr std::array<SizedRead, 10> sizedLines { { { diffuser1, 142.0f, 1.0f }, { diffuser2, 107.0f, 1.0f },
+                                                   { diffuser3, 379.0f, 1.0f }, { diffuser4, 277.0f, 1.0f },
+                                                   { leftDelay1, 4453.0f, 0.0f }, { leftAp2, 1800.0f, 1.0f },
+                                                   { leftDelay2, 3720.0f, 0.0f }, { rightDelay1, 4217.0f, 0.0f },
+                                                   { rightAp2, 2656.0f, 1.0f }, { rightDelay2, 3163.0f, 0.0f } } };
+static_assert (sizedLines.size() + leftTaps.size() + rightTaps.size() == 24);
+} // namespace
+
+void PlateReverb::locateSizedReads (float s) noexcept
+{
+    size_t k = 0;
+    for (const auto& line : sizedLines)
+    {
+        const auto& segment = segments[(size_t) line.segment];
+        sizedReads[k++] = line.less != 0.0f ? locate (segment, line.length * s - line.less) : locate (segment, line.length * s);
+    }
+    for (const auto* taps : { &leftTaps, &rightTaps })
+        for (const auto& tap : *taps)
+            sizedReads[k++] = locate (segments[(size_t) tap.segment], tap.length * s);
 }
 
 void PlateReverb::smooth() noexcept
@@ -291,6 +326,9 @@ void PlateReverb::tankStep (float x, float& outLeft, float& outRight) noexcept
     const auto s = smoothed.sizeScale;
     const auto g = smoothed.tankGain;
     const auto p = smoothed.dampingCoefficient;
+    if (! sizeFixed)
+        locateSizedReads (s);
+    const auto& at = sizedReads;
 
     lowCutOut = flush (smoothed.lowCutCoefficient * (lowCutOut + x - lowCutIn));
     lowCutIn = x;
@@ -298,10 +336,10 @@ void PlateReverb::tankStep (float x, float& outLeft, float& outRight) noexcept
     write (preDelayLine, lowCutOut);
     auto v = read (preDelayLine, smoothed.preDelaySamples);
 
-    v = allPass (segments[diffuser1], v, 142.0f * s, 0.75f);
-    v = allPass (segments[diffuser2], v, 107.0f * s, 0.75f);
-    v = allPass (segments[diffuser3], v, 379.0f * s, 0.625f);
-    v = allPass (segments[diffuser4], v, 277.0f * s, 0.625f);
+    v = allPass (segments[diffuser1], v, at[0], 0.75f);
+    v = allPass (segments[diffuser2], v, at[1], 0.75f);
+    v = allPass (segments[diffuser3], v, at[2], 0.625f);
+    v = allPass (segments[diffuser4], v, at[3], 0.625f);
 
     modPhase += modIncrement;
     if (modPhase >= twoPi)
@@ -310,30 +348,31 @@ void PlateReverb::tankStep (float x, float& outLeft, float& outRight) noexcept
     const auto diffusion2 = std::clamp (g + 0.15f, 0.25f, 0.5f);
 
     auto u = v + rightTankOut;
-    u = allPass (segments[leftModAp], u, 672.0f * s + excursion * (1.0f + std::sin (modPhase)), -0.7f);
+    u = allPass (segments[leftModAp], u, locate (segments[leftModAp], 672.0f * s + excursion * (1.0f + std::sin (modPhase)) - 1.0f), -0.7f);
     write (segments[leftDelay1], u);
-    leftDamp = flush ((1.0f - p) * read (segments[leftDelay1], 4453.0f * s) + p * leftDamp);
-    u = allPass (segments[leftAp2], leftDamp * g, 1800.0f * s, diffusion2);
+    leftDamp = flush ((1.0f - p) * read (segments[leftDelay1], at[4]) + p * leftDamp);
+    u = allPass (segments[leftAp2], leftDamp * g, at[5], diffusion2);
     write (segments[leftDelay2], u);
-    const auto newLeft = flush (read (segments[leftDelay2], 3720.0f * s) * g);
+    const auto newLeft = flush (read (segments[leftDelay2], at[6]) * g);
 
     u = v + leftTankOut;
-    u = allPass (segments[rightModAp], u, 908.0f * s + excursion * (1.0f + std::cos (modPhase)), -0.7f);
+    u = allPass (segments[rightModAp], u, locate (segments[rightModAp], 908.0f * s + excursion * (1.0f + std::cos (modPhase)) - 1.0f), -0.7f);
     write (segments[rightDelay1], u);
-    rightDamp = flush ((1.0f - p) * read (segments[rightDelay1], 4217.0f * s) + p * rightDamp);
-    u = allPass (segments[rightAp2], rightDamp * g, 2656.0f * s, diffusion2);
+    rightDamp = flush ((1.0f - p) * read (segments[rightDelay1], at[7]) + p * rightDamp);
+    u = allPass (segments[rightAp2], rightDamp * g, at[8], diffusion2);
     write (segments[rightDelay2], u);
-    const auto newRight = flush (read (segments[rightDelay2], 3163.0f * s) * g);
+    const auto newRight = flush (read (segments[rightDelay2], at[9]) * g);
 
     leftTankOut = newLeft;
     rightTankOut = newRight;
 
+    size_t k = sizedLines.size();
     outLeft = 0.0f;
     for (const auto& tap : leftTaps)
-        outLeft += tap.sign * read (segments[(size_t) tap.segment], tap.length * s);
+        outLeft += tap.sign * read (segments[(size_t) tap.segment], at[k++]);
     outRight = 0.0f;
     for (const auto& tap : rightTaps)
-        outRight += tap.sign * read (segments[(size_t) tap.segment], tap.length * s);
+        outRight += tap.sign * read (segments[(size_t) tap.segment], at[k++]);
 }
 
 void PlateReverb::beginBlock() noexcept
@@ -371,6 +410,12 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
     beginBlock();
     silent = false;
 
+    // A size scale at its target stays there through the block (smooth() only
+    // moves it towards the target), and so do the reads that follow it.
+    sizeFixed = smoothed.sizeScale == targets.sizeScale;
+    if (sizeFixed)
+        locateSizedReads (smoothed.sizeScale);
+
     for (int i = 0; i < count; ++i)
     {
         smooth();
@@ -393,6 +438,8 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
             left[i] = inL * dryG + 0.5f * (tankL + tankR) * wetG;
         }
     }
+
+    sizeFixed = false;
 
     if (! std::isfinite (leftTankOut + rightTankOut + leftDamp + rightDamp + lowCutOut))
         clear();

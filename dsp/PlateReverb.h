@@ -102,10 +102,27 @@ private:
         the modulation phase and the write positions move. */
     void idle (int count) noexcept;
     void smooth() noexcept;
+    /** One sample through the tank; the reads whose delay follows the size
+        only come from sizedReads, refreshed here unless sizeFixed. */
     void tankStep (float x, float& outLeft, float& outRight) noexcept;
     void write (Segment& s, float value) noexcept;
-    [[nodiscard]] float read (const Segment& s, float delaySamples) const noexcept;
-    [[nodiscard]] float allPass (Segment& s, float input, float delaySamples, float g) noexcept;
+
+    /** Where a read falls: whole samples back and the fraction between. */
+    struct Reading
+    {
+        int32_t whole = 0;
+        float fraction = 0.0f;
+    };
+    [[nodiscard]] static Reading locate (const Segment& s, float delaySamples) noexcept;
+    [[nodiscard]] float read (const Segment& s, Reading at) const noexcept;
+    [[nodiscard]] float read (const Segment& s, float delaySamples) const noexcept { return read (s, locate (s, delaySamples)); }
+    [[nodiscard]] float allPass (Segment& s, float input, Reading at, float g) noexcept;
+    /** The fixed lines and the output taps at size scale s. */
+    void locateSizedReads (float s) noexcept;
+
+    static constexpr int sizedReadCount = 24;
+    std::array<Reading, sizedReadCount> sizedReads {};
+    bool sizeFixed = false; // the size scale holds for the whole block: sizedReads stay
 
     std::array<float, memoryLength> memory {};
     std::array<Segment, numSegments> segments {};

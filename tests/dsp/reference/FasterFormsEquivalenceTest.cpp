@@ -384,6 +384,7 @@ TEST (FasterForms, PlateReverbFallsSilentWithoutChangingItsOutput)
         // (decay 2 s) after the hits end.
         const int first = decay < 1.0f ? 1500 : 3400;
         auto change = [first] (int start, auto& r) {
+            if (start == 128 * 60) r.setSize (0.75f);                               // glides under the hits
             if (start == 128 * first) { r.setSize (0.9f); r.setPreDelay (120.0f); } // glides while silent
             if (start == 128 * (first + 700)) r.setEnabled (false);                 // fades out while silent
             if (start == 128 * (first + 800)) r.setEnabled (true);
