@@ -4,6 +4,7 @@
 #include "dsp/LibmTanhf.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -15,11 +16,21 @@ namespace
     It rounds as the C library's tanh does: the DC blocker after it feeds float
     rounding back with a gain of 385, so any other rounding of the curve, even a
     more exact one, moves the output by about 1e-6. */
-float asymmetric (float t) noexcept
+constexpr float curveShift = 0.2f;
+
+/** The curve from tanh (t + curveShift). */
+float asymmetricOf (float shiftedTanh) noexcept
 {
     constexpr float tanhOffset = 0.19737532f; // tanh (0.2)
-    return (libm::tanhf (t + 0.2f) - tanhOffset) / (1.0f + tanhOffset);
+    return (shiftedTanh - tanhOffset) / (1.0f + tanhOffset);
 }
+
+float asymmetric (float t) noexcept
+{
+    return asymmetricOf (libm::tanhf (t + curveShift));
+}
+
+constexpr int overdriveChunk = 64;
 
 constexpr float dcBlockerPole = 0.9974f; // fixed, whatever the rate
 constexpr int maxFolds = 12;
@@ -78,7 +89,7 @@ void DriveStage::setLevel (float value) noexcept
         level = levelTargetValue;
 }
 
-float DriveStage::overdrive (float u) noexcept
+void DriveStage::updateToneCoefficient() noexcept
 {
     if (std::abs (drive - driveOfToneCoefficient) > 0.01f)
     {
@@ -86,6 +97,11 @@ float DriveStage::overdrive (float u) noexcept
         const float fc = std::min (0.45f * rate, 12000.0f - 1400.0f * drive);
         toneCoefficient = 1.0f - std::exp (-2.0f * std::numbers::pi_v<float> * fc / rate);
     }
+}
+
+float DriveStage::overdrive (float u) noexcept
+{
+    updateToneCoefficient();
     const float m = 0.5f * (u + previousInput);
     previousInput = u;
     const float y = 0.5f * (asymmetric (m) + asymmetric (u));
@@ -154,6 +170,64 @@ bool DriveStage::isSettled() const noexcept
            && level + (levelTargetValue - level) * smoothingCoefficient == level;
 }
 
+void DriveStage::overdriveSettled (float* samples, int count, float wet, float g) noexcept
+{
+    // The curve's arguments follow from the input alone, so a chunk's tanh values
+    // are taken together first; the DC blocker and tone filter then run over them.
+    updateToneCoefficient();
+    const float preGain = 1.0f + 1.6f * drive * drive;
+    std::array<float, overdriveChunk> dry;
+    std::array<float, 2 * overdriveChunk> curve; // tanh at the half-sample averages, then at the inputs
+    for (int start = 0; start < count;)
+    {
+        const int n = std::min (overdriveChunk, count - start);
+        float* const chunk = samples + start;
+        float previous = previousInput;
+        for (int k = 0; k < n; ++k)
+        {
+            const float x = std::isfinite (chunk[k]) ? chunk[k] : 0.0f;
+            const float u = x * preGain;
+            dry[static_cast<std::size_t> (k)] = x;
+            curve[static_cast<std::size_t> (k)] = 0.5f * (u + previous) + curveShift;
+            curve[static_cast<std::size_t> (n + k)] = u + curveShift;
+            previous = u;
+        }
+        libm::tanhfBlock (curve.data(), 2 * n);
+
+        int done = 0;
+        for (; done < n; ++done)
+        {
+            const auto k = static_cast<std::size_t> (done);
+            const float y = 0.5f * (asymmetricOf (curve[k]) + asymmetricOf (curve[static_cast<std::size_t> (n) + k]));
+            const float z = y - dcInput + dcBlockerPole * dcOutput;
+            dcInput = y;
+            dcOutput = z;
+            toneState += toneCoefficient * (z - toneState);
+            if (! std::isfinite (toneState) || ! std::isfinite (dcOutput))
+                break;
+            const float x = dry[k];
+            chunk[k] = (x + (toneState - x) * wet) * g;
+        }
+        if (done < n)
+        {
+            // As overdrive() does: start again from silence. The rest of the chunk
+            // then goes sample by sample, its half-sample averages seeing that 0.
+            previousInput = dcInput = dcOutput = toneState = 0.0f;
+            for (int k = done; k < n; ++k)
+            {
+                const float x = dry[static_cast<std::size_t> (k)];
+                const float s = k == done ? 0.0f : overdrive (x * preGain);
+                chunk[k] = (x + (s - x) * wet) * g;
+            }
+        }
+        else
+        {
+            previousInput = previous;
+        }
+        start += n;
+    }
+}
+
 template <std::uint8_t settledStyle>
 void DriveStage::processSettled (float* samples, int count) noexcept
 {
@@ -178,6 +252,10 @@ void DriveStage::processSettled (float* samples, int count) noexcept
             const float s = std::clamp (x * preGain, -1.0f, 1.0f);
             samples[i] = (x + (s - x) * wet) * g;
         }
+    }
+    else if constexpr (settledStyle == 2)
+    {
+        overdriveSettled (samples, count, wet, g);
     }
     else
     {

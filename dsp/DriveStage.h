@@ -57,6 +57,9 @@ private:
 
     float shape (std::uint8_t shapeStyle, float x) noexcept;
     float overdrive (float u) noexcept;
+    void updateToneCoefficient() noexcept;
+    /** The settled overdrive over count samples, wet share and output gain fixed. */
+    void overdriveSettled (float* samples, int count, float wet, float g) noexcept;
     float bitcrush (float u) noexcept;
 
     float rate = 48000.0f;

@@ -124,4 +124,10 @@ namespace detail
     return jx >= 0 ? z : -z;
 }
 
+/** v[i] := tanhf (v[i]) for i in 0..count-1, four lanes at a time with SSE2 (one
+    at a time elsewhere): each lane runs tanhf's own float operations, its
+    ranges chosen by masks, so every element is bit for bit what tanhf gives.
+    In place; count of any size; audio thread or any other. */
+void tanhfBlock (float* v, int count) noexcept;
+
 } // namespace zem::dsp::libm

@@ -2,7 +2,8 @@
 // mantissas, far more exact than either): each stays inside its stated error
 // bound over a dense sweep of its range, the float forms round to within one
 // ulp of the exact value, and the special values come out as the C library's.
-// The overdrive's tanh instead equals the C library's float tanh to the bit.
+// The overdrive's tanh instead equals the C library's float tanh to the bit,
+// one at a time and over blocks.
 #include "dsp/FastMath.h"
 #include "dsp/FastMathBlock.h"
 #include "dsp/LibmTanhf.h"
@@ -153,6 +154,52 @@ TEST (LibmTanhf, GivesTheCLibrarysFloatTanhBitForBit)
             ++mismatches;
     }
     EXPECT_EQ (mismatches, 0);
+}
+
+TEST (LibmTanhf, BlockFormGivesTanhfToTheBit)
+{
+    // Every 257th bit pattern (every sign, range and special value: zeros,
+    // denormals, the x (1 + x) and expm1 ranges, saturation, infinities, NaN),
+    // every pattern around the range edges and expm1's reduction steps, and the
+    // overdrive's own span densely; in order (lanes of one range) and shuffled
+    // (lanes of mixed ranges, odd tail).
+    std::vector<float> x;
+    for (std::uint64_t bits = 0; bits < (1ull << 32); bits += 257)
+        x.push_back (std::bit_cast<float> (static_cast<std::uint32_t> (bits)));
+    std::vector<float> edges { 0x1p-55f, 0x1p-26f, 0.17329f, 0.51986f, 1.0f, 22.0f, std::numeric_limits<float>::max() };
+    for (int k = 3; k <= 64; ++k)
+        edges.push_back (static_cast<float> ((k - 0.5) * 0.6931471805599453 / 2.0)); // where 2|x| moves to the next k
+    for (const float edge : edges)
+        for (int step = -600; step <= 600; ++step)
+            for (const float sign : { 1.0f, -1.0f })
+                x.push_back (sign * std::bit_cast<float> (std::bit_cast<std::uint32_t> (edge) + static_cast<std::uint32_t> (step)));
+    for (int i = -400000; i <= 400000; ++i)
+        x.push_back (static_cast<float> (i) * 1.0e-4f);
+    for (const float special : { 0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN() })
+        x.push_back (special);
+
+    // A prime stride through the sweep puts far-apart values side by side.
+    std::vector<float> shuffled;
+    constexpr std::uint64_t stride = 1000003;
+    ASSERT_NE (x.size() % stride, 0u);
+    for (std::uint64_t i = 0; i < x.size(); ++i)
+        shuffled.push_back (x[(i * stride) % x.size()]);
+    shuffled.push_back (0.3f); // a tail that is not a whole number of lanes
+
+    for (const auto* input : { &x, &shuffled })
+    {
+        auto block = *input;
+        zem::dsp::libm::tanhfBlock (block.data(), static_cast<int> (block.size()));
+        std::int64_t mismatches = 0;
+        float first = 0.0f;
+        for (std::size_t i = 0; i < block.size(); ++i)
+            if (std::bit_cast<std::uint32_t> (block[i]) != std::bit_cast<std::uint32_t> (zem::dsp::libm::tanhf ((*input)[i])))
+                if (mismatches++ == 0)
+                    first = (*input)[i];
+        EXPECT_EQ (mismatches, 0) << "first at " << first << " (" << std::bit_cast<std::uint32_t> (first) << ")";
+    }
 }
 
 TEST (FastMath, BlockFormsGiveTheScalarResultsToTheBit)

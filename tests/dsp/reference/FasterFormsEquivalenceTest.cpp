@@ -170,6 +170,9 @@ TEST (FasterForms, DriveStageMatchesTheFormerDrive)
                 setUp (before);
                 auto x = testSignal (frames, level, static_cast<unsigned> (7 * style) + 3u);
                 x[50001] = std::numeric_limits<float>::infinity();
+                if (style == 2)
+                    for (int i = 52000; i < 52300; ++i) // pre-gain overflows: the overdrive starts again from silence
+                        x[static_cast<std::size_t> (i)] = (i % 3 == 0 ? -3.0e38f : 3.0e38f) * (i < 52150 ? 1.0f : 1.0e-38f * static_cast<float> (i % 5));
 
                 const std::vector<int> changes { 8000, 20000, 20050, 36000, 44000 };
                 auto change = [&] (int i) {
@@ -196,6 +199,10 @@ TEST (FasterForms, DriveStageMatchesTheFormerDrive)
                     }
                 });
                 EXPECT_LE (d.worst, bound) << "level " << level << " style " << style << " drive " << driveAmount << " at sample " << d.at;
+                if (style == 2) // the overdrive keeps the C library's rounding: no other form may move it
+                {
+                    EXPECT_EQ (d.worst, 0.0) << "level " << level << " drive " << driveAmount << " at sample " << d.at;
+                }
                 EXPECT_EQ (bits.worst, 0.0) << "level " << level << " style " << style << " drive " << driveAmount << " at sample " << bits.at;
             }
 }
