@@ -1,6 +1,7 @@
 #include "dsp/DriveStage.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/FastMathBlock.h"
 #include "dsp/LibmTanhf.h"
 
 #include <algorithm>
@@ -12,25 +13,25 @@ namespace zem::dsp
 {
 namespace
 {
-/** Asymmetric overdrive curve: 0 at 0, towards -1 below and about 0.670 above.
-    It rounds as the C library's tanh does: the DC blocker after it feeds float
-    rounding back with a gain of 385, so any other rounding of the curve, even a
-    more exact one, moves the output by about 1e-6. */
 constexpr float curveShift = 0.2f;
 
-/** The curve from tanh (t + curveShift). */
+/** The overdrive curve from tanh (t + curveShift). */
 float asymmetricOf (float shiftedTanh) noexcept
 {
     constexpr float tanhOffset = 0.19737532f; // tanh (0.2)
     return (shiftedTanh - tanhOffset) / (1.0f + tanhOffset);
 }
 
+/** Asymmetric overdrive curve: 0 at 0, towards -1 below and about 0.670 above.
+    It rounds as the C library's tanh does: the DC blocker after it feeds float
+    rounding back with a gain of 385, so any other rounding of the curve, even a
+    more exact one, moves the output by about 1e-6. */
 float asymmetric (float t) noexcept
 {
     return asymmetricOf (libm::tanhf (t + curveShift));
 }
 
-constexpr int overdriveChunk = 64;
+constexpr int chunkSize = 64; // settled samples shaped together
 
 constexpr float dcBlockerPole = 0.9974f; // fixed, whatever the rate
 constexpr int maxFolds = 12;
@@ -176,11 +177,11 @@ void DriveStage::overdriveSettled (float* samples, int count, float wet, float g
     // are taken together first; the DC blocker and tone filter then run over them.
     updateToneCoefficient();
     const float preGain = 1.0f + 1.6f * drive * drive;
-    std::array<float, overdriveChunk> dry;
-    std::array<float, 2 * overdriveChunk> curve; // tanh at the half-sample averages, then at the inputs
+    std::array<float, chunkSize> dry;
+    std::array<float, 2 * chunkSize> curve; // tanh at the half-sample averages, then at the inputs
     for (int start = 0; start < count;)
     {
-        const int n = std::min (overdriveChunk, count - start);
+        const int n = std::min (chunkSize, count - start);
         float* const chunk = samples + start;
         float previous = previousInput;
         for (int k = 0; k < n; ++k)
@@ -236,11 +237,19 @@ void DriveStage::processSettled (float* samples, int count) noexcept
     if constexpr (settledStyle == 0)
     {
         const float preGain = 1.0f + 4.0f * drive;
-        for (int i = 0; i < count; ++i)
+        std::array<float, chunkSize> dry, shaped;
+        for (int start = 0; start < count; start += chunkSize)
         {
-            const float x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
-            const float s = fastmath::tanh (x * preGain);
-            samples[i] = (x + (s - x) * wet) * g;
+            const int n = std::min (chunkSize, count - start);
+            float* const chunk = samples + start;
+            for (int k = 0; k < n; ++k)
+                shaped[static_cast<std::size_t> (k)] = dry[static_cast<std::size_t> (k)] = std::isfinite (chunk[k]) ? chunk[k] : 0.0f;
+            fastmath::tanhBlock (shaped.data(), n, preGain);
+            for (int k = 0; k < n; ++k)
+            {
+                const float x = dry[static_cast<std::size_t> (k)], s = shaped[static_cast<std::size_t> (k)];
+                chunk[k] = (x + (s - x) * wet) * g;
+            }
         }
     }
     else if constexpr (settledStyle == 1)
