@@ -169,12 +169,15 @@ std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, juce
     return stream;
 }
 
-juce::int64 wavChannelCount (juce::InputStream& in)
+WavHeader readWavHeader (juce::InputStream& in)
 {
-    // The chunk walk of JUCE's WAV reader, step for step, looking only at the
-    // channel count of every format chunk (a later one overrides an earlier).
+    // The chunk walk of JUCE's WAV reader, step for step, looking at the
+    // channel count of every format chunk (a later one overrides an earlier)
+    // and at where each metadata chunk ends.
     const auto name = [] (const char* n) { return (int) juce::ByteOrder::littleEndianInt (n); };
-    juce::int64 channels = 0;
+    WavHeader header;
+    auto& channels = header.channels;
+    const auto total = in.getTotalLength();
     juce::uint64 end = 0;
     bool isRF64 = false;
     const auto start = in.getPosition();
@@ -197,17 +200,17 @@ juce::int64 wavChannelCount (juce::InputStream& in)
     }
     else
     {
-        return 0;
+        return header;
     }
     const auto startOfRiff = in.getPosition();
     if (in.readInt() != name ("WAVE"))
-        return 0;
+        return header;
     juce::int64 dataLength = 0;
     if (isRF64 && in.readInt() == name ("ds64"))
     {
         const auto length = (juce::uint32) in.readInt();
         if (length < 28)
-            return 0;
+            return header;
         const auto chunkEnd = in.getPosition() + length + (length & 1);
         end = (juce::uint64) in.readInt64() + (juce::uint64) startOfRiff;
         dataLength = in.readInt64();
@@ -225,9 +228,14 @@ juce::int64 wavChannelCount (juce::InputStream& in)
             in.skipNextBytes (2);
             channels = (juce::int64) (unsigned int) in.readShort(); // as JUCE reads it: a "negative" count is huge
         }
-        else if (type == name ("data") && isRF64 && dataLength > 0)
+        else if (type == name ("data"))
         {
-            chunkEnd = in.getPosition() + dataLength + (dataLength & 1);
+            if (isRF64 && dataLength > 0)
+                chunkEnd = in.getPosition() + dataLength + (dataLength & 1);
+        }
+        else if (std::find (std::begin (known), std::end (known), type) != std::end (known) && total >= 0 && chunkEnd > total)
+        {
+            header.metadataPastEnd = true; // JUCE would allocate and walk all of its claimed length
         }
         else if (std::find (std::begin (known), std::end (known), type) == std::end (known) && chunkEnd <= in.getPosition())
         {
@@ -235,7 +243,12 @@ juce::int64 wavChannelCount (juce::InputStream& in)
         }
         in.setPosition (chunkEnd);
     }
-    return channels;
+    return header;
+}
+
+juce::int64 wavChannelCount (juce::InputStream& in)
+{
+    return readWavHeader (in).channels;
 }
 
 std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, juce::String* problem)
@@ -246,10 +259,14 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, 
     // JUCE's WAV reader makes a channel layout of every channel the header
     // claims, and past 128 discrete channels their types run out of range (a
     // count it reads as negative never ends): such a header is refused here.
-    if (wavChannelCount (*stream) > maxAudioFileChannels)
+    // A metadata chunk claiming more bytes than the file holds makes it
+    // allocate that much and walk it entry by entry (minutes for 500 MB).
+    const auto header = readWavHeader (*stream);
+    if (header.channels > maxAudioFileChannels || header.metadataPastEnd)
     {
         if (problem != nullptr)
-            *problem = "it has more than " + juce::String (maxAudioFileChannels) + " channels";
+            *problem = header.metadataPastEnd ? juce::String ("a chunk of its header runs past the end of the file")
+                                              : "it has more than " + juce::String (maxAudioFileChannels) + " channels";
         return nullptr;
     }
     juce::AudioFormatManager formats;

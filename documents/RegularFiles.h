@@ -47,14 +47,25 @@ inline constexpr int maxPathBytes = 4096;
 /** The most channels a sound file may have. */
 inline constexpr int maxAudioFileChannels = 64;
 
-/** For a RIFF or RF64 WAVE stream, the channel count its format chunk gives
-    JUCE's reader (found by the same walk over its chunks, the stream left
-    where it was); 0 for any other stream. */
+/** What the header of a RIFF or RF64 WAVE stream holds for JUCE's reader. */
+struct WavHeader
+{
+    juce::int64 channels = 0;     ///< as its (last) format chunk gives them
+    bool metadataPastEnd = false; ///< a metadata chunk claims more bytes than the stream holds
+};
+
+/** The header of a WAVE stream, found by the same walk over its chunks as
+    JUCE's reader makes, the stream left where it was; empty for any other
+    stream. */
+[[nodiscard]] WavHeader readWavHeader (juce::InputStream& in);
+
+/** readWavHeader's channel count. */
 [[nodiscard]] juce::int64 wavChannelCount (juce::InputStream& in);
 
 /** An audio reader for a regular file (the basic formats); null, with the
     reason in `problem`, when it is no regular file, a WAV file with more
-    than maxAudioFileChannels channels, or no format reads it. */
+    than maxAudioFileChannels channels or a metadata chunk longer than the
+    file, or no format reads it. */
 [[nodiscard]] std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, juce::String* problem = nullptr);
 
 /** A folder of this user's alone, for files that are checked once and used

@@ -139,10 +139,19 @@ TEST (RegularFiles, WalksEnterEachRealFolderOnceWhateverTheLinks)
 
 namespace
 {
-/** A WAVE file of format chunks with these channel counts (extensible, mask 3) and 16 bytes of data. */
-juce::MemoryBlock wavWithChannels (std::initializer_list<int> counts, const char* riff = "RIFF")
+/** A WAVE file of format chunks with these channel counts (extensible, mask 3) and 16 bytes of data;
+    with a sampler chunk of 36 bytes first when `samplerClaim` is not 0, claiming that length. */
+juce::MemoryBlock wavWithChannels (std::initializer_list<int> counts, const char* riff = "RIFF", juce::uint32 samplerClaim = 0)
 {
     juce::MemoryOutputStream chunks;
+    if (samplerClaim != 0)
+    {
+        chunks.write ("smpl", 4);
+        chunks.writeInt ((int) samplerClaim);
+        chunks.writeRepeatedByte (0, 28);
+        chunks.writeInt (-1); // loops: as many as the chunk holds
+        chunks.writeInt (0);
+    }
     for (const int channels : counts)
     {
         chunks.write ("fmt ", 4);
@@ -198,8 +207,31 @@ TEST (RegularFiles, AWavHeaderClaimingMoreChannelsThanASoundHasNeverReachesJuce)
         const auto reader = openAudioFile (file, &why);
         EXPECT_EQ (reader != nullptr, c.opens) << c.what << ": " << why;
         if (c.channels > maxAudioFileChannels)
+        {
             EXPECT_EQ (why, "it has more than 64 channels") << c.what;
+        }
         if (reader != nullptr)
+        {
             EXPECT_EQ ((juce::int64) reader->numChannels, c.channels) << c.what;
+        }
     }
+}
+
+TEST (RegularFiles, AWavMetadataChunkLongerThanTheFileIsRefusedBeforeJuceWalksIt)
+{
+    // JUCE allocates what a metadata chunk claims and walks it entry by
+    // entry: a 90-byte file claiming 512 MB of sampler loops took minutes.
+    TempFolder temp;
+    const auto file = temp / "sound.wav";
+    const auto whole = wavWithChannels ({ 2 }, "RIFF", 36);
+    ASSERT_TRUE (file.replaceWithData (whole.getData(), whole.getSize()));
+    juce::String why;
+    EXPECT_NE (openAudioFile (file, &why), nullptr) << why;
+
+    const auto forged = wavWithChannels ({ 2 }, "RIFF", 0x20000000);
+    ASSERT_TRUE (file.replaceWithData (forged.getData(), forged.getSize()));
+    juce::MemoryInputStream in (forged, false);
+    EXPECT_TRUE (readWavHeader (in).metadataPastEnd);
+    EXPECT_EQ (openAudioFile (file, &why), nullptr);
+    EXPECT_EQ (why, "a chunk of its header runs past the end of the file");
 }
