@@ -73,11 +73,15 @@ void smoothFast (float& v, float target, float coefficient) noexcept
         v = target;
 }
 
-void smoothSlewed (float& v, float target, float coefficient, float maxStep) noexcept
+float slewedStep (float v, float target, float coefficient, float maxStep) noexcept
 {
     v += std::clamp ((target - v) * coefficient, -maxStep, maxStep);
-    if (std::abs (target - v) < settleTolerance)
-        v = target;
+    return std::abs (target - v) < settleTolerance ? target : v;
+}
+
+void smoothSlewed (float& v, float target, float coefficient, float maxStep) noexcept
+{
+    v = slewedStep (v, target, coefficient, maxStep);
 }
 } // namespace
 
@@ -410,9 +414,10 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
     beginBlock();
     silent = false;
 
-    // A size scale at its target stays there through the block (smooth() only
-    // moves it towards the target), and so do the reads that follow it.
-    sizeFixed = smoothed.sizeScale == targets.sizeScale;
+    // A size scale whose next step leaves it where it is (at its target, or
+    // so close that the step rounds to nothing) stays there through the
+    // block, and so do the reads that follow it.
+    sizeFixed = slewedStep (smoothed.sizeScale, targets.sizeScale, slowCoefficient, maxScaleStep) == smoothed.sizeScale;
     if (sizeFixed)
         locateSizedReads (smoothed.sizeScale);
 

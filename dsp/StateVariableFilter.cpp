@@ -1,6 +1,7 @@
 #include "dsp/StateVariableFilter.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/FastMathBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,44 @@ float softLimit (float y) noexcept
 {
     const float a = std::abs (y);
     return a > softLimitKnee ? std::copysign (softLimitKnee + fastmath::tanh (a - softLimitKnee), y) : y;
+}
+
+/** out[i] := shapeBand (style, bands[i]) x gain, two at a time where SSE2 is there. */
+template <std::uint8_t style>
+void shapeBands (const double* bands, float* out, int count, float gain) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    if constexpr (style != 2)
+    {
+        namespace simd = fastmath::simd;
+        const __m128 gains = _mm_set1_ps (gain);
+        for (; i + 2 <= count; i += 2)
+        {
+            const __m128d v = _mm_loadu_pd (bands + i);
+            __m128d shaped;
+            if constexpr (style == 0)
+            {
+                shaped = simd::tanh (v);
+            }
+            else if constexpr (style == 1)
+            {
+                shaped = _mm_mul_pd (_mm_set1_pd (0.85), simd::tanh (_mm_mul_pd (_mm_set1_pd (1.5), v)));
+            }
+            else
+            {
+                const __m128d signMask = _mm_set1_pd (-0.0);
+                const __m128d a = _mm_andnot_pd (signMask, v);
+                const __m128d one = _mm_set1_pd (1.0);
+                const __m128d bent = _mm_or_pd (_mm_add_pd (one, simd::tanh (_mm_sub_pd (a, one))), _mm_and_pd (v, signMask));
+                shaped = simd::select (_mm_cmple_pd (a, one), v, bent);
+            }
+            simd::storeTwo (out + i, _mm_mul_ps (_mm_cvtpd_ps (shaped), gains));
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = static_cast<float> (shapeBand (style, bands[i])) * gain;
 }
 
 float outputGain (std::uint8_t style, float resonance) noexcept
@@ -230,28 +269,53 @@ int StateVariableFilter::processSettled (float* samples, int count) noexcept
     const float gain = outputGain (settledStyle, resonanceQ);
     double s1 = s1a, s2 = s2a, t1 = s1b, t2 = s2b;
     StageOut last { low, band, high };
+    bool broken = false;
     int i = 0;
-    for (; i < count; ++i)
+    while (i < count && ! broken)
     {
-        const float x = samples[i];
-        if (! std::isfinite (x))
-            break;
-        const StageOut one = runStage (static_cast<double> (x), c, s1, s2);
-        last = one;
-        if constexpr (twoStage)
-            last = runStage (static_cast<double> (static_cast<float> (one.low)), c, t1, t2);
+        // A chunk at a time: first the integrators, sample after sample, then
+        // the shaping of what they gave, which no later sample depends on.
+        constexpr int chunk = 64;
+        const int n = std::min (chunk, count - i);
+        float* const out = samples + i;
+        double bands[chunk];
+        int j = 0;
+        for (; j < n; ++j)
+        {
+            const float x = out[j];
+            if (! std::isfinite (x))
+                break;
+            const StageOut one = runStage (static_cast<double> (x), c, s1, s2);
+            last = one;
+            if constexpr (twoStage)
+                last = runStage (static_cast<double> (static_cast<float> (one.low)), c, t1, t2);
 
-        double v = static_cast<double> (x);
-        if constexpr (settledType == 0)
-            v = last.low;
-        else if constexpr (settledType == 1)
-            v = shapeBand (settledStyle, last.band);
-        else if constexpr (settledType == 2)
-            v = last.high;
-        const float y = static_cast<float> (v) * gain;
-        if (! std::isfinite (y) || ! std::isfinite (s1 + s2 + t1 + t2))
-            break;
-        samples[i] = softLimit (y);
+            if constexpr (settledType == 1)
+            {
+                // The band shapers give a bounded value for anything but a NaN.
+                if (std::isnan (last.band) || ! std::isfinite (s1 + s2 + t1 + t2))
+                    break;
+                bands[j] = last.band;
+            }
+            else
+            {
+                double v = static_cast<double> (x);
+                if constexpr (settledType == 0)
+                    v = last.low;
+                else if constexpr (settledType == 2)
+                    v = last.high;
+                const float y = static_cast<float> (v) * gain;
+                if (! std::isfinite (y) || ! std::isfinite (s1 + s2 + t1 + t2))
+                    break;
+                out[j] = y;
+            }
+        }
+        if constexpr (settledType == 1)
+            shapeBands<settledStyle> (bands, out, j, gain);
+        for (int k = 0; k < j; ++k)
+            out[k] = softLimit (out[k]);
+        i += j;
+        broken = j < n;
     }
     s1a = s1;
     s2a = s2;
@@ -260,7 +324,7 @@ int StateVariableFilter::processSettled (float* samples, int count) noexcept
     low = last.low;
     band = last.band;
     high = last.high;
-    if (i < count)
+    if (broken)
     {
         // A non-finite input or result resets the filter and yields 0, as
         // processSample does.
