@@ -2,7 +2,9 @@
 // The undo poll's cost: every 250 ms the view serialises the whole project
 // to one line of JSON and compares it with the current state; a change pushes
 // it onto the history. Measured on the documents' own view of a state with
-// 16 pads and the master chain, without a window.
+// 16 pads and the master chain, without a window. The view skips the
+// writing while the project's tree is the one it captured last.
+#include "documents/DocumentFiles.h"
 #include "documents/DocumentView.h"
 #include "documents/ProjectDocument.h"
 #include "view/UndoHistory.h"
@@ -60,6 +62,17 @@ void BM_UndoPoll_UnchangedPoll (benchmark::State& state)
         benchmark::DoNotOptimize (history.push (projectStateText (view).toStdString(), {}));
 }
 BENCHMARK (BM_UndoPoll_UnchangedPoll);
+
+// What the view's poll does now: the project's tree, compared with the tree
+// of the last capture; the text is only written again when they differ.
+void BM_UndoPoll_UnchangedTreeCompared (benchmark::State& state)
+{
+    HeadlessView view;
+    const auto last = makeProjectJson (view);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (sameJson (makeProjectJson (view), last));
+}
+BENCHMARK (BM_UndoPoll_UnchangedTreeCompared);
 
 void BM_UndoHistory_PushAtTheEntryLimit (benchmark::State& state)
 {

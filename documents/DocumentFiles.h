@@ -49,6 +49,12 @@ struct JsonRead
     multi-line form has CR LF line ends). */
 [[nodiscard]] juce::String jsonText (const juce::var& value, JsonLayout layout);
 
+/** True when the two values have the same shape, the same property names in
+    the same order and the same values of the same kinds (numbers to the bit),
+    so `jsonText` writes them alike. Values other than JSON's (binary data,
+    methods, objects that are not DynamicObjects) count as different. */
+[[nodiscard]] bool sameJson (const juce::var& a, const juce::var& b);
+
 /** Writes the text to a temporary file in the target's folder and renames it
     over the target. Fails, leaving the target untouched, when any step fails. */
 [[nodiscard]] juce::Result replaceFileWithText (const juce::File& target, const juce::String& text);

@@ -348,6 +348,8 @@ private:
     UndoHistory history { 500, 64u * 1024u * 1024u };
     bool& restoring = docState.restoring;
     int settleTicks = 4;
+    juce::var capturedState;  // the project as last captured, and its text
+    std::string capturedText;
     class HistoryPoll;
     std::unique_ptr<HistoryPoll> historyPoll;
 

@@ -4,6 +4,7 @@
 
 #include "view/DrumWindowParts.h"
 
+#include "documents/DocumentFiles.h"
 #include "documents/ProjectDocument.h"
 
 namespace zem::tovens
@@ -67,8 +68,19 @@ bool DrumWindow::recordHistoryStep (const juce::String& label)
 
 std::string DrumWindow::captureStateText()
 {
-    const RingModelEdit edit (host); // host threads may write the model in the plug-in
-    return projectStateText (docs()).toStdString();
+    juce::var state;
+    {
+        const RingModelEdit edit (host); // host threads may write the model in the plug-in
+        state = makeProjectJson (docs());
+    }
+    // Writing the text is most of the poll's cost; a state that has not
+    // changed since the last capture would write the same text again.
+    if (! sameJson (state, capturedState))
+    {
+        capturedText = jsonText (state, JsonLayout::singleLine).toStdString();
+        capturedState = std::move (state);
+    }
+    return capturedText;
 }
 
 void DrumWindow::restoreStateText (const std::string& text)

@@ -22,6 +22,7 @@ namespace zem::tovens
 namespace
 {
 constexpr int deviceCheckInterval = 120;    // ticks: every 2 s at 60 Hz
+constexpr int statusCheckInterval = 15;     // ticks: four times a second
 constexpr double delayTempoTolerance = 0.01 + 1e-9; // BPM; a step of 0.01 as typed counts as none
 
 } // namespace
@@ -117,8 +118,10 @@ void DrumWindow::timerCallback()
         cycleBar.setPosition (currentBeat * 4.0, sequencer.cycleSteps(), ringModel->bpm);
     }
 
-    // 12. Status line.
-    updateStatusLine();
+    // 12. Status line: every change the view makes updates it at once; this
+    // only notices what happens outside (the workspace folder going away).
+    if (tickCount % statusCheckInterval == 0)
+        updateStatusLine();
 
     // 13. Mixer activity badges.
     if (mixerShown)

@@ -69,6 +69,7 @@ void TovenCircle::setState (const State& s)
 
 void TovenCircle::flashStep (int ring, int step)
 {
+    flashesHeld = true;
     if (ring < 0)
         centreFlash = 1.0f;
     else if (ring < ringCount && step >= 0 && step < maxCells)
@@ -79,7 +80,7 @@ void TovenCircle::flashStep (int ring, int step)
 void TovenCircle::decay (double dtSeconds)
 {
     ZEM_PROFILE_ZONE ("TovenCircle::decay");
-    if (! (dtSeconds > 0.0))
+    if (! (dtSeconds > 0.0) || ! flashesHeld)
         return;
     const auto cellFactor = static_cast<float> (std::exp (-dtSeconds / cellFlashSeconds));
     const auto centreFactor = static_cast<float> (std::exp (-dtSeconds / centreFlashSeconds));
@@ -91,6 +92,11 @@ void TovenCircle::decay (double dtSeconds)
             f *= cellFactor;
         }
     centreFlash *= centreFactor;
+    // A flash decays to exactly 0 in the end; from then on there is nothing to do.
+    flashesHeld = centreFlash != 0.0f;
+    for (const auto& ring : cellFlash)
+        for (const auto f : ring)
+            flashesHeld = flashesHeld || f != 0.0f;
     // Once every flash has faded from sight the picture stays as it is.
     if (visible)
         repaint();

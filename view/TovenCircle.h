@@ -88,6 +88,7 @@ protected:
     std::array<std::array<juce::String, maxCells>, ringCount> cellLabels;
     std::array<std::array<bool, maxCells>, ringCount> cellOutside {};
     float centreFlash = 0.0f;
+    bool flashesHeld = false; // some flash is above 0
 
 private:
     void paintCells (juce::Graphics&);

@@ -54,6 +54,12 @@ TovensRing::~TovensRing() = default;
 
 void TovensRing::updateFromModel (const RingModel& newModel, int step)
 {
+    // The view hands the model over on every tick; the picture follows from
+    // the model and the step alone.
+    if (shownOnce && step == shownStep && newModel == model)
+        return;
+    shownOnce = true;
+    shownStep = step;
     model = newModel;
     auto next = getState();
     for (int r = 0; r < RingModel::ringCount; ++r)

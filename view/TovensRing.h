@@ -30,6 +30,9 @@ public:
     RingModel model;
 
 private:
+    bool shownOnce = false;
+    int shownStep = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TovensRing)
 };
 

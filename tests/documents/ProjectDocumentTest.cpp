@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
 namespace zem::tovens
 {
 namespace
@@ -215,6 +219,63 @@ TEST_F (ProjectFixture, DamagedProjectChangesNothingAndSaysWhy)
     EXPECT_FALSE (loaded.ok);
     EXPECT_TRUE (loaded.error.contains ("bad.zdrums")) << loaded.error;
     EXPECT_EQ (projectStateText (view), before);
+}
+
+// The undo poll takes an unchanged project tree for an unchanged text, so two
+// trees count as the same only when JUCE's writer would write them alike.
+TEST (SameJson, TellsApartWhatTheWriterWritesApart)
+{
+    auto object = [] (std::initializer_list<std::pair<const char*, juce::var>> properties) {
+        auto* o = new juce::DynamicObject();
+        for (const auto& [name, value] : properties)
+            o->setProperty (name, value);
+        return juce::var (o);
+    };
+    auto list = [] (std::initializer_list<juce::var> values) { return juce::var (juce::Array<juce::var> (values)); };
+    const double tenth = 0.1;
+
+    struct Case
+    {
+        const char* what;
+        juce::var a, b;
+        bool same;
+    };
+    const Case cases[] {
+        { "equal nested trees", object ({ { "pads", list ({ object ({ { "gain", 0.5 }, { "file", "kick.wav" } }) }) }, { "on", true } }),
+          object ({ { "pads", list ({ object ({ { "gain", 0.5 }, { "file", "kick.wav" } }) }) }, { "on", true } }), true },
+        { "a number one ulp apart", tenth, std::nextafter (tenth, 1.0), false },
+        { "minus zero", 0.0, -0.0, false },
+        { "an int and a double", 1, 1.0, false },
+        { "an int and a bool", 1, true, false },
+        { "an int and a 64-bit int", 7, static_cast<juce::int64> (7), false },
+        { "letter case", "Kick", "kick", false },
+        { "property order", object ({ { "a", 1 }, { "b", 2 } }), object ({ { "b", 2 }, { "a", 1 } }), false },
+        { "one more element", list ({ 1, 2 }), list ({ 1, 2, 3 }), false },
+        { "deep inside", object ({ { "pads", list ({ object ({ { "gain", 0.5 } }) }) } }),
+          object ({ { "pads", list ({ object ({ { "gain", 0.25 } }) }) } }), false },
+        { "null and undefined", juce::var(), juce::var::undefined(), false },
+        { "an array and an object", list ({}), object ({}), false },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (sameJson (c.a, c.b), c.same) << c.what;
+        EXPECT_EQ (sameJson (c.b, c.a), c.same) << c.what;
+        if (c.same)
+            EXPECT_EQ (jsonText (c.a, JsonLayout::singleLine), jsonText (c.b, JsonLayout::singleLine)) << c.what;
+    }
+}
+
+TEST_F (ProjectFixture, AnUnchangedProjectGivesTheSameTreeAndAnyEditADifferentOne)
+{
+    editEverything();
+    const auto first = makeProjectJson (view);
+    EXPECT_TRUE (sameJson (first, makeProjectJson (view)));
+
+    view.engine().setPadSend (9, 1, 0.5f);
+    view.viewState.sends[9] = { 0.0f, 0.5f };
+    const auto edited = makeProjectJson (view);
+    EXPECT_FALSE (sameJson (first, edited));
+    EXPECT_NE (jsonText (first, JsonLayout::singleLine), jsonText (edited, JsonLayout::singleLine));
 }
 
 } // namespace
