@@ -6,7 +6,7 @@
 #include <cmath>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace zem::dsp
@@ -17,6 +17,26 @@ struct alignas (16) Lanes
 {
     float v[4] { 0.0f, 0.0f, 0.0f, 0.0f };
 };
+
+/** {a.v[i0], a.v[i1], a.v[i2], a.v[i3]}, where an index of 4 or more gives 0.
+    Shuffled in a register: lanes written one by one and read back as a whole
+    would stall the read until the writes have left for the cache. */
+template <int i0, int i1, int i2, int i3>
+[[nodiscard]] inline Lanes pick (const Lanes& a) noexcept
+{
+    Lanes out;
+#if defined(__SSE2__)
+    const __m128 v = _mm_load_ps (a.v);
+    const __m128 shuffled = _mm_shuffle_ps (v, v, _MM_SHUFFLE (i3 & 3, i2 & 3, i1 & 3, i0 & 3));
+    const __m128 keep = _mm_castsi128_ps (_mm_setr_epi32 (i0 < 4 ? -1 : 0, i1 < 4 ? -1 : 0, i2 < 4 ? -1 : 0, i3 < 4 ? -1 : 0));
+    _mm_store_ps (out.v, _mm_and_ps (shuffled, keep));
+#else
+    const int at[] { i0, i1, i2, i3 };
+    for (std::size_t i = 0; i < 4; ++i)
+        out.v[i] = at[i] < 4 ? a.v[at[i]] : 0.0f;
+#endif
+    return out;
+}
 
 /** Up to four Biquad sections side by side, one per lane: each lane runs the
     operations of Biquad::process in the same order, non-finite recovery

@@ -136,16 +136,16 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
             const auto split = split2.process (split1.process ({ { l, l, r, r } }));
             if constexpr (linked)
             {
-                const auto high = high1.process ({ { split.v[0], split.v[1], split.v[1], 0.0f } });
-                const auto bands = high2.process ({ { high.v[1], high.v[2], 0.0f, 0.0f } });
+                const auto high = high1.process (pick<0, 1, 1, 4> (split));
+                const auto bands = high2.process (pick<1, 2, 4, 4> (high));
                 passBands[0][(size_t) n] = high.v[0];
                 passBands[1][(size_t) n] = bands.v[0];
                 passBands[2][(size_t) n] = bands.v[1];
             }
             else
             {
-                const auto low = allPass.process ({ { split.v[0], split.v[2], 0.0f, 0.0f } });
-                const auto bands = high2.process (high1.process ({ { split.v[1], split.v[1], split.v[3], split.v[3] } }));
+                const auto low = allPass.process (pick<0, 2, 4, 4> (split));
+                const auto bands = high2.process (high1.process (pick<1, 1, 3, 3> (split)));
                 passBands[0][(size_t) n] = low.v[0];
                 passBands[1][(size_t) n] = bands.v[0];
                 passBands[2][(size_t) n] = bands.v[1];
