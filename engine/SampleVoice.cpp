@@ -177,6 +177,26 @@ void SampleVoice::renderOneShot (float* out, int count) noexcept
         double pos = position;
         const double inc = step;
         const float g = gain;
+        if (inc == 1.0 && pos >= 0.0 && pos < 4.0e15)
+        {
+            // At the sample's own rate the position moves by whole frames
+            // (exactly, in double), so the frame index counts up by one and the
+            // fraction stays: the same sums, as one loop over neighbours.
+            const double room = steadyEnd - pos;
+            int n = room > 0.0 ? (room < static_cast<double> (count - k) ? static_cast<int> (std::ceil (room)) : count - k) : 0;
+            while (n > 0 && pos + static_cast<double> (n - 1) >= steadyEnd)
+                --n;
+            while (n < count - k && pos + static_cast<double> (n) < steadyEnd)
+                ++n;
+            const auto i0 = static_cast<std::int32_t> (pos);
+            const auto frac = static_cast<float> (pos - static_cast<double> (i0));
+            const float* const from = d + i0;
+            float* const to = out + k;
+            for (int j = 0; j < n; ++j)
+                to[j] += (from[j] + (from[j + 1] - from[j]) * frac) * g;
+            k += n;
+            pos += static_cast<double> (n);
+        }
         for (; k < count && pos < steadyEnd; ++k)
         {
             const auto i = static_cast<std::int32_t> (pos);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -72,6 +74,48 @@ TEST (SampleVoice, OneShotInterpolatesTheRegionAndEnds)
     slow.setPitch (-12.0f);
     const auto half = renderVoice (slow, 4);
     EXPECT_EQ (half, (std::vector<float> { 0.0f, 0.5f, 1.0f, 1.5f }));
+}
+
+// At equal rates the one-shot's steady part runs as one loop over neighbouring
+// frames; it must give the bits the former sample-by-sample loop gives, from
+// whole and fractional positions, across blocks of any size, up to the tail.
+TEST (SampleVoice, EqualRateOneShotMatchesTheFormerSampleBySampleLoop)
+{
+    std::vector<float> data (5000);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = std::sin (0.013f * static_cast<float> (i)) * (1.0f - 0.0001f * static_cast<float> (i)) + 1.0e-3f * static_cast<float> (i % 7);
+
+    for (const double startOffset : { 0.0, 0.25, 0.6180339887 })
+        for (const float tail : { 0.0f, 300.0f })
+        {
+            auto v = makeVoice (data, 100, 4800, false, 0, 0.0f, tail);
+            v.position += startOffset;
+            v.gain = 0.8f;
+            ASSERT_EQ (v.step, 1.0);
+
+            // The former steady loop, sample by sample, to the same bound.
+            const double steadyEnd = std::min (v.regionEnd - static_cast<double> (tail) * 1.001 - 1.0,
+                                               static_cast<double> (v.length) - 1.0);
+            std::vector<float> expected;
+            for (double pos = v.position; pos < steadyEnd; pos += v.step)
+            {
+                const auto i = static_cast<std::int32_t> (pos);
+                const auto frac = static_cast<float> (pos - static_cast<double> (i));
+                expected.push_back (0.0f + (data[(size_t) i] + (data[(size_t) i + 1] - data[(size_t) i]) * frac) * v.gain);
+            }
+
+            std::vector<float> out;
+            for (int block = 1; out.size() < expected.size() + 50; block = block % 97 + 13)
+            {
+                const auto more = renderVoice (v, block);
+                out.insert (out.end(), more.begin(), more.end());
+            }
+            for (std::size_t k = 0; k < expected.size(); ++k)
+                ASSERT_EQ (out[k], expected[k]) << "offset " << startOffset << " tail " << tail << " sample " << k;
+            // The fade and the end still run as before: the samples after the
+            // steady part are the generic loop's, and the voice ends.
+            EXPECT_GT (out.size(), expected.size());
+        }
 }
 
 TEST (SampleVoice, RegionOutsideTheSampleIsClamped)
