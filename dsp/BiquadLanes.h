@@ -75,6 +75,44 @@ public:
             }
     }
 
+    /** process without the non-finite recovery, for a run that checks
+        allFinite() at its end and runs again with process when it fails: a
+        state that goes non-finite stays so (every path from it multiplies or
+        adds it in), so finite states at the end mean no sample of the run
+        needed the recovery and each gave process's bits. */
+    [[nodiscard]] Lanes processUnchecked (const Lanes& in) noexcept
+    {
+        Lanes out;
+#if defined(__SSE2__)
+        const __m128 v = _mm_load_ps (in.v);
+        const __m128 y = _mm_add_ps (_mm_mul_ps (load (b0), v), load (z1));
+        const __m128 n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (load (b1), v), _mm_mul_ps (load (a1), y)), load (z2));
+        const __m128 n2 = _mm_sub_ps (_mm_mul_ps (load (b2), v), _mm_mul_ps (load (a2), y));
+        _mm_store_ps (z1.v, n1);
+        _mm_store_ps (z2.v, n2);
+        _mm_store_ps (out.v, y);
+#else
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            const float x = in.v[i];
+            const float y = b0.v[i] * x + z1.v[i];
+            z1.v[i] = b1.v[i] * x - a1.v[i] * y + z2.v[i];
+            z2.v[i] = b2.v[i] * x - a2.v[i] * y;
+            out.v[i] = y;
+        }
+#endif
+        return out;
+    }
+
+    /** True while every lane's state is finite. */
+    [[nodiscard]] bool allFinite() const noexcept
+    {
+        for (std::size_t i = 0; i < 4; ++i)
+            if (! std::isfinite (z1.v[i]) || ! std::isfinite (z2.v[i]))
+                return false;
+        return true;
+    }
+
     /** One sample through each lane's section. */
     [[nodiscard]] Lanes process (const Lanes& in) noexcept
     {

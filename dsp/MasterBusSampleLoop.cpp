@@ -16,6 +16,8 @@
 #include "dsp/MasterBusSaturation.h"
 
 #include <algorithm>
+#include <array>
+#include <type_traits>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -107,53 +109,74 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
     auto high2 = lanes (&highLp2[0], &highHp2[0], linked ? none : &highLp2[R], linked ? none : &highHp2[R]);
     auto allPass = lanes (linked ? none : &highAllPass[0], linked ? none : &highAllPass[R], none, none);
 
-    for (int n = 0; n < count; ++n)
+    // The crossovers without their non-finite recovery first, then once more
+    // with it from the same start should any state have gone non-finite.
+    const auto crossovers = [&] (auto checked) noexcept
     {
-        float l = left[n];
-        float r = stereo ? right[n] : l;
-
-        inputMeanSquare = inputMeanSquare * levelPole + (1.0f - levelPole) * 0.5f * (l * l + r * r);
-        passInputMeanSquare[(size_t) n] = inputMeanSquare;
-
-        // Bass mono: the sections run whether it is on or off, so switching glides.
+        constexpr bool recover = decltype (checked)::value;
+        const auto run = [] (BiquadLanes& sections, const Lanes& in) noexcept
+        { return recover ? sections.process (in) : sections.processUnchecked (in); };
+        for (int n = 0; n < count; ++n)
         {
-            const float m = bassMono.next();
-            const auto bass = bass2.process (bass1.process ({ { l, l, r, r } }));
-            float lowL = bass.v[0];
-            float lowR = linked ? lowL : bass.v[2];
-            const float highL = bass.v[1];
-            const float highR = linked ? highL : bass.v[3];
-            const float mono = 0.5f * (lowL + lowR);
-            lowL = lowL + (mono - lowL) * m;
-            lowR = lowR + (mono - lowR) * m;
-            l = lowL + highL;
-            r = lowR + highR;
-        }
+            float l = left[n];
+            float r = stereo ? right[n] : l;
 
-        // Three Linkwitz-Riley bands; the all-pass gives the low band the high
-        // split's phase so the bands sum flat.
-        {
-            const auto split = split2.process (split1.process ({ { l, l, r, r } }));
-            if constexpr (linked)
+            inputMeanSquare = inputMeanSquare * levelPole + (1.0f - levelPole) * 0.5f * (l * l + r * r);
+            passInputMeanSquare[(size_t) n] = inputMeanSquare;
+
+            // Bass mono: the sections run whether it is on or off, so switching glides.
             {
-                const auto high = high1.process (pick<0, 1, 1, 4> (split));
-                const auto bands = high2.process (pick<1, 2, 4, 4> (high));
-                passBands[0][(size_t) n] = high.v[0];
-                passBands[1][(size_t) n] = bands.v[0];
-                passBands[2][(size_t) n] = bands.v[1];
+                const float m = bassMono.next();
+                const auto bass = run (bass2, run (bass1, { { l, l, r, r } }));
+                float lowL = bass.v[0];
+                float lowR = linked ? lowL : bass.v[2];
+                const float highL = bass.v[1];
+                const float highR = linked ? highL : bass.v[3];
+                const float mono = 0.5f * (lowL + lowR);
+                lowL = lowL + (mono - lowL) * m;
+                lowR = lowR + (mono - lowR) * m;
+                l = lowL + highL;
+                r = lowR + highR;
             }
-            else
+
+            // Three Linkwitz-Riley bands; the all-pass gives the low band the high
+            // split's phase so the bands sum flat.
             {
-                const auto low = allPass.process (pick<0, 2, 4, 4> (split));
-                const auto bands = high2.process (high1.process (pick<1, 1, 3, 3> (split)));
-                passBands[0][(size_t) n] = low.v[0];
-                passBands[1][(size_t) n] = bands.v[0];
-                passBands[2][(size_t) n] = bands.v[1];
-                passBands[3][(size_t) n] = low.v[1];
-                passBands[4][(size_t) n] = bands.v[2];
-                passBands[5][(size_t) n] = bands.v[3];
+                const auto split = run (split2, run (split1, { { l, l, r, r } }));
+                if constexpr (linked)
+                {
+                    const auto high = run (high1, pick<0, 1, 1, 4> (split));
+                    const auto bands = run (high2, pick<1, 2, 4, 4> (high));
+                    passBands[0][(size_t) n] = high.v[0];
+                    passBands[1][(size_t) n] = bands.v[0];
+                    passBands[2][(size_t) n] = bands.v[1];
+                }
+                else
+                {
+                    const auto low = run (allPass, pick<0, 2, 4, 4> (split));
+                    const auto bands = run (high2, run (high1, pick<1, 1, 3, 3> (split)));
+                    passBands[0][(size_t) n] = low.v[0];
+                    passBands[1][(size_t) n] = bands.v[0];
+                    passBands[2][(size_t) n] = bands.v[1];
+                    passBands[3][(size_t) n] = low.v[1];
+                    passBands[4][(size_t) n] = bands.v[2];
+                    passBands[5][(size_t) n] = bands.v[3];
+                }
             }
         }
+    };
+    const auto crossoverSections = std::array { &bass1, &bass2, &split1, &split2, &high1, &high2, &allPass };
+    const auto startSections = std::array { bass1, bass2, split1, split2, high1, high2, allPass };
+    const float startMeanSquare = inputMeanSquare;
+    const ParamSmoother startBassMono = bassMonoSwitch;
+    crossovers (std::false_type {});
+    if (! std::all_of (crossoverSections.begin(), crossoverSections.end(), [] (const BiquadLanes* b) { return b->allFinite(); }))
+    {
+        for (std::size_t i = 0; i < crossoverSections.size(); ++i)
+            *crossoverSections[i] = startSections[i];
+        inputMeanSquare = startMeanSquare;
+        bassMonoSwitch = startBassMono;
+        crossovers (std::true_type {});
     }
 
     // The band compressors' envelopes, then their gains over the whole pass

@@ -330,6 +330,54 @@ TEST (FasterForms, MasterBusMatchesTheFormerProcessor)
         }
 }
 
+// A NaN and infinities, which take the crossovers' states non-finite: the bus
+// recovers from each as the former processor did (the fast crossover run
+// checks its states at the end of a pass and runs the pass again with the
+// per-sample recovery when one went non-finite).
+TEST (FasterForms, MasterBusRecoversFromNonFiniteSamplesAsTheFormerProcessorDid)
+{
+    for (const int config : { 0, 1 })
+        for (const bool stereo : { false, true })
+        {
+            auto now = std::make_unique<zem::dsp::MasterBusProcessor>();
+            auto before = std::make_unique<ref::MasterBusProcessor>();
+            if (config == 0)
+            {
+                applyStartUpSection (*now);
+                applyStartUpSection (*before);
+            }
+            else
+            {
+                applyEverything (*now, 1);
+                applyEverything (*before, 1);
+            }
+            now->prepare (rate);
+            before->prepare (rate);
+
+            const int frames = 48000;
+            auto left = testSignal (frames, 0.9f, 41u);
+            auto right = testSignal (frames, 0.6f, 42u);
+            left[10000] = std::numeric_limits<float>::quiet_NaN();
+            right[20001] = std::numeric_limits<float>::infinity();
+            left[30002] = -std::numeric_limits<float>::infinity();
+            auto leftBefore = left, rightBefore = right;
+            for (int start = 0; start < frames; start += 128)
+            {
+                const int n = std::min (128, frames - start);
+                now->process (left.data() + start, stereo ? right.data() + start : nullptr, n);
+                before->process (leftBefore.data() + start, stereo ? rightBefore.data() + start : nullptr, n);
+            }
+            Difference d;
+            for (std::size_t i = 0; i < left.size(); ++i)
+            {
+                d.add (left[i], leftBefore[i], static_cast<int> (i));
+                if (stereo)
+                    d.add (right[i], rightBefore[i], static_cast<int> (i));
+            }
+            EXPECT_LE (d.worst, bound) << "configuration " << config << (stereo ? ", stereo" : ", mono") << " at sample " << d.at;
+        }
+}
+
 //==============================================================================
 namespace
 {
