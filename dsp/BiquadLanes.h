@@ -75,34 +75,15 @@ public:
             }
     }
 
+    /** One sample through each lane's section. */
+    [[nodiscard]] Lanes process (const Lanes& in) noexcept { return run<true> (in); }
+
     /** process without the non-finite recovery, for a run that checks
         allFinite() at its end and runs again with process when it fails: a
         state that goes non-finite stays so (every path from it multiplies or
         adds it in), so finite states at the end mean no sample of the run
         needed the recovery and each gave process's bits. */
-    [[nodiscard]] Lanes processUnchecked (const Lanes& in) noexcept
-    {
-        Lanes out;
-#if defined(__SSE2__)
-        const __m128 v = _mm_load_ps (in.v);
-        const __m128 y = _mm_add_ps (_mm_mul_ps (load (b0), v), load (z1));
-        const __m128 n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (load (b1), v), _mm_mul_ps (load (a1), y)), load (z2));
-        const __m128 n2 = _mm_sub_ps (_mm_mul_ps (load (b2), v), _mm_mul_ps (load (a2), y));
-        _mm_store_ps (z1.v, n1);
-        _mm_store_ps (z2.v, n2);
-        _mm_store_ps (out.v, y);
-#else
-        for (std::size_t i = 0; i < 4; ++i)
-        {
-            const float x = in.v[i];
-            const float y = b0.v[i] * x + z1.v[i];
-            z1.v[i] = b1.v[i] * x - a1.v[i] * y + z2.v[i];
-            z2.v[i] = b2.v[i] * x - a2.v[i] * y;
-            out.v[i] = y;
-        }
-#endif
-        return out;
-    }
+    [[nodiscard]] Lanes processUnchecked (const Lanes& in) noexcept { return run<false> (in); }
 
     /** True while every lane's state is finite. */
     [[nodiscard]] bool allFinite() const noexcept
@@ -113,8 +94,9 @@ public:
         return true;
     }
 
-    /** One sample through each lane's section. */
-    [[nodiscard]] Lanes process (const Lanes& in) noexcept
+private:
+    template <bool recover>
+    [[nodiscard]] Lanes run (const Lanes& in) noexcept
     {
         Lanes out;
 #if defined(__SSE2__)
@@ -122,13 +104,22 @@ public:
         const __m128 y = _mm_add_ps (_mm_mul_ps (load (b0), v), load (z1));
         const __m128 n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (load (b1), v), _mm_mul_ps (load (a1), y)), load (z2));
         const __m128 n2 = _mm_sub_ps (_mm_mul_ps (load (b2), v), _mm_mul_ps (load (a2), y));
-        // A lane whose state would go non-finite clears and yields 0.
-        const __m128 sign = _mm_set1_ps (-0.0f), infinity = _mm_set1_ps (INFINITY);
-        const __m128 finite = _mm_and_ps (_mm_cmplt_ps (_mm_andnot_ps (sign, n1), infinity),
-                                          _mm_cmplt_ps (_mm_andnot_ps (sign, n2), infinity));
-        _mm_store_ps (z1.v, _mm_and_ps (finite, n1));
-        _mm_store_ps (z2.v, _mm_and_ps (finite, n2));
-        _mm_store_ps (out.v, _mm_and_ps (finite, y));
+        if constexpr (recover)
+        {
+            // A lane whose state would go non-finite clears and yields 0.
+            const __m128 sign = _mm_set1_ps (-0.0f), infinity = _mm_set1_ps (INFINITY);
+            const __m128 finite = _mm_and_ps (_mm_cmplt_ps (_mm_andnot_ps (sign, n1), infinity),
+                                              _mm_cmplt_ps (_mm_andnot_ps (sign, n2), infinity));
+            _mm_store_ps (z1.v, _mm_and_ps (finite, n1));
+            _mm_store_ps (z2.v, _mm_and_ps (finite, n2));
+            _mm_store_ps (out.v, _mm_and_ps (finite, y));
+        }
+        else
+        {
+            _mm_store_ps (z1.v, n1);
+            _mm_store_ps (z2.v, n2);
+            _mm_store_ps (out.v, y);
+        }
 #else
         for (std::size_t i = 0; i < 4; ++i)
         {
@@ -136,7 +127,7 @@ public:
             const float y = b0.v[i] * x + z1.v[i];
             const float n1 = b1.v[i] * x - a1.v[i] * y + z2.v[i];
             const float n2 = b2.v[i] * x - a2.v[i] * y;
-            const bool finite = std::isfinite (n1) && std::isfinite (n2);
+            const bool finite = ! recover || (std::isfinite (n1) && std::isfinite (n2));
             z1.v[i] = finite ? n1 : 0.0f;
             z2.v[i] = finite ? n2 : 0.0f;
             out.v[i] = finite ? y : 0.0f;
@@ -145,7 +136,6 @@ public:
         return out;
     }
 
-private:
 #if defined(__SSE2__)
     static __m128 load (const Lanes& l) noexcept { return _mm_load_ps (l.v); }
 #endif

@@ -73,6 +73,20 @@ struct Difference
     }
 };
 
+/** Left against left, and right against right when there is a right channel. */
+Difference channelDifference (const std::vector<float>& left, const std::vector<float>& leftBefore,
+                              const std::vector<float>* right, const std::vector<float>* rightBefore)
+{
+    Difference d;
+    for (std::size_t i = 0; i < left.size(); ++i)
+    {
+        d.add (left[i], leftBefore[i], static_cast<int> (i));
+        if (right != nullptr)
+            d.add ((*right)[i], (*rightBefore)[i], static_cast<int> (i));
+    }
+    return d;
+}
+
 /** Runs block(start, n) over blocks of 1 to 300 samples in a fixed random
     order, calling change(i) first at the sample numbers listed. */
 void run (int frames, const std::vector<int>& changesAt, const std::function<void (int)>& change,
@@ -319,13 +333,7 @@ TEST (FasterForms, MasterBusMatchesTheFormerProcessor)
                 now->process (left.data() + start, stereo ? right.data() + start : nullptr, n);
                 before->process (leftBefore.data() + start, stereo ? rightBefore.data() + start : nullptr, n);
             }
-            Difference d;
-            for (std::size_t i = 0; i < left.size(); ++i)
-            {
-                d.add (left[i], leftBefore[i], static_cast<int> (i));
-                if (stereo)
-                    d.add (right[i], rightBefore[i], static_cast<int> (i));
-            }
+            const auto d = channelDifference (left, leftBefore, stereo ? &right : nullptr, &rightBefore);
             EXPECT_LE (d.worst, bound) << c.name << (stereo ? ", stereo" : ", mono") << " at sample " << d.at;
         }
 }
@@ -367,13 +375,7 @@ TEST (FasterForms, MasterBusRecoversFromNonFiniteSamplesAsTheFormerProcessorDid)
                 now->process (left.data() + start, stereo ? right.data() + start : nullptr, n);
                 before->process (leftBefore.data() + start, stereo ? rightBefore.data() + start : nullptr, n);
             }
-            Difference d;
-            for (std::size_t i = 0; i < left.size(); ++i)
-            {
-                d.add (left[i], leftBefore[i], static_cast<int> (i));
-                if (stereo)
-                    d.add (right[i], rightBefore[i], static_cast<int> (i));
-            }
+            const auto d = channelDifference (left, leftBefore, stereo ? &right : nullptr, &rightBefore);
             EXPECT_LE (d.worst, bound) << "configuration " << config << (stereo ? ", stereo" : ", mono") << " at sample " << d.at;
         }
 }
