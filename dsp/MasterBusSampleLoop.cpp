@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <array>
-#include <type_traits>
 #include <cmath>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
