@@ -99,7 +99,7 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     addAndMakeVisible (tabs);
     tabs.setItems ({ "Library", "Sampler", "Stutter", "Mixer", "FX Bus", "Main Out", "Settings" });
     tabs.onChange = [this] (int index) { runPageAction (index); };
-    addChildComponent (mixer);
+    addChildComponent (mixerPage);
     addChildComponent (stutterCard);
     wireStutterCard();
     addChildComponent (fxBusPage);

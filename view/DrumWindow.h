@@ -31,7 +31,10 @@
 #include "view/ThemedComponent.h"
 #include "view/TovensRing.h"
 #include "view/UndoHistory.h"
+#include "view/ViewContext.h"
+#include "view/ViewPart.h"
 #include "view/VoicesCard.h"
+#include "view/pages/MixerPage.h"
 
 #include "cards/AnalogDelayCard.h"
 #include "cards/BusChannel.h"
@@ -92,7 +95,8 @@ class DrumWindow : public ThemedComponent,
                    public juce::DragAndDropContainer,
                    private juce::Timer,
                    private juce::ChangeListener,
-                   private juce::MidiInputCallback
+                   private juce::MidiInputCallback,
+                   private ViewActions
 {
 public:
     static constexpr int designWidth = 1440;
@@ -109,14 +113,12 @@ public:
     void resized() override;
     void lookAndFeelChanged() override;
 
-    /** The seven pages under the tab row, in tab order ("Library" is tab 0). */
-    enum class Page { library, sampler, stutter, mixer, fxBus, mainOut, settings,
-                      voices /* "MIDI Channel Output": no tab, its "Channels" button opens it */ };
+    using Page = zem::tovens::Page;
     /** Runs the page's tab action, as a click on its tab does. */
-    void showPage (Page page);
+    void showPage (Page page) override;
     /** The "MIDI Channel Output" page, as the "Channels" button of the "MIDI" section opens it. */
     void showVoicesPage();
-    [[nodiscard]] Page currentPage() const noexcept;
+    [[nodiscard]] Page currentPage() const noexcept override;
 
     /** Reaches the view's parts from the layout and settings tests. */
     struct LayoutProbe;
@@ -196,12 +198,7 @@ public:
     /** The dialogs of the pads and the workspace: the starter-pack offer, the
         folder choosers (modal) and the information boxes (asynchronous). The
         view starts with JUCE's own; tests put scripted ones in. */
-    class Dialogs : public PackPrompt
-    {
-    public:
-        /** An asynchronous message box with the information icon and one button. */
-        virtual void showInformation (const juce::String& title, const juce::String& text) = 0;
-    };
+    using Dialogs = ViewDialogs;
     void setDialogs (std::unique_ptr<Dialogs> newDialogs);
     /** What a pack installation reaches outside (download, notices, temporary folder). */
     void setPackInstallServices (PackInstallServices services);
@@ -227,8 +224,10 @@ private:
 
     /** The view's own state as the document readers see it (pads, mixer, routing, workspace). */
     DocumentViewState docState;
+    ViewShared shared;
+    ViewContext context { host, *ringModel, engine, docState, shared, *this, host.isStandalone() };
     class Documents;
-    std::unique_ptr<Documents> documents; // the DocumentView over this window (DrumWindowDocuments.cpp)
+    std::unique_ptr<Documents> documentView; // the DocumentView over this window (DrumWindowDocuments.cpp)
     friend struct DrumWindowDocumentsAccess; // tests of the history and document commands
 
     //==========================================================================
@@ -335,7 +334,7 @@ private:
     //==========================================================================
     // Pads and samples (DrumWindowPads.cpp)
     DrumPadWidget padGrid;
-    int selectedPad = 0;
+    int& selectedPad = shared.selectedPad;
     zem::ui::SamplePadCard padCard;
     zem::ui::RuledButton showInLibraryButton { "Show in Library" };
     zem::ui::RuledButton randomFillButton { "Random Fill" };
@@ -355,14 +354,14 @@ private:
 
     //==========================================================================
     // Pads and samples (DrumWindowPads.cpp)
-    std::array<std::shared_ptr<zem::ui::SampleWave>, padCount> padWaves;
+    std::array<std::shared_ptr<zem::ui::SampleWave>, padCount>& padWaves = shared.padWaves;
     std::array<juce::String, padCount>& padSamplePaths = docState.padPaths;
     std::array<juce::String, padCount> mirroredHostPaths; // plug-in: the host's paths as last taken over
     zem::ui::SampleLibrary library;
     juce::Label workspacePathLabel;
     zem::ui::RuledButton changeWorkspaceButton { "Change" };
     zem::ui::RuledButton getPackButton { "Get Pack" };
-    std::shared_ptr<Dialogs> dialogs; // shared: a modal chooser keeps it while the view may go
+    std::shared_ptr<Dialogs> dialogsShared; // shared: a modal chooser keeps it while the view may go
     std::optional<PackInstallServices> packServices; // unset: the real download and message boxes
 
     //==========================================================================
@@ -442,7 +441,6 @@ private:
     //==========================================================================
     // MIDI output (DrumWindowMidi.cpp)
     juce::Component voicesPage;
-    bool voicesShown = false;
     zem::ui::RuledButton channelsButton { "Channels" }; // in the "MIDI" section: opens the voices page
     juce::Label midiOutputLabel;
     zem::ui::SelectBox midiOutputBox;
@@ -475,9 +473,8 @@ private:
 
     //==========================================================================
     // Pages (DrumWindowLayout.cpp switches them; DrumWindowEffects.cpp wires them)
-    bool libraryShown = false;
-    zem::ui::MixerWidget mixer;
-    bool mixerShown = false;
+    Page shownPage = Page::sampler;
+    MixerPage mixerPage { context };
     juce::Component mainOutPage;
     zem::ui::FilterCard masterFilterCard;
     zem::ui::CompMultibandCard multibandCard;
@@ -488,7 +485,6 @@ private:
     std::array<float, 1024> scopeHistoryRight {};
     zem::ui::FxPairRack fxRack;
     bool refreshingCards = false;
-    bool mainOutShown = false;
     juce::Component fxBusPage;
     zem::ui::BusChannel auxAChannel { "Aux A" };
     zem::ui::BusChannel auxBChannel { "Aux B" };
@@ -498,7 +494,6 @@ private:
     zem::ui::SegmentedControl delayTypeControl { juce::StringArray { "Digital", "Analog" }, 0 };
     bool& delaySync = docState.delaySync;
     int& delayDivision = docState.delayDivision;
-    bool fxBusShown = false;
     juce::Component settingsPage;
     juce::Label clockSourceLabel { {}, "Clock Source" };
     zem::ui::SelectBox clockSourceBox;
@@ -506,9 +501,7 @@ private:
     zem::ui::SelectBox midiInputBox;
     zem::ui::RefreshButton midiInputRefresh;
     juce::Label midiInStatusLabel;
-    bool settingsShown = false;
     zem::ui::StutterCard stutterCard;
-    bool stutterShown = false;
 
     //==========================================================================
     // Stutter (DrumWindowStutter.cpp, DrumWindowSequencer.cpp)
@@ -598,6 +591,13 @@ private:
     // Member functions by file. Each file owns its block of declarations.
 
     // DrumWindowLayout.cpp -----------------------------------------------------
+    /** The parts built so far, in the order the shell hands them changes and ticks. */
+    [[nodiscard]] std::vector<ViewPart*> parts();
+    void announce (ViewChanges changes) override;
+    /** Gives the part its bounds and lays it out even when they are unchanged. */
+    static void placePart (ViewPart& part, juce::Rectangle<int> bounds);
+    [[nodiscard]] DocumentView& documents() override { return docs(); }
+    [[nodiscard]] std::shared_ptr<ViewDialogs> dialogs() override { return dialogsShared; }
     void layoutMain (juce::Rectangle<int> area);
     void syncPageTabs();
     void hideStandaloneSections();
@@ -783,7 +783,6 @@ private:
     void applyFxChain (const FxChainSettings& settings);
     [[nodiscard]] FxChainSettings captureFxChain();
     void refreshMasterCards();
-    void refreshMixer();
     void refreshPadFxRack();
     void refreshReverbCard();
     void refreshSendModes();
@@ -799,7 +798,7 @@ private:
     // DrumWindowHistory.cpp ----------------------------------------------------
     void bindHistoryControls();
     void recordHistoryBaseline();
-    void commitHistory();
+    void commitHistory() override;
     [[nodiscard]] std::string captureStateText();
     void restoreStateText (const std::string& text);
     void undo();
@@ -807,7 +806,7 @@ private:
     void updateUndoRedoButtons();
     /** After a bulk change (preceded by commitHistory): records the state as one step
         named `label` ("Clear Grid"); true when a step was recorded. */
-    bool recordHistoryStep (const juce::String& label);
+    bool recordHistoryStep (const juce::String& label) override;
 
     // DrumWindowDocuments.cpp --------------------------------------------------
     void bindDocumentControls();
@@ -830,7 +829,7 @@ private:
     void requestFile (const FileRequest& request, std::function<void (const juce::File&)> chosen);
     /** The file's JSON (the last complete top-level block); a void var when unreadable. */
     [[nodiscard]] juce::var readJsonFile (const juce::File& file);
-    void showFailure (const juce::String& title, const juce::String& message);
+    void showFailure (const juce::String& title, const juce::String& message) override;
     /** "Some Samples Were Not Loaded" with the first lines of the list. */
     void showSkippedSamples (const juce::StringArray& lines);
     void showKitBox (const juce::StringArray& names, int selectedId);

@@ -524,7 +524,7 @@ void DrumWindow::attachLoopExports()
             if (view == nullptr)
                 return;
             if (result.ok)
-                view->dialogs->showInformation ("Export Audio Loop", loop_export::exportReportLine (true, result.wavFile).trim());
+                view->dialogsShared->showInformation ("Export Audio Loop", loop_export::exportReportLine (true, result.wavFile).trim());
             else
                 view->showFailure ("Export Failed", loop_export::exportFailureMessage (result));
         });

@@ -25,18 +25,6 @@ namespace
 
     bool isPad (int pad) noexcept { return pad >= 0 && pad < DrumWindow::padCount; }
 
-    /** Mixer cutoff knob position 0..1 of a cutoff in Hz: 20 Hz at 0, 20 kHz at 1. */
-    double cutoffPosition (float hz) noexcept
-    {
-        return std::log (std::clamp (static_cast<double> (hz), 20.0, 20000.0) / 20.0) / std::log (1000.0);
-    }
-
-    /** Mixer volume in dB of a linear pad gain; -60 for silence. */
-    double gainToDb (float gain) noexcept
-    {
-        return gain > 0.0f ? 20.0 * std::log10 (static_cast<double> (gain)) : -60.0;
-    }
-
     /** Nearest integer, halves to even. */
     int nearestEven (double v) noexcept { return static_cast<int> (std::nearbyint (v)); }
 
@@ -153,56 +141,9 @@ void DrumWindow::bindFxRackAndMixer()
     };
     refreshPadFxRack();
 
-    mixer.setChannelCount (padCount);
-    mixer.setSendName (0, "Aux A");
-    mixer.setSendName (1, "Aux B");
     refreshReverbCard();
     refreshSendModes();
     refreshDelayCards();
-
-    mixer.onVolume = [this] (int ch, double db) {
-        if (engine == nullptr || ! isPad (ch))
-            return;
-        const auto gain = std::pow (10.0f, static_cast<float> (db) / 20.0f);
-        engine->setPadGain (ch, gain);
-        docState.padRecords[(size_t) ch].params.gain = static_cast<float> (db);
-        if (ch == selectedPad)
-            refreshSelectedPad();
-    };
-    mixer.onPan = [this] (int ch, double pan) {
-        if (isPad (ch))
-            padPans[(size_t) ch] = static_cast<float> (pan);
-    };
-    mixer.onSend = [this] (int ch, int send, double level) {
-        if (engine == nullptr || ! isPad (ch) || send < 0 || send >= sendCount)
-            return;
-        padSends[(size_t) ch][(size_t) send] = static_cast<float> (level);
-        engine->setPadSend (ch, send, static_cast<float> (level));
-    };
-    mixer.onCutoff = [this] (int ch, double position) {
-        if (engine != nullptr && isPad (ch))
-            engine->setPadFilterCutoff (ch, 20.0f * std::pow (1000.0f, static_cast<float> (std::clamp (position, 0.0, 1.0))));
-    };
-    mixer.onFilter = [this] (int ch, bool on) {
-        if (engine == nullptr || ! isPad (ch))
-            return;
-        engine->setPadFilterOn (ch, on);
-        refreshPadFxRack();
-    };
-    // From the mixer the pad grid shows the change at once; from the grid
-    // (padMuteChanged alone) the mixer waits for its next refresh.
-    mixer.onMute = [this] (int ch, bool muted) {
-        if (! isPad (ch))
-            return;
-        padMuteChanged (ch, muted);
-        padGrid.setPadMuted (ch, muted);
-    };
-    mixer.onSolo = [this] (int ch, bool soloed) {
-        if (! isPad (ch))
-            return;
-        padSoloChanged (ch, soloed);
-        padGrid.setPadSoloed (ch, soloed);
-    };
 }
 
 //==============================================================================
@@ -293,8 +234,7 @@ void DrumWindow::applyRackFilter()
     engine->setPadFilterResonance (pad, knobValue (card.resonanceKnob));
     engine->setPadFilterMix (pad, knobValueOver (card.mixKnob, 100.0));
     engine->setPadFilterOn (pad, on);
-    mixer.setCutoff (pad, cutoffPosition (cutoff));
-    mixer.setFilterEnabled (pad, on);
+    announce (ViewChange::padEffects);
 }
 
 void DrumWindow::applyRackDrive()
@@ -452,25 +392,6 @@ void DrumWindow::refreshCompressorCards (const MasterBusSettings& m)
     outputCard.repaint();
 }
 
-void DrumWindow::refreshMixer()
-{
-    if (engine == nullptr)
-        return;
-    for (int p = 0; p < padCount; ++p)
-    {
-        const auto& ps = engine->padSettings (p);
-        const auto i = (size_t) p;
-        mixer.setVolume (p, gainToDb (ps.gain));
-        mixer.setSend (p, 0, padSends[i][0]);
-        mixer.setSend (p, 1, padSends[i][1]);
-        mixer.setCutoff (p, cutoffPosition (ps.filterCutoff));
-        mixer.setFilterEnabled (p, ps.filterOn);
-        mixer.setPan (p, padPans[i]);
-        mixer.setMute (p, ps.muted);
-        mixer.setSolo (p, ps.soloed);
-    }
-}
-
 void DrumWindow::refreshPadFxRack()
 {
     if (engine == nullptr || ! isPad (selectedPad))
@@ -530,8 +451,8 @@ void DrumWindow::refreshSendModes()
     {
         const bool pre = bus.sendPreFader[(size_t) s];
         strips[s]->setPreFader (pre, false);
-        mixer.setSendTapText (s, pre ? "Pre Fader" : "Post Fader");
     }
+    announce (ViewChange::sendModes);
 }
 
 void DrumWindow::refreshDelayCards()

@@ -88,7 +88,7 @@ bool DrumWindow::keyPressed (const juce::KeyPress& key)
 
     if (const auto n = numberKeyIndex (key); n >= 0)
     {
-        if (! stutterShown)
+        if (shownPage != Page::stutter)
         {
             triggerPad (n, 1.0f);
         }
@@ -150,7 +150,7 @@ void DrumWindow::clearSelectedPad()
 
     commitHistory(); // edits not yet recorded become their own step
     clearPad (selectedPad);
-    refreshMixer();
+    announce (ViewChange::mixer);
     refreshSelectedPad();
     updateStatusLine();
     recordHistoryStep ("Clear Pad");

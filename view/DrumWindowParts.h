@@ -38,7 +38,7 @@ public:
     void padSampleMissing (int pad, const juce::String& name) override { window.padSampleMissing (pad, name); }
     void refreshRingControls() override;
     void refreshRoutingSwitches() override { window.refreshRoutingSwitches(); }
-    void refreshMixer() override { window.refreshMixer(); }
+    void refreshMixer() override { window.announce (ViewChange::mixer); }
     void refreshSelectedPad() override { window.refreshSelectedPad(); }
     void refreshSendModes() override { window.refreshSendModes(); }
     void refreshReverbCard() override { window.refreshReverbCard(); }

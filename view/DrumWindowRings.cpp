@@ -621,7 +621,7 @@ void DrumWindow::refreshRingControls()
 
     if (engine != nullptr)
         engine->postStutterSettings (ringModel->stutter);
-    if (stutterShown)
+    if (shownPage == Page::stutter)
         refreshStutterCard();
 
     applyRingPadRouting();

@@ -86,7 +86,7 @@ void DrumWindow::timerCallback()
     }
 
     // 7. Stutter display.
-    if (stutterShown || stutterDisplayDirty)
+    if (shownPage == Page::stutter || stutterDisplayDirty)
         refreshStutterDisplay();
 
     // 8. MIDI-in status.
@@ -123,13 +123,13 @@ void DrumWindow::timerCallback()
     if (tickCount % statusCheckInterval == 0)
         updateStatusLine();
 
-    // 13. Mixer activity badges.
-    if (mixerShown)
-        for (int p = 0; p < padCount; ++p)
-        {
-            const auto& pad = padGrid.pads[(size_t) p];
-            mixer.setChannelActivity (p, pad.flash, pad.flashColour);
-        }
+    // 13. The parts' own tick work (the mixer's activity badges).
+    ViewTick viewTick;
+    viewTick.count = tickCount;
+    viewTick.frameSeconds = frameSeconds;
+    viewTick.pads = &padGrid.pads;
+    for (auto* part : parts())
+        part->tick (viewTick);
 
     // 14. Sampler playhead.
     if (padCard.isVisible() && engine != nullptr)
@@ -336,10 +336,7 @@ bool DrumWindow::mirrorHostPad (int p)
             engine->setPadMuted (p, muted);
             engine->setPadSoloed (p, soloed);
         }
-        padGrid.setPadMuted (p, muted);
-        padGrid.setPadSoloed (p, soloed);
-        mixer.setMute (p, muted);
-        mixer.setSolo (p, soloed);
+        announce (ViewChange::padMuteSolo);
     }
     return holdsWhatItNames;
 }

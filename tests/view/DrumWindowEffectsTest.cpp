@@ -21,7 +21,7 @@ struct DrumWindowEffectsProbe
     zem::ui::SegmentedControl& delayType() { return w.delayTypeControl; }
     zem::ui::BusChannel& auxA() { return w.auxAChannel; }
     zem::ui::BusChannel& auxB() { return w.auxBChannel; }
-    zem::ui::MixerWidget& mixer() { return w.mixer; }
+    zem::ui::MixerWidget& mixer() { return w.mixerPage.mixer; }
     zem::ui::RingKnob& volume() { return w.volumeKnob; }
     DrumPadWidget& padGrid() { return w.padGrid; }
     bool& cardGuard() { return w.refreshingCards; }
@@ -29,7 +29,7 @@ struct DrumWindowEffectsProbe
 
     void applyFxChain (const FxChainSettings& s) { w.applyFxChain (s); }
     FxChainSettings captureFxChain() { return w.captureFxChain(); }
-    void refreshMixer() { w.refreshMixer(); }
+    void refreshMixer() { w.mixerPage.refresh (ViewChange::mixer); }
     void refreshAll()
     {
         w.refreshMasterCards();
@@ -37,7 +37,7 @@ struct DrumWindowEffectsProbe
         w.refreshReverbCard();
         w.refreshDelayCards();
         w.refreshSendModes();
-        w.refreshMixer();
+        w.mixerPage.refresh (ViewChange::mixer);
     }
     void layoutMainOut (juce::Rectangle<int> area) { w.layoutMainOutPage (area); }
     void layoutBus (juce::Rectangle<int> area) { w.layoutBusCards (area); }
@@ -453,15 +453,13 @@ TEST_F (DrumWindowEffectsTest, MuteAndSoloReachEngineModelAndTheOtherSide)
     auto w = makeWindow (h);
     DrumWindowEffectsProbe probe { *w };
 
-    // From the pad grid: the mixer waits for its next refresh.
+    // From the pad grid: the announced change brings the mixer in line at once.
     int before = h.publishCount;
     probe.padGrid().onPadMuteChanged (2, true);
     EXPECT_TRUE (h.engine.padSettings (2).muted);
     EXPECT_TRUE (h.ringModel.padMute[2]);
     EXPECT_TRUE (w->viewState().padMuted[2]);
     EXPECT_GT (h.publishCount, before);
-    EXPECT_FALSE (probe.mixer().strip (2).muteButton.getToggleState());
-    probe.refreshMixer();
     EXPECT_TRUE (probe.mixer().strip (2).muteButton.getToggleState());
 
     // From the mixer: the pad grid follows at once.
