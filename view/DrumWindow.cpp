@@ -103,9 +103,6 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     addChildComponent (stutterCard);
     wireStutterCard();
     addChildComponent (fxBusPage);
-    fxBusPage.addAndMakeVisible (auxAChannel);
-    fxBusPage.addAndMakeVisible (auxBChannel);
-    bindFxBusPage();
 
     addChildComponent (settingsPage);
     for (auto* section : { &midiSection, &audioSection, &themeSection, &workspaceSection, &aboutSection })
@@ -135,9 +132,6 @@ DrumWindow::DrumWindow (DrumUiHost& h)
 
     // Main Out page, then the pad effects rack and the mixer's bindings.
     addChildComponent (mainOutPage);
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &masterFilterCard, &multibandCard, &saturationCard, &outputCard })
-        mainOutPage.addAndMakeVisible (*c);
-    bindMainOutPage();
     addChildComponent (fxRack);
     bindFxRackAndMixer();
 

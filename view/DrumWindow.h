@@ -34,6 +34,8 @@
 #include "view/ViewContext.h"
 #include "view/ViewPart.h"
 #include "view/VoicesCard.h"
+#include "view/pages/FxBusPage.h"
+#include "view/pages/MainOutPage.h"
 #include "view/pages/MixerPage.h"
 
 #include "cards/AnalogDelayCard.h"
@@ -411,9 +413,6 @@ private:
     //==========================================================================
     // Effects and mixer (DrumWindowEffects.cpp)
     zem::ui::RingKnob volumeKnob { "Volume" };
-    double delayTempo = 120.0;          // BPM last given to the digital delay card
-    float shownSampleRate = 0.0f;       // engine rate when the Main Out cards were last refreshed
-    bool refreshingCompressors = false; // the compressor cards' guard, as refreshingCards is the others'
     friend struct DrumWindowEffectsProbe; // tests reach the effect cards through it
 
     //==========================================================================
@@ -475,25 +474,10 @@ private:
     // Pages (DrumWindowLayout.cpp switches them; DrumWindowEffects.cpp wires them)
     Page shownPage = Page::sampler;
     MixerPage mixerPage { context };
-    juce::Component mainOutPage;
-    zem::ui::FilterCard masterFilterCard;
-    zem::ui::CompMultibandCard multibandCard;
-    zem::ui::CompSaturationCard saturationCard;
-    zem::ui::CompOutputCard outputCard;
-    std::array<float, 4096> analyserHistory {};
-    std::array<float, 1024> scopeHistoryLeft {};
-    std::array<float, 1024> scopeHistoryRight {};
+    MainOutPage mainOutPage { context };
+    FxBusPage fxBusPage { context };
     zem::ui::FxPairRack fxRack;
     bool refreshingCards = false;
-    juce::Component fxBusPage;
-    zem::ui::BusChannel auxAChannel { "Aux A" };
-    zem::ui::BusChannel auxBChannel { "Aux B" };
-    zem::ui::ReverbCard reverbCard;
-    zem::ui::DigitalDelayCard digitalDelayCard;
-    zem::ui::AnalogDelayCard analogDelayCard;
-    zem::ui::SegmentedControl delayTypeControl { juce::StringArray { "Digital", "Analog" }, 0 };
-    bool& delaySync = docState.delaySync;
-    int& delayDivision = docState.delayDivision;
     juce::Component settingsPage;
     juce::Label clockSourceLabel { {}, "Clock Source" };
     zem::ui::SelectBox clockSourceBox;
@@ -644,8 +628,6 @@ private:
     void timerCallback() override;
     void updatePlayButton();
     void updateStatusLine();
-    void updateMainOutMeters();
-    void followDelayTempo();
     void mirrorHostTransport();
     /** Takes over a pad the host changed; false when the host names a file it holds no sample of. */
     bool mirrorHostPad (int pad);
@@ -772,28 +754,13 @@ private:
     [[nodiscard]] static juce::String centreRateLabel (int rate);
 
     // DrumWindowEffects.cpp ----------------------------------------------------
-    void bindFxBusPage();
-    void bindMainOutPage();
     void bindFxRackAndMixer();
     void bindVolumeKnob();
     /** The volume knob shows the engine's master gain (it changes it only when turned). */
     void showEngineVolume();
-    void layoutMainOutPage (juce::Rectangle<int> area);
-    void layoutBusCards (juce::Rectangle<int> area);
-    void applyFxChain (const FxChainSettings& settings);
-    [[nodiscard]] FxChainSettings captureFxChain();
-    void refreshMasterCards();
     void refreshPadFxRack();
-    void refreshReverbCard();
-    void refreshSendModes();
-    void refreshDelayCards();
-    void refreshCompressorCards (const MasterBusSettings& settings);
     void applyRackFilter();
     void applyRackDrive();
-    void applyMasterFilter();
-    void applyMasterProcessor();
-    void applyReverb();
-    void applyDelay();
 
     // DrumWindowHistory.cpp ----------------------------------------------------
     void bindHistoryControls();

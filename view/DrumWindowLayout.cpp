@@ -154,7 +154,7 @@ void DrumWindow::layoutMain (juce::Rectangle<int> area)
     layoutRingArea();
     layoutTabRow (tabRow);
     layoutPages (bottom);
-    for (auto* page : std::initializer_list<ViewPage*> { &mixerPage })
+    for (auto* page : std::initializer_list<ViewPage*> { &mixerPage, &fxBusPage, &mainOutPage })
     {
         page->setBounds (getLocalBounds());
         page->layoutPage (tabRow, bottom);
@@ -366,18 +366,6 @@ void DrumWindow::layoutPages (juce::Rectangle<int> pageArea)
     stutterCard.setBounds (pageArea.getX() + (w - stutterWidth) / 2, pageArea.getY(), stutterWidth, std::min (h, 262));
 
     // At the top of the page, as every other page's cards (it fills a page of the design height).
-    fxBusPage.setBounds (pageArea);
-    const int f = std::max (0, std::min ((2 * w - 32) / 5, 576));
-    const int group = std::min (w, f + 972);
-    const int groupX = (w - group) / 2;
-    const int busHeight = std::min (h, 352);
-    auxAChannel.setBounds (groupX, 0, f, busHeight);
-    auxBChannel.setBounds (groupX + f + 16, 0, std::max (0, group - f - 16), busHeight);
-    layoutBusCards (fxBusPage.getLocalBounds());
-
-    mainOutPage.setBounds (pageArea);
-    layoutMainOutPage (mainOutPage.getLocalBounds());
-
     settingsPage.setBounds (pageArea);
     layoutSettingsPage (settingsPage.getLocalBounds());
 
@@ -649,7 +637,7 @@ void DrumWindow::runPageAction (int tabIndex)
     {
         case Page::sampler: syncPageTabs(); refreshSelectedPad(); break;
         case Page::mixer: mixerPage.pageShown(); syncPageTabs(); break;
-        case Page::mainOut: syncPageTabs(); refreshMasterCards(); break;
+        case Page::mainOut: syncPageTabs(); mainOutPage.pageShown(); break;
         default: syncPageTabs(); break;
     }
 }
@@ -726,7 +714,7 @@ void DrumWindow::paintShadow (juce::Graphics& g, const juce::Component& c, juce:
 
 std::vector<ViewPart*> DrumWindow::parts()
 {
-    return { &mixerPage };
+    return { &mixerPage, &fxBusPage, &mainOutPage };
 }
 
 void DrumWindow::placePart (ViewPart& part, juce::Rectangle<int> bounds)
@@ -790,8 +778,7 @@ void DrumWindow::paint (juce::Graphics& g)
     for (const auto* part : parts())
         part->paintShadows (shadows);
     for (const juce::Component* c : std::initializer_list<const juce::Component*> {
-             &library, &padCard, &reverbCard, &digitalDelayCard, &analogDelayCard, &fxRack.filterCard,
-             &fxRack.distortionCard, &masterFilterCard, &multibandCard, &saturationCard, &outputCard })
+             &library, &padCard, &fxRack.filterCard, &fxRack.distortionCard })
         shadowIfShown (*c);
 }
 

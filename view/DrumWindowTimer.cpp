@@ -23,7 +23,6 @@ namespace
 {
 constexpr int deviceCheckInterval = 120;    // ticks: every 2 s at 60 Hz
 constexpr int statusCheckInterval = 15;     // ticks: four times a second
-constexpr double delayTempoTolerance = 0.01 + 1e-9; // BPM; a step of 0.01 as typed counts as none
 
 } // namespace
 
@@ -39,13 +38,7 @@ void DrumWindow::timerCallback()
 {
     ZEM_PROFILE_ZONE ("DrumWindow::timerCallback");
 
-    // 1. Meters, every second tick.
     ++tickCount;
-    if (tickCount % 2 == 0)
-        updateMainOutMeters();
-
-    // 2. A tempo-synced delay follows the tempo.
-    followDelayTempo();
 
     // 3. Elapsed time.
     const auto now = steadyClockNanos();
@@ -60,10 +53,6 @@ void DrumWindow::timerCallback()
         if (isOutputWatchIdle() && openDeviceIsNotDefault())
             scheduleDeviceRefresh (0);
     }
-
-    // 5. Sample-rate watch: the Main Out cards show values in the engine's rate.
-    if (engine != nullptr && engine->sampleRate() != shownSampleRate)
-        refreshMasterCards();
 
     // 6. Transport.
     if (host.isStandalone())
@@ -137,48 +126,6 @@ void DrumWindow::timerCallback()
 }
 
 //==============================================================================
-void DrumWindow::updateMainOutMeters()
-{
-    if (engine == nullptr || ! mainOutPage.isShowing())
-        return;
-    const auto* processor = engine->core.masterBusProcessor();
-    if (processor == nullptr)
-        return;
-
-    const auto snapshot = processor->meterSnapshot();
-    for (int band = 0; band < 3; ++band)
-        multibandCard.setBandMeter (band, snapshot.bandGainReduction[band]);
-
-    const int scopeCount = processor->readScopeHistory (analyserHistory.data(), static_cast<int> (analyserHistory.size()));
-    multibandCard.pushSpectrum (analyserHistory.data(), scopeCount, static_cast<double> (processor->getSampleRate()));
-    saturationCard.setMeter (snapshot.saturationInputPeak);
-    outputCard.setLevels (snapshot.inputLevel, snapshot.outputLevel, snapshot.peak);
-    saturationCard.pushWaveform (analyserHistory.data(), scopeCount);
-
-    const int stereoCount = processor->readStereoHistory (scopeHistoryLeft.data(), scopeHistoryRight.data(),
-                                                          static_cast<int> (scopeHistoryLeft.size()));
-    outputCard.pushWaveform (scopeHistoryLeft.data(), stereoCount);
-}
-
-void DrumWindow::followDelayTempo()
-{
-    double tempo = 0.0;
-    {
-        const RingModelEdit edit (host);
-        tempo = ringModel->bpm;
-    }
-    if (! delaySync || std::abs (tempo - delayTempo) <= delayTempoTolerance)
-        return;
-
-    delayTempo = tempo;
-    digitalDelayCard.setTempo (delayTempo);
-    if (refreshingCards || engine == nullptr)
-        return;
-    auto delay = engine->busSettings().delay;
-    delay.digitalTimeSec = static_cast<float> (digitalDelayCard.getDelaySeconds());
-    engine->setDelay (delay);
-}
-
 //==============================================================================
 void DrumWindow::mirrorHostTransport()
 {

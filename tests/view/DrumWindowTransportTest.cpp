@@ -37,9 +37,15 @@ struct DrumWindowTransportProbe
     static void setDeviceError (DrumWindow& w, const juce::String& e) { w.lastDeviceError = e; }
     static void updateStatusLine (DrumWindow& w) { w.updateStatusLine(); }
     static void showStutterPage (DrumWindow& w) { w.showPage (DrumWindow::Page::stutter); }
-    static void syncDelay (DrumWindow& w, double tempo) { w.delaySync = true; w.delayTempo = tempo; }
-    static double delayTempo (const DrumWindow& w) { return w.delayTempo; }
-    static double cardDelaySeconds (const DrumWindow& w) { return w.digitalDelayCard.getDelaySeconds(); }
+    /** The delay follows the tempo, the model's tempo as the card last took it. */
+    static void syncDelay (DrumWindow& w, double tempo)
+    {
+        w.docState.delaySync = true;
+        w.ringModel->bpm = tempo;
+        w.announce (ViewChange::delay);
+    }
+    static double delayTempo (const DrumWindow& w) { return w.fxBusPage.digitalDelayCard.getTempo(); }
+    static double cardDelaySeconds (const DrumWindow& w) { return w.fxBusPage.digitalDelayCard.getDelaySeconds(); }
     static const std::shared_ptr<zem::ui::SampleWave>& padWave (const DrumWindow& w, int pad) { return w.padWaves[(size_t) pad]; }
     /** Millisecond counter = the real one + skew; the steady clock in steps of 1/60 s. */
     static void setClocks (DrumWindow& w, const double& skewMs, std::int64_t& nanos)
