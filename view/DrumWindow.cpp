@@ -100,8 +100,8 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     tabs.setItems ({ "Library", "Sampler", "Stutter", "Mixer", "FX Bus", "Main Out", "Settings" });
     tabs.onChange = [this] (int index) { runPageAction (index); };
     addChildComponent (mixerPage);
-    addChildComponent (stutterCard);
-    wireStutterCard();
+    addChildComponent (stutterPage);
+    tabs.setSegmentTooltip (2, "Stutter: hold a pad to repeat the beat on the grid");
     addChildComponent (fxBusPage);
 
     addChildComponent (settingsPage);

@@ -7,7 +7,7 @@
 // The class is large, so its member functions live in several files, one per
 // concern (DrumWindow.cpp: construction and teardown; DrumWindowLayout.cpp:
 // geometry, pages and colours; DrumWindowSettings.cpp: theme, About and update
-// rows; DrumWindowTimer.cpp / DrumWindowSequencer.cpp / DrumWindowStutter.cpp:
+// rows; DrumWindowTimer.cpp:
 // the 60 Hz loop, the stand-alone sequencer and the stutter card;
 // DrumWindowMidi.cpp / DrumWindowMidiIn.cpp: MIDI out and clock in;
 // DrumWindowAudio.cpp / DrumWindowKeys.cpp: output device and keyboard;
@@ -33,10 +33,12 @@
 #include "view/UndoHistory.h"
 #include "view/ViewContext.h"
 #include "view/ViewPart.h"
+#include "view/StandaloneSequencer.h"
 #include "view/VoicesCard.h"
 #include "view/pages/FxBusPage.h"
 #include "view/pages/MainOutPage.h"
 #include "view/pages/MixerPage.h"
+#include "view/pages/StutterPage.h"
 
 #include "cards/AnalogDelayCard.h"
 #include "cards/BusChannel.h"
@@ -98,7 +100,8 @@ class DrumWindow : public ThemedComponent,
                    private juce::Timer,
                    private juce::ChangeListener,
                    private juce::MidiInputCallback,
-                   private ViewActions
+                   private ViewActions,
+                   private StandaloneSequencer::Output
 {
 public:
     static constexpr int designWidth = 1440;
@@ -207,9 +210,14 @@ public:
 
     // Read-only access for tests and the hosts.
     [[nodiscard]] DrumUiHost& getHost() noexcept { return host; }
-    [[nodiscard]] bool isPlaying() const noexcept { return playing; }
+    [[nodiscard]] bool isPlaying() const noexcept { return standaloneSequencer != nullptr ? standaloneSequencer->isPlaying() : hostPlaying; }
     [[nodiscard]] int getSelectedPad() const noexcept { return selectedPad; }
     [[nodiscard]] const DocumentViewState& viewState() const noexcept { return docState; }
+    /** The playhead in beats and the step shown as current: the sequencer's, or the plug-in host's. */
+    [[nodiscard]] double transportBeat() const noexcept;
+    [[nodiscard]] std::int32_t displayStep() const noexcept;
+    /** The stand-alone's own sequencer; null in the plug-in. */
+    [[nodiscard]] StandaloneSequencer* getStandaloneSequencer() noexcept { return standaloneSequencer.get(); }
 
     /** "*.zkit" as "*.zkit;*.ZKIT;*.Zkit", for the file choosers, which match letter for letter. */
     [[nodiscard]] static juce::String anyCasePattern (const juce::String& pattern);
@@ -228,6 +236,9 @@ private:
     DocumentViewState docState;
     ViewShared shared;
     ViewContext context { host, *ringModel, engine, docState, shared, *this, host.isStandalone() };
+    /** The stand-alone's own step sequencer; null in the plug-in, whose processor sequences. */
+    std::unique_ptr<StandaloneSequencer> standaloneSequencer = makeStandaloneSequencer();
+    [[nodiscard]] std::unique_ptr<StandaloneSequencer> makeStandaloneSequencer();
     class Documents;
     std::unique_ptr<Documents> documentView; // the DocumentView over this window (DrumWindowDocuments.cpp)
     friend struct DrumWindowDocumentsAccess; // tests of the history and document commands
@@ -248,20 +259,17 @@ private:
     int& centrePad = docState.centrePad;
 
     //==========================================================================
-    // Transport (DrumWindowTimer.cpp, DrumWindowSequencer.cpp)
+    // Transport (DrumWindowTimer.cpp)
     zem::ui::RuledButton playButton { "STOP" };
     std::int32_t tickCount = 0;             // 60 Hz ticks so far
     std::int32_t deviceCheckTicks = 0;      // up to 120 between audio-output checks
     bool firstTick = true;                  // no tick has measured time yet
     std::int64_t lastTickNanos = 0;         // steady clock at the previous tick
     double frameSeconds = 0.0;              // seconds since the previous tick (0 on the first)
-    double currentBeat = 0.0;               // playhead in beats (stand-alone: sequencer; plug-in: host)
-    std::int32_t displayStep = 0;           // step shown as current
     std::array<HostPadHit, 64> hostPadHits {};      // plug-in: drained per tick
     std::array<std::int32_t, 64> hostRingHits {};   // plug-in: ring cell numbers drained per tick
     /** Clocks of the transport: the high-resolution millisecond counter and
         the steady nanosecond clock. Tests replace them to step time by hand. */
-    std::function<double()> millisecondCounter = [] { return juce::Time::getMillisecondCounterHiRes(); };
     std::function<std::int64_t()> steadyNanos;
     friend struct DrumWindowTransportProbe; // tests drive the timer and read the sequencer through it
 
@@ -474,6 +482,7 @@ private:
     // Pages (DrumWindowLayout.cpp switches them; DrumWindowEffects.cpp wires them)
     Page shownPage = Page::sampler;
     MixerPage mixerPage { context };
+    StutterPage stutterPage { context, standaloneSequencer.get() };
     MainOutPage mainOutPage { context };
     FxBusPage fxBusPage { context };
     zem::ui::FxPairRack fxRack;
@@ -485,13 +494,8 @@ private:
     zem::ui::SelectBox midiInputBox;
     zem::ui::RefreshButton midiInputRefresh;
     juce::Label midiInStatusLabel;
-    zem::ui::StutterCard stutterCard;
 
     //==========================================================================
-    // Stutter (DrumWindowStutter.cpp, DrumWindowSequencer.cpp)
-    StutterScheduler stutterScheduler;
-    std::array<PadHit, RingSequencer::maxPadHitsPerStep> stepHits {};  // scratch of one step's hits
-    bool stutterDisplayDirty = true;        // the slot states and graph playhead need a refresh
 
     //==========================================================================
     // Settings sections and About (DrumWindowSettings.cpp)
@@ -512,7 +516,6 @@ private:
 
     //==========================================================================
     // MIDI clock input (DrumWindowMidiIn.cpp)
-    int clockSourceIndex = 0;
     bool clockInputAllowed = false;     // stand-alone only; set before any input opens, read on the MIDI thread
     std::unique_ptr<MidiInputSlot> midiInput;
     juce::String midiInputId;
@@ -536,25 +539,10 @@ private:
     std::array<bool, padCount>& padSoloed = docState.padSoloed;
 
     //==========================================================================
-    // Stand-alone sequencer (DrumWindowSequencer.cpp)
-    bool playing = false;
-    // The anchor: at `anchorTime` seconds on the player clock the playhead stood
-    // at `anchorBeat`, moving at `anchorTempo` BPM since. Re-taken on start,
-    // on a change of device rate (or the player coming or going) and on a tempo change.
-    double anchorTime = 0.0;
-    double anchorBeat = 0.0;
-    double anchorTempo = 120.0;
-    double scheduledUntil = 0.0;            // beat up to which steps have been scheduled
-    bool anchorValid = false;
-    double anchorRate = 0.0;                // player rate when the anchor was taken, 0 without a player
-    double lastStutterStart = 0.0;          // seconds of the last stutter start issued
-    static constexpr int displayQueueSize = 64;
-    std::array<DisplayStep, displayQueueSize> displayQueue {};  // scheduled steps waiting for the playhead
-    std::int32_t displayHead = 0;           // oldest record
-    std::int32_t displayCount = 0;
-    bool clockedStarted = false;            // MIDI In: playing from a start mark; scheduledUntil is the high-water mark
-    std::uint32_t clockPass = 0;            // MIDI In: the clock's pass (Start, Song Position) last seen
-    bool passFromItsStart = false;          // MIDI In: a new pass waits to be played from where it began
+    // Transport as the plug-in's host reports it (DrumWindowTimer.cpp)
+    bool hostPlaying = false;
+    double hostBeat = 0.0;                  // the host's playhead in beats
+    std::int32_t hostStep = 0;              // the host's current sixteenth
 
     //==========================================================================
     // Workspace (DrumWindowPads.cpp)
@@ -639,31 +627,17 @@ private:
     void flashCellNumber (std::int32_t cell);
     [[nodiscard]] std::int64_t steadyClockNanos() const;
 
-    // DrumWindowSequencer.cpp --------------------------------------------------
+    // The transport (DrumWindowTimer.cpp) -------------------------------------
     void bindTransportControls();
     void togglePlay();
-    void stopTransport();
+    [[nodiscard]] int clockSource() const noexcept;
+    // StandaloneSequencer::Output
+    void flashPad (int pad, int series) override;
+    void flashCell (std::int32_t cell) override;
+    void silenceNotes() override;
+    void playStateChanged() override;
     void stopAndCutTails();
-    void advanceTransport();
-    [[nodiscard]] DrumAudioPlayer* activePlayer();
-    void resetStutter();
-    /** The player clock in seconds: the active player's samples, else the millisecond counter. */
-    [[nodiscard]] double playerClockSeconds (const DrumAudioPlayer* player) const;
-    void scheduleSteps (double fromBeat, double toBeat, DrumAudioPlayer* player, double now);
-    void scheduleClockedSteps (double fromBeat, double toBeat, DrumAudioPlayer* player, double now);
-    void applyStutterAction (const StutterAction& action, double timeSeconds, DrumAudioPlayer* player, double now);
-    void playStep (std::int64_t step, double beat, double timeSeconds, DrumAudioPlayer* player, double now);
-    void showReachedSteps (double beat);
-    void showDisplayStep (const DisplayStep& record);
-    void flashRingCell (std::int64_t step);
-    void clearDisplayQueue() noexcept { displayHead = 0; displayCount = 0; }
 
-    // DrumWindowStutter.cpp ----------------------------------------------------
-    void wireStutterCard();
-    void refreshStutterCard();
-    void refreshStutterDisplay();
-    void selectStutterSlot (int slot);
-    void releaseStutterSlot (int slot);
 
     // DrumWindowMidi.cpp -------------------------------------------------------
     void buildMidiChannelSection();
@@ -682,7 +656,7 @@ private:
     /** Teardown: closes the chosen output, silences and deletes the virtual one. */
     void closeMidiOutputs();
     /** A sequencer hit as timed note pairs on all of its channels, delaySeconds from now. */
-    void sendHitNotes (const PadHit& hit, double delaySeconds);
+    void sendHitNotes (const PadHit& hit, double delaySeconds) override;
     /** One timed note pair; velocity 0..1, gate and delay in milliseconds. */
     void sendPadNote (int pad, int channel, float velocity, double gateMs, double delayMs);
     /** A pad played from the interface: channel 1, one sixteenth long, now. */

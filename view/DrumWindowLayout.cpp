@@ -154,7 +154,7 @@ void DrumWindow::layoutMain (juce::Rectangle<int> area)
     layoutRingArea();
     layoutTabRow (tabRow);
     layoutPages (bottom);
-    for (auto* page : std::initializer_list<ViewPage*> { &mixerPage, &fxBusPage, &mainOutPage })
+    for (auto* page : std::initializer_list<ViewPage*> { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage })
     {
         page->setBounds (getLocalBounds());
         page->layoutPage (tabRow, bottom);
@@ -362,8 +362,6 @@ void DrumWindow::layoutPages (juce::Rectangle<int> pageArea)
         padCard.setBounds (pageArea);
     }
 
-    const int stutterWidth = std::min (w, 1400);
-    stutterCard.setBounds (pageArea.getX() + (w - stutterWidth) / 2, pageArea.getY(), stutterWidth, std::min (h, 262));
 
     // At the top of the page, as every other page's cards (it fills a page of the design height).
     settingsPage.setBounds (pageArea);
@@ -651,9 +649,9 @@ void DrumWindow::syncPageTabs()
     tabs.setSelectedIndex (shownPage == Page::voices ? -1 : static_cast<int> (shownPage), false);
 
     voicesPage.setVisible (shownPage == Page::voices);
-    stutterCard.setVisible (stutterShown);
+    stutterPage.setVisible (stutterShown);
     if (stutterShown)
-        refreshStutterCard();
+        stutterPage.pageShown();
     mixerPage.setVisible (shownPage == Page::mixer);
     padCard.setVisible (sampler);
     showInLibraryButton.setVisible (sampler);
@@ -714,7 +712,7 @@ void DrumWindow::paintShadow (juce::Graphics& g, const juce::Component& c, juce:
 
 std::vector<ViewPart*> DrumWindow::parts()
 {
-    return { &mixerPage, &fxBusPage, &mainOutPage };
+    return { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage };
 }
 
 void DrumWindow::placePart (ViewPart& part, juce::Rectangle<int> bounds)
@@ -771,9 +769,6 @@ void DrumWindow::paint (juce::Graphics& g)
         zem::ui::drawCardPanel (g, getLocalArea (&settingsPage, updatePanelArea).toFloat());
         g.setColour (legacy (&zem::ui::LegacyColourSet::shellBorder));
     }
-    if (isShownInView (stutterCard))
-        for (const auto& panel : { stutterCard.stutterSection(), stutterCard.shapeSection(), stutterCard.autoSection() })
-            paintShadow (g, stutterCard, panel);
     ViewShadows shadows (g, *this);
     for (const auto* part : parts())
         part->paintShadows (shadows);
@@ -803,7 +798,7 @@ void DrumWindow::applyHeaderButtonColours()
     }
 
     const auto accent = legacy (&zem::ui::LegacyColourSet::shellAccent);
-    setToggleLook (playButton, playing, accent);
+    setToggleLook (playButton, isPlaying(), accent);
     for (auto [toggle, on] : { std::pair<juce::Button*, bool> { &monoRingsToggle, ringModel->monoRings },
                                std::pair<juce::Button*, bool> { &velocityToggle, ringModel->accentOn } })
     {

@@ -1,6 +1,6 @@
 #include "view/DrumWindowParts.h"
 
-// The 60 Hz main loop of the view, on the message thread. Costly work is
+// The 60 Hz main loop of the view and the transport, on the message thread. Costly work is
 // rationed: meters every second tick and only while their page shows, the
 // mixer's activity badges only while the mixer shows, the output device check
 // every 120 ticks. It never waits for the audio thread: everything it reads
@@ -39,14 +39,22 @@ void DrumWindow::timerCallback()
     ZEM_PROFILE_ZONE ("DrumWindow::timerCallback");
 
     ++tickCount;
-
-    // 3. Elapsed time.
     const auto now = steadyClockNanos();
     frameSeconds = firstTick ? 0.0 : static_cast<double> (now - lastTickNanos) / 1e9;
     lastTickNanos = now;
     firstTick = false;
 
-    // 4. Audio-output watch.
+    ViewTick viewTick;
+    viewTick.count = tickCount;
+    viewTick.frameSeconds = frameSeconds;
+    viewTick.pads = &padGrid.pads;
+
+    // The Main Out meters (every second tick) and the cards' sample rate, a
+    // tempo-synced delay in step.
+    mainOutPage.tick (viewTick);
+    fxBusPage.tick (viewTick);
+
+    // The audio-output watch.
     if (++deviceCheckTicks >= deviceCheckInterval)
     {
         deviceCheckTicks = 0;
@@ -54,85 +62,130 @@ void DrumWindow::timerCallback()
             scheduleDeviceRefresh (0);
     }
 
-    // 6. Transport.
-    if (host.isStandalone())
-    {
-        if (clockSourceIndex == TransportClock::internal)
-        {
-            transportClock->setInternalTempo (ringModel->bpm, playing);
-            transportClock->advance (frameSeconds);
-        }
-        else
-        {
-            // The counter the MIDI thread stamps its clock ticks with.
-            transportClock->checkForLostClock (TransportClock::nowSeconds());
-        }
-        advanceTransport();
-    }
+    // The transport: the stand-alone's own sequencer, or the plug-in host's.
+    if (standaloneSequencer != nullptr)
+        standaloneSequencer->tick (frameSeconds);
     else
-    {
         mirrorHostTransport();
-    }
 
-    // 7. Stutter display.
-    if (shownPage == Page::stutter || stutterDisplayDirty)
-        refreshStutterDisplay();
-
-    // 8. MIDI-in status.
+    stutterPage.tick (viewTick);
     updateMidiInStatus();
 
     {
         const RingModelEdit edit (host);
 
-        // 9. The step the rings show: while a stutter repeats, the replayed one.
-        std::int64_t shown = displayStep;
-        if (host.isStandalone())
-        {
-            shown = RingSequencer::stutterSourceStep (*ringModel, stutterScheduler, displayStep, currentBeat);
-        }
-        else
-        {
-            const auto stutterStep = host.getStutterStep();
-            shown = stutterStep >= 0 ? stutterStep : displayStep;
-        }
-        const auto shownStep = static_cast<int> (shown);
+        // The step the rings show: while a stutter repeats, the replayed one.
+        std::int32_t shownStep = hostStep;
+        if (standaloneSequencer != nullptr)
+            shownStep = standaloneSequencer->shownStep();
+        else if (const auto stutterStep = host.getStutterStep(); stutterStep >= 0)
+            shownStep = stutterStep;
 
-        // 10. Rings.
         // Each repaints the ring view only when its picture changes.
         ringView.updateFromModel (*ringModel, shownStep);
         ringStepCard.setCurrentStep (shownStep);
         ringView.decay (frameSeconds);
 
-        // 11. Cycle bar, in sixteenths.
-        cycleBar.setPosition (currentBeat * 4.0, sequencer.cycleSteps(), ringModel->bpm);
+        // The cycle bar, in sixteenths.
+        cycleBar.setPosition (transportBeat() * 4.0, sequencer.cycleSteps(), ringModel->bpm);
     }
 
-    // 12. Status line: every change the view makes updates it at once; this
+    // Status line: every change the view makes updates it at once; this
     // only notices what happens outside (the workspace folder going away).
     if (tickCount % statusCheckInterval == 0)
         updateStatusLine();
 
-    // 13. The parts' own tick work (the mixer's activity badges).
-    ViewTick viewTick;
-    viewTick.count = tickCount;
-    viewTick.frameSeconds = frameSeconds;
-    viewTick.pads = &padGrid.pads;
-    for (auto* part : parts())
-        part->tick (viewTick);
+    // The mixer's activity badges.
+    mixerPage.tick (viewTick);
 
-    // 14. Sampler playhead.
+    // Sampler playhead.
     if (padCard.isVisible() && engine != nullptr)
         padCard.setPlayPosition (selectedPad >= 0 && selectedPad < padCount ? engine->padPlayhead (selectedPad) : -1.0);
 }
 
 //==============================================================================
+// The transport
+
+std::unique_ptr<StandaloneSequencer> DrumWindow::makeStandaloneSequencer()
+{
+    if (! host.isStandalone() || transportClock == nullptr)
+        return {};
+    return std::make_unique<StandaloneSequencer> (*ringModel, engine, *transportClock, [this] { return host.getAudioPlayer(); },
+                                                  static_cast<StandaloneSequencer::Output&> (*this));
+}
+
+void DrumWindow::bindTransportControls()
+{
+    playButton.setTooltip ("Start / stop the sequencer (Shift-click or Esc also cuts the FX tails)");
+    playButton.onClick = [this] { togglePlay(); };
+}
+
+void DrumWindow::togglePlay()
+{
+    // With MIDI In as the clock source the clock decides.
+    if (standaloneSequencer == nullptr || standaloneSequencer->clockSource() != TransportClock::internal)
+        return;
+    if (standaloneSequencer->isPlaying() && juce::ModifierKeys::currentModifiers.isShiftDown())
+    {
+        stopAndCutTails();
+        return;
+    }
+    if (standaloneSequencer->togglePlay())
+    {
+        updatePlayButton();
+        updateStatusLine();
+    }
+}
+
+void DrumWindow::stopAndCutTails()
+{
+    if (standaloneSequencer != nullptr)
+        standaloneSequencer->stopAndCutTails();
+}
+
+double DrumWindow::transportBeat() const noexcept
+{
+    return standaloneSequencer != nullptr ? standaloneSequencer->currentBeat() : hostBeat;
+}
+
+std::int32_t DrumWindow::displayStep() const noexcept
+{
+    return standaloneSequencer != nullptr ? standaloneSequencer->displayStep() : hostStep;
+}
+
+int DrumWindow::clockSource() const noexcept
+{
+    return standaloneSequencer != nullptr ? standaloneSequencer->clockSource() : TransportClock::internal;
+}
+
+void DrumWindow::flashPad (int pad, int series)
+{
+    padGrid.flashPadWithColour (pad, ringSeriesColour (series));
+}
+
+void DrumWindow::flashCell (std::int32_t cell)
+{
+    flashCellNumber (cell);
+}
+
+void DrumWindow::silenceNotes()
+{
+    silenceMidiOutputs();
+}
+
+void DrumWindow::playStateChanged()
+{
+    updatePlayButton();
+    updateStatusLine();
+}
+
 //==============================================================================
 void DrumWindow::mirrorHostTransport()
 {
     // 1. Position and sync.
-    displayStep = host.getHostStep();
-    currentBeat = host.getHostStepPosition() / 4.0;
-    playing = host.isHostSynced();
+    hostStep = host.getHostStep();
+    hostBeat = host.getHostStepPosition() / 4.0;
+    hostPlaying = host.isHostSynced();
     updatePlayButton();
 
     // 2. Pad hits: the rest of a burst comes on later ticks.
@@ -330,8 +383,8 @@ void DrumWindow::flashCellNumber (std::int32_t cell)
 //==============================================================================
 void DrumWindow::updatePlayButton()
 {
-    playButton.setButtonText (playing ? "Stop" : "Play");
-    setToggleLook (playButton, playing, zem::ui::activeLegacyColours().shellAccent);
+    playButton.setButtonText (isPlaying() ? "Stop" : "Play");
+    setToggleLook (playButton, isPlaying(), zem::ui::activeLegacyColours().shellAccent);
 }
 
 void DrumWindow::updateStatusLine()
