@@ -771,8 +771,11 @@ private:
     /** The file's JSON (the last complete top-level block); a void var when unreadable. */
     [[nodiscard]] juce::var readJsonFile (const juce::File& file);
     void showFailure (const juce::String& title, const juce::String& message) override;
-    /** "Some Samples Were Not Loaded" with the first lines of the list. */
+    /** "Some Samples Were Not Loaded" with the first lines of the list; in the
+        plug-in on the view's own overlay, so it belongs to the editor. */
     void showSkippedSamples (const juce::StringArray& lines);
+    /** The same, once the current event is over; nothing for an empty list. */
+    void showSkippedSamplesLater (const juce::StringArray& lines);
     void showKitBox (const juce::StringArray& names, int selectedId);
     void showRingsPresetBox (const juce::StringArray& presetNames, int selectedId);
     void openKitLoadCard (const juce::String& path);
@@ -801,8 +804,9 @@ private:
     void refreshSelectedPad();
     /** The documents' view of this window, made on first use. */
     [[nodiscard]] DocumentView& docs();
-    /** Whether a scan loads the workspace's sounds and default kit into the pads, or leaves them. */
-    enum class PadFill { none, fromWorkspace };
+    /** Whether a scan loads the workspace's sounds and default kit into the pads (keeping
+        what failed as the start-up failures when the view is being built), or leaves them. */
+    enum class PadFill { none, fromWorkspace, atStartUp };
     /** Lists the workspace's sounds, kits and presets, filling the pads when asked. */
     void scanWorkspace (PadFill fill);
     /** False when the file could not be decoded (the pad is unchanged). */

@@ -142,7 +142,10 @@ void DrumWindow::showFailure (const juce::String& title, const juce::String& mes
 
 void DrumWindow::showSkippedSamples (const juce::StringArray& lines)
 {
-    showFailure ("Some Samples Were Not Loaded", listOf (lines));
+    if (! messageFunction && ! context.standalone && dialogsShared != nullptr)
+        dialogsShared->showInformation ("Some Samples Were Not Loaded", listOf (lines));
+    else
+        showFailure ("Some Samples Were Not Loaded", listOf (lines));
 }
 
 juce::var DrumWindow::readJsonFile (const juce::File& file)

@@ -243,18 +243,18 @@ void DrumWindow::startWorkspace()
     if (host.holdsPadState())
     {
         scanWorkspace (PadFill::none);
+        // What the host could not load when it filled the pads itself, then
+        // what it names but holds no sample of.
+        auto failures = host.takeStartupFailures();
         const auto missing = mirrorHostPads();
-        refreshSelectedPad();
-        // Told once the view is up, not while it is being built.
         if (missing.isNotEmpty())
-            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DrumWindow> (this), missing]
-                                             {
-                                                 if (auto* view = safe.getComponent())
-                                                     view->showFailure ("Some Samples Were Not Loaded", missing);
-                                             });
+            failures.addTokens (missing, "\n", {});
+        docState.startupFailures = failures;
+        refreshSelectedPad();
+        showSkippedSamplesLater (failures);
         return;
     }
-    scanWorkspace (PadFill::fromWorkspace);
+    scanWorkspace (PadFill::atStartUp);
 }
 
 void DrumWindow::offerStarterPack()
@@ -280,40 +280,45 @@ void DrumWindow::scanWorkspace (PadFill fill)
     host.setWorkspaceFolder (workspaceFolder);
     juce::StringArray unreadable;
     docState.workspaceSamples = scanWorkspaceSounds (workspaceFolder, &unreadable);
-    const auto& sounds = docState.workspaceSamples;
 
-    // A sound whose name is not UTF-8 text cannot be opened by its name: said
-    // as a kit load says a skipped sample, once the view is up.
-    if (fill == PadFill::fromWorkspace && ! unreadable.isEmpty())
-    {
-        juce::StringArray skipped;
-        for (const auto& name : unreadable)
-            skipped.add ("Sample \"" + name + "\" skipped: its name is not UTF-8 text");
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DrumWindow> (this), skipped]
-                                         {
-                                             if (auto* view = safe.getComponent())
-                                                 view->showSkippedSamples (skipped);
-                                         });
-    }
-
-    if (fill == PadFill::fromWorkspace)
-        for (int p = 0; p < padCount; ++p)
-        {
-            if (p < sounds.size())
-                loadPadSample (p, sounds.getReference (p));
-            else
-                clearPad (p);
-        }
+    // A sound that cannot be opened by its name or decoded takes no pad and
+    // is named, as a kit load names a skipped sample.
+    juce::StringArray failures;
+    if (fill != PadFill::none)
+        failures = fillPadsFromWorkspace (docs(), unreadable);
 
     syncLibraryFolder();
     refreshKitList();
     refreshRingsPresetFiles();
 
-    if (fill == PadFill::fromWorkspace)
-        loadDefaultKit (docs(), defaultKitName);
+    if (fill != PadFill::none)
+    {
+        DocumentLoad kit;
+        loadDefaultKit (docs(), defaultKitName, &kit);
+        if (kit.error.isNotEmpty())
+            failures.add (kit.error);
+        failures.addArray (kit.warnings);
+        // A host's own start-up fill is replaced by this one.
+        (void) host.takeStartupFailures();
+        if (fill == PadFill::atStartUp)
+            docState.startupFailures = failures;
+        showSkippedSamplesLater (failures);
+    }
 
     refreshSelectedPad();
     updateStatusLine();
+}
+
+void DrumWindow::showSkippedSamplesLater (const juce::StringArray& lines)
+{
+    if (lines.isEmpty())
+        return;
+    // Told once the view is up, not while it is being built.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DrumWindow> (this), lines]
+                                     {
+                                         if (auto* view = safe.getComponent())
+                                             view->showSkippedSamples (lines);
+                                     });
 }
 
 void DrumWindow::chooseWorkspaceFolder()

@@ -362,7 +362,7 @@ TEST_F (StandaloneApp, ExportOnAWorkspaceOfOnlyFlacAiffOrOggSoundsIsAudible)
 
 // Turns on once the main view keeps its start-up fill's failures in its state
 // (fillPadsFromWorkspace, then startupFailures): the batch job prints them.
-TEST_F (StandaloneApp, DISABLED_ExportNamesTheSoundsItCouldNotLoadOnStandardErrorAndStillWritesItsLoop)
+TEST_F (StandaloneApp, ExportNamesTheSoundsItCouldNotLoadOnStandardErrorAndStillWritesItsLoop)
 {
     const auto pack = home.getFile().getChildFile ("pack");
     ASSERT_TRUE (pack.createDirectory());
