@@ -118,7 +118,7 @@ DrumWindow::DrumWindow (DrumUiHost& h)
 
     // Voices page and, in the stand-alone, the MIDI output row; then the first page.
     addChildComponent (voicesPage);
-    buildMidiChannelSection();
+    buildChannelsButton();
     if (standalone)
     {
         for (juce::Component* c : std::initializer_list<juce::Component*> { &midiOutputLabel, &midiOutputBox, &midiOutputRefresh,

@@ -39,6 +39,7 @@
 #include "view/pages/MainOutPage.h"
 #include "view/pages/MixerPage.h"
 #include "view/pages/StutterPage.h"
+#include "view/pages/VoicesPage.h"
 
 #include "cards/AnalogDelayCard.h"
 #include "cards/BusChannel.h"
@@ -447,32 +448,12 @@ private:
 
     //==========================================================================
     // MIDI output (DrumWindowMidi.cpp)
-    juce::Component voicesPage;
     zem::ui::RuledButton channelsButton { "Channels" }; // in the "MIDI" section: opens the voices page
     juce::Label midiOutputLabel;
     zem::ui::SelectBox midiOutputBox;
     zem::ui::RefreshButton midiOutputRefresh;
     zem::ui::SwitchToggle virtualPortToggle { "Virtual Port" };
     juce::String midiOutputId;
-    VoicesCard voicesCard;
-    juce::Label gridStartLabel { {}, "Grid Start" };
-    zem::ui::ValueStepper gridStartStepper { false };
-    /** A channel button of a voice row: channel 1 and the voice's own are fixed on. */
-    struct ChannelButton : zem::ui::RuledButton
-    {
-        ChannelButton() : zem::ui::RuledButton ({}) {}
-    };
-    /** One voice of the card: the centre lane (row 0) or ring 1..4 (rows 1..4). */
-    struct VoiceRow
-    {
-        juce::Label name;
-        zem::ui::ValueStepper channel { false };
-        std::array<ChannelButton, 12> channelButtons; // channels 1, own, then 7..16
-        zem::ui::RingKnob gate { "Gate" };
-        zem::ui::RingKnob velocity { "Velocity" };
-    };
-    static constexpr int voiceCount = 5;
-    std::array<VoiceRow, voiceCount> voiceRows;
     MidiPorts* midiPorts = &MidiPorts::system();         // the system's ports; tests stand in
     std::unique_ptr<MidiOutputSlot> midiOutput;          // the output chosen in the box
     std::unique_ptr<MidiOutputSlot> secondMidiOutput;    // the "Virtual Port" of this program
@@ -483,6 +464,7 @@ private:
     Page shownPage = Page::sampler;
     MixerPage mixerPage { context };
     StutterPage stutterPage { context, standaloneSequencer.get() };
+    VoicesPage voicesPage { context };
     MainOutPage mainOutPage { context };
     FxBusPage fxBusPage { context };
     zem::ui::FxPairRack fxRack;
@@ -580,9 +562,6 @@ private:
     void layoutSettingsPage (juce::Rectangle<int> area);
     void centreExportCard();
     void centreKitLoadCard();
-    // Page layouts of other files: layoutMainOutPage and layoutBusCards get their page
-    // container's local bounds (the cards are its children); layoutVoicesPage gets the
-    // page area in this view's coordinates (the voices page container fills it).
     [[nodiscard]] static int headerTitleWidth();
     static void setToggleStateQuietly (juce::Button& button, bool on);
     void runPageAction (int tabIndex);
@@ -640,12 +619,8 @@ private:
 
 
     // DrumWindowMidi.cpp -------------------------------------------------------
-    void buildMidiChannelSection();
+    void buildChannelsButton();
     void buildMidiOutputRow();
-    void layoutVoicesPage (juce::Rectangle<int> area);
-    void refreshMidiChannelSection();
-    /** Rebuilds the voice headings' pad badges; call after every routing change. */
-    void refreshVoiceBadges();
     void refreshMidiOutputList();
     void openSelectedMidiOutput();
     void closeMidiOutput();

@@ -154,7 +154,7 @@ void DrumWindow::layoutMain (juce::Rectangle<int> area)
     layoutRingArea();
     layoutTabRow (tabRow);
     layoutPages (bottom);
-    for (auto* page : std::initializer_list<ViewPage*> { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage })
+    for (auto* page : std::initializer_list<ViewPage*> { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage, &voicesPage })
     {
         page->setBounds (getLocalBounds());
         page->layoutPage (tabRow, bottom);
@@ -367,8 +367,6 @@ void DrumWindow::layoutPages (juce::Rectangle<int> pageArea)
     settingsPage.setBounds (pageArea);
     layoutSettingsPage (settingsPage.getLocalBounds());
 
-    voicesPage.setBounds (pageArea);
-    layoutVoicesPage (pageArea);
 }
 
 void DrumWindow::layoutSettingsPage (juce::Rectangle<int> area)
@@ -616,8 +614,7 @@ void DrumWindow::showPage (Page page)
 void DrumWindow::showVoicesPage()
 {
     shownPage = Page::voices;
-    // The host may have changed the voices since (a plug-in's restored state).
-    refreshMidiChannelSection();
+    voicesPage.pageShown();
     syncPageTabs();
 }
 
@@ -712,7 +709,7 @@ void DrumWindow::paintShadow (juce::Graphics& g, const juce::Component& c, juce:
 
 std::vector<ViewPart*> DrumWindow::parts()
 {
-    return { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage };
+    return { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage, &voicesPage };
 }
 
 void DrumWindow::placePart (ViewPart& part, juce::Rectangle<int> bounds)
@@ -760,7 +757,6 @@ void DrumWindow::paint (juce::Graphics& g)
             paintShadow (g, c, c.getLocalBounds());
     };
     shadowIfShown (ringStepCard);
-    shadowIfShown (voicesPage);
     for (auto* section : { &midiSection, &audioSection, &workspaceSection, &themeSection, &aboutSection })
         shadowIfShown (*section);
     if (updateControls != nullptr && isShownInView (*updateControls))

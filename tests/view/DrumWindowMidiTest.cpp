@@ -495,7 +495,7 @@ TEST_F (DrumWindowMidiTest, VoicesPageLayoutAndBadges)
     auto& card = probe->voicesCard();
     EXPECT_EQ (probe->voicesPage().getBounds(), juce::Rectangle<int> (16, 654, 1408, 262));
     EXPECT_EQ (card.getBounds(), juce::Rectangle<int> (0, 0, 1408, 262));
-    EXPECT_FALSE (probe->voicesPage().isVisible());
+    EXPECT_FALSE (probe->voices().isVisible());
     EXPECT_EQ (probe->gridStart().getRight(), 1408 - 14);
     EXPECT_EQ (probe->gridStart().getHeight(), 28);
 
@@ -520,7 +520,7 @@ TEST_F (DrumWindowMidiTest, VoicesPageLayoutAndBadges)
     const int below = 200 - 14 - 30 - 10 - 22 - 14;
     EXPECT_EQ (probe->gateKnob (0).getY(), 76 + 62 - (154 - below) / 2);
 
-    probe->voicesPage().setVisible (true);
+    probe->voices().setVisible (true);
     probe->layoutVoices ({ 16, 654, 1408, 262 });
     auto image = paintToImage (*w);
     EXPECT_TRUE (writePng (image, "voices-page.png"));
@@ -794,7 +794,7 @@ TEST_F (DrumWindowMidiTest, SettingsPagePictureWithTheMidiRows)
     EXPECT_TRUE (shown (probe->outputBox()));
     EXPECT_TRUE (shown (probe->virtualPortSwitch()));
     EXPECT_TRUE (shown (probe->statusLabel()));
-    EXPECT_FALSE (probe->voicesPage().isVisible());
+    EXPECT_FALSE (probe->voices().isVisible());
     EXPECT_EQ (probe->outputBox().getText(), "Synth A");
     EXPECT_EQ (probe->inputBox().getText(), "Clock One");
 

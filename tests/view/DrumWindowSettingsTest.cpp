@@ -413,7 +413,7 @@ TEST_F (DrumWindowSettingsTest, ChannelsOpensTheMidiChannelOutputPageAndAnyTabLe
             ASSERT_EQ (w->currentPage(), DrumWindow::Page::voices);
             p.tabs().setSelectedIndex (tab, true);
             EXPECT_EQ ((int) w->currentPage(), tab);
-            EXPECT_FALSE (p.voicesPage().isVisible());
+            EXPECT_FALSE (p.voicesLayer().isVisible());
         }
     }
 }

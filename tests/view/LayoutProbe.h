@@ -33,7 +33,9 @@ struct DrumWindow::LayoutProbe
     juce::Component& fxRack() { return w.fxRack; }
     juce::Component& library() { return w.library; }
     zem::ui::SampleLibrary& sampleLibrary() { return w.library; }
-    juce::Component& voicesPage() { return w.voicesPage; }
+    juce::Component& voicesPage() { return w.voicesPage.content; }
+    /** The voices page itself, shown or hidden as a whole. */
+    juce::Component& voicesLayer() { return w.voicesPage; }
     zem::ui::RuledButton& channelsButton() { return w.channelsButton; }
     juce::Label& workspacePathLabel() { return w.workspacePathLabel; }
     juce::Label& midiInStatusLabel() { return w.midiInStatusLabel; }

@@ -168,13 +168,15 @@ struct DrumWindowMidiProbe
     zem::ui::RefreshButton& outputRefresh() { return w.midiOutputRefresh; }
     zem::ui::RefreshButton& inputRefresh() { return w.midiInputRefresh; }
     SettingsSection& midiSection() { return w.midiSection; }
-    juce::Component& voicesPage() { return w.voicesPage; }
-    VoicesCard& voicesCard() { return w.voicesCard; }
-    zem::ui::ValueStepper& gridStart() { return w.gridStartStepper; }
-    zem::ui::ValueStepper& channelStepper (int voice) { return w.voiceRows[(size_t) voice].channel; }
-    juce::Button& channelButton (int voice, int b) { return w.voiceRows[(size_t) voice].channelButtons[(size_t) b]; }
-    zem::ui::RingKnob& gateKnob (int voice) { return w.voiceRows[(size_t) voice].gate; }
-    zem::ui::RingKnob& velocityKnob (int voice) { return w.voiceRows[(size_t) voice].velocity; }
+    juce::Component& voicesPage() { return w.voicesPage.content; }
+    /** The page itself, shown or hidden as a whole. */
+    VoicesPage& voices() { return w.voicesPage; }
+    VoicesCard& voicesCard() { return w.voicesPage.voicesCard; }
+    zem::ui::ValueStepper& gridStart() { return w.voicesPage.gridStartStepper; }
+    zem::ui::ValueStepper& channelStepper (int voice) { return w.voicesPage.voiceRows[(size_t) voice].channel; }
+    juce::Button& channelButton (int voice, int b) { return w.voicesPage.voiceRows[(size_t) voice].channelButtons[(size_t) b]; }
+    zem::ui::RingKnob& gateKnob (int voice) { return w.voicesPage.voiceRows[(size_t) voice].gate; }
+    zem::ui::RingKnob& velocityKnob (int voice) { return w.voicesPage.voiceRows[(size_t) voice].velocity; }
     zem::ui::RingKnob& tempoKnob() { return w.tempoKnob; }
     std::array<std::uint16_t, RingModel::ringCount>& ringPadMasks() { return w.ringPadMasks; }
     int& centrePad() { return w.centrePad; }
@@ -185,9 +187,9 @@ struct DrumWindowMidiProbe
     [[nodiscard]] bool hasInput() const { return w.midiInput != nullptr; }
     [[nodiscard]] int clockSource() const { return w.clockSource(); }
 
-    void layoutVoices (juce::Rectangle<int> area) { w.layoutVoicesPage (area); }
-    void refreshChannelSection() { w.refreshMidiChannelSection(); }
-    void refreshBadges() { w.refreshVoiceBadges(); }
+    void layoutVoices (juce::Rectangle<int> area) { w.voicesPage.layoutPage ({}, area); }
+    void refreshChannelSection() { w.voicesPage.refreshChannelSection(); }
+    void refreshBadges() { w.voicesPage.refreshVoiceBadges(); }
     void refreshOutputs() { w.refreshMidiOutputList(); }
     void refreshInputs() { w.refreshMidiInputList(); }
     void silence() { w.silenceMidiOutputs(); }
