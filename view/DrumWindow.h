@@ -39,7 +39,12 @@
 #include "view/pages/MainOutPage.h"
 #include "view/pages/MixerPage.h"
 #include "view/pages/StutterPage.h"
+#include "view/pages/SettingsPage.h"
 #include "view/pages/VoicesPage.h"
+#include "view/AudioLog.h"
+#include "view/AudioOutputWatch.h"
+#include "view/MidiClockInput.h"
+#include "view/MidiOutputs.h"
 
 #include "cards/AnalogDelayCard.h"
 #include "cards/BusChannel.h"
@@ -99,8 +104,7 @@ class PackOfferOverlay;
 class DrumWindow : public ThemedComponent,
                    public juce::DragAndDropContainer,
                    private juce::Timer,
-                   private juce::ChangeListener,
-                   private juce::MidiInputCallback,
+                   private SettingsActions,
                    private ViewActions,
                    private StandaloneSequencer::Output
 {
@@ -144,14 +148,14 @@ public:
 
     //==========================================================================
     // Audio output (DrumWindowAudio.cpp); read-only, for the hosts and tests.
-    static constexpr int systemDefaultOutputId = 1000000;
-    [[nodiscard]] const juce::String& getAudioError() const noexcept { return lastDeviceError; }
-    [[nodiscard]] bool isFollowingDefaultOutput() const noexcept { return followDefault; }
+    static constexpr int systemDefaultOutputId = AudioOutputWatch::systemDefaultId;
+    [[nodiscard]] juce::String getAudioError() const { return audioWatch != nullptr ? audioWatch->error() : juce::String(); }
+    [[nodiscard]] bool isFollowingDefaultOutput() const noexcept { return audioWatch == nullptr || audioWatch->isFollowingDefault(); }
     /** The output box and its refresh button, for tests that use them as a user would. */
-    [[nodiscard]] juce::ComboBox& getOutputDeviceBox() noexcept { return outputDeviceBox; }
-    [[nodiscard]] zem::ui::RefreshButton& getOutputRefreshButton() noexcept { return outputRefreshButton; }
+    [[nodiscard]] juce::ComboBox& getOutputDeviceBox() noexcept { return settingsPage.audioSection.outputDeviceBox; }
+    [[nodiscard]] zem::ui::RefreshButton& getOutputRefreshButton() noexcept { return settingsPage.audioSection.outputRefreshButton; }
     /** The audio log "zem_tovens_audio.log" in the user's state folder (AudioLog::defaultFile). */
-    [[nodiscard]] static juce::File audioLogFile();
+    [[nodiscard]] static juce::File audioLogFile() { return AudioLog::defaultFile(); }
 
     //==========================================================================
     // Documents, kits and loop export (DrumWindowDocuments.cpp)
@@ -263,7 +267,6 @@ private:
     // Transport (DrumWindowTimer.cpp)
     zem::ui::RuledButton playButton { "STOP" };
     std::int32_t tickCount = 0;             // 60 Hz ticks so far
-    std::int32_t deviceCheckTicks = 0;      // up to 120 between audio-output checks
     bool firstTick = true;                  // no tick has measured time yet
     std::int64_t lastTickNanos = 0;         // steady clock at the previous tick
     double frameSeconds = 0.0;              // seconds since the previous tick (0 on the first)
@@ -301,8 +304,6 @@ private:
 
     //==========================================================================
     // Settings, theme and About (DrumWindowSettings.cpp)
-    zem::ui::RuledButton nextThemeButton { "Next Theme" };
-    zem::ui::RuledButton editThemeButton { "Edit Theme" };
 
     //==========================================================================
     // Ring presets (DrumWindowRings.cpp; files in DrumWindowDocuments.cpp)
@@ -369,43 +370,8 @@ private:
     std::array<juce::String, padCount>& padSamplePaths = docState.padPaths;
     std::array<juce::String, padCount> mirroredHostPaths; // plug-in: the host's paths as last taken over
     zem::ui::SampleLibrary library;
-    juce::Label workspacePathLabel;
-    zem::ui::RuledButton changeWorkspaceButton { "Change" };
-    zem::ui::RuledButton getPackButton { "Get Pack" };
     std::shared_ptr<Dialogs> dialogsShared; // shared: a modal chooser keeps it while the view may go
     std::optional<PackInstallServices> packServices; // unset: the real download and message boxes
-
-    //==========================================================================
-    // Audio output (DrumWindowAudio.cpp)
-    juce::Label outputDeviceLabel { {}, "Output Device" };
-    zem::ui::SelectBox outputDeviceBox;
-    zem::ui::RefreshButton outputRefreshButton;
-    /** One entry of the output box: id 1000001 + index. */
-    struct OutputDevice
-    {
-        juce::String typeName, deviceName;
-    };
-    std::vector<OutputDevice> outputDevices;
-    juce::String lastDeviceError;     // the last device error, shown in the status line
-    bool followDefault = true;        // the output follows the system default output
-    bool deviceChanging = false;      // the view itself is changing the device
-    bool listRefreshing = false;      // the output list is being rebuilt
-    bool refreshPending = false;      // a device refresh has been asked for
-    bool refreshScheduled = false;    // a deferred refresh is scheduled
-    int reopenFailures = 0;           // consecutive failed reopens of the default output
-    OutputDevice chosenOutput;        // the device the user picked while not following the default
-    /** Fires once after the delay it was started with; dies with the view. */
-    struct DeviceRefreshTimer final : juce::Timer
-    {
-        std::function<void()> onFire;
-        void timerCallback() override
-        {
-            stopTimer();
-            if (onFire)
-                onFire();
-        }
-    };
-    DeviceRefreshTimer deviceRefreshTimer;
 
     //==========================================================================
     // Keyboard commands (DrumWindowKeys.cpp)
@@ -448,15 +414,11 @@ private:
 
     //==========================================================================
     // MIDI output (DrumWindowMidi.cpp)
-    zem::ui::RuledButton channelsButton { "Channels" }; // in the "MIDI" section: opens the voices page
-    juce::Label midiOutputLabel;
-    zem::ui::SelectBox midiOutputBox;
-    zem::ui::RefreshButton midiOutputRefresh;
-    zem::ui::SwitchToggle virtualPortToggle { "Virtual Port" };
-    juce::String midiOutputId;
-    MidiPorts* midiPorts = &MidiPorts::system();         // the system's ports; tests stand in
-    std::unique_ptr<MidiOutputSlot> midiOutput;          // the output chosen in the box
-    std::unique_ptr<MidiOutputSlot> secondMidiOutput;    // the "Virtual Port" of this program
+    // The stand-alone's (null in the plug-in, whose host plays the notes and gives the tempo),
+    // and the audio output's watch (null without a device manager).
+    std::unique_ptr<MidiOutputs> midiOutputs = context.standalone ? std::make_unique<MidiOutputs> (*ringModel) : nullptr;
+    std::unique_ptr<MidiClockInput> clockInput = context.standalone ? std::make_unique<MidiClockInput> (transportClock, true) : nullptr;
+    std::unique_ptr<AudioOutputWatch> audioWatch = deviceManager != nullptr ? std::make_unique<AudioOutputWatch> (*deviceManager) : nullptr;
     friend struct DrumWindowMidiProbe;                   // tests reach the MIDI paths through it
 
     //==========================================================================
@@ -469,44 +431,16 @@ private:
     FxBusPage fxBusPage { context };
     zem::ui::FxPairRack fxRack;
     bool refreshingCards = false;
-    juce::Component settingsPage;
-    juce::Label clockSourceLabel { {}, "Clock Source" };
-    zem::ui::SelectBox clockSourceBox;
-    juce::Label midiInputLabel { {}, "MIDI Input" };
-    zem::ui::SelectBox midiInputBox;
-    zem::ui::RefreshButton midiInputRefresh;
-    juce::Label midiInStatusLabel;
+    SettingsPage settingsPage { context, *this, standaloneSequencer.get(), midiOutputs.get(), clockInput.get(), audioWatch.get() };
+
 
     //==========================================================================
-
-    //==========================================================================
-    // Settings sections and About (DrumWindowSettings.cpp)
-    SettingsSection midiSection { "MIDI" };
-    SettingsSection audioSection { "Audio" };
-    SettingsSection workspaceSection { "Workspace" };
-    SettingsSection themeSection { "Theme" };
-    SettingsSection aboutSection { "About" };
-    AboutLogo aboutLogo;
-    juce::Label productNameLabel, versionLabel, buildLabel, locationLabel;
-    std::array<juce::Label, 4> aboutCaptions;
-    juce::HyperlinkButton websiteLink;
-    zem::ui::SelectBox themeBox;
-    juce::Label themeLabel { {}, "Theme" };
-    juce::Label fontLabel { {}, "Font" };
-    zem::ui::SelectBox fontBox;
-    juce::StringArray fontNames;
-
-    //==========================================================================
-    // MIDI clock input (DrumWindowMidiIn.cpp)
-    bool clockInputAllowed = false;     // stand-alone only; set before any input opens, read on the MIDI thread
-    std::unique_ptr<MidiInputSlot> midiInput;
-    juce::String midiInputId;
+    // MIDI clock input
     bool tempoArcFollowsClock = false;  // the tempo knob's arc shows that the clock sets the tempo
 
     //==========================================================================
     // Layout (DrumWindowLayout.cpp)
     juce::Rectangle<int> lastContentArea;
-    juce::Rectangle<int> updatePanelArea; // the update row's card, in the Settings page's coordinates
 
     //==========================================================================
     // Theme editor (DrumWindowSettings.cpp)
@@ -532,12 +466,6 @@ private:
     juce::File lastExportFolder;
 
     //==========================================================================
-    // Updates (DrumWindowSettings.cpp)
-    std::unique_ptr<Updater> updater;
-    std::unique_ptr<UpdateControls> updateControls;
-    std::unique_ptr<AsyncCall> updateNotice; // the updater's changes, collapsed into one refresh of the row
-
-    //==========================================================================
     // Layout (DrumWindowLayout.cpp)
     bool firstLayoutDone = false;
 
@@ -554,12 +482,10 @@ private:
     [[nodiscard]] std::shared_ptr<ViewDialogs> dialogs() override { return dialogsShared; }
     void layoutMain (juce::Rectangle<int> area);
     void syncPageTabs();
-    void hideStandaloneSections();
     void setToggleLook (zem::ui::RuledButton& button, bool on, juce::Colour onColour);
     void setChevronLook (ChevronButton& a, ChevronButton& b);
     void applyHeaderButtonColours();
     void applyViewColours();
-    void layoutSettingsPage (juce::Rectangle<int> area);
     void centreExportCard();
     void centreKitLoadCard();
     [[nodiscard]] static int headerTitleWidth();
@@ -575,17 +501,13 @@ private:
     void paintShadow (juce::Graphics& g, const juce::Component& c, juce::Rectangle<int> localArea) const;
 
     // DrumWindowSettings.cpp ---------------------------------------------------
-    void buildThemeSection();
-    void buildAboutSection();
-    void buildUpdater();
-    void applyThemeEverywhere();
-    void openThemeStudio();
-    void syncThemeBox();
-    void applyAppFont (const juce::String& name);
-    void selectAppFontInBox();
-    /** The font box's entries: the embedded fonts, the installed ones of a fixed list, the current one. */
-    [[nodiscard]] static juce::StringArray fontChoices();
-    void refillThemeBox();
+    // SettingsActions
+    [[nodiscard]] ZemLookAndFeel& themedLookAndFeel() override { return ThemedComponent::themedLookAndFeel(); }
+    void applyThemeEverywhere() override;
+    void openThemeStudio() override;
+    void applyAppFont (const juce::String& name) override;
+    void chooseWorkspaceFolder() override;
+    void installStarterPack() override;
     void themeStudioChanged();
 
     /** The view draws through a cached picture of itself. */
@@ -618,51 +540,11 @@ private:
     void stopAndCutTails();
 
 
-    // DrumWindowMidi.cpp -------------------------------------------------------
-    void buildChannelsButton();
-    void buildMidiOutputRow();
-    void refreshMidiOutputList();
-    void openSelectedMidiOutput();
-    void closeMidiOutput();
-    /** The "Virtual Port" switch: opens or closes this program's own output port. */
-    void setVirtualPortEnabled (bool on);
-    void silenceMidiOutput (MidiOutputSlot& output);
-    void silenceMidiOutputs();
-    /** Teardown: closes the chosen output, silences and deletes the virtual one. */
-    void closeMidiOutputs();
-    /** A sequencer hit as timed note pairs on all of its channels, delaySeconds from now. */
+    // The sequencer's notes (DrumWindowTimer.cpp)
     void sendHitNotes (const PadHit& hit, double delaySeconds) override;
-    /** One timed note pair; velocity 0..1, gate and delay in milliseconds. */
-    void sendPadNote (int pad, int channel, float velocity, double gateMs, double delayMs);
-    /** A pad played from the interface: channel 1, one sixteenth long, now. */
-    void sendPadNote (int pad, float velocity);
-    [[nodiscard]] bool hasMidiOutput() const noexcept { return midiOutput != nullptr || secondMidiOutput != nullptr; }
-    void queueMidiBuffer (const juce::MidiBuffer& buffer);
+    void silenceMidiOutputs();
+    void updateTempoArc();
 
-    // DrumWindowMidiIn.cpp -----------------------------------------------------
-    void bindMidiInputControls();
-    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
-    void refreshMidiInputList();
-    void openSelectedMidiInput();
-    void setClockSource (int index);
-    void updateMidiInStatus();
-
-    // DrumWindowAudio.cpp ------------------------------------------------------
-    void bindAudioOutputControls();
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    void refreshOutputDeviceList();
-    void selectOutputDevice (int id);
-    juce::String reopenDefaultOutput();
-    [[nodiscard]] juce::String defaultOutputName();
-    [[nodiscard]] bool openDeviceIsNotDefault();
-    /** Whether the timer's output check may run now: a device manager, following
-        the default, no change, list rebuild or refresh under way. */
-    [[nodiscard]] bool isOutputWatchIdle() const noexcept;
-    void scheduleDeviceRefresh (int delayMs = 0);
-    void refreshAudioDevice();
-    void ignoreOwnDeviceChanges();
-    void appendAudioLog (const juce::String& text);
-    void writeAudioDiagnostics();
 
     // DrumWindowKeys.cpp -------------------------------------------------------
     void cycleThemeByKey (int step);
@@ -772,7 +654,6 @@ private:
 
     // DrumWindowPads.cpp -------------------------------------------------------
     void bindPadControls();
-    void bindWorkspaceControls();
     void startWorkspace();
     void offerStarterPack();
     void triggerPad (int pad, float velocity);
@@ -801,7 +682,6 @@ private:
     void loadLibraryState();
     void saveLibraryState();
     void chooseLibraryFolder();
-    void chooseWorkspaceFolder();
     /** The user's choice of workspace: taken now and kept in the library settings for the next start. */
     void rememberWorkspace (const juce::File& folder);
     void showSelectedPadInLibrary();

@@ -103,9 +103,10 @@ bool DrumWindow::keyPressed (const juce::KeyPress& key)
 
     if (letter == 'D')
     {
-        if (deviceManager == nullptr || host.getAudioPlayer() == nullptr)
+        auto* player = host.getAudioPlayer();
+        if (audioWatch == nullptr || player == nullptr)
             return false;
-        writeAudioDiagnostics();
+        audioWatch->writeDiagnostics (*player, engine);
         return true;
     }
 
@@ -140,7 +141,7 @@ void DrumWindow::cycleThemeByKey (int step)
     zem::ui::cycleTheme (step, dynamic_cast<ZemLookAndFeel*> (&getLookAndFeel()));
     applyThemeEverywhere();
     // The theme box would otherwise go on naming the theme that was left.
-    syncThemeBox();
+    settingsPage.themeSection.syncThemeBox();
 }
 
 void DrumWindow::clearSelectedPad()

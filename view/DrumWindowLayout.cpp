@@ -51,10 +51,6 @@ constexpr int ringBandTop = 60;
 constexpr double ringViewShare = 0.826; // ring view side = (N - 16) / share
 constexpr int stepCardFirstX = 416;
 
-constexpr int updateColumnWidth = 520;
-constexpr int settingsLabelWidth = 110;
-constexpr int settingsButtonGap = 10;
-constexpr int refreshSide = 28;
 
 juce::Colour legacy (juce::Colour zem::ui::LegacyColourSet::* field)
 {
@@ -66,11 +62,6 @@ juce::Colour onActiveText()
     return zem::ui::ThemeManager::instance().colour ("text.onActive");
 }
 
-/** A button's preferred width for a text other than the one it shows. */
-int ruledWidthFor (const juce::String& text)
-{
-    return (int) std::ceil (zem::ui::textWidth (zem::ui::uiFont (13.0f), text)) + 28;
-}
 
 /** A rectangle that keeps only the room inside `limit`. */
 juce::Rectangle<int> capped (juce::Rectangle<int> r, juce::Rectangle<int> limit)
@@ -129,7 +120,6 @@ void DrumWindow::resized()
     if (! firstLayoutDone && getWidth() > 0)
     {
         firstLayoutDone = true;
-        hideStandaloneSections();
         syncPageTabs();
     }
 }
@@ -154,7 +144,7 @@ void DrumWindow::layoutMain (juce::Rectangle<int> area)
     layoutRingArea();
     layoutTabRow (tabRow);
     layoutPages (bottom);
-    for (auto* page : std::initializer_list<ViewPage*> { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage, &voicesPage })
+    for (auto* page : std::initializer_list<ViewPage*> { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage, &settingsPage, &voicesPage })
     {
         page->setBounds (getLocalBounds());
         page->layoutPage (tabRow, bottom);
@@ -364,223 +354,7 @@ void DrumWindow::layoutPages (juce::Rectangle<int> pageArea)
 
 
     // At the top of the page, as every other page's cards (it fills a page of the design height).
-    settingsPage.setBounds (pageArea);
-    layoutSettingsPage (settingsPage.getLocalBounds());
 
-}
-
-void DrumWindow::layoutSettingsPage (juce::Rectangle<int> area)
-{
-    const auto labelFont = zem::ui::uiFont (12.0f).boldened();
-    for (auto* label : { &clockSourceLabel, &midiInputLabel, &outputDeviceLabel, &themeLabel, &fontLabel })
-        label->setFont (labelFont);
-
-    // Columns [MIDI], [Audio], [Theme, Workspace]; the update row and About
-    // share the column at the right edge.
-    std::vector<std::vector<SettingsSection*>> columns;
-    for (auto column : { std::vector<SettingsSection*> { &midiSection }, std::vector<SettingsSection*> { &audioSection },
-                         std::vector<SettingsSection*> { &themeSection, &workspaceSection } })
-    {
-        std::vector<SettingsSection*> visible;
-        for (auto* section : column)
-            if (section->isVisible())
-                visible.push_back (section);
-        if (! visible.empty())
-            columns.push_back (std::move (visible));
-    }
-
-    auto rest = area;
-    auto updateColumn = rest.removeFromRight (std::min (rest.getWidth(), updateColumnWidth));
-    // The update row paints only its texts and controls, so the view gives it
-    // a card panel of its own (painted with its shadow) and lays it out inside.
-    const int updatePanelHeight = UpdateControls::preferredHeight + 2 * panelInset;
-    updatePanelArea = aboutSection.isVisible() ? updateColumn.removeFromTop (std::min (updatePanelHeight, updateColumn.getHeight()))
-                                               : updateColumn;
-    if (updateControls != nullptr)
-        updateControls->setBounds (updatePanelArea.reduced (panelInset));
-    updateColumn.removeFromTop (std::min (sectionGap, updateColumn.getHeight()));
-    aboutSection.setBounds (updateColumn);
-    rest.removeFromRight (std::min (sectionGap, rest.getWidth()));
-
-    // In the plug-in the "MIDI" section holds only its "Channels" button.
-    const bool shortMidi = ! host.isStandalone();
-    const int count = (int) columns.size();
-    if (count > 0)
-    {
-        const int d = std::max (0, rest.getWidth() - sectionGap * (count - 1));
-        int x = rest.getX();
-        for (int c = 0; c < count; ++c)
-        {
-            const auto& stack = columns[(size_t) c];
-            int columnWidth;
-            if (c == count - 1)
-                columnWidth = rest.getRight() - x;
-            else if (count == 3)
-                columnWidth = d * (c == 0 ? 39 : 25) / 100;
-            else if (shortMidi && stack.front() == &midiSection)
-                columnWidth = d * 30 / 100;
-            else
-                columnWidth = d / count;
-
-            const int n = (int) stack.size();
-            const int each = (rest.getHeight() - sectionGap * n + sectionGap) / n;
-            int y = rest.getY();
-            for (int k = 0; k < n; ++k)
-            {
-                const int sh = k == n - 1 ? rest.getBottom() - y : each;
-                stack[(size_t) k]->setBounds (x, y, std::max (0, columnWidth), std::max (0, sh));
-                y += sh + sectionGap;
-            }
-            x += columnWidth + sectionGap;
-        }
-    }
-
-    auto contentOf = [] (SettingsSection& section, int titleHeight) {
-        auto inner = section.getLocalBounds();
-        inner.removeFromLeft (panelInset);
-        inner.removeFromRight (panelInset);
-        inner.removeFromTop (panelInset);
-        return std::pair { inner.removeFromTop (std::min (titleHeight, inner.getHeight())), inner };
-    };
-
-    // The commands of a section's title band, right-aligned in its first 30 pixels.
-    auto titleButtons = [] (juce::Rectangle<int> title, std::initializer_list<zem::ui::RuledButton*> fromRight) {
-        const int buttonY = title.getY() + std::max (0, (std::min (title.getHeight(), 30) - rowHeight) / 2);
-        int right = title.getRight();
-        for (auto* button : fromRight)
-        {
-            const int bw = button->getPreferredWidth();
-            button->setBounds (right - bw, buttonY, bw, rowHeight);
-            right -= bw + settingsButtonGap;
-        }
-    };
-
-    // MIDI: "Channels" in the title band; two (stand-alone: three) label/box
-    // rows, the Virtual Port switch, the status line.
-    {
-        auto [title, content] = contentOf (midiSection, 40);
-        titleButtons (title, { &channelsButton });
-        int y = content.getY();
-        const int x = content.getX();
-        const int cw = content.getWidth();
-        auto row = [&] (juce::Label& label, juce::Component& box, juce::Component* refresh) {
-            label.setBounds (x, y, settingsLabelWidth, rowHeight);
-            box.setBounds (x + settingsLabelWidth, y, std::max (0, cw - settingsLabelWidth - refreshSide - 8), rowHeight);
-            if (refresh != nullptr)
-                refresh->setBounds (x + cw - refreshSide, y, refreshSide, refreshSide);
-            y += rowHeight + settingsButtonGap;
-        };
-        row (clockSourceLabel, clockSourceBox, nullptr);
-        row (midiInputLabel, midiInputBox, &midiInputRefresh);
-        if (host.isStandalone())
-        {
-            row (midiOutputLabel, midiOutputBox, &midiOutputRefresh);
-            virtualPortToggle.setBounds (x + settingsLabelWidth, y, virtualPortToggle.getPreferredWidth(), switchHeight);
-            y += switchHeight + settingsButtonGap;
-        }
-        midiInStatusLabel.setBounds (x, y, cw, 20);
-    }
-
-    // Audio: one row when there is room, else the label above the box.
-    {
-        auto [title, content] = contentOf (audioSection, 40);
-        const int x = content.getX();
-        const int cw = content.getWidth();
-        int y = content.getY();
-        if (cw > 309)
-        {
-            outputDeviceLabel.setBounds (x, y, settingsLabelWidth, rowHeight);
-            outputDeviceBox.setBounds (x + settingsLabelWidth, y, std::max (0, cw - settingsLabelWidth - refreshSide - 8), rowHeight);
-        }
-        else
-        {
-            outputDeviceLabel.setBounds (x, y, cw, 20);
-            y += 20 + 4;
-            outputDeviceBox.setBounds (x, y, std::max (0, cw - refreshSide - 8), rowHeight);
-        }
-        outputRefreshButton.setBounds (x + cw - refreshSide, y, refreshSide, refreshSide);
-    }
-
-    // Theme: the two commands in the title band, then the theme and font rows.
-    {
-        auto [title, content] = contentOf (themeSection, 30);
-        const bool narrow = title.getWidth() - 70 < ruledWidthFor ("Next Theme") + ruledWidthFor ("Edit Theme") + 10;
-        nextThemeButton.setButtonText (narrow ? "Next" : "Next Theme");
-        editThemeButton.setButtonText (narrow ? "Edit" : "Edit Theme");
-        const int nextWidth = nextThemeButton.getPreferredWidth();
-        const int editWidth = editThemeButton.getPreferredWidth();
-        const int buttonY = title.getY() + (title.getHeight() - rowHeight) / 2;
-        nextThemeButton.setBounds (title.getRight() - nextWidth, buttonY, nextWidth, rowHeight);
-        editThemeButton.setBounds (nextThemeButton.getX() - settingsButtonGap - editWidth, buttonY, editWidth, rowHeight);
-
-        const int innerHeight = themeSection.getHeight() - 2 * panelInset;
-        const int g = std::clamp ((innerHeight - 30 - 56) / 2, 2, 10);
-        int y = content.getY() + g;
-        const int boxWidth = std::max (0, content.getWidth() - settingsLabelWidth);
-        themeLabel.setBounds (content.getX(), y, settingsLabelWidth, rowHeight);
-        themeBox.setBounds (content.getX() + settingsLabelWidth, y, boxWidth, rowHeight);
-        y += rowHeight + g;
-        fontLabel.setBounds (content.getX(), y, settingsLabelWidth, rowHeight);
-        fontBox.setBounds (content.getX() + settingsLabelWidth, y, boxWidth, rowHeight);
-    }
-
-    // Workspace: "Get Pack" and "Change" in the title band, the path below.
-    {
-        auto [title, content] = contentOf (workspaceSection, 40);
-        titleButtons (title, { &getPackButton, &changeWorkspaceButton });
-        workspacePathLabel.setBounds (content);
-    }
-
-    // About: the logo, the product name beside it, four caption rows below
-    // the name; where the section is too short for that (the column it
-    // shares with the update row), the name follows the title and the rows
-    // stand two by two beside a smaller logo.
-    {
-        auto [title, content] = contentOf (aboutSection, 40);
-        const int iw = content.getWidth();
-        juce::Component* values[] { &versionLabel, &buildLabel, &locationLabel, &websiteLink };
-        constexpr int aboutRow = 24, captionWidth = 72, linkWidth = 110;
-        const int stackedHeight = rowHeight + 4 + 4 * aboutRow;
-        if (content.getHeight() >= stackedHeight)
-        {
-            const int logoWidth = std::max (0, std::min (iw, std::min (iw / 3, 120)));
-            aboutLogo.setBounds (content.getX(), content.getY(), logoWidth, logoWidth * 2 / 3);
-            const int textX = content.getX() + logoWidth + panelInset;
-            const int textWidth = std::max (0, content.getRight() - textX);
-            productNameLabel.setBounds (textX, content.getY(), textWidth, rowHeight);
-            int y = content.getY() + rowHeight + 4;
-            for (size_t i = 0; i < aboutCaptions.size(); ++i)
-            {
-                aboutCaptions[i].setBounds (textX, y, captionWidth, aboutRow);
-                const int valueWidth = std::max (0, textWidth - captionWidth);
-                values[i]->setBounds (textX + captionWidth, y, i == 3 ? std::min (valueWidth, linkWidth) : valueWidth, aboutRow);
-                y += aboutRow;
-            }
-        }
-        else
-        {
-            auto band = aboutSection.getLocalBounds().reduced (panelInset).removeFromTop (30);
-            const int headingWidth = (int) std::ceil (zem::ui::textWidth (zem::ui::uiFont (18.0f).boldened(), aboutSection.getTitle()) + 2.0f);
-            band.removeFromLeft (std::min (band.getWidth(), headingWidth + settingsButtonGap));
-            productNameLabel.setBounds (band);
-
-            auto rows = aboutSection.getLocalBounds().reduced (panelInset);
-            rows.removeFromTop (30);
-            rows = rows.withTrimmedTop (std::max (0, (rows.getHeight() - 2 * aboutRow) / 2)).withHeight (std::min (rows.getHeight(), 2 * aboutRow));
-            const int logoHeight = rows.getHeight();
-            aboutLogo.setBounds (rows.removeFromLeft (std::min (rows.getWidth(), logoHeight * 3 / 2)).withHeight (logoHeight));
-            rows.removeFromLeft (std::min (rows.getWidth(), panelInset));
-            const int cellWidth = rows.getWidth() / 2;
-            for (size_t i = 0; i < aboutCaptions.size(); ++i)
-            {
-                const int cx = rows.getX() + (int) (i % 2) * cellWidth;
-                const int cy = rows.getY() + (int) (i / 2) * aboutRow;
-                aboutCaptions[i].setBounds (cx, cy, captionWidth, aboutRow);
-                const int valueWidth = std::max (0, cellWidth - captionWidth - (i % 2 == 0 ? 8 : 0));
-                values[i]->setBounds (cx + captionWidth, cy, i == 3 ? std::min (valueWidth, linkWidth) : valueWidth, aboutRow);
-            }
-        }
-    }
 }
 
 //==============================================================================
@@ -669,24 +443,6 @@ void DrumWindow::syncPageTabs()
     repaint();
 }
 
-void DrumWindow::hideStandaloneSections()
-{
-    if (! host.isStandalone())
-    {
-        // The "MIDI" section keeps only its "Channels" button: the host plays the notes.
-        for (juce::Component* c : std::initializer_list<juce::Component*> {
-                 &audioSection, &tempoKnob, &clockSourceLabel, &clockSourceBox, &midiInputLabel,
-                 &midiInputBox, &midiInputRefresh, &midiInStatusLabel })
-            c->setVisible (false);
-    }
-    if (deviceManager == nullptr)
-    {
-        outputDeviceLabel.setVisible (false);
-        outputDeviceBox.setVisible (false);
-        outputRefreshButton.setVisible (false);
-    }
-}
-
 //==============================================================================
 bool DrumWindow::isShownInView (const juce::Component& c) const
 {
@@ -709,7 +465,7 @@ void DrumWindow::paintShadow (juce::Graphics& g, const juce::Component& c, juce:
 
 std::vector<ViewPart*> DrumWindow::parts()
 {
-    return { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage, &voicesPage };
+    return { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage, &settingsPage, &voicesPage };
 }
 
 void DrumWindow::placePart (ViewPart& part, juce::Rectangle<int> bounds)
@@ -757,14 +513,6 @@ void DrumWindow::paint (juce::Graphics& g)
             paintShadow (g, c, c.getLocalBounds());
     };
     shadowIfShown (ringStepCard);
-    for (auto* section : { &midiSection, &audioSection, &workspaceSection, &themeSection, &aboutSection })
-        shadowIfShown (*section);
-    if (updateControls != nullptr && isShownInView (*updateControls))
-    {
-        paintShadow (g, settingsPage, updatePanelArea);
-        zem::ui::drawCardPanel (g, getLocalArea (&settingsPage, updatePanelArea).toFloat());
-        g.setColour (legacy (&zem::ui::LegacyColourSet::shellBorder));
-    }
     ViewShadows shadows (g, *this);
     for (const auto* part : parts())
         part->paintShadows (shadows);
@@ -785,7 +533,7 @@ void DrumWindow::applyHeaderButtonColours()
     const auto card = legacy (&zem::ui::LegacyColourSet::shellCard);
     const auto text = legacy (&zem::ui::LegacyColourSet::shellText);
     const auto border = legacy (&zem::ui::LegacyColourSet::shellBorder);
-    for (auto* button : { &playButton, &saveProjectButton, &loadProjectButton, &exportLoopButton, &nextThemeButton, &editThemeButton })
+    for (auto* button : { &playButton, &saveProjectButton, &loadProjectButton, &exportLoopButton })
     {
         button->setColour (juce::TextButton::buttonColourId, card);
         button->setColour (juce::TextButton::textColourOffId, text);
@@ -809,24 +557,9 @@ void DrumWindow::applyHeaderButtonColours()
 
 void DrumWindow::applyViewColours()
 {
-    const auto text = legacy (&zem::ui::LegacyColourSet::shellText);
     const auto dim = legacy (&zem::ui::LegacyColourSet::shellTextDim);
     const auto accent = legacy (&zem::ui::LegacyColourSet::shellAccent);
-    const auto card = legacy (&zem::ui::LegacyColourSet::shellCard);
 
-    for (auto* label : { &clockSourceLabel, &midiInputLabel, &themeLabel, &fontLabel, &outputDeviceLabel })
-        label->setColour (juce::Label::textColourId, text);
-    midiInStatusLabel.setColour (juce::Label::textColourId, dim);
-    workspacePathLabel.setColour (juce::Label::textColourId, dim);
-    productNameLabel.setColour (juce::Label::textColourId, accent);
-    for (auto* label : { &versionLabel, &buildLabel, &locationLabel })
-        label->setColour (juce::Label::textColourId, text);
-    for (auto& caption : aboutCaptions)
-        caption.setColour (juce::Label::textColourId, text);
-    websiteLink.setColour (juce::HyperlinkButton::textColourId, accent);
-
-    for (auto* button : { &changeWorkspaceButton, &getPackButton, &nextThemeButton, &editThemeButton, &channelsButton })
-        setToggleLook (*button, false, card);
     setChevronLook (kitPrev, kitNext);
     setChevronLook (ringsPresetPrev, ringsPresetNext);
 

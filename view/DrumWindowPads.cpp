@@ -220,13 +220,9 @@ void DrumWindow::bindPadControls()
     };
 }
 
-void DrumWindow::bindWorkspaceControls()
+void DrumWindow::installStarterPack()
 {
-    changeWorkspaceButton.setTooltip ("Choose the drum pack workspace folder");
-    changeWorkspaceButton.onClick = [this] { chooseWorkspaceFolder(); };
-    getPackButton.setTooltip (samplePackUrl().url.isEmpty() ? juce::String ("Install ") + starterPackName
-                                                            : juce::String ("Download and install ") + starterPackName);
-    getPackButton.onClick = [this] { installSamplePack (starterPackParentFolder()); };
+    installSamplePack (starterPackParentFolder());
 }
 
 void DrumWindow::startWorkspace()
@@ -473,8 +469,8 @@ void DrumWindow::triggerPad (int pad, float velocity)
             const bool anySolo = std::any_of (model.padSolo.begin(), model.padSolo.end(), [] (bool b) { return b; });
             audible = ! model.padMute[at (pad)] && (! anySolo || model.padSolo[at (pad)]);
         }
-        if (audible)
-            sendPadNote (pad, velocity);
+        if (audible && midiOutputs != nullptr)
+            midiOutputs->sendPadNote (pad, velocity);
     }
 
     padGrid.flashPad (pad);

@@ -21,7 +21,6 @@ namespace zem::tovens
 
 namespace
 {
-constexpr int deviceCheckInterval = 120;    // ticks: every 2 s at 60 Hz
 constexpr int statusCheckInterval = 15;     // ticks: four times a second
 
 } // namespace
@@ -55,12 +54,8 @@ void DrumWindow::timerCallback()
     fxBusPage.tick (viewTick);
 
     // The audio-output watch.
-    if (++deviceCheckTicks >= deviceCheckInterval)
-    {
-        deviceCheckTicks = 0;
-        if (isOutputWatchIdle() && openDeviceIsNotDefault())
-            scheduleDeviceRefresh (0);
-    }
+    if (audioWatch != nullptr)
+        audioWatch->tick();
 
     // The transport: the stand-alone's own sequencer, or the plug-in host's.
     if (standaloneSequencer != nullptr)
@@ -69,7 +64,8 @@ void DrumWindow::timerCallback()
         mirrorHostTransport();
 
     stutterPage.tick (viewTick);
-    updateMidiInStatus();
+    settingsPage.midiSection.updateStatus();
+    updateTempoArc();
 
     {
         const RingModelEdit edit (host);
@@ -171,6 +167,31 @@ void DrumWindow::flashCell (std::int32_t cell)
 void DrumWindow::silenceNotes()
 {
     silenceMidiOutputs();
+}
+
+void DrumWindow::silenceMidiOutputs()
+{
+    if (midiOutputs != nullptr)
+        midiOutputs->silence();
+}
+
+void DrumWindow::sendHitNotes (const PadHit& hit, double delaySeconds)
+{
+    if (midiOutputs != nullptr)
+        midiOutputs->sendHitNotes (hit, delaySeconds);
+}
+
+void DrumWindow::updateTempoArc()
+{
+    // The tempo knob's arc shows that the clock sets the tempo.
+    const bool followsClock = clockSource() == TransportClock::midiIn;
+    if (followsClock == tempoArcFollowsClock)
+        return;
+    tempoArcFollowsClock = followsClock;
+    if (followsClock)
+        tempoKnob.setArcColourSource ([] { return zem::ui::activeLegacyColours().shellAccentScale; });
+    else
+        tempoKnob.setArcColourSource ({});
 }
 
 void DrumWindow::playStateChanged()
@@ -389,11 +410,7 @@ void DrumWindow::updatePlayButton()
 
 void DrumWindow::updateStatusLine()
 {
-    const auto& colours = zem::ui::activeLegacyColours();
-    const bool healthy = lastDeviceError.isEmpty() && docState.workspaceFolder.isDirectory()
-                         && ! docState.workspaceSamples.isEmpty();
-    workspacePathLabel.setText (statusLineText (docState, lastDeviceError), juce::dontSendNotification);
-    workspacePathLabel.setColour (juce::Label::textColourId, healthy ? colours.shellText : colours.shellAccentAlert);
+    settingsPage.refreshStatus();
 }
 
 } // namespace zem::tovens

@@ -26,8 +26,8 @@ struct PadsTestAccess
     static zem::ui::SamplePadCard& card (DrumWindow& w) { return w.padCard; }
     static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.library; }
     static DocumentViewState& state (DrumWindow& w) { return w.docState; }
-    static juce::Button& changeButton (DrumWindow& w) { return w.changeWorkspaceButton; }
-    static juce::Button& getPackButton (DrumWindow& w) { return w.getPackButton; }
+    static juce::Button& changeButton (DrumWindow& w) { return w.settingsPage.workspaceSection.changeWorkspaceButton; }
+    static juce::Button& getPackButton (DrumWindow& w) { return w.settingsPage.workspaceSection.getPackButton; }
     static juce::Button& showInLibraryButton (DrumWindow& w) { return w.showInLibraryButton; }
     static juce::Button& randomFillButton (DrumWindow& w) { return w.randomFillButton; }
     static juce::Button& clearGridButton (DrumWindow& w) { return w.clearGridButton; }

@@ -26,7 +26,7 @@ struct DrumWindowTransportProbe
     static double frameSeconds (const DrumWindow& w) { return w.frameSeconds; }
     static juce::String playText (const DrumWindow& w) { return w.playButton.getButtonText(); }
     static bool playToggle (const DrumWindow& w) { return w.playButton.getToggleState(); }
-    static juce::String statusText (const DrumWindow& w) { return w.workspacePathLabel.getText(); }
+    static juce::String statusText (const DrumWindow& w) { return w.settingsPage.workspaceSection.workspacePathLabel.getText(); }
     static DrumPadWidget& pads (DrumWindow& w) { return w.padGrid; }
     static TovensRing& ringView (DrumWindow& w) { return w.ringView; }
     static const StutterScheduler& scheduler (DrumWindow& w) { return sequencer (w).stutter(); }
@@ -35,7 +35,7 @@ struct DrumWindowTransportProbe
     static void selectSlot (DrumWindow& w, int slot) { w.stutterPage.selectSlot (slot); }
     static void releaseSlot (DrumWindow& w, int slot) { w.stutterPage.releaseSlot (slot); }
     static void refreshStutterDisplay (DrumWindow& w) { w.stutterPage.refreshDisplay(); }
-    static void setDeviceError (DrumWindow& w, const juce::String& e) { w.lastDeviceError = e; }
+    static void setDeviceError (DrumWindow& w, const juce::String& e) { w.shared.deviceError = e; }
     static void updateStatusLine (DrumWindow& w) { w.updateStatusLine(); }
     static void showStutterPage (DrumWindow& w) { w.showPage (DrumWindow::Page::stutter); }
     /** The delay follows the tempo, the model's tempo as the card last took it. */

@@ -2,8 +2,8 @@
 
 #include "engine/RingModel.h"
 #include "theme/LegacyColourSet.h"
-#include "theme/ThemeManager.h"
 #include "ui/Fonts.h"
+#include "view/ViewLooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,12 +32,6 @@ int roundHalfEven (double v) noexcept
 int voiceSeries (int v) noexcept { return v == 0 ? 4 : v - 1; }
 int voiceChannel (int v) noexcept { return v == 0 ? 2 : v + 2; }
 juce::String voiceName (int v) { return v == 0 ? juce::String ("Center") : "Ring " + juce::String (v); }
-
-juce::Colour seriesColour (int series)
-{
-    static constexpr std::array<const char*, 5> tokens { "series.0", "series.1", "series.2", "series.3", "series.4" };
-    return zem::ui::ThemeManager::instance().colour (tokens[(size_t) std::clamp (series, 0, 4)]);
-}
 
 /** The channel of button b (0..11) of a row. */
 int buttonChannel (int v, int b) noexcept
@@ -100,7 +94,7 @@ void VoicesPage::buildRow (int v)
 {
     auto& row = voiceRows[(size_t) v];
     const auto name = voiceName (v);
-    const auto colour = seriesColour (voiceSeries (v));
+    const auto colour = looks::ringSeriesColour (voiceSeries (v));
     voicesCard.rows[(size_t) v].name = name;
     voicesCard.rows[(size_t) v].colour = colour;
 
@@ -209,7 +203,7 @@ void VoicesPage::layoutCards (juce::Rectangle<int> area)
         auto column = juce::Rectangle<int> (inner.getX() + v * (columnWidth + columnGap), inner.getY(), columnWidth, inner.getHeight());
         auto& card = voicesCard.rows[(size_t) v];
         card.bounds = column.removeFromTop (std::min (22, column.getHeight()));
-        card.colour = seriesColour (voiceSeries (v));
+        card.colour = looks::ringSeriesColour (voiceSeries (v));
         card.name = voiceName (v);
 
         auto& row = voiceRows[(size_t) v];
