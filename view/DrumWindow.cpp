@@ -21,6 +21,7 @@ DrumWindow::DrumWindow (DrumUiHost& h)
       deviceManager (h.getDeviceManager())
 {
     const bool standalone = host.isStandalone();
+    bindDocumentHooks();
     setWantsKeyboardFocus (standalone);
     if (standalone)
         addMouseListener (&clickFocus, true);
@@ -132,12 +133,7 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     // Workspace scan (loads the pads), the starter-pack offer, the undo baseline.
     startWorkspace();
     offerStarterPack();
-    recordHistoryBaseline();
-    if (historyPoll == nullptr)
-        historyPoll = std::make_unique<HistoryPoll>();
-    historyPoll->onTick = [this] { commitHistory(); };
-    historyPoll->startTimer (250);
-    updateUndoRedoButtons();
+    undoController.start();
 
     if (audioWatch != nullptr)
     {

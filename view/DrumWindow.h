@@ -30,7 +30,8 @@
 #include "view/RingStepCard.h"
 #include "view/ThemedComponent.h"
 #include "view/TovensRing.h"
-#include "view/UndoHistory.h"
+#include "view/UndoController.h"
+#include "view/ViewDocuments.h"
 #include "view/ViewContext.h"
 #include "view/ViewPart.h"
 #include "view/StandaloneSequencer.h"
@@ -244,8 +245,8 @@ private:
     /** The stand-alone's own step sequencer; null in the plug-in, whose processor sequences. */
     std::unique_ptr<StandaloneSequencer> standaloneSequencer = makeStandaloneSequencer();
     [[nodiscard]] std::unique_ptr<StandaloneSequencer> makeStandaloneSequencer();
-    class Documents;
-    std::unique_ptr<Documents> documentView; // the DocumentView over this window (DrumWindowDocuments.cpp)
+    ViewDocuments viewDocuments { context };
+    UndoController undoController { host, viewDocuments };
     friend struct DrumWindowDocumentsAccess; // tests of the history and document commands
 
     //==========================================================================
@@ -356,13 +357,6 @@ private:
     // Undo history (DrumWindowHistory.cpp)
     zem::ui::RuledButton undoButton { "Undo" };
     zem::ui::RuledButton redoButton { "Redo" };
-    UndoHistory history { 500, 64u * 1024u * 1024u };
-    bool& restoring = docState.restoring;
-    int settleTicks = 4;
-    juce::var capturedState;  // the project as last captured, and its text
-    std::string capturedText;
-    class HistoryPoll;
-    std::unique_ptr<HistoryPoll> historyPoll;
 
     //==========================================================================
     // Pads and samples (DrumWindowPads.cpp)
@@ -478,7 +472,7 @@ private:
     void announce (ViewChanges changes) override;
     /** Gives the part its bounds and lays it out even when they are unchanged. */
     static void placePart (ViewPart& part, juce::Rectangle<int> bounds);
-    [[nodiscard]] DocumentView& documents() override { return docs(); }
+    [[nodiscard]] DocumentView& documents() override { return viewDocuments; }
     [[nodiscard]] std::shared_ptr<ViewDialogs> dialogs() override { return dialogsShared; }
     void layoutMain (juce::Rectangle<int> area);
     void syncPageTabs();
@@ -595,10 +589,7 @@ private:
 
     // DrumWindowHistory.cpp ----------------------------------------------------
     void bindHistoryControls();
-    void recordHistoryBaseline();
     void commitHistory() override;
-    [[nodiscard]] std::string captureStateText();
-    void restoreStateText (const std::string& text);
     void undo();
     void redo();
     void updateUndoRedoButtons();
@@ -607,6 +598,7 @@ private:
     bool recordHistoryStep (const juce::String& label) override;
 
     // DrumWindowDocuments.cpp --------------------------------------------------
+    void bindDocumentHooks();
     void bindDocumentControls();
     void bindKitControls();
     void refreshKitList();
@@ -658,8 +650,8 @@ private:
     void offerStarterPack();
     void triggerPad (int pad, float velocity);
     void refreshSelectedPad();
-    /** The documents' view of this window, made on first use. */
-    [[nodiscard]] DocumentView& docs();
+    /** The documents' view of this window. */
+    [[nodiscard]] DocumentView& docs() noexcept { return viewDocuments; }
     /** Whether a scan loads the workspace's sounds and default kit into the pads (keeping
         what failed as the start-up failures when the view is being built), or leaves them. */
     enum class PadFill { none, fromWorkspace, atStartUp };

@@ -46,18 +46,19 @@ namespace
 } // namespace
 
 //==============================================================================
-// The documents' hooks that need more than one call
+// The documents' hooks that carry data go to the part that shows it.
 
-DrumWindow::Documents::~Documents() = default;
-
-void DrumWindow::Documents::refreshRingControls()
+void DrumWindow::bindDocumentHooks()
 {
-    // The window's refresh may publish through refreshRingControls (DocumentView&),
-    // which calls this hook again.
-    if (refreshingRings)
-        return;
-    const juce::ScopedValueSetter<bool> guard (refreshingRings, true);
-    window.refreshRingControls();
+    viewDocuments.onPadLoaded = [this] (int pad, const std::vector<float>& mono, double rateHz, const juce::String& name) {
+        padSampleLoaded (pad, mono, rateHz, name);
+    };
+    viewDocuments.onPadEmptied = [this] (int pad, const juce::String& name) { padSampleMissing (pad, name); };
+    viewDocuments.onRingControls = [this] { refreshRingControls(); };
+    viewDocuments.onKitBox = [this] (const juce::StringArray& names, int selectedId) { showKitBox (names, selectedId); };
+    viewDocuments.onRingsPresetBox = [this] (const juce::StringArray& names, int selectedId) { showRingsPresetBox (names, selectedId); };
+    viewDocuments.onLibraryRoot = [this] (const juce::File& root, const juce::File& openFolder) { setLibraryRoot (root, openFolder); };
+    viewDocuments.currentLibraryRoot = [this] { return library.getLibraryFolder(); };
 }
 
 //==============================================================================

@@ -483,6 +483,14 @@ void DrumWindow::announce (ViewChanges changes)
         part->refresh (changes);
 
     // What the view still shows itself.
+    if (changes.has (ViewChange::routingSwitches))
+        refreshRoutingSwitches();
+    if (changes.has (ViewChange::sampleLibrary))
+        refreshSampleLibrary();
+    if (changes.has (ViewChange::padNames))
+        refreshPadNames();
+    if (changes.has (ViewChange::history))
+        updateUndoRedoButtons();
     if (changes.has (ViewChange::selectedPad))
         refreshSelectedPad();
     else if (changes.has (ViewChange::padEffects))

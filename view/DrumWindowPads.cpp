@@ -117,13 +117,6 @@ void DrumWindow::setPackInstallServices (PackInstallServices services)
     packServices = std::move (services);
 }
 
-DocumentView& DrumWindow::docs()
-{
-    if (documentView == nullptr)
-        documentView = std::make_unique<Documents> (*this);
-    return *documentView;
-}
-
 //==============================================================================
 // Construction steps
 

@@ -19,19 +19,19 @@ struct DrumWindowDocumentsAccess
 {
     using W = DrumWindow;
 
-    static UndoHistory& history (W& w) { return w.history; }
-    static int& settleTicks (W& w) { return w.settleTicks; }
+    static UndoHistory& history (W& w) { return w.undoController.steps(); }
+    static int& settleTicks (W& w) { return w.undoController.settlePollsLeft(); }
     static DocumentViewState& state (W& w) { return w.docState; }
     static DocumentView& documents (W& w) { return w.docs(); }
-    static bool isPollRunning (W& w) { return w.historyPoll != nullptr && w.historyPoll->isTimerRunning(); }
-    static int pollInterval (W& w) { return w.historyPoll != nullptr ? w.historyPoll->getTimerInterval() : 0; }
+    static bool isPollRunning (W& w) { return w.undoController.isPolling(); }
+    static int pollInterval (W& w) { return w.undoController.pollInterval(); }
 
     static void commit (W& w) { w.commitHistory(); }
     static void undo (W& w) { w.undo(); }
     static void redo (W& w) { w.redo(); }
     static bool recordStep (W& w, const juce::String& label) { return w.recordHistoryStep (label); }
-    static std::string stateText (W& w) { return w.captureStateText(); }
-    static void restore (W& w, const std::string& text) { w.restoreStateText (text); }
+    static std::string stateText (W& w) { return w.undoController.captureStateText(); }
+    static void restore (W& w, const std::string& text) { w.undoController.restoreStateText (text); }
     static juce::Button& undoButton (W& w) { return w.undoButton; }
     static juce::Button& redoButton (W& w) { return w.redoButton; }
 

@@ -35,7 +35,7 @@ struct PadsTestAccess
     static bool loadPadSample (DrumWindow& w, int pad, const juce::File& f) { return w.loadPadSample (pad, f); }
     static void clearPad (DrumWindow& w, int pad) { w.clearPad (pad); }
     static void randomFillWith (DrumWindow& w, juce::Random& r) { w.randomFillWith (r); }
-    static const UndoHistory& history (DrumWindow& w) { return w.history; }
+    static const UndoHistory& history (DrumWindow& w) { return w.undoController.steps(); }
     static DocumentView& docs (DrumWindow& w) { return w.docs(); }
     static void tick (DrumWindow& w) { w.timerCallback(); }
     static const std::shared_ptr<zem::ui::SampleWave>& wave (DrumWindow& w, int pad) { return w.padWaves[(size_t) pad]; }
