@@ -25,6 +25,11 @@ std::string fileName (const juce::File& file)
     return file.getFileName().toStdString();
 }
 
+std::string unreadableMessage (const juce::File& file)
+{
+    return "The user themes file " + file.getFullPathName().toStdString() + " could not be read; it is kept as it is.";
+}
+
 /** Copies source over target through a temporary sibling renamed into place,
     so the old target stays whole until the copy is complete. */
 bool replaceWithCopy (const juce::File& source, const juce::File& target)
@@ -74,7 +79,7 @@ bool UserThemeStore::load()
             builtInThemes.insert_or_assign (id.toStdString(), theme);
     }
 
-    const auto user = readThemesFile (themesFile());
+    const auto user = readThemesFile (themesFile(), &report);
     if (user.ok)
     {
         for (const auto& d : user.descriptors)
@@ -125,6 +130,8 @@ std::optional<TokenTheme> UserThemeStore::duplicateTheme (std::string_view sourc
     auto theme = themeFor (sourceId);
     if (! theme)
         return std::nullopt;
+    if (builtInThemes.find (sourceId) != builtInThemes.end())
+        theme->baseId = toJuce (sourceId);
     theme->id = toJuce (newId);
     theme->name = toJuce (newName);
     theme->warnings.clear();
@@ -248,7 +255,7 @@ bool UserThemeStore::saveTheme (const TokenTheme& theme, std::string& error)
     const auto existing = readThemesFile (file);
     if (file != juce::File() && ! existing.ok && ! holdsNothing (file))
     {
-        error = "The user themes file could not be read.";
+        error = unreadableMessage (file);
         return false;
     }
 
@@ -315,7 +322,7 @@ bool UserThemeStore::removeTheme (std::string_view id, std::string& error)
     auto document = readThemesFile (file);
     if (! document.ok)
     {
-        error = "The user themes file could not be read.";
+        error = unreadableMessage (file);
         return false;
     }
 
@@ -364,6 +371,30 @@ bool UserThemeStore::restoreSnapshot (bool original, std::string& error)
         error = "Could not restore " + fileName (snapshot) + ".";
         return false;
     }
+    reloadAfterChange();
+    return true;
+}
+
+bool UserThemeStore::startNewThemesFile (juce::File& keptAs, std::string& error)
+{
+    error.clear();
+    keptAs = juce::File();
+    const auto file = themesFile();
+    ThemeFileReport now;
+    (void) readThemesFile (file, &now);
+    if (! now.isUnreadable())
+    {
+        error = "The user themes file reads; nothing to set aside.";
+        return false;
+    }
+    const auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + "-damaged" + file.getFileExtension())
+                           .getNonexistentSibling (false);
+    if (! file.moveFileTo (aside))
+    {
+        error = "Could not move " + fileName (file) + " aside.";
+        return false;
+    }
+    keptAs = aside;
     reloadAfterChange();
     return true;
 }
