@@ -252,7 +252,7 @@ bool UserThemeStore::saveTheme (const TokenTheme& theme, std::string& error)
     // version cannot read (damaged, or from a newer version) is never
     // replaced by a document holding only the saved theme.
     const auto file = themesFile();
-    const auto existing = readThemesFile (file);
+    const auto existing = readThemesFile (file, &report); // the report follows the file as it is now
     if (file != juce::File() && ! existing.ok && ! holdsNothing (file))
     {
         error = unreadableMessage (file);
@@ -319,7 +319,7 @@ bool UserThemeStore::removeTheme (std::string_view id, std::string& error)
         return false;
 
     const auto file = themesFile();
-    auto document = readThemesFile (file);
+    auto document = readThemesFile (file, &report);
     if (! document.ok)
     {
         error = unreadableMessage (file);
@@ -373,6 +373,17 @@ bool UserThemeStore::restoreSnapshot (bool original, std::string& error)
     }
     reloadAfterChange();
     return true;
+}
+
+std::vector<UserThemeStore::Summary> UserThemeStore::userThemesNotIn (const juce::File& snapshot) const
+{
+    const auto kept = readThemesFile (snapshot);
+    std::vector<Summary> lost;
+    for (const auto& s : userSummaries)
+        if (kept.themes.count (toJuce (s.id)) == 0
+            && std::none_of (lost.begin(), lost.end(), [&] (const Summary& l) { return l.id == s.id; }))
+            lost.push_back (s);
+    return lost;
 }
 
 bool UserThemeStore::startNewThemesFile (juce::File& keptAs, std::string& error)

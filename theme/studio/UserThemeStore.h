@@ -82,6 +82,10 @@ public:
         themes file; the snapshots stay as they are. */
     bool restoreSnapshot (bool original, std::string& error);
 
+    /** The user themes now in the file that the snapshot does not hold: what
+        restoring it takes away (every user theme for an empty snapshot). */
+    [[nodiscard]] std::vector<Summary> userThemesNotIn (const juce::File& snapshot) const;
+
     /** Moves a themes file that cannot be read aside, unchanged, to a free
         name beside it ("themes-damaged.json"), so the next save starts a new
         file; keptAs gets where it went. Refuses when the file reads. */

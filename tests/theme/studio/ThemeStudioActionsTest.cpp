@@ -38,8 +38,10 @@ TEST_F (ThemeStudioActionsTest, NewThemeCopiesTheSourceUnderAFreeIdAndSavesWitho
     EXPECT_EQ (themes().theme().palette, studio.getStore().themeFor ("midnight")->palette);
     EXPECT_TRUE (studio.isDirty());
     EXPECT_TRUE (studio.getSavedThemeId().empty());
-    EXPECT_EQ (studio.controls().themeChooser.getSelectedId(), 0); // shows "Working Copy"
-    EXPECT_EQ (studio.controls().themeChooser.getTextWhenNothingSelected(), "Working Copy");
+    // One name for the theme being edited: the chooser says what the heading says.
+    EXPECT_EQ (studio.controls().themeChooser.getSelectedId(), 0);
+    EXPECT_EQ (studio.controls().themeChooser.getTextWhenNothingSelected(), "Midnight Copy (unsaved)");
+    EXPECT_EQ (studio.controls().heading.getText(), "Midnight Copy");
     EXPECT_FALSE (studio.controls().deleteButton.isEnabled());
 
     studio.saveClicked();
@@ -235,15 +237,22 @@ TEST_F (ThemeStudioActionsTest, SwitchingWhileDirtyWithAFailingSaveStaysOnTheEdi
     EXPECT_EQ (studio.controls().themeChooser.getText(), "Natural");
 }
 
-TEST_F (ThemeStudioActionsTest, SwitchingWithOnlyAPreviewDropsIt)
+TEST_F (ThemeStudioActionsTest, SwitchingWithOnlyAPreviewAsksAsForAnyEdit)
 {
     auto& studio = open();
     studio.selectToken (tokenIndex ("accent.major"));
     studio.paletteGridPicked (9, 2);
+    const auto previewed = themes().assignmentFor ("accent.major");
     studio.controls().themeChooser.setSelectedItemIndex (3, juce::sendNotificationSync);
-    EXPECT_EQ (script->dialog(), nullptr);
-    EXPECT_EQ (themes().theme().id, "ember");
+    ASSERT_NE (script->dialog(), nullptr);
+    EXPECT_EQ (script->title(), "Save Changes First?");
+    script->answer (0); // Cancel: the edited theme stays, its edit accepted
+    EXPECT_EQ (themes().theme().id, "natural");
+    EXPECT_EQ (themes().assignmentFor ("accent.major"), previewed);
     EXPECT_FALSE (studio.isPreviewActive());
+    EXPECT_TRUE (studio.isDirty());
+    EXPECT_EQ (studio.getUndoDepth(), 1u);
+    EXPECT_EQ (studio.controls().themeChooser.getText(), "Natural");
 }
 
 TEST_F (ThemeStudioActionsTest, ExportWritesTheWorkingThemeOrReportsCancel)
