@@ -83,11 +83,16 @@ juce::Colour readShade (const juce::var& slotVar, const char* shade, juce::Colou
 /** Which slot each palette entry fills (-1 for none): by position in a
     palette of exactly 16 entries, else by the fallback palette's slot names,
     else (no name matches at all) by position again. */
-std::vector<int> placePaletteEntries (const juce::var& palette, const Palette& names)
+struct PaletteEntryPlaces
+{
+    std::vector<int> slots;
+    bool byName = false;
+};
+
+PaletteEntryPlaces placePaletteEntries (const juce::var& palette, const Palette& names)
 {
     const int n = palette.size();
-    std::vector<int> slots ((size_t) n, -1);
-    bool byName = false;
+    PaletteEntryPlaces places { std::vector<int> ((size_t) n, -1), false };
     if (n != paletteSize)
     {
         std::array<bool, paletteSize> taken {};
@@ -100,17 +105,29 @@ std::vector<int> placePaletteEntries (const juce::var& palette, const Palette& n
             for (int k = 0; k < paletteSize; ++k)
                 if (! taken[(size_t) k] && names[(size_t) k].name.trim().equalsIgnoreCase (name))
                 {
-                    slots[(size_t) i] = k;
+                    places.slots[(size_t) i] = k;
                     taken[(size_t) k] = true;
-                    byName = true;
+                    places.byName = true;
                     break;
                 }
         }
     }
-    if (! byName)
+    if (! places.byName)
         for (int i = 0; i < std::min (n, paletteSize); ++i)
-            slots[(size_t) i] = i;
-    return slots;
+            places.slots[(size_t) i] = i;
+    return places;
+}
+
+/** Why an entry fills no slot, for the problem text. */
+juce::String unplacedEntry (const juce::var& entry, bool byName, const Palette& names)
+{
+    if (! byName)
+        return "is one more than the 16 slots";
+    const auto name = entry.isObject() && hasMember (entry, "name") ? entry["name"].toString().trim() : juce::String();
+    for (int k = 0; k < paletteSize; ++k)
+        if (name.isNotEmpty() && names[(size_t) k].name.trim().equalsIgnoreCase (name))
+            return "repeats " + slotLabel (k, names[(size_t) k].name);
+    return "names no slot of the palette";
 }
 
 void readPalette (const juce::var& element, TokenTheme& theme, const TokenTheme* base)
@@ -132,19 +149,18 @@ void readPalette (const juce::var& element, TokenTheme& theme, const TokenTheme*
         return;
     }
 
-    const auto slots = placePaletteEntries (palette, from.palette);
+    const auto places = placePaletteEntries (palette, from.palette);
     std::array<bool, paletteSize> filled {};
     for (int i = 0; i < n; ++i)
     {
         const auto& slotVar = palette[i];
-        const int k = slots[(size_t) i];
+        const int k = places.slots[(size_t) i];
         if (k < 0)
         {
             const auto name = slotVar.isObject() && hasMember (slotVar, "name") ? " (\"" + slotVar["name"].toString() + "\")"
                                                                                : juce::String();
-            theme.warnings.add (quoted (theme.id) + ": palette entry " + juce::String (i + 1) + name
-                                + (n > paletteSize ? " is one more than the 16 slots" : " names no slot")
-                                + "; ignored");
+            theme.warnings.add (quoted (theme.id) + ": palette entry " + juce::String (i + 1) + name + " "
+                                + unplacedEntry (slotVar, places.byName, from.palette) + "; ignored");
             continue;
         }
         filled[(size_t) k] = true;

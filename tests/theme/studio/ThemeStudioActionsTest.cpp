@@ -1,6 +1,7 @@
 // The editor's theme actions, answered through scripted dialogs: new, save,
 // save as new, reset and delete, restore, export and switching themes.
 #include "ThemeStudioTestSupport.h"
+#include "ui/TextWidth.h"
 
 using namespace zem::ui;
 
@@ -315,4 +316,59 @@ TEST_F (ThemeStudioActionsTest, NewWithoutAnySourceSaysSo)
     studio.newTheme();
     EXPECT_EQ (script->dialog(), nullptr);
     EXPECT_EQ (studio.getStatusText(), "No source theme available to copy.");
+}
+
+TEST_F (ThemeStudioActionsTest, NamesAreAtMost64CharactersAndDialogsShortenTheNamesTheyShow)
+{
+    const auto longName = juce::String::repeatedString ("Very long name ", 14).substring (0, 200);
+    ASSERT_EQ (longName.length(), 200);
+    // A theme of that name in the user's file (written by hand, or by an older version).
+    auto theme = *bundledThemeDocument().themes.find ("natural");
+    theme.second.id = "long";
+    theme.second.name = longName;
+    ASSERT_TRUE (writeThemesFile (zem::ui::test::makeDocument ({ theme.second }), themesJson()));
+    rebuildThemeCatalog();
+    auto& studio = open();
+    ASSERT_TRUE (studio.openTheme ("long"));
+
+    // The name field takes 64 characters, and proposes no more.
+    studio.newTheme();
+    ASSERT_NE (script->dialog(), nullptr);
+    EXPECT_EQ (script->dialog()->maxNameLength, ZemThemeStudio::maxThemeNameLength);
+    EXPECT_EQ (script->dialog()->namePreset, longName.substring (0, 64));
+    script->type (longName); // more than the field takes, as a paste past its limit would
+    script->answer (1);
+    EXPECT_EQ (studio.getStatusText(), "Theme names are at most 64 characters.");
+    EXPECT_EQ (themes().theme().id, "long");
+    studio.promptSaveAsNew ({});
+    script->type (juce::String::repeatedString ("x", 65));
+    script->answer (1);
+    EXPECT_EQ (studio.getStatusText(), "Theme names are at most 64 characters.");
+
+    // Titles with the name are cut to fit, so the dialog keeps its size.
+    const auto font = uiFont (18.0f).boldened();
+    for (auto ask : { &ZemThemeStudio::deleteClicked, &ZemThemeStudio::saveClicked })
+    {
+        (studio.*ask)();
+        ASSERT_NE (script->dialog(), nullptr);
+        const auto title = script->title();
+        EXPECT_LE (textWidth (font, title), 360.0f) << title;
+        EXPECT_TRUE (title.endsWith (juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6")))) << title;
+        EXPECT_TRUE (title.startsWith ("Delete Very long name") || title.startsWith ("Save Very long name")) << title;
+        script->answer (0);
+    }
+    EXPECT_EQ (ZemThemeStudio::dialogTitle ("Delete ", "Mine"), "Delete Mine");
+}
+
+TEST_F (ThemeStudioActionsTest, ExportProposesZemThemeJsonInAFolderThatExists)
+{
+    auto& studio = open();
+    ASSERT_FALSE (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).isDirectory()); // a fresh home
+    studio.exportClicked();
+    EXPECT_EQ (script->chooserStart, home.getChildFile ("zem-theme.json"));
+
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    ASSERT_TRUE (documents.createDirectory());
+    studio.exportClicked();
+    EXPECT_EQ (script->chooserStart, documents.getChildFile ("zem-theme.json"));
 }
