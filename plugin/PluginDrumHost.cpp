@@ -33,6 +33,7 @@ std::int32_t PluginDrumHost::drainRingHits (std::int32_t* buffer, std::int32_t c
 
 std::recursive_mutex* PluginDrumHost::getRingModelMutex() { return &processor->liveModelMutex(); }
 bool PluginDrumHost::holdsPadState() { return processor->holdsPadState(); }
+juce::StringArray PluginDrumHost::takeStartupFailures() { return processor->takeStartupFailures(); }
 loop_export::LoopExportRunner* PluginDrumHost::getLoopExports() { return &processor->getLoopExports(); }
 
 } // namespace zem::tovens

@@ -42,6 +42,7 @@ public:
     /** The processor's liveModelMutex(): host threads and state calls write the model too. */
     std::recursive_mutex* getRingModelMutex() override;
     bool holdsPadState() override;
+    juce::StringArray takeStartupFailures() override;
     loop_export::LoopExportRunner* getLoopExports() override;
 
 private:

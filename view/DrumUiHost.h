@@ -128,6 +128,12 @@ public:
         loads none at construction and shows the host's. */
     virtual bool holdsPadState() { return false; }
 
+    /** The sounds the host tried to load before any view was built (the
+        plug-in's default kit) and could not, one line each, worded as the
+        view's "Some Samples Were Not Loaded" lines; handed out once, so only
+        the first view shows them. */
+    virtual juce::StringArray takeStartupFailures() { return {}; }
+
     /** The loop export of the program, which outlives the view (closing the
         view or the editor neither cancels nor loses it); null: the view runs
         its own. */

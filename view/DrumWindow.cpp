@@ -99,13 +99,10 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     addAndMakeVisible (tabs);
     tabs.setItems ({ "Library", "Sampler", "Stutter", "Mixer", "FX Bus", "Main Out", "Settings" });
     tabs.onChange = [this] (int index) { runPageAction (index); };
-    addChildComponent (mixer);
-    addChildComponent (stutterCard);
-    wireStutterCard();
+    addChildComponent (mixerPage);
+    addChildComponent (stutterPage);
+    tabs.setSegmentTooltip (2, "Stutter: hold a pad to repeat the beat on the grid");
     addChildComponent (fxBusPage);
-    fxBusPage.addAndMakeVisible (auxAChannel);
-    fxBusPage.addAndMakeVisible (auxBChannel);
-    bindFxBusPage();
 
     addChildComponent (settingsPage);
     for (auto* section : { &midiSection, &audioSection, &themeSection, &workspaceSection, &aboutSection })
@@ -135,9 +132,6 @@ DrumWindow::DrumWindow (DrumUiHost& h)
 
     // Main Out page, then the pad effects rack and the mixer's bindings.
     addChildComponent (mainOutPage);
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &masterFilterCard, &multibandCard, &saturationCard, &outputCard })
-        mainOutPage.addAndMakeVisible (*c);
-    bindMainOutPage();
     addChildComponent (fxRack);
     bindFxRackAndMixer();
 

@@ -88,7 +88,7 @@ bool DrumWindow::keyPressed (const juce::KeyPress& key)
 
     if (const auto n = numberKeyIndex (key); n >= 0)
     {
-        if (! stutterShown)
+        if (shownPage != Page::stutter)
         {
             triggerPad (n, 1.0f);
         }
@@ -96,7 +96,7 @@ bool DrumWindow::keyPressed (const juce::KeyPress& key)
         {
             // Key repeats of a held key arrive here too; only the first press selects.
             heldStutterKeys[static_cast<size_t> (n)] = true;
-            selectStutterSlot (n);
+            stutterPage.selectSlot (n);
         }
         return true;
     }
@@ -130,7 +130,7 @@ bool DrumWindow::keyStateChanged (bool)
         released = true;
         // releaseStutterSlot itself ignores a latched slot and any slot other
         // than the held one.
-        releaseStutterSlot (n);
+        stutterPage.releaseSlot (n);
     }
     return released;
 }
@@ -150,7 +150,7 @@ void DrumWindow::clearSelectedPad()
 
     commitHistory(); // edits not yet recorded become their own step
     clearPad (selectedPad);
-    refreshMixer();
+    announce (ViewChange::mixer);
     refreshSelectedPad();
     updateStatusLine();
     recordHistoryStep ("Clear Pad");

@@ -154,6 +154,11 @@ void DrumWindow::layoutMain (juce::Rectangle<int> area)
     layoutRingArea();
     layoutTabRow (tabRow);
     layoutPages (bottom);
+    for (auto* page : std::initializer_list<ViewPage*> { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage })
+    {
+        page->setBounds (getLocalBounds());
+        page->layoutPage (tabRow, bottom);
+    }
 }
 
 void DrumWindow::layoutHeader()
@@ -357,25 +362,8 @@ void DrumWindow::layoutPages (juce::Rectangle<int> pageArea)
         padCard.setBounds (pageArea);
     }
 
-    const int stutterWidth = std::min (w, 1400);
-    stutterCard.setBounds (pageArea.getX() + (w - stutterWidth) / 2, pageArea.getY(), stutterWidth, std::min (h, 262));
 
     // At the top of the page, as every other page's cards (it fills a page of the design height).
-    const int mixerHeight = std::min (h, 320);
-    mixer.setBounds (pageArea.getX(), pageArea.getY(), w, mixerHeight);
-
-    fxBusPage.setBounds (pageArea);
-    const int f = std::max (0, std::min ((2 * w - 32) / 5, 576));
-    const int group = std::min (w, f + 972);
-    const int groupX = (w - group) / 2;
-    const int busHeight = std::min (h, 352);
-    auxAChannel.setBounds (groupX, 0, f, busHeight);
-    auxBChannel.setBounds (groupX + f + 16, 0, std::max (0, group - f - 16), busHeight);
-    layoutBusCards (fxBusPage.getLocalBounds());
-
-    mainOutPage.setBounds (pageArea);
-    layoutMainOutPage (mainOutPage.getLocalBounds());
-
     settingsPage.setBounds (pageArea);
     layoutSettingsPage (settingsPage.getLocalBounds());
 
@@ -627,8 +615,7 @@ void DrumWindow::showPage (Page page)
 
 void DrumWindow::showVoicesPage()
 {
-    libraryShown = mixerShown = mainOutShown = fxBusShown = settingsShown = stutterShown = false;
-    voicesShown = true;
+    shownPage = Page::voices;
     // The host may have changed the voices since (a plug-in's restored state).
     refreshMidiChannelSection();
     syncPageTabs();
@@ -636,67 +623,36 @@ void DrumWindow::showVoicesPage()
 
 DrumWindow::Page DrumWindow::currentPage() const noexcept
 {
-    if (voicesShown)
-        return Page::voices;
-    if (libraryShown)
-        return Page::library;
-    if (stutterShown)
-        return Page::stutter;
-    if (mixerShown)
-        return Page::mixer;
-    if (fxBusShown)
-        return Page::fxBus;
-    if (mainOutShown)
-        return Page::mainOut;
-    if (settingsShown)
-        return Page::settings;
-    return Page::sampler;
+    return shownPage;
 }
 
 void DrumWindow::runPageAction (int tabIndex)
 {
     if (tabIndex < 0 || tabIndex > 6)
         return;
-    libraryShown = mixerShown = mainOutShown = fxBusShown = settingsShown = stutterShown = voicesShown = false;
-    switch (tabIndex)
+    shownPage = static_cast<Page> (tabIndex);
+    switch (shownPage)
     {
-        case 0: libraryShown = true; syncPageTabs(); break;
-        case 1: syncPageTabs(); refreshSelectedPad(); break;
-        case 2: stutterShown = true; syncPageTabs(); break;
-        case 3: mixerShown = true; refreshMixer(); syncPageTabs(); break;
-        case 4: fxBusShown = true; syncPageTabs(); break;
-        case 5: mainOutShown = true; syncPageTabs(); refreshMasterCards(); break;
-        case 6: settingsShown = true; syncPageTabs(); break;
-        default: break;
+        case Page::sampler: syncPageTabs(); refreshSelectedPad(); break;
+        case Page::mixer: mixerPage.pageShown(); syncPageTabs(); break;
+        case Page::mainOut: syncPageTabs(); mainOutPage.pageShown(); break;
+        default: syncPageTabs(); break;
     }
 }
 
 void DrumWindow::syncPageTabs()
 {
-    const bool sampler = ! (libraryShown || mixerShown || mainOutShown || fxBusShown || settingsShown || stutterShown
-                            || voicesShown);
-    int index = 1;
-    if (voicesShown)
-        index = -1; // no tab: any of them leaves the page, "Settings" too
-    else if (libraryShown)
-        index = 0;
-    else if (stutterShown)
-        index = 2;
-    else if (mixerShown)
-        index = 3;
-    else if (fxBusShown)
-        index = 4;
-    else if (mainOutShown)
-        index = 5;
-    else if (settingsShown)
-        index = 6;
-    tabs.setSelectedIndex (index, false);
+    const bool sampler = shownPage == Page::sampler;
+    const bool libraryShown = shownPage == Page::library;
+    const bool stutterShown = shownPage == Page::stutter;
+    // The voices page has no tab: any of them leaves it, "Settings" too.
+    tabs.setSelectedIndex (shownPage == Page::voices ? -1 : static_cast<int> (shownPage), false);
 
-    voicesPage.setVisible (voicesShown);
-    stutterCard.setVisible (stutterShown);
+    voicesPage.setVisible (shownPage == Page::voices);
+    stutterPage.setVisible (stutterShown);
     if (stutterShown)
-        refreshStutterCard();
-    mixer.setVisible (mixerShown);
+        stutterPage.pageShown();
+    mixerPage.setVisible (shownPage == Page::mixer);
     padCard.setVisible (sampler);
     showInLibraryButton.setVisible (sampler);
     fxRack.setVisible (sampler);
@@ -707,9 +663,9 @@ void DrumWindow::syncPageTabs()
     if (! libraryShown && engine != nullptr && engine->previewPosition() >= 0.0f)
         engine->stopPreview();
 
-    mainOutPage.setVisible (mainOutShown);
-    fxBusPage.setVisible (fxBusShown);
-    settingsPage.setVisible (settingsShown);
+    mainOutPage.setVisible (shownPage == Page::mainOut);
+    fxBusPage.setVisible (shownPage == Page::fxBus);
+    settingsPage.setVisible (shownPage == Page::settings);
 
     if (lastContentArea.getWidth() > 0 && lastContentArea.getHeight() > 0)
         layoutMain (lastContentArea);
@@ -754,6 +710,40 @@ void DrumWindow::paintShadow (juce::Graphics& g, const juce::Component& c, juce:
     g.fillRect (getLocalArea (&c, localArea).translated (shadowOffset, shadowOffset));
 }
 
+std::vector<ViewPart*> DrumWindow::parts()
+{
+    return { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage };
+}
+
+void DrumWindow::placePart (ViewPart& part, juce::Rectangle<int> bounds)
+{
+    // An unchanged size still lays the part out again: fonts and shown controls may have changed.
+    if (part.getBounds() == bounds)
+        part.resized();
+    else
+        part.setBounds (bounds);
+}
+
+void DrumWindow::announce (ViewChanges changes)
+{
+    for (auto* part : parts())
+        part->refresh (changes);
+
+    // What the view still shows itself.
+    if (changes.has (ViewChange::selectedPad))
+        refreshSelectedPad();
+    else if (changes.has (ViewChange::padEffects))
+        refreshPadFxRack();
+    if (changes.has (ViewChange::padMuteSolo))
+        for (int p = 0; p < padCount; ++p)
+        {
+            const bool muted = engine != nullptr ? engine->padSettings (p).muted : docState.padMuted[(size_t) p];
+            const bool soloed = engine != nullptr ? engine->padSettings (p).soloed : docState.padSoloed[(size_t) p];
+            padGrid.setPadMuted (p, muted);
+            padGrid.setPadSoloed (p, soloed);
+        }
+}
+
 void DrumWindow::paint (juce::Graphics& g)
 {
     ZEM_PROFILE_ZONE ("DrumWindow::paint");
@@ -779,12 +769,11 @@ void DrumWindow::paint (juce::Graphics& g)
         zem::ui::drawCardPanel (g, getLocalArea (&settingsPage, updatePanelArea).toFloat());
         g.setColour (legacy (&zem::ui::LegacyColourSet::shellBorder));
     }
-    if (isShownInView (stutterCard))
-        for (const auto& panel : { stutterCard.stutterSection(), stutterCard.shapeSection(), stutterCard.autoSection() })
-            paintShadow (g, stutterCard, panel);
+    ViewShadows shadows (g, *this);
+    for (const auto* part : parts())
+        part->paintShadows (shadows);
     for (const juce::Component* c : std::initializer_list<const juce::Component*> {
-             &library, &padCard, &mixer, &reverbCard, &digitalDelayCard, &analogDelayCard, &fxRack.filterCard,
-             &fxRack.distortionCard, &masterFilterCard, &multibandCard, &saturationCard, &outputCard })
+             &library, &padCard, &fxRack.filterCard, &fxRack.distortionCard })
         shadowIfShown (*c);
 }
 
@@ -809,7 +798,7 @@ void DrumWindow::applyHeaderButtonColours()
     }
 
     const auto accent = legacy (&zem::ui::LegacyColourSet::shellAccent);
-    setToggleLook (playButton, playing, accent);
+    setToggleLook (playButton, isPlaying(), accent);
     for (auto [toggle, on] : { std::pair<juce::Button*, bool> { &monoRingsToggle, ringModel->monoRings },
                                std::pair<juce::Button*, bool> { &velocityToggle, ringModel->accentOn } })
     {

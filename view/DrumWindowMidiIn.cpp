@@ -121,36 +121,24 @@ void DrumWindow::openSelectedMidiInput()
 void DrumWindow::setClockSource (int source)
 {
     const bool midi = source == 1;
-    clockSourceIndex = midi ? 1 : 0;
     clockSourceBox.setSelectedId (midi ? midiInId : internalId, juce::dontSendNotification);
-    transportClock->setMode (midi ? TransportClock::midiIn : TransportClock::internal);
-
-    if (midi)
-    {
-        // The box shows a device even when none is open (a re-scan selects the first
-        // without opening it), and choosing the shown entry again is no change to the
-        // box, so a single device could never be opened: follow the device shown.
-        if (midiInput == nullptr && midiInputBox.getNumItems() > 0)
-            openSelectedMidiInput();
-    }
+    if (standaloneSequencer != nullptr)
+        standaloneSequencer->setClockSource (midi ? TransportClock::midiIn : TransportClock::internal);
     else
-    {
-        // Stops at once; loops are left to finish and MIDI is not silenced here.
-        anchorValid = false;
-        if (auto* player = host.getAudioPlayer())
-            player->invalidateQueuedEvents();
-        clearDisplayQueue();
-        lastStutterStart = 0.0;
-        playing = false;
-        updatePlayButton();
-    }
+        transportClock->setMode (midi ? TransportClock::midiIn : TransportClock::internal);
+
+    // The box shows a device even when none is open (a re-scan selects the first
+    // without opening it), and choosing the shown entry again is no change to the
+    // box, so a single device could never be opened: follow the device shown.
+    if (midi && midiInput == nullptr && midiInputBox.getNumItems() > 0)
+        openSelectedMidiInput();
     updateMidiInStatus();
 }
 
 void DrumWindow::updateMidiInStatus()
 {
     juce::String text;
-    const bool followsClock = clockSourceIndex == 1;
+    const bool followsClock = clockSource() == TransportClock::midiIn;
     if (followsClock)
     {
         if (midiInput == nullptr)

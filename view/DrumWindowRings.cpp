@@ -621,8 +621,7 @@ void DrumWindow::refreshRingControls()
 
     if (engine != nullptr)
         engine->postStutterSettings (ringModel->stutter);
-    if (stutterShown)
-        refreshStutterCard();
+    announce (ViewChange::stutter);
 
     applyRingPadRouting();
 

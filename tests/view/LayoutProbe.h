@@ -65,7 +65,7 @@ struct DrumWindow::LayoutProbe
     /** The seven page components, in tab order. */
     std::array<juce::Component*, 7> pages()
     {
-        return { &w.library, &w.padCard, &w.stutterCard, &w.mixer, &w.fxBusPage, &w.mainOutPage, &w.settingsPage };
+        return { &w.library, &w.padCard, &w.stutterPage.stutterCard, &w.mixerPage.mixer, &w.fxBusPage.content, &w.mainOutPage.content, &w.settingsPage };
     }
     juce::Component& settingsPage() { return w.settingsPage; }
     SettingsSection& midiSection() { return w.midiSection; }

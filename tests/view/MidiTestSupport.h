@@ -183,11 +183,7 @@ struct DrumWindowMidiProbe
     [[nodiscard]] bool hasOutput() const { return w.midiOutput != nullptr; }
     [[nodiscard]] bool hasSecondOutput() const { return w.secondMidiOutput != nullptr; }
     [[nodiscard]] bool hasInput() const { return w.midiInput != nullptr; }
-    [[nodiscard]] int clockSource() const { return w.clockSourceIndex; }
-    bool& playing() { return w.playing; }
-    bool& anchorValid() { return w.anchorValid; }
-    std::int32_t& displayCount() { return w.displayCount; }
-    double& lastStutterStart() { return w.lastStutterStart; }
+    [[nodiscard]] int clockSource() const { return w.clockSource(); }
 
     void layoutVoices (juce::Rectangle<int> area) { w.layoutVoicesPage (area); }
     void refreshChannelSection() { w.refreshMidiChannelSection(); }
