@@ -468,6 +468,7 @@ void ZemThemeStudio::refreshContents()
     updateDetail();
     updateUndoRedo();
     updateDeleteButton();
+    statusLine.setTooltip (store.fileReport().details()); // the file as the store last read it
     updateStatus();
 }
 

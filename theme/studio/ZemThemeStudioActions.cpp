@@ -442,7 +442,6 @@ void ZemThemeStudio::offerNewThemesFile()
         }
         refreshContents();
         setStatus ("Started a new themes file; the damaged one is kept as " + keptAs.getFullPathName() + ".");
-        statusLine.setTooltip ({});
         if (onThemeChanged)
             onThemeChanged();
     });
