@@ -1,9 +1,10 @@
 // The real-window check of the file choosers in "Natural", the default theme:
 // the theme editor's export dialog and a loop export's dialog (built as the
-// view builds it) are shown on the X display, a screenshot of the screen is
-// taken with xwd and read back, and the proposed file name and the title must
-// be readable there: read by OCR (tesseract) where it is installed, and in
-// every case by the contrast of the field's text pixels against the field.
+// view builds it) are shown on the X display, a screenshot of the dialog's
+// window is taken with xwd and read back, and the proposed file name and the
+// title must be readable there: read by OCR (tesseract) where it is
+// installed, and in every case by the contrast of the field's text pixels
+// against the field.
 #include "FileDialogTestSupport.h"
 #include "ThemeStudioTestSupport.h"
 
@@ -16,11 +17,17 @@ using namespace zem::ui;
 namespace
 {
 
-/** The whole X screen as xwd writes it (ZPixmap, 24 or 32 bits per pixel). */
-juce::Image screenshot()
+/** What the X server shows of a top-level window, as xwd reads it from the
+    server (ZPixmap, 24 or 32 bits per pixel), in the window's own pixels:
+    where the window manager put its frame does not matter. */
+juce::Image screenshotOf (juce::Component& window)
 {
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return {};
+    const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle());
     juce::ChildProcess xwd;
-    if (! xwd.start (juce::StringArray { "xwd", "-root", "-silent" }, juce::ChildProcess::wantStdOut))
+    if (! xwd.start (juce::StringArray { "xwd", "-id", id, "-silent" }, juce::ChildProcess::wantStdOut))
         return {};
     juce::MemoryBlock bytes;
     {
@@ -153,18 +160,20 @@ protected:
         box->toFront (true);
         zem::tovens::test::pumpFor (500); // painted and on the screen
 
-        const auto screen = screenshot();
+        const auto screen = screenshotOf (*box);
         ASSERT_TRUE (screen.isValid()) << "xwd gave no picture";
-        const auto onScreen = box->getScreenBounds().getIntersection (screen.getBounds());
-        zem::test::savePicture (screen.getClippedImage (onScreen), picture);
+        ASSERT_EQ (screen.getBounds(), box->getLocalBounds());
+        zem::test::savePicture (screen, picture);
 
-        // The field's text against the field, as the screen shows them.
-        const auto text = field->getScreenBounds().reduced (4, 3);
+        // The field's text against the field, as the server shows them.
+        const auto fieldArea = box->getLocalArea (field, field->getLocalBounds());
+        const auto text = fieldArea.reduced (4, 3);
         const auto fill = zem::ui::test::commonestColour (screen, text);
         EXPECT_GE (zem::ui::test::strongestContrast (screen, text, fill), textContrast)
             << title << ": the proposed name on " << fill.toDisplayString (false);
         // The title, drawn at the top of the box on the box's own fill.
-        const auto titleLine = onScreen.withHeight (30).reduced (6, 4);
+        const auto titleArea = screen.getBounds().withHeight (30);
+        const auto titleLine = titleArea.reduced (6, 4);
         EXPECT_GE (zem::ui::test::strongestContrast (screen, titleLine, zem::ui::test::commonestColour (screen, titleLine)),
                    textContrast)
             << title << ": the title";
@@ -176,9 +185,9 @@ protected:
         }
         // OCR may put a space beside a full stop: words are compared without spaces.
         auto withoutSpaces = [] (const juce::String& s) { return s.removeCharacters (" \t"); };
-        const auto read = ocrLine (screen.getClippedImage (field->getScreenBounds()));
+        const auto read = ocrLine (screen.getClippedImage (fieldArea));
         EXPECT_EQ (withoutSpaces (read), withoutSpaces (proposed)) << title << ": OCR of the file name field read " << read;
-        const auto readTitle = ocrLine (screen.getClippedImage (onScreen.withHeight (30)));
+        const auto readTitle = ocrLine (screen.getClippedImage (titleArea));
         EXPECT_TRUE (withoutSpaces (readTitle).contains (withoutSpaces (title))) << "OCR of the title: " << readTitle;
     }
 
