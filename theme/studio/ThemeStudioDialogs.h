@@ -21,6 +21,13 @@ struct ThemeStudioDialog
         juce::KeyPress key;
     };
 
+    ThemeStudioDialog() = default;
+    ThemeStudioDialog (juce::String titleText, bool withNameField, juce::String preset, std::vector<Button> buttonList)
+        : title (std::move (titleText)), hasNameField (withNameField), namePreset (std::move (preset)),
+          buttons (std::move (buttonList))
+    {
+    }
+
     juce::String title;
     bool hasNameField = false;
     juce::String namePreset;

@@ -238,7 +238,7 @@ void ZemThemeStudio::updateContrast()
             && (int) found->second.variant == selectedVariant;
     };
     std::vector<TextPairContrast> rows;
-    juce::String heading ("Text contrast (4.5:1 needed)");
+    juce::String listHeading ("Text contrast (4.5:1 needed)");
     for (auto& p : pairs)
     {
         const bool shown = selectionMode == 1 ? (p.pair.text == selectedTokenId || p.pair.background == selectedTokenId)
@@ -248,8 +248,8 @@ void ZemThemeStudio::updateContrast()
             rows.push_back (p);
     }
     if (selectionMode != 1 && selectionMode != 2)
-        heading = "Text of this theme that cannot be read (4.5:1 needed)";
-    contrast->setRows (heading, std::move (rows));
+        listHeading = "Text of this theme that cannot be read (4.5:1 needed)";
+    contrast->setRows (listHeading, std::move (rows));
 }
 
 void ZemThemeStudio::applyStudioColours()

@@ -59,8 +59,8 @@ protected:
         auto* list = dynamic_cast<juce::ListBox*> (browser.getDisplayComponent());
         juce::TextEditor* field = nullptr;
         for (auto* child : browser.getChildren())
-            if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
-                field = editor;
+            if (auto* text = dynamic_cast<juce::TextEditor*> (child))
+                field = text;
         if (list != nullptr && field != nullptr)
         {
             for (int i = 0; i < 300 && list->getModel()->getNumRows() < 2; ++i)
