@@ -7,6 +7,7 @@
 #include "view/DrumWindowParts.h"
 
 #include "theme/LegacyColourSet.h"
+#include "theme/studio/ThemeCatalog.h"
 #include "ui/Fonts.h"
 
 namespace zem::tovens
@@ -147,6 +148,8 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     if (! standalone)
         tempoKnob.setVisible (false); // the host gives the tempo
     settingsPage.startUpdater();
+    if (const auto& themes = zem::ui::userThemesFileReport(); themes.hasProblems())
+        showNoticeLater ("Themes File", themes.summary());
     keepPanelPictures();
 }
 

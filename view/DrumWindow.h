@@ -625,6 +625,11 @@ private:
     void showSkippedSamples (const juce::StringArray& lines);
     /** The same, once the current event is over; nothing for an empty list. */
     void showSkippedSamplesLater (const juce::StringArray& lines);
+    /** A notice to the user: in the plug-in on the view's own overlay, so it belongs to the editor. */
+    void showNotice (const juce::String& title, const juce::String& text);
+    void showNoticeLater (const juce::String& title, const juce::String& text);
+    /** Up to `most` lines, then "... and n more". */
+    [[nodiscard]] static juce::String listOfLines (const juce::StringArray& lines, int most = 8);
     void showKitBox (const juce::StringArray& names, int selectedId);
     void showRingsPresetBox (const juce::StringArray& presetNames, int selectedId);
     void openKitLoadCard (const juce::String& path);

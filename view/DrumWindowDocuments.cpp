@@ -34,15 +34,6 @@ namespace
     constexpr const char* kitExtension = "zkit";
     constexpr const char* ringsPresetExtension = "zrings";
 
-    juce::String listOf (const juce::StringArray& lines, int most = 8)
-    {
-        juce::StringArray shown;
-        for (int i = 0; i < std::min (lines.size(), most); ++i)
-            shown.add (lines[i]);
-        if (lines.size() > most)
-            shown.add ("... and " + juce::String (lines.size() - most) + " more");
-        return shown.joinIntoString ("\n");
-    }
 } // namespace
 
 //==============================================================================
@@ -141,12 +132,37 @@ void DrumWindow::showFailure (const juce::String& title, const juce::String& mes
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
 }
 
-void DrumWindow::showSkippedSamples (const juce::StringArray& lines)
+void DrumWindow::showNotice (const juce::String& title, const juce::String& text)
 {
     if (! messageFunction && ! context.standalone && dialogsShared != nullptr)
-        dialogsShared->showInformation ("Some Samples Were Not Loaded", listOf (lines));
+        dialogsShared->showInformation (title, text);
     else
-        showFailure ("Some Samples Were Not Loaded", listOf (lines));
+        showFailure (title, text);
+}
+
+void DrumWindow::showNoticeLater (const juce::String& title, const juce::String& text)
+{
+    // Told once the view is up, not while it is being built.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DrumWindow> (this), title, text]
+                                     {
+                                         if (auto* view = safe.getComponent())
+                                             view->showNotice (title, text);
+                                     });
+}
+
+juce::String DrumWindow::listOfLines (const juce::StringArray& lines, int most)
+{
+    juce::StringArray shown;
+    for (int i = 0; i < std::min (lines.size(), most); ++i)
+        shown.add (lines[i]);
+    if (lines.size() > most)
+        shown.add ("... and " + juce::String (lines.size() - most) + " more");
+    return shown.joinIntoString ("\n");
+}
+
+void DrumWindow::showSkippedSamples (const juce::StringArray& lines)
+{
+    showNotice ("Some Samples Were Not Loaded", listOfLines (lines));
 }
 
 juce::var DrumWindow::readJsonFile (const juce::File& file)

@@ -300,14 +300,8 @@ void DrumWindow::scanWorkspace (PadFill fill)
 
 void DrumWindow::showSkippedSamplesLater (const juce::StringArray& lines)
 {
-    if (lines.isEmpty())
-        return;
-    // Told once the view is up, not while it is being built.
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DrumWindow> (this), lines]
-                                     {
-                                         if (auto* view = safe.getComponent())
-                                             view->showSkippedSamples (lines);
-                                     });
+    if (! lines.isEmpty())
+        showNoticeLater ("Some Samples Were Not Loaded", listOfLines (lines));
 }
 
 void DrumWindow::chooseWorkspaceFolder()
