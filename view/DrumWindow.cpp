@@ -4,7 +4,10 @@
 // hook of the file that owns their behaviour. Controls that a page or the
 // host hides are added hidden; the page switch shows them. Message thread.
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
+#include "view/PackOfferOverlay.h"
+
+#include "theme/studio/ZemThemeStudio.h"
 
 #include "theme/LegacyColourSet.h"
 #include "theme/studio/ThemeCatalog.h"
@@ -172,7 +175,6 @@ DrumWindow::~DrumWindow()
     // The members go in reverse order; these first, as their owners expect:
     // the MIDI input (deleting it stops its callbacks) and the Theme Studio's
     // window before the studio it shows.
-    loopExports().setListener ({}); // the export goes on without this view
     clockInput.reset();
     themeStudioWindow.reset();
     themeStudio.reset();

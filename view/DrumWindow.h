@@ -22,6 +22,8 @@
 
 #include "view/CycleBar.h"
 #include "view/DisplayStep.h"
+#include "view/DocumentCommands.h"
+#include "view/ViewOverlay.h"
 #include "view/DrumAudioPlayer.h"
 #include "view/DrumPadWidget.h"
 #include "view/DrumUiHost.h"
@@ -163,28 +165,19 @@ public:
     /** Renders the current pattern to `file` and waits for the render (the command
         line's "--export-loop"); fails while another export runs. The result names
         the files that could not be written. */
-    juce::Result exportLoop (const juce::File& file, const LoopExportOptions& options);
+    juce::Result exportLoop (const juce::File& file, const LoopExportOptions& options) { return commands.exportLoop (file, options); }
 
-    /** A file the document commands ask the user for. */
-    struct FileRequest
-    {
-        enum class Mode { open, save };
-        Mode mode = Mode::open;
-        juce::String title;
-        juce::File start;       // folder, or the proposed file of a save
-        juce::String pattern;   // "*.zkit"
-    };
-    /** Shows the chooser and later calls back on the message thread with the
-        chosen file, or an empty File when cancelled. */
-    using FileChooserFunction = std::function<void (const FileRequest&, std::function<void (const juce::File&)>)>;
+    /** A file the document commands ask the user for, and the chooser that answers it. */
+    using FileRequest = DocumentCommands::FileRequest;
+    using FileChooserFunction = DocumentCommands::FileChooserFunction;
     /** Replaces the chooser (tests answer without a dialog); empty restores JUCE's. */
-    void setFileChooser (FileChooserFunction chooser);
+    void setFileChooser (FileChooserFunction chooser) { commands.setFileChooser (std::move (chooser)); }
     /** Shows a failure to the user (title, message); tests replace the alert window. */
     using MessageFunction = std::function<void (const juce::String&, const juce::String&)>;
     void setMessageFunction (MessageFunction show);
     /** A one-shot call after the next export finished, once its line ("Exported ..."
         or "Export failed: ...") is printed on standard output. */
-    void setExportFinished (std::function<void()> finished);
+    void setExportFinished (std::function<void()> finished) { commands.setExportFinished (std::move (finished)); }
 
     //==========================================================================
     // Page snapshots and the command line's jobs (DrumWindowSnapshots.cpp)
@@ -200,7 +193,10 @@ public:
         prints "Exported " or "Export failed: " and the path on standard
         output, then calls `onFinished` once with whether the export succeeded.
         Returns when the export has finished. */
-    void exportLoopForCommandLine (const juce::File& file, std::function<void (bool succeeded)> onFinished);
+    void exportLoopForCommandLine (const juce::File& file, std::function<void (bool succeeded)> onFinished)
+    {
+        commands.exportLoopForCommandLine (file, std::move (onFinished));
+    }
 
     //==========================================================================
     // Pads and samples (DrumWindowPads.cpp)
@@ -226,7 +222,7 @@ public:
     [[nodiscard]] StandaloneSequencer* getStandaloneSequencer() noexcept { return standaloneSequencer.get(); }
 
     /** "*.zkit" as "*.zkit;*.ZKIT;*.Zkit", for the file choosers, which match letter for letter. */
-    [[nodiscard]] static juce::String anyCasePattern (const juce::String& pattern);
+    [[nodiscard]] static juce::String anyCasePattern (const juce::String& pattern) { return DocumentCommands::anyCasePattern (pattern); }
 
 private:
     //==========================================================================
@@ -288,23 +284,9 @@ private:
     zem::ui::RuledButton saveProjectButton { "save" };
     zem::ui::RuledButton loadProjectButton { "load" };
     zem::ui::RuledButton exportLoopButton { "Export Audio Loop" };
-    class ExportBackdrop;
-    std::unique_ptr<juce::FileChooser> exportChooser;
-    bool exportBusy = false;
-    std::function<void()> exportFinished;
-    zem::ui::LoopExportCard exportCard;
-    std::unique_ptr<ExportBackdrop> exportBackdrop;
-    LoopExportOptions exportOptions;
-    zem::ui::KitLoadCard kitLoadCard;
-    std::unique_ptr<ExportBackdrop> kitLoadBackdrop;
-    juce::String pendingKitPath;
     int& currentKitIndex = docState.selectedKit; // kit box id of the kit last loaded, 0 none
-    FileChooserFunction fileChooser;
+    DocumentCommands commands { context, [this] (ViewOverlay& overlay) { showOverlay (overlay); } };
     MessageFunction messageFunction;
-    std::unique_ptr<loop_export::LoopExportRunner> ownLoopExports; // only for a host without a runner
-
-    //==========================================================================
-    // Settings, theme and About (DrumWindowSettings.cpp)
 
     //==========================================================================
     // Ring presets (DrumWindowRings.cpp; files in DrumWindowDocuments.cpp)
@@ -457,7 +439,6 @@ private:
     //==========================================================================
     // Workspace (DrumWindowPads.cpp)
     juce::File& workspaceFolder = docState.workspaceFolder;
-    juce::File lastExportFolder;
 
     //==========================================================================
     // Layout (DrumWindowLayout.cpp)
@@ -480,8 +461,8 @@ private:
     void setChevronLook (ChevronButton& a, ChevronButton& b);
     void applyHeaderButtonColours();
     void applyViewColours();
-    void centreExportCard();
-    void centreKitLoadCard();
+    /** Shows a card over the whole view, in front of everything (the one place overlays are shown). */
+    void showOverlay (ViewOverlay& overlay);
     [[nodiscard]] static int headerTitleWidth();
     static void setToggleStateQuietly (juce::Button& button, bool on);
     void runPageAction (int tabIndex);
@@ -603,22 +584,6 @@ private:
     void bindKitControls();
     void refreshKitList();
     void refreshRingsPresetFiles();
-    void showSaveProjectMenu();
-    void showLoadProjectMenu();
-    void saveProject();
-    void saveRhythm();
-    void loadProject();
-    void loadRhythmFile();
-    void saveKit();
-    void loadKit();
-    void saveRingsPreset();
-    void loadRingsPreset();
-    /** Asks for a file to save with the extension (no dot) added or put in place of another one. */
-    void chooseSaveFile (const juce::String& title, const juce::String& extension, std::function<void (const juce::File&)> chosen);
-    void chooseOpenFile (const juce::String& title, const juce::String& pattern, std::function<void (const juce::File&)> chosen);
-    void requestFile (const FileRequest& request, std::function<void (const juce::File&)> chosen);
-    /** The file's JSON (the last complete top-level block); a void var when unreadable. */
-    [[nodiscard]] juce::var readJsonFile (const juce::File& file);
     void showFailure (const juce::String& title, const juce::String& message) override;
     /** "Some Samples Were Not Loaded" with the first lines of the list; in the
         plug-in on the view's own overlay, so it belongs to the editor. */
@@ -632,22 +597,9 @@ private:
     [[nodiscard]] static juce::String listOfLines (const juce::StringArray& lines, int most = 8);
     void showKitBox (const juce::StringArray& names, int selectedId);
     void showRingsPresetBox (const juce::StringArray& presetNames, int selectedId);
-    void openKitLoadCard (const juce::String& path);
-    void cancelKitLoad();
-    void loadPendingKit (const zem::ui::KitLoadCard::Options& options);
     void stepKit (int delta);
-    void showLoopExportCard();
-    void hideLoopExportCard();
-    void chooseLoopExportFile (const LoopExportOptions& options);
-    /** Starts the render on the host's runner; false while another export runs. */
-    bool startLoopExport (const juce::File& file, const LoopExportOptions& options);
-    /** The host's export runner, or the view's own for a host without one. */
-    [[nodiscard]] loop_export::LoopExportRunner& loopExports();
-    /** Listens to the runner; shows an export that ended while no view was open. */
-    void attachLoopExports();
-    void reportLoopExport (bool ok, const juce::File& file, const juce::String& failure);
     /** The header's export button: "Exporting" and disabled while a job runs, else "Export Audio Loop". */
-    void showExportRunning (bool running);
+    void showExportRunning();
 
     // DrumWindowPads.cpp -------------------------------------------------------
     void bindPadControls();
@@ -690,7 +642,7 @@ private:
     void installSamplePack (const juce::File& parent);
     PackOfferOverlay& packOfferOverlay();
     std::unique_ptr<PackOfferOverlay> packOverlay; // the plug-in's offer and notices, inside the view
-    // Hooks of the documents' view (DrumWindowParts.h).
+    // Hooks of the documents' view (ViewDocuments).
     void padSampleLoaded (int pad, const std::vector<float>& mono, double rateHz, const juce::String& name);
     void padSampleCleared (int pad);
     void padSampleMissing (int pad, const juce::String& name);

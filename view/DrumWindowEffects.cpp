@@ -5,7 +5,9 @@
 // doubles; everything handed to the engine is narrowed to float after the
 // division. Message thread only.
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
+
+#include "theme/LegacyColourSet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,8 @@
 // The Undo and Redo buttons over the view's UndoController. Message thread only.
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
+
+#include "theme/LegacyColourSet.h"
 
 
 namespace zem::tovens

@@ -5,7 +5,9 @@
 //
 // Message thread only.
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
+
+#include "theme/LegacyColourSet.h"
 
 #include "theme/studio/ThemeCatalog.h"
 

@@ -5,7 +5,7 @@
 // ring step card and the pages, extra height goes to the page area only.
 // Every size is capped by the room that is left. Message thread only.
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
 
 #include "theme/LegacyColourSet.h"
 #include "theme/ThemeManager.h"
@@ -71,10 +71,6 @@ juce::Rectangle<int> capped (juce::Rectangle<int> r, juce::Rectangle<int> limit)
 } // namespace
 
 //==============================================================================
-void DrumWindow::ExportBackdrop::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colours::black.withAlpha (0.35f));
-}
 
 //==============================================================================
 int DrumWindow::headerTitleWidth()
@@ -115,8 +111,9 @@ void DrumWindow::resized()
 {
     ZEM_PROFILE_ZONE ("DrumWindow::resized");
     layoutMain (getLocalBounds().reduced (contentInset));
-    centreExportCard();
-    centreKitLoadCard();
+    for (auto* overlay : std::initializer_list<ViewOverlay*> { &commands.exportOverlay, &commands.kitLoadOverlay })
+        if (overlay->getParentComponent() == this)
+            overlay->setBounds (getLocalBounds());
     if (! firstLayoutDone && getWidth() > 0)
     {
         firstLayoutDone = true;
@@ -358,24 +355,6 @@ void DrumWindow::layoutPages (juce::Rectangle<int> pageArea)
 }
 
 //==============================================================================
-void DrumWindow::centreExportCard()
-{
-    if (exportBackdrop == nullptr)
-        return;
-    exportBackdrop->setBounds (getLocalBounds());
-    const auto card = exportBackdrop->getLocalBounds().withSizeKeepingCentre (460, exportCard.getIdealHeight());
-    exportCard.setBounds (exportCard.getParentComponent() == exportBackdrop.get() ? card : card + exportBackdrop->getPosition());
-}
-
-void DrumWindow::centreKitLoadCard()
-{
-    if (kitLoadBackdrop == nullptr)
-        return;
-    kitLoadBackdrop->setBounds (getLocalBounds());
-    const auto card = kitLoadBackdrop->getLocalBounds().withSizeKeepingCentre (400, 252);
-    kitLoadCard.setBounds (kitLoadCard.getParentComponent() == kitLoadBackdrop.get() ? card : card + kitLoadBackdrop->getPosition());
-}
-
 //==============================================================================
 void DrumWindow::showPage (Page page)
 {
@@ -491,6 +470,10 @@ void DrumWindow::announce (ViewChanges changes)
         refreshPadNames();
     if (changes.has (ViewChange::history))
         updateUndoRedoButtons();
+    if (changes.has (ViewChange::kitSelection))
+        kitBox.setSelectedId (currentKitIndex, juce::dontSendNotification);
+    if (changes.has (ViewChange::exportState))
+        showExportRunning();
     if (changes.has (ViewChange::selectedPad))
         refreshSelectedPad();
     else if (changes.has (ViewChange::padEffects))

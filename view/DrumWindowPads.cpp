@@ -18,7 +18,7 @@
 // and the pad mirror brings names and waveforms into the view. Only a fresh
 // instance whose pads were never set is filled from the workspace.
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
 
 #include "documents/KitDocument.h"
 #include "documents/LibrarySettingsFile.h"

@@ -8,7 +8,9 @@
 // swing, flags and chips reach the plug-in's audio side with the timer's
 // publication. Message thread only.
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
+
+#include "theme/LegacyColourSet.h"
 
 #include "documents/DocumentFiles.h"
 #include "documents/RingPresetDocument.h"
@@ -220,7 +222,7 @@ void DrumWindow::applyRingsPresetChoice()
     // A file that cannot be read or holds no object changes nothing, without a
     // message; the box goes back to what the rings are.
     const int file = id - firstRingPresetFileId;
-    const auto preset = file >= 0 && file < ringsPresetFiles.size() ? readJsonFile (ringsPresetFiles[file]) : juce::var();
+    const auto preset = file >= 0 && file < ringsPresetFiles.size() ? DocumentCommands::readJsonFile (ringsPresetFiles[file]) : juce::var();
     if (! isJsonObject (preset))
     {
         refreshRingsPresetList();

@@ -1,7 +1,9 @@
 // What the Settings page asks of the whole view: a theme or a font applied
 // to every part, and the Theme Studio's window. Message thread only.
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
+
+#include "theme/studio/ZemThemeStudio.h"
 
 #include "theme/LegacyColourSet.h"
 #include "theme/studio/ThemeCatalog.h"

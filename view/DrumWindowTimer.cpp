@@ -1,4 +1,4 @@
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
 
 // The 60 Hz main loop of the view and the transport, on the message thread. Costly work is
 // rationed: meters every second tick and only while their page shows, the

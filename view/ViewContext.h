@@ -57,6 +57,8 @@ enum class ViewChange : std::uint32_t
     voices = 1u << 14,         // the MIDI voices' channels, gates, velocities and badges
     stutter = 1u << 15,        // the stutter card from the model
     history = 1u << 16,        // what can be undone or redone
+    kitSelection = 1u << 17,   // the kit box names the kit last loaded (the state's selectedKit)
+    exportState = 1u << 18,    // a loop export started or ended
 };
 
 /** A set of changes; empty by default. */

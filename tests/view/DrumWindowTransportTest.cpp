@@ -1,6 +1,6 @@
 #include "WindowTestSupport.h"
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
 #include "tests/support/StandInDevice.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

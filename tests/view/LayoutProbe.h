@@ -6,7 +6,9 @@
 
 #include "WindowTestSupport.h"
 
-#include "view/DrumWindowParts.h"
+#include "theme/studio/ZemThemeStudio.h"
+
+#include "view/DrumWindow.h"
 
 #include "theme/LegacyColourSet.h"
 #include "theme/ThemeManager.h"
