@@ -461,7 +461,10 @@ void ZemTovensAudioProcessor::setStateInformation (const void* data, int sizeInB
     }
 
     if (! parsed.hasMarker)
+    {
+        settleAtNextBlock.store (true, std::memory_order_release);
         return;
+    }
     if (engine != nullptr && parsed.settings.masterGain)
         engine->setMasterGain (*parsed.settings.masterGain);
 
@@ -473,6 +476,10 @@ void ZemTovensAudioProcessor::setStateInformation (const void* data, int sizeInB
     bool scanned = false;
     for (const auto& line : parsed.pads)
         restorePad (line.pad, line.path, saved, sounds, scanned);
+    // Release: after every command of the restore. The restored settings are
+    // applied settled (at the next block, or at the next prepareToPlay), not
+    // glided into from what played before.
+    settleAtNextBlock.store (true, std::memory_order_release);
 }
 
 void ZemTovensAudioProcessor::restorePad (int pad, const juce::String& path, const juce::File& savedWorkspace,
@@ -506,12 +513,44 @@ void ZemTovensAudioProcessor::restorePad (int pad, const juce::String& path, con
 }
 
 //==============================================================================
-void ZemTovensAudioProcessor::prepareToPlay (double newSampleRate, int)
+void ZemTovensAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
+    reserveMidi (newSampleRate, maximumBlockSize);
     appliedGeneration = publishGeneration.load (std::memory_order_relaxed) - 1;
     if (engine != nullptr)
+    {
+        // Settled before the first block, not during it: what the message
+        // side posted since the last block (a fresh engine's buses, a
+        // restored state) is applied first, so the effects and the master
+        // smoothers start at those settings instead of gliding into them.
+        // Every activation then starts from the same state.
+        engine->stop();
         engine->prepare (static_cast<float> (newSampleRate));
+        settleAtNextBlock.store (false, std::memory_order_relaxed);
+    }
+}
+
+void ZemTovensAudioProcessor::reserveMidi (double rate, int maximumBlockSize)
+{
+    // The steps a block can touch at the fastest tempo (one before and after
+    // its span and the swing offset included), each with every hit on every
+    // channel and its note-off; every note-off pending, the kept hits and
+    // the auditions; the host's own events.
+    constexpr int perStep = RingSequencer::maxPadHitsPerStep * maxChannelsPerHit;
+    const auto samples = static_cast<double> (std::max (maximumBlockSize, 1024));
+    const auto blockBeats = samples / (rate > 0.0 ? rate : 44100.0) * maxReservedTempoBpm / 60.0;
+    // Longer blocks than 32 beats (two seconds at that tempo) grow the storage when they come.
+    const auto steps = static_cast<std::size_t> (std::ceil (std::min (blockBeats, 32.0) * 4.0)) + 4;
+    const auto events = steps * perStep * 2 + maxPendingNoteOffs + 2 * maxKeptHits + 2 * auditionSlots + reservedHostEvents;
+    const auto bytes = events * midiEventBytes;
+    mergedMidi.ensureSize (bytes);
+    for (std::size_t i = 0; i < spareMidi.size(); ++i)
+    {
+        spareMidi[i].clear();
+        spareMidi[i].ensureSize (bytes);
+        reservedMidiStorage[i] = spareMidi[i].data.begin();
+    }
 }
 
 void ZemTovensAudioProcessor::releaseResources()

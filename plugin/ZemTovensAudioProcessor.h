@@ -67,6 +67,12 @@ public:
     static constexpr int maxKeptHits = 256;
     /** MIDI events gathered before they go into the host's buffer (more are committed in batches). */
     static constexpr int maxBlockEvents = 8192;
+    /** The fastest host tempo whose blocks the MIDI storage is reserved for. */
+    static constexpr double maxReservedTempoBpm = 999.0;
+    /** Bytes one short MIDI message takes in a juce::MidiBuffer: time, size, data. */
+    static constexpr std::size_t midiEventBytes = sizeof (std::int32_t) + sizeof (std::uint16_t) + 3;
+    /** Events of the host's own in a block that fit beside ours without allocating. */
+    static constexpr int reservedHostEvents = 2048;
     /** Longest sample a pad takes, in seconds (as the main view caps it). */
     static constexpr double maxSampleSeconds = 600.0;
 
@@ -281,9 +287,11 @@ private:
         host's own events of the same time. */
     void commitMidi (juce::MidiBuffer& midi) noexcept;
     static void appendMidiEvent (juce::MidiBuffer& midi, int time, const juce::uint8* bytes, int size) noexcept;
-    /** Room for the worst case of this block in the host's MIDI buffer (allocates only
-        when a block may need more than any before). */
-    void reserveMidi (juce::MidiBuffer& midi, std::int64_t steps) noexcept;
+    /** Message thread, in prepareToPlay: MIDI storage for the worst case of
+        a block of up to maximumBlockSize samples at up to maxReservedTempoBpm. */
+    void reserveMidi (double rate, int maximumBlockSize);
+    /** Audio thread, top of a block: the host's buffer gets reserved storage. */
+    void useReservedMidi (juce::MidiBuffer& midi) noexcept;
 
     std::unique_ptr<DrumEngine, EngineDeleter> engine;
     RingModel liveModel;
@@ -332,8 +340,16 @@ private:
     std::array<BlockEvent, maxBlockEvents> blockEvents {};
     int blockEventCount = 0;
     juce::MidiBuffer mergedMidi;
+    /** Storage reserved for the host's buffer: handed over by swapping (two,
+        for hosts that alternate two buffers). */
+    std::array<juce::MidiBuffer, 2> spareMidi;
+    /** The storage reserveMidi gave the spares, wherever it is now. */
+    std::array<const juce::uint8*, 2> reservedMidiStorage {};
     std::uint64_t blockCounter = 0;
     std::atomic<double> tailSeconds { 0.0 };
+    /** Set by a restore: the next block applies the engine's commands settled
+        (effects and smoothers start at the restored settings, voices stop). */
+    std::atomic<bool> settleAtNextBlock { false };
     /** What a pad holds: the file it names (which may be missing), or the
         stored text of a path that names no file here (kept to be saved again). */
     struct PadSource
