@@ -169,6 +169,19 @@ JsonValue writeFxChain (const FxChainSettings& s)
     return JsonValue (std::move (root));
 }
 
+FxChainSettings FxChainSettings::defaultsKeepingFilter (const BusSettings& bus) noexcept
+{
+    FxChainSettings s;
+    s.filterType = bus.masterFilterType;
+    s.filterStyle = bus.masterFilterStyle;
+    s.filterCutoffHz = bus.masterCutoff;
+    s.filterResonance = bus.masterResonance;
+    s.filterMix = bus.masterFilterMix;
+    s.filterEnabled = bus.masterFilterOn;
+    s.filterFirst = bus.masterFilterFirst;
+    return s;
+}
+
 FxChainSettings FxChainSettings::fromBusSettings (const BusSettings& bus) noexcept
 {
     FxChainSettings s;

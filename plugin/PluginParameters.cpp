@@ -45,9 +45,6 @@ int roundHalfAway (float v) noexcept
 
 int clampRound (float v, int lo, int hi) noexcept { return std::clamp (roundHalfAway (v), lo, hi); }
 
-/** How many multipliers a ring of n steps can hold (1..n-1); at least 1. */
-int multiplierCount (int n) noexcept { return std::max (1, n - 1); }
-
 /** Does id start with prefix and continue with decimal digits only? Then the ring index (or 99 when above 3). */
 int ringIndexAfter (const juce::String& id, const char* prefix) noexcept
 {
@@ -170,21 +167,15 @@ void apply (RingModel& model, int index, float v) noexcept
     }
 
     auto& ring = model.rings[static_cast<std::size_t> ((index - globalCount) / perRing)];
-    const auto stepsNow = std::max (ring.n, RingSettings::minSteps);
     switch ((index - globalCount) % perRing)
     {
-        case steps:
-            ring.n = clampRound (v, RingSettings::minSteps, RingSettings::maxSteps);
-            ring.k = std::clamp (ring.k, 1, ring.n - 1);
-            ring.rotate = std::clamp (ring.rotate, 0, ring.n - 1);
-            ring.multIndex = std::clamp (ring.multIndex, 0, multiplierCount (ring.n) - 1);
-            break;
-        case onsets:     ring.k = clampRound (v, 1, stepsNow - 1); break;
-        case rotation:   ring.rotate = clampRound (v, 0, stepsNow - 1); break;
+        case steps:      ring.setSteps (roundHalfAway (v)); break;
+        case onsets:     ring.setOnsets (roundHalfAway (v)); break;
+        case rotation:   ring.setRotation (roundHalfAway (v)); break;
         case multiplier:
         {
-            const auto last = multiplierCount (stepsNow) - 1;
-            ring.multIndex = std::clamp (roundHalfAway (std::clamp (v, 0.0f, 1.0f) * static_cast<float> (last)), 0, last);
+            const auto last = rings::multiplierCount (std::max (ring.n, RingSettings::minSteps)) - 1;
+            ring.setMultiplierIndex (roundHalfAway (std::clamp (v, 0.0f, 1.0f) * static_cast<float> (last)));
             break;
         }
         case note:       ring.note = clampRound (v, 0, 127); break;
@@ -219,7 +210,7 @@ float plainValueOf (const RingModel& model, int index) noexcept
     const auto field = (index - globalCount) % perRing;
     if (field == multiplier)
     {
-        const auto last = multiplierCount (ring.n) - 1;
+        const auto last = rings::multiplierCount (ring.n) - 1;
         return last >= 1 ? static_cast<float> (std::clamp (ring.multIndex, 0, last)) / static_cast<float> (last) : 0.0f;
     }
     const std::array<std::int32_t, perRing> fields { ring.n, ring.k, ring.rotate, 0, ring.note, ring.channel, ring.level, ring.gate };

@@ -141,16 +141,7 @@ void ZemTovensAudioProcessor::setMasterSectionToFxChainDefaults()
     // plug-in sounds the same whether or not its editor was ever opened: the
     // chain's defaults with the engine's own master filter and order.
     auto bus = engine->busSettings();
-    const auto fromEngine = FxChainSettings::fromBusSettings (bus);
-    FxChainSettings chain;
-    chain.filterType = fromEngine.filterType;
-    chain.filterStyle = fromEngine.filterStyle;
-    chain.filterCutoffHz = fromEngine.filterCutoffHz;
-    chain.filterResonance = fromEngine.filterResonance;
-    chain.filterMix = fromEngine.filterMix;
-    chain.filterEnabled = fromEngine.filterEnabled;
-    chain.filterFirst = fromEngine.filterFirst;
-    chain.applyTo (bus);
+    FxChainSettings::defaultsKeepingFilter (bus).applyTo (bus);
     engine->setMasterSection (bus);
 }
 
