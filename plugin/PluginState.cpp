@@ -92,11 +92,36 @@ void readSetting (Settings& settings, std::string_view line)
         if (error == std::errc() && end == last && std::isfinite (gain))
             settings.masterGain = std::clamp (gain, 0.0f, 1.0f);
     }
+    else if (name == "multiply")
+    {
+        std::array<float, 4> values {};
+        const auto* at = value.data();
+        const auto* last = value.data() + value.size();
+        for (auto& v : values)
+        {
+            while (at != last && *at == ' ')
+                ++at;
+            const auto [end, error] = std::from_chars (at, last, v);
+            if (error != std::errc() || ! std::isfinite (v) || v < 0.0f || v > 1.0f)
+                return;
+            at = end;
+        }
+        if (at == last)
+            settings.multiplyValues = values;
+    }
     else if (name == "workspace")
     {
         if (juce::CharPointer_UTF8::isValidString (value.data(), static_cast<int> (value.size())))
             settings.workspace = juce::String::fromUTF8 (value.data(), static_cast<int> (value.size()));
     }
+}
+
+/** The shortest text that reads back as the same float, whatever the locale. */
+std::string shortestText (float v)
+{
+    std::array<char, 32> number {};
+    const auto written = std::to_chars (number.data(), number.data() + number.size(), v);
+    return { number.data(), static_cast<std::size_t> (written.ptr - number.data()) };
 }
 
 std::string settingLine (std::string_view name, std::string_view value)
@@ -120,14 +145,20 @@ std::string makeChunk (std::string_view rhythmText, const std::array<juce::Strin
         chunk += '\n';
     }
     if (settings.masterGain)
-    {
-        // The shortest text that reads back as the same float, whatever the locale.
-        std::array<char, 32> number {};
-        const auto written = std::to_chars (number.data(), number.data() + number.size(), *settings.masterGain);
-        chunk += settingLine ("volume", std::string_view (number.data(), static_cast<std::size_t> (written.ptr - number.data())));
-    }
+        chunk += settingLine ("volume", shortestText (*settings.masterGain));
     if (settings.workspace.isNotEmpty())
         chunk += settingLine ("workspace", settings.workspace.toStdString());
+    if (settings.multiplyValues)
+    {
+        std::string values;
+        for (const auto v : *settings.multiplyValues)
+        {
+            if (! values.empty())
+                values += ' ';
+            values += shortestText (v);
+        }
+        chunk += settingLine ("multiply", values);
+    }
     return chunk;
 }
 

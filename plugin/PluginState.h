@@ -20,6 +20,7 @@
         15=
         volume: 0.75
         workspace: /home/me/Music/ZEM/Sprigpack 1
+        multiply: 0.5 0.333 0 1
 
     The rhythm document, the separator "\n==ZEM-SAMPLES==\n", then one line
     "index=path\n" for each pad 0..15, ascending; an emptied pad has a line
@@ -46,6 +47,9 @@ struct Settings
 {
     std::optional<float> masterGain;    // linear, 0..1
     juce::String workspace;             // the full path the relative pad paths are relative to; empty: none
+    /** The host's normalised values of the four multiply parameters, ring 0
+        first, each 0..1: restored exactly while they play the rhythm's multipliers. */
+    std::optional<std::array<float, 4>> multiplyValues;
 };
 
 /** The chunk text for a rhythm document, the sixteen pad paths (empty: the

@@ -12,6 +12,7 @@
 #include "plugin/PluginDefaultKit.h"
 #include "plugin/PluginParameters.h"
 #include "plugin/PluginState.h"
+#include "plugin/RingMultiplyParameter.h"
 #include "theme/studio/ThemeStorage.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -85,8 +86,10 @@ ZemTovensAudioProcessor::ZemTovensAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       liveModel ([] { RingModel m; m.applyPreset (rings::doublesPreset()); return m; }()),
       stagingModel (liveModel),
-      parameters (*this, nullptr, "params", params::createLayout (liveModel))
+      parameters (*this, nullptr, "params", params::createLayout (liveModel, ringSteps))
 {
+    for (int r = 0; r < RingModel::ringCount; ++r)
+        ringSteps[static_cast<std::size_t> (r)].store (liveModel.rings[static_cast<std::size_t> (r)].n, std::memory_order_relaxed);
     for (int i = 0; i < params::count; ++i)
         pendingValues[static_cast<std::size_t> (i)].store (params::plainValueOf (liveModel, i), std::memory_order_relaxed);
 
@@ -287,6 +290,13 @@ void ZemTovensAudioProcessor::parameterChanged (const juce::String& parameterId,
                               ? ((std::uint64_t { 1 } << params::perRing) - 1) << (params::globalCount + ring * params::perRing)
                               : bit;
     parametersToCheck.fetch_or (affected, std::memory_order_relaxed);
+    if (index >= params::globalCount && index < params::firstCentre && (index - params::globalCount) % params::perRing == 0)
+    {
+        // The multiply parameter's text follows the steps at once.
+        RingSettings steps;
+        steps.setSteps (static_cast<int> (std::lround (std::clamp (newValue, -1.0e6f, 1.0e6f))));
+        ringSteps[static_cast<std::size_t> (ring)].store (steps.n, std::memory_order_relaxed);
+    }
     pendingValues[static_cast<std::size_t> (index)].store (newValue, std::memory_order_relaxed);
     // Release: the value above is visible to whoever sees the bit.
     pendingForLive.fetch_or (bit, std::memory_order_release);
@@ -320,6 +330,8 @@ void ZemTovensAudioProcessor::publishSettings()
             params::apply (liveModel, i, pendingValues[static_cast<std::size_t> (i)].load (std::memory_order_relaxed));
     stagingModel = liveModel;
     settingsLock.exit();
+    for (std::size_t r = 0; r < ringSteps.size(); ++r)
+        ringSteps[r].store (liveModel.rings[r].n, std::memory_order_relaxed);
     publishGeneration.fetch_add (1, std::memory_order_relaxed);
 }
 
@@ -333,6 +345,24 @@ void ZemTovensAudioProcessor::pushParametersFromSettings()
         {
             p->setValueNotifyingHost (p->convertTo0to1 (params::plainValueOf (model, i)));
         }
+    }
+}
+
+void ZemTovensAudioProcessor::restoreMultiplyValues (const std::optional<std::array<float, RingModel::ringCount>>& values)
+{
+    // The host's own values, where they play the multipliers restored: a
+    // project reopens with the very values it was saved with.
+    if (! values)
+        return;
+    const auto model = copyLiveModel();
+    const juce::ScopedValueSetter<bool> guard (pushingFromModel, true);
+    for (int r = 0; r < RingModel::ringCount; ++r)
+    {
+        const auto v = (*values)[static_cast<std::size_t> (r)];
+        const auto& ring = model.rings[static_cast<std::size_t> (r)];
+        auto* p = parameters.getParameter (params::idOf (params::multiplyIndex (r)));
+        if (p != nullptr && RingMultiplyParameter::indexFor (v, ring.n) == ring.multIndex)
+            p->setValueNotifyingHost (v);
     }
 }
 
@@ -350,20 +380,10 @@ void ZemTovensAudioProcessor::echoClampedParameters()
         auto* p = parameters.getParameter (params::idOf (i));
         if (p == nullptr)
             continue;
+        // A multiply value between two multipliers is told as the one it plays, too.
         const auto plays = p->convertTo0to1 (params::plainValueOf (model, i));
-        if (params::idOf (i).startsWith ("mult"))
-        {
-            // A value between two multipliers plays the nearer one and is left
-            // as the host set it, unless fewer steps changed what it plays.
-            auto asTheHostSays = model;
-            params::apply (asTheHostSays, i, p->convertFrom0to1 (p->getValue()));
-            if (asTheHostSays == model)
-                continue;
-        }
-        else if (std::abs (p->getValue() - plays) < 1.0e-6f)
-        {
+        if (std::abs (p->getValue() - plays) < 1.0e-6f)
             continue;
-        }
         p->setValueNotifyingHost (plays);
     }
 }
@@ -430,6 +450,11 @@ void ZemTovensAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
     if (engine != nullptr)
         settings.masterGain = engine->getMasterGain();
+    std::array<float, RingModel::ringCount> multiply {};
+    for (int r = 0; r < RingModel::ringCount; ++r)
+        if (auto* p = parameters.getParameter (params::idOf (params::multiplyIndex (r))))
+            multiply[static_cast<std::size_t> (r)] = p->getValue();
+    settings.multiplyValues = multiply;
     const auto chunk = state::makeChunk (rhythmToText (model), paths, settings);
     destData.replaceAll (chunk.data(), chunk.size());
 }
@@ -440,15 +465,24 @@ void ZemTovensAudioProcessor::setStateInformation (const void* data, int sizeInB
         return;
     const auto parsed = state::parseChunk (data, static_cast<std::size_t> (sizeInBytes));
 
+    bool rhythmRestored = false;
     {
         const std::lock_guard lock (modelMutex);
         auto restored = copyLiveModel();
         if (rhythmFromText (restored, parsed.rhythm).ok) // its warnings are not shown anywhere
         {
             liveModel = restored;
-            pushParametersFromSettings();
-            publishSettings();
+            rhythmRestored = true;
         }
+    }
+    // Outside the model's mutex: a host's parameter change holds JUCE's
+    // listener lock when it takes that mutex, so the parameters are never
+    // told anything while it is held.
+    if (rhythmRestored)
+    {
+        pushParametersFromSettings();
+        restoreMultiplyValues (parsed.settings.multiplyValues);
+        publishSettings();
     }
 
     if (! parsed.hasMarker)

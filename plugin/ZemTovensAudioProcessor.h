@@ -5,6 +5,7 @@
 #include "engine/RingSequencer.h"
 #include "engine/StutterScheduler.h"
 #include "plugin/HostQueue.h"
+#include "plugin/PluginParameters.h"
 #include "view/DrumUiHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -113,7 +114,8 @@ public:
     /** Message thread (a timer calls it): every parameter changed since the
         last call, and those its change clamped (a ring's onsets, rotation and
         multiplier follow its steps), whose host value no longer plays as it
-        says is set to the value that plays. Changes it makes are not read
+        says is set to the value that plays (a multiply value between two
+        multipliers becomes the one it plays). Changes it makes are not read
         back into the model, so host and model settle at once. */
     void echoClampedParameters();
 
@@ -202,6 +204,9 @@ private:
     };
 
     static std::unique_ptr<DrumEngine, EngineDeleter> makeEngine() noexcept;
+    /** After pushParametersFromSettings: the multiply parameters take the
+        saved host values that play the model's multipliers. */
+    void restoreMultiplyValues (const std::optional<std::array<float, RingModel::ringCount>>& values);
     void loadDefaultKit();
     void applyPackDefaultKit (const juce::File& folder);
     void setMasterSectionToFxChainDefaults();
@@ -319,6 +324,9 @@ private:
     ParameterEcho parameterEcho { *this };
     loop_export::LoopExportRunner loopExports;
 
+    /** Each ring's steps as `liveModel` holds them (or as the host just set
+        them), for the multiply parameters' texts; any thread reads them. */
+    params::RingStepCounts ringSteps {};
     juce::AudioProcessorValueTreeState parameters;
     double sampleRate = 44100.0;
     double expectedBlockStart = -1.0;

@@ -318,7 +318,7 @@ TEST (PluginSampleNames, AStateFindsTheFilesOfItsWorkspaceOrLeavesThePadEmpty)
     const auto saved = stateOf (a);
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()), static_cast<int> (saved.getSize()));
     EXPECT_TRUE (text.contains ("\n0=kick.wav\n")) << text;
-    EXPECT_TRUE (text.endsWith ("\nworkspace: " + chosen.getFullPathName() + "\n")) << text;
+    EXPECT_TRUE (text.contains ("\nworkspace: " + chosen.getFullPathName() + "\n")) << text;
 
     // Another instance, on the default pack that has a kick.wav of its own.
     ZemTovensAudioProcessor b;

@@ -49,6 +49,12 @@ TEST (PluginState, ReadsBackWhatItWrites)
         EXPECT_EQ (*parsed.settings.masterGain, gain) << "the very same float";
     }
     EXPECT_FALSE (parse (state::makeChunk ("{}", paths)).settings.masterGain.has_value());
+
+    state::Settings settings;
+    settings.multiplyValues = std::array<float, 4> { 0.697f, 1.0f / 3.0f, 0.0f, 1.0f };
+    const auto parsed = parse (state::makeChunk ("{}", paths, settings));
+    EXPECT_EQ (parsed.settings.multiplyValues, settings.multiplyValues) << "the very same floats";
+    EXPECT_FALSE (parse (state::makeChunk ("{}", paths)).settings.multiplyValues.has_value());
 }
 
 TEST (PluginState, OlderReadersSeeOnlyThePadsThatHoldSamples)
@@ -113,6 +119,9 @@ TEST (PluginState, SkipsLinesItCannotUse)
     for (const char* line : { "volume: loud", "volume: nan", "volume:", "volume 0.5", "Volume: 0.5", "volume: 0.5x" })
         EXPECT_FALSE (parse (std::string ("{}\n==ZEM-SAMPLES==\n") + line + "\n").settings.masterGain.has_value()) << line;
     EXPECT_EQ (parse ("{}\n==ZEM-SAMPLES==\nvolume: 7\n").settings.masterGain, 1.0f) << "kept inside 0..1";
+    for (const char* line : { "multiply: 0.5 0.5 0.5", "multiply: 0.5 0.5 0.5 0.5 0.5", "multiply: 0.5 0.5 0.5 1.5",
+                              "multiply: 0.5 -0 0.5 nan", "multiply: 0.5,0.5,0.5,0.5", "multiply: a b c d" })
+        EXPECT_FALSE (parse (std::string ("{}\n==ZEM-SAMPLES==\n") + line + "\n").settings.multiplyValues.has_value()) << line;
 }
 
 TEST (PluginState, ShortOrMarkerlessTextIsAllRhythm)
