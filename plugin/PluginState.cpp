@@ -181,7 +181,8 @@ ParsedChunk parseChunk (const void* data, std::size_t size)
     result.rhythm = std::string (text.substr (0, at));
     result.hasMarker = true;
 
-    // The lines after the marker line.
+    // The lines after the marker line; the last usable line of a pad wins.
+    std::array<std::optional<std::string_view>, padCount> lastPath;
     auto lineEnd = text.find ('\n', at + marker.size());
     auto rest = lineEnd == std::string_view::npos ? std::string_view() : text.substr (lineEnd + 1);
     while (! rest.empty())
@@ -206,8 +207,11 @@ ParsedChunk parseChunk (const void* data, std::size_t size)
             continue;
         if (! juce::CharPointer_UTF8::isValidString (path.data(), static_cast<int> (path.size())))
             continue;
-        result.pads.push_back ({ static_cast<int> (pad), juce::String::fromUTF8 (path.data(), static_cast<int> (path.size())) });
+        lastPath[static_cast<std::size_t> (pad)] = path;
     }
+    for (int pad = 0; pad < padCount; ++pad)
+        if (const auto& path = lastPath[static_cast<std::size_t> (pad)])
+            result.pads.push_back ({ pad, juce::String::fromUTF8 (path->data(), static_cast<int> (path->size())) });
     return result;
 }
 

@@ -67,7 +67,7 @@ struct ParsedChunk
 {
     std::string rhythm;     // the text before the marker, or all of it without one
     bool hasMarker = false;
-    std::vector<PadLine> pads;  // in chunk order; a pad named twice appears twice
+    std::vector<PadLine> pads;  // at most one a pad, its last usable line, in pad order
     Settings settings;
 };
 
@@ -76,7 +76,9 @@ struct ParsedChunk
     after the marker line that have no "=" are settings (unknown names and
     values that do not read are skipped); lines with an index outside 0..15
     or a path that is not valid UTF-8 are skipped, and so is a last line
-    without its "\n" (a chunk cut short). Never fails. */
+    without its "\n" (a chunk cut short). A pad named by several lines is
+    named once, by the last of them, so a restore reads each pad's sample
+    once whatever the chunk repeats. Never fails. */
 [[nodiscard]] ParsedChunk parseChunk (const void* data, std::size_t size);
 
 } // namespace zem::tovens::state

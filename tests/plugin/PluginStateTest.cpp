@@ -124,6 +124,18 @@ TEST (PluginState, SkipsLinesItCannotUse)
         EXPECT_FALSE (parse (std::string ("{}\n==ZEM-SAMPLES==\n") + line + "\n").settings.multiplyValues.has_value()) << line;
 }
 
+TEST (PluginState, APadNamedByManyLinesIsNamedOnceByItsLastUsableLine)
+{
+    const auto parsed = parse ("{}\n==ZEM-SAMPLES==\n9=first.wav\n3=a.wav\n5=x.wav\n3=b.wav\n3=\xff.wav\n"
+                               "9=\n20=c.wav\n");
+    ASSERT_EQ (parsed.pads.size(), 3u);
+    EXPECT_EQ (parsed.pads[0].pad, 3);
+    EXPECT_EQ (parsed.pads[0].path, "b.wav") << "a line that does not read is no last line";
+    EXPECT_EQ (parsed.pads[1].pad, 5);
+    EXPECT_EQ (parsed.pads[2].pad, 9);
+    EXPECT_EQ (parsed.pads[2].path, "") << "emptied after it was named";
+}
+
 TEST (PluginState, ShortOrMarkerlessTextIsAllRhythm)
 {
     for (const std::string text : { "{}", "==ZEM-SAMPLE", "{\"a\": \"==ZEM-SAMPLES\"}" })
