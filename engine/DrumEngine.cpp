@@ -40,6 +40,12 @@ void DrumEngine::stop()
     core.reset();
 }
 
+void DrumEngine::settle() noexcept
+{
+    core.reset();
+    core.setSampleRate (rate);
+}
+
 // audio thread -----------------------------------------------------------------------------
 
 void DrumEngine::process (float* const* channels, int channelCount, int sampleCount) noexcept

@@ -58,6 +58,11 @@ public:
     void prepare (float rate);
     /** After audio has stopped: pending commands applied, voices stopped, effects reset. */
     void stop();
+    /** stop, then the effects prepared again at the current rate: what a
+        prepare after a stop gives, so the next block starts settled at every
+        setting posted so far. Allocates nothing: also the audio thread's, at
+        the top of a block. */
+    void settle() noexcept;
 
     // audio thread -------------------------------------------------------------------
     /** Renders the block into every channel (at least one), the preview on top. */

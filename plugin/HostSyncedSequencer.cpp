@@ -501,7 +501,7 @@ void ZemTovensAudioProcessor::startBlock (juce::AudioBuffer<float>& buffer, juce
     {
         // acquire: the restore's engine commands are in the ring by now.
         if (settleAtNextBlock.exchange (false, std::memory_order_acquire))
-            engine->stop();
+            engine->settle();
         else
             engine->beginBlock();
     }

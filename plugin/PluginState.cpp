@@ -31,14 +31,19 @@ long long leadingNumber (std::string_view text) noexcept
 std::string escaped (std::string_view value)
 {
     std::string out;
-    for (const char c : value)
+    for (std::size_t i = 0; i < value.size(); ++i)
     {
+        const char c = value[i];
+        // Blanks at either end would be trimmed away on reading.
+        const bool atAnEnd = i == 0 || i + 1 == value.size();
         switch (c)
         {
             case '%':  out += "%25"; break;
             case '=':  out += "%3D"; break;
             case '\n': out += "%0A"; break;
             case '\r': out += "%0D"; break;
+            case ' ':  out += atAnEnd ? "%20" : " "; break;
+            case '\t': out += atAnEnd ? "%09" : "\t"; break;
             default:   out += c; break;
         }
     }
@@ -53,7 +58,8 @@ std::string unescaped (std::string_view value)
         if (value[i] == '%' && i + 2 < value.size())
         {
             const auto code = value.substr (i + 1, 2);
-            const char decoded = code == "25" ? '%' : code == "3D" ? '=' : code == "0A" ? '\n' : code == "0D" ? '\r' : 0;
+            const char decoded = code == "25" ? '%' : code == "3D" ? '=' : code == "0A" ? '\n' : code == "0D" ? '\r'
+                               : code == "20" ? ' ' : code == "09" ? '\t' : 0;
             if (decoded != 0)
             {
                 out += decoded;
@@ -109,6 +115,15 @@ void readSetting (Settings& settings, std::string_view line)
         if (at == last)
             settings.multiplyValues = values;
     }
+    else if (name == "kit")
+    {
+        settings.kit = value;
+    }
+    else if (name == "kit name")
+    {
+        if (juce::CharPointer_UTF8::isValidString (value.data(), static_cast<int> (value.size())))
+            settings.kitName = juce::String::fromUTF8 (value.data(), static_cast<int> (value.size()));
+    }
     else if (name == "workspace")
     {
         if (juce::CharPointer_UTF8::isValidString (value.data(), static_cast<int> (value.size())))
@@ -159,6 +174,10 @@ std::string makeChunk (std::string_view rhythmText, const std::array<juce::Strin
         }
         chunk += settingLine ("multiply", values);
     }
+    if (settings.kitName.isNotEmpty())
+        chunk += settingLine ("kit name", settings.kitName.toStdString());
+    if (settings.kit)
+        chunk += settingLine ("kit", *settings.kit);
     return chunk;
 }
 

@@ -10,6 +10,7 @@
 #include "library/StarterPack.h"
 #include "plugin/DrumPluginEditor.h"
 #include "plugin/PluginDefaultKit.h"
+#include "plugin/PluginKit.h"
 #include "plugin/PluginParameters.h"
 #include "plugin/PluginState.h"
 #include "plugin/RingMultiplyParameter.h"
@@ -218,6 +219,7 @@ void ZemTovensAudioProcessor::applyPackDefaultKit (const juce::File& folder)
         liveModel.rings[r].padInverts = kit->ringInverts[r];
     }
     liveModel.centre.pad = kit->centrePad;
+    kitState.kitName = defaultKitName;
     publishSettings();
 }
 
@@ -261,8 +263,9 @@ bool ZemTovensAudioProcessor::loadPadSample (int pad, const juce::File& file)
 
     if (! engine->setPadSample (pad, std::move (samples), static_cast<float> (rate)))
         return false;
-    // As the main view loads a sample: the whole of it, one-shot, one voice, at -6 dB.
-    const auto lengthMs = static_cast<double> (length) * 1000.0 / (rate > 0.0 ? rate : 48000.0);
+    // As the main view loads a sample: the whole of it, one-shot, one voice,
+    // at -6 dB; the region's end in ms worked out as the view's documents do.
+    const auto lengthMs = static_cast<double> (length) * (1000.0 / (rate > 0.0 ? rate : 48000.0));
     engine->setPadRegion (pad, 0.0f, static_cast<float> (lengthMs), freshPadAttackMs, freshPadReleaseMs);
     engine->setPadPlayback (pad, false, 0);
     engine->setPadPolyphony (pad, 1);
@@ -396,6 +399,18 @@ RingModel ZemTovensAudioProcessor::copyLiveModel()
     return liveModel;
 }
 
+KitViewState ZemTovensAudioProcessor::getKitViewState()
+{
+    const std::lock_guard lock (modelMutex);
+    return engine != nullptr ? pluginkit::asPlayed (*engine, kitState) : kitState;
+}
+
+void ZemTovensAudioProcessor::setKitViewState (const KitViewState& state)
+{
+    const std::lock_guard lock (modelMutex);
+    kitState = state;
+}
+
 juce::String ZemTovensAudioProcessor::storedForm (const PadSource& source) const
 {
     if (source.unresolved.isNotEmpty())
@@ -447,6 +462,9 @@ void ZemTovensAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         for (std::size_t pad = 0; pad < paths.size(); ++pad)
             paths[pad] = storedForm (padSources[pad]);
         settings.workspace = workspace.getFullPathName();
+        settings.kitName = kitState.kitName;
+        if (engine != nullptr)
+            settings.kit = pluginkit::write (*engine, model, kitState).toStdString();
     }
     if (engine != nullptr)
         settings.masterGain = engine->getMasterGain();
@@ -483,6 +501,9 @@ void ZemTovensAudioProcessor::setStateInformation (const void* data, int sizeInB
         pushParametersFromSettings();
         restoreMultiplyValues (parsed.settings.multiplyValues);
         publishSettings();
+        // The stutter's shape plays from the engine, whether or not an editor opens.
+        if (engine != nullptr)
+            engine->postStutterSettings (copyLiveModel().stutter);
     }
 
     if (! parsed.hasMarker)
@@ -501,6 +522,16 @@ void ZemTovensAudioProcessor::setStateInformation (const void* data, int sizeInB
     bool scanned = false;
     for (const auto& line : parsed.pads)
         restorePad (line.pad, line.path, saved, sounds, scanned);
+
+    // The kit's settings on the samples just restored; a chunk without a
+    // readable kit part leaves them as they are.
+    if (engine != nullptr && parsed.settings.kit)
+    {
+        if (auto restored = pluginkit::apply (*engine, liveModel, kitState, *parsed.settings.kit, state::maxChunkBytes))
+            kitState = std::move (*restored);
+        publishSettings();
+    }
+    kitState.kitName = parsed.settings.kitName;
     // Release: after every command of the restore. The restored settings are
     // applied settled (at the next block, or at the next prepareToPlay), not
     // glided into from what played before.

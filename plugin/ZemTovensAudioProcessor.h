@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/KitViewState.h"
 #include "documents/LoopExportRunner.h"
 #include "engine/RingModel.h"
 #include "engine/RingSequencer.h"
@@ -151,6 +152,13 @@ public:
     /** True once the pads are the user's: the default kit loaded something,
         a state with pad lines was restored, or a view loaded or emptied a pad. */
     [[nodiscard]] bool holdsPadState() const noexcept { return padStateSet.load (std::memory_order_relaxed); }
+    /** What the kit holds of the view's own editing state (pad records,
+        pans, routing switches, delay sync, the kit's name), kept here for
+        views that come and go and saved with the state; the pad records as
+        the engine plays them. Message thread. */
+    [[nodiscard]] KitViewState getKitViewState();
+    /** The view's record after its edits (the engine holds the rest). */
+    void setKitViewState (const KitViewState& state);
     [[nodiscard]] juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
 
     /** The loop export an editor's view started: it goes on when the editor
@@ -371,6 +379,7 @@ private:
                      juce::Array<juce::File>& sounds, bool& scanned);
 
     std::array<PadSource, padCount> padSources;     // under modelMutex
+    KitViewState kitState;                          // under modelMutex
     juce::File workspace;                           // under modelMutex
     std::atomic<bool> padStateSet { false };
     StutterScheduler stutterScheduler;

@@ -3,7 +3,12 @@
 // instance restored from the project's state all sound alike.
 #include "PluginTestHost.h"
 
+#include "engine/DrumEngine.h"
+#include "plugin/ZemTovensAudioProcessor.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace
 {
@@ -53,27 +58,61 @@ struct HostRender : ::testing::Test
 
 TEST_F (HostRender, EveryExportOfTheTimelineAndARestoredInstanceRenderAlike)
 {
+    // A project whose kit differs from a fresh instance's wherever a restore
+    // could glide into its settings: the buses, the master chain, a pad's effects.
+    std::string project;
+    {
+        zem::tovens::ZemTovensAudioProcessor shaped;
+        auto& engine = *shaped.getEngine();
+        auto bus = engine.busSettings();
+        bus.reverb.size = 0.85f;
+        bus.delay.model = 1;
+        bus.masterFilterOn = true;
+        bus.masterCutoff = 5000.0f;
+        bus.masterBus.saturationDriveDb = 10.0f;
+        bus.masterBus.saturationToneHz = 6000.0f;
+        bus.masterBus.ceilingDb = -2.0f;
+        engine.setReverb (bus.reverb);
+        engine.setDelay (bus.delay);
+        engine.setMasterSection (bus);
+        engine.setPadFilterOn (0, true);
+        engine.setPadFilterCutoff (0, 700.0f);
+        engine.setPadDriveOn (1, true);
+        engine.setPadSend (0, 0, 0.5f);
+        engine.setPadSend (1, 1, 0.8f);
+        juce::MemoryBlock chunk;
+        shaped.getStateInformation (chunk);
+        project.assign (static_cast<const char*> (chunk.getData()), chunk.getSize());
+    }
+    const auto restoredInto = [&] (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock hostState;
+        plugin.getStateInformation (hostState);
+        const auto state = zem::test::withComponentChunk (hostState, { project.data(), project.size() });
+        plugin.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    };
+
     constexpr int blockSize = 512, blocks = 400; // four seconds: tails and the master bus settle
     auto plugin = zem::test::loadPlugin (48000.0, blockSize);
     ASSERT_NE (plugin, nullptr);
+    plugin->releaseResources();
+    restoredInto (*plugin);
 
     const auto first = exportTimeline (*plugin, blocks, blockSize);
     ASSERT_GT (*std::max_element (first.begin(), first.end()), 0.01f);
     const auto second = exportTimeline (*plugin, blocks, blockSize);
     EXPECT_EQ (firstDifference (first, second), -1) << "the second export";
 
-    // A project opened again: the state restored before the host activates
+    // The project opened again: the state restored before the host activates
     // the plug-in, or while it is active already.
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
     for (const bool whileActive : { false, true })
     {
         SCOPED_TRACE (whileActive ? "restored while active" : "restored, then activated");
         auto restored = zem::test::loadPlugin (48000.0, blockSize);
         ASSERT_NE (restored, nullptr);
-        if (whileActive)
-            prepare (*restored, blockSize);
-        restored->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        if (! whileActive)
+            restored->releaseResources();
+        restoredInto (*restored);
         if (! whileActive)
             prepare (*restored, blockSize);
         EXPECT_EQ (firstDifference (first, playTimeline (*restored, blocks, blockSize)), -1);

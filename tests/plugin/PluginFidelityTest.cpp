@@ -15,25 +15,12 @@
 
 #include <functional>
 
+using zem::test::findInTree;
 using zem::tovens::DrumWindow;
 using zem::tovens::ZemTovensAudioProcessor;
 
 namespace
 {
-/** The first component below `root` (depth first) of type T that matches. */
-template <typename T>
-T* findInTree (juce::Component& root, const std::function<bool (T&)>& matches)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* t = dynamic_cast<T*> (child); t != nullptr && matches (*t))
-            return t;
-        if (auto* below = findInTree<T> (*child, matches))
-            return below;
-    }
-    return nullptr;
-}
-
 /** An open editor of the processor and the main view inside it. */
 struct OpenEditor
 {

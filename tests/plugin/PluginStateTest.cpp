@@ -82,8 +82,22 @@ TEST (PluginState, OlderReadersSeeOnlyThePadsThatHoldSamples)
     std::array<juce::String, state::padCount> paths;
     paths[1] = "one.wav";
     paths[9] = "/x/nine=9.wav";
-    const auto seen = olderReader (state::makeChunk ("{}", paths, { 0.25f }));
-    EXPECT_EQ (seen, (std::map<int, std::string> { { 1, "one.wav" }, { 9, "/x/nine=9.wav" } }));
+    // Every setting, with what would read as a pad line if it were written as it is.
+    state::Settings settings;
+    settings.masterGain = 0.25f;
+    settings.workspace = "/w=1";
+    settings.multiplyValues = std::array<float, 4> { 0.5f, 0.5f, 0.5f, 0.5f };
+    settings.kitName = " 3=Kit ";
+    settings.kit = "{\"pads\": [{\"filterType\": 2}], \"x\": \"5=b.wav\n7=c.wav\r\", \"%\": 1}";
+    const auto chunk = state::makeChunk ("{}", paths, settings);
+    const auto seen = olderReader (chunk);
+    EXPECT_EQ (seen, (std::map<int, std::string> { { 1, "one.wav" }, { 9, "/x/nine=9.wav" } })) << chunk;
+
+    // And this reader gets every setting back as it was.
+    const auto parsed = parse (chunk);
+    EXPECT_EQ (parsed.settings.kit, settings.kit);
+    EXPECT_EQ (parsed.settings.kitName, settings.kitName);
+    EXPECT_EQ (parsed.settings.workspace, settings.workspace);
 }
 
 TEST (PluginState, SkipsLinesItCannotUse)

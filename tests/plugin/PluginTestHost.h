@@ -14,6 +14,20 @@
 namespace zem::test
 {
 
+/** The first component below `root` (depth first) of type T that matches. */
+template <typename T>
+T* findInTree (juce::Component& root, const std::function<bool (T&)>& matches = [] (T&) { return true; })
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* t = dynamic_cast<T*> (child); t != nullptr && matches (*t))
+            return t;
+        if (auto* below = findInTree<T> (*child, matches))
+            return below;
+    }
+    return nullptr;
+}
+
 /** The bundle built in this tree. */
 juce::File pluginBundle();
 
