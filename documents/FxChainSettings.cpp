@@ -184,19 +184,12 @@ FxChainSettings FxChainSettings::defaultsKeepingFilter (const BusSettings& bus) 
 
 FxChainSettings FxChainSettings::fromBusSettings (const BusSettings& bus) noexcept
 {
-    FxChainSettings s;
-    s.filterType = bus.masterFilterType;
-    s.filterStyle = bus.masterFilterStyle;
-    s.filterCutoffHz = bus.masterCutoff;
-    s.filterResonance = bus.masterResonance;
-    s.filterMix = bus.masterFilterMix;
-    s.filterEnabled = bus.masterFilterOn;
+    auto s = defaultsKeepingFilter (bus);
     s.distortionStyle = bus.masterDriveStyle;
     s.distortionDrive = bus.masterDriveAmount;
     s.distortionMix = bus.masterDriveMix;
     s.distortionLevel = bus.masterDriveLevel;
     s.distortionEnabled = bus.masterDriveOn;
-    s.filterFirst = bus.masterFilterFirst;
 
     const auto& m = bus.masterBus;
     s.multibandEnabled = m.multiband;

@@ -67,15 +67,7 @@ juce::MemoryBlock stateOf (juce::AudioProcessor& p)
 }
 
 /** Two seconds of the host playing from its start: the left channel. */
-std::vector<float> renderPlaying (juce::AudioProcessor& p)
-{
-    p.setRateAndBufferSizeDetails (48000.0, 512);
-    p.prepareToPlay (48000.0, 512);
-    zem::test::TestPlayHead head;
-    zem::test::HostRun run;
-    run.play (p, head, 190, 512);
-    return run.audio;
-}
+std::vector<float> renderPlaying (juce::AudioProcessor& p) { return zem::test::renderFromStart (p); }
 
 struct PluginFidelity : ::testing::Test
 {

@@ -38,15 +38,7 @@ juce::String textOf (const juce::MemoryBlock& block)
 juce::MemoryBlock blockOf (const juce::String& text) { return { text.toRawUTF8(), text.getNumBytesAsUTF8() }; }
 
 /** Two seconds of the host playing from its start: the left channel. */
-std::vector<float> renderPlaying (juce::AudioProcessor& p)
-{
-    p.setRateAndBufferSizeDetails (48000.0, 512);
-    p.prepareToPlay (48000.0, 512);
-    zem::test::TestPlayHead head;
-    zem::test::HostRun run;
-    run.play (p, head, 190, 512);
-    return run.audio;
-}
+std::vector<float> renderPlaying (juce::AudioProcessor& p) { return zem::test::renderFromStart (p); }
 
 /** A new instance of the bundle that never opens an editor, given the chunk. */
 std::unique_ptr<juce::AudioPluginInstance> bundleRestoredFrom (const juce::String& chunk)

@@ -50,6 +50,10 @@ juce::String chunkText (const juce::MemoryBlock& chunk);
 /** Writes a mono 16-bit WAV of `seconds` of a decaying sine. */
 bool writeWav (const juce::File& file, double seconds, double sampleRate = 44100.0);
 
+/** Prepares the plug-in at 48 kHz, then plays `blocks` blocks of the host's
+    timeline from its start: the left channel. */
+std::vector<float> renderFromStart (juce::AudioProcessor& plugin, int blocks = 190, int blockSize = 512);
+
 /** Renders `blocks` stereo blocks; returns the largest absolute sample (NaN for a non-finite one). */
 float renderBlocks (juce::AudioProcessor& plugin, int blocks, int blockSize = 512);
 
