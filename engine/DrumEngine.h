@@ -6,6 +6,7 @@
 #include "engine/SamplePreviewPlayer.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -182,7 +183,8 @@ public:
     [[nodiscard]] float sampleRate() const noexcept { return rate; }
     [[nodiscard]] const BusSettings& busSettings() const noexcept { return bus; }
     /** Samples by which the output comes later than what is triggered, as the
-        bus settings stand: the master-bus processor's delay while it is on. */
+        bus settings stand: the master-bus processor's delay while it is on.
+        Any thread (a host's latency query). */
     [[nodiscard]] int latencySamples() const noexcept;
     /** Voices sounding, 0..32, as of the last block. */
     [[nodiscard]] int activeVoiceCount() const noexcept { return core.publishedActiveVoiceCount(); }
@@ -244,6 +246,8 @@ private:
     float masterGain = 1.0f;
     float rate = EngineCore::defaultRate;
     BusSettings bus;
+    /** bus.masterBus.on for latencySamples on other threads (relaxed: a whole flag, read on its own). */
+    std::atomic<bool> masterBusOn { false };
     zem::dsp::stutter::Settings stutterShape;   // as last posted
 
     std::array<bool, padCount> padOutOfSync {};

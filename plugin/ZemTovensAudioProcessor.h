@@ -46,6 +46,12 @@ class DrumEngine;
     at once. A change the model clamps goes back to the host as the value
     that plays (echoClampedParameters).
 
+    One lock order throughout: JUCE's parameter listener lock (a host's
+    change arrives inside it), then `liveModelMutex()`, then the staging lock.
+    So nothing here tells the parameters anything (setValueNotifyingHost)
+    while it holds `liveModelMutex()`; the audio thread takes no lock but
+    tries the staging lock once.
+
     The pads are kept as the files they name, so that their stored paths stay
     right when the workspace changes; a pad emptied by the user stays empty
     through editors and saved states. The audio thread's side (the host-synced
