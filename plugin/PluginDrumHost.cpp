@@ -35,6 +35,7 @@ std::recursive_mutex* PluginDrumHost::getRingModelMutex() { return &processor->l
 bool PluginDrumHost::holdsPadState() { return processor->holdsPadState(); }
 std::optional<KitViewState> PluginDrumHost::getHostKitViewState() { return processor->getKitViewState(); }
 void PluginDrumHost::setHostKitViewState (const KitViewState& state) { processor->setKitViewState (state); }
+juce::StringArray PluginDrumHost::takeStartupFailures() { return processor->takeStartupFailures(); }
 loop_export::LoopExportRunner* PluginDrumHost::getLoopExports() { return &processor->getLoopExports(); }
 
 } // namespace zem::tovens

@@ -44,6 +44,7 @@ public:
     bool holdsPadState() override;
     std::optional<KitViewState> getHostKitViewState() override;
     void setHostKitViewState (const KitViewState& state) override;
+    juce::StringArray takeStartupFailures() override;
     loop_export::LoopExportRunner* getLoopExports() override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "documents/FxChainSettings.h"
 #include "documents/LibrarySettingsFile.h"
+#include "documents/PadSampleFile.h"
 #include "documents/RegularFiles.h"
 #include "documents/RhythmDocument.h"
 #include "documents/ViewServices.h"
@@ -42,7 +43,6 @@ bool mayWaitForTheModel() noexcept
     return mm != nullptr && mm->currentThreadHasLockedMessageManager();
 }
 
-constexpr double largestSampleRate = 384000.0;
 } // namespace
 
 //==============================================================================
@@ -175,19 +175,34 @@ juce::File ZemTovensAudioProcessor::findPackFolder()
 
 void ZemTovensAudioProcessor::loadDefaultKit()
 {
-    // The same sounds in the same order as the main view's scan of this folder.
+    // The same sounds in the same order as the main view's scan of this folder,
+    // and the same rule: a sound that does not load takes no pad.
     const auto folder = findPackFolder();
     const std::lock_guard lock (modelMutex);
     workspace = folder;
-    const auto sounds = scanWorkspaceSounds (folder);
-    for (int pad = 0; pad < std::min (sounds.size(), padCount); ++pad)
+    juce::StringArray unreadable;
+    const auto sounds = scanWorkspaceSounds (folder, &unreadable);
+    const auto fill = fillPadsInOrder (sounds, padCount, [this] (int pad, const juce::File& file)
     {
-        if (! loadPadSample (pad, sounds.getReference (pad)))
-            continue;
-        padSources[static_cast<std::size_t> (pad)] = { sounds.getReference (pad), {} };
-        padStateSet.store (true, std::memory_order_relaxed);
-    }
+        const auto loaded = decodeIntoPad (pad, file);
+        if (loaded.wasOk())
+        {
+            padSources[static_cast<std::size_t> (pad)] = { file, {} };
+            padStateSet.store (true, std::memory_order_relaxed);
+        }
+        return loaded;
+    });
+    startupFailures = unreadableNameLines (unreadable);
+    startupFailures.addArray (fill.failures);
     applyPackDefaultKit (folder);
+}
+
+juce::StringArray ZemTovensAudioProcessor::takeStartupFailures()
+{
+    const std::lock_guard lock (modelMutex);
+    auto lines = std::move (startupFailures);
+    startupFailures.clear();
+    return lines;
 }
 
 void ZemTovensAudioProcessor::applyPackDefaultKit (const juce::File& folder)
@@ -205,8 +220,13 @@ void ZemTovensAudioProcessor::applyPackDefaultKit (const juce::File& folder)
         const auto file = childWithin (folder, name);
         if (file == juce::File())
             continue;
-        if (padSources[at].file != file && ! loadPadSample (pad, file))
-            continue;
+        if (padSources[at].file != file)
+            if (const auto loaded = decodeIntoPad (pad, file); loaded.failed())
+            {
+                // Worded as the view's kit load words a skipped sample.
+                startupFailures.add ("Pad " + juce::String (pad + 1) + ": " + loaded.getErrorMessage());
+                continue;
+            }
         padSources[at] = { file, {} };
         engine->setPadGain (pad, kit->gains[at]);
         engine->setPadMuteGroup (pad, static_cast<std::uint8_t> (kit->muteGroups[at]));
@@ -225,44 +245,29 @@ void ZemTovensAudioProcessor::applyPackDefaultKit (const juce::File& folder)
 
 bool ZemTovensAudioProcessor::loadPadSample (int pad, const juce::File& file)
 {
+    return decodeIntoPad (pad, file).wasOk();
+}
+
+juce::Result ZemTovensAudioProcessor::decodeIntoPad (int pad, const juce::File& file)
+{
+    const auto fail = [&file] (const juce::String& why)
+    {
+        return juce::Result::fail ("Sample \"" + file.getFileName() + "\" skipped: " + why);
+    };
     if (engine == nullptr || pad < 0 || pad >= padCount)
-        return false;
+        return fail ("no such pad");
 
-    // A pipe or a device named by a host's project would block or never end.
-    const auto reader = openAudioFile (file);
-    if (reader == nullptr || reader->lengthInSamples < 1 || reader->numChannels < 1)
-        return false;
-
-    const auto rate = reader->sampleRate;
-    if (! std::isfinite (rate) || rate > largestSampleRate)
-        return false;
-    const auto capRate = rate > 0.0 ? rate : 48000.0;
-    if (static_cast<double> (reader->lengthInSamples) > maxSampleSeconds * capRate)
-        return false;
-
-    // All pads together stay within the engine's memory for samples.
-    if (static_cast<std::uint64_t> (reader->lengthInSamples) > engine->sampleFramesAvailable (pad))
-        return false;
-
-    const auto length = static_cast<int> (reader->lengthInSamples);
-    std::vector<float> samples;
-    try
-    {
-        samples.resize (static_cast<std::size_t> (length));
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
-    float* channels[] { samples.data() };
-    if (! reader->read (channels, 1, 0, length))
-        return false;
-    for (auto& s : samples)
-        if (! std::isfinite (s))
-            s = 0.0f;
+    // The view's decoding: the whole file mixed down to mono, a pipe or a
+    // device named by a host's project refused before it is opened.
+    auto read = readPadSample (file, *engine, pad);
+    if (! read.ok())
+        return fail (read.problem);
+    const auto rate = read.rateHz;
+    const auto length = static_cast<int> (read.mono.size());
+    auto& samples = read.mono;
 
     if (! engine->setPadSample (pad, std::move (samples), static_cast<float> (rate)))
-        return false;
+        return fail ("the engine refused it");
     // As the main view loads a sample: the whole of it, one-shot, one voice,
     // at -6 dB; the region's end in ms worked out as the view's documents do.
     const auto lengthMs = static_cast<double> (length) * (1000.0 / (rate > 0.0 ? rate : 48000.0));
@@ -276,7 +281,7 @@ bool ZemTovensAudioProcessor::loadPadSample (int pad, const juce::File& file)
         if (seconds > tailSeconds.load (std::memory_order_relaxed))
             tailSeconds.store (seconds, std::memory_order_relaxed);
     }
-    return true;
+    return juce::Result::ok();
 }
 
 //==============================================================================

@@ -132,10 +132,15 @@ public:
         workspace an editor's view last told. */
     void setWorkspaceFolder (const juce::File& folder);
     [[nodiscard]] juce::File getWorkspaceFolder();
-    /** Loads the file's first channel into the pad; false (pad unchanged) for
-        no engine, a pad outside 0..15, a missing, unreadable, empty or too
-        long file (over maxSampleSeconds). Does not set the pad's path. */
+    /** Loads the whole file into the pad, its channels mixed down to mono, as
+        the view loads a sample; false (pad unchanged) for no engine, a pad
+        outside 0..15, or a file readPadSample refuses (missing, unreadable,
+        empty, too long). Does not set the pad's path. */
     bool loadPadSample (int pad, const juce::File& file);
+    /** The sounds the constructor tried for its default kit and could not
+        load, one line each as the view's notices word them; handed out once
+        (the first editor shows them) and empty after that. Message thread. */
+    [[nodiscard]] juce::StringArray takeStartupFailures();
 
     /** The engine; null when it could not be allocated. */
     [[nodiscard]] DrumEngine* getEngine() noexcept { return engine.get(); }
@@ -223,6 +228,8 @@ private:
     void restoreMultiplyValues (const std::optional<std::array<float, RingModel::ringCount>>& values);
     void loadDefaultKit();
     void applyPackDefaultKit (const juce::File& folder);
+    /** loadPadSample with the reason it failed ("Sample "<name>" skipped: ..."). */
+    juce::Result decodeIntoPad (int pad, const juce::File& file);
     void setMasterSectionToFxChainDefaults();
     /** Audio thread, top of a block: a waiting publish (lock tried once) and pending parameters. */
     void takeSettings() noexcept;
@@ -387,6 +394,7 @@ private:
     std::array<PadSource, padCount> padSources;     // under modelMutex
     KitViewState kitState;                          // under modelMutex
     juce::File workspace;                           // under modelMutex
+    juce::StringArray startupFailures;              // under modelMutex; see takeStartupFailures
     std::atomic<bool> padStateSet { false };
     StutterScheduler stutterScheduler;
     std::atomic<std::int32_t> stutterRateReadout { -1 };

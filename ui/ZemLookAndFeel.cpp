@@ -2,6 +2,7 @@
 
 #include "theme/LegacyColourSet.h"
 #include "theme/ThemeManager.h"
+#include "ui/FallbackTypeface.h"
 #include "ui/Fonts.h"
 #include "ui/Profiling.h"
 #include "ui/TextWidth.h"
@@ -37,6 +38,11 @@ juce::Colour ownOr (const juce::Component& c, int colourId, juce::Colour fallbac
     return c.isColourSpecified (colourId) ? c.findColour (colourId) : fallback;
 }
 } // namespace
+
+juce::Typeface::Ptr ZemLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    return zem::ui::FallbackTypeface::withInstalledFallbacks (juce::LookAndFeel_V4::getTypefaceForFont (font));
+}
 
 ZemLookAndFeel::ZemLookAndFeel()
 {

@@ -15,6 +15,11 @@ public:
     /** Sets the widget colour ids from the current legacy colours and tokens. */
     void applyThemeColours();
 
+    /** JUCE's typeface for the font, with the installed fallback fonts for
+        the characters it lacks (FallbackTypeface): asked for every font while
+        this look-and-feel is the default one. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool highlighted, bool down) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;

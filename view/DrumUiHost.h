@@ -131,6 +131,12 @@ public:
         loads none at construction and shows the host's. */
     virtual bool holdsPadState() { return false; }
 
+    /** The sounds the host tried to load before any view was built (the
+        plug-in's default kit) and could not, one line each, worded as the
+        view's "Some Samples Were Not Loaded" lines; handed out once, so only
+        the first view shows them. */
+    virtual juce::StringArray takeStartupFailures() { return {}; }
+
     /** What the host keeps of the view's kit state (the pad panel's records,
         pans, routing switches, delay sync, the kit's name): the plug-in
         restores it with a project and keeps it while no editor is open. A

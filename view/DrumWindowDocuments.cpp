@@ -142,7 +142,10 @@ void DrumWindow::showFailure (const juce::String& title, const juce::String& mes
 
 void DrumWindow::showSkippedSamples (const juce::StringArray& lines)
 {
-    showFailure ("Some Samples Were Not Loaded", listOf (lines));
+    if (! messageFunction && ! context.standalone && dialogsShared != nullptr)
+        dialogsShared->showInformation ("Some Samples Were Not Loaded", listOf (lines));
+    else
+        showFailure ("Some Samples Were Not Loaded", listOf (lines));
 }
 
 juce::var DrumWindow::readJsonFile (const juce::File& file)
@@ -524,7 +527,7 @@ void DrumWindow::attachLoopExports()
             if (view == nullptr)
                 return;
             if (result.ok)
-                view->dialogs->showInformation ("Export Audio Loop", loop_export::exportReportLine (true, result.wavFile).trim());
+                view->dialogsShared->showInformation ("Export Audio Loop", loop_export::exportReportLine (true, result.wavFile).trim());
             else
                 view->showFailure ("Export Failed", loop_export::exportFailureMessage (result));
         });

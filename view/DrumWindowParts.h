@@ -38,12 +38,12 @@ public:
     void padSampleMissing (int pad, const juce::String& name) override { window.padSampleMissing (pad, name); }
     void refreshRingControls() override;
     void refreshRoutingSwitches() override { window.refreshRoutingSwitches(); }
-    void refreshMixer() override { window.refreshMixer(); }
+    void refreshMixer() override { window.announce (ViewChange::mixer); }
     void refreshSelectedPad() override { window.refreshSelectedPad(); }
-    void refreshSendModes() override { window.refreshSendModes(); }
-    void refreshReverbCard() override { window.refreshReverbCard(); }
-    void refreshDelayCards() override { window.refreshDelayCards(); }
-    void refreshMasterCards() override { window.refreshMasterCards(); }
+    void refreshSendModes() override { window.announce (ViewChange::sendModes); }
+    void refreshReverbCard() override { window.announce (ViewChange::reverb); }
+    void refreshDelayCards() override { window.announce (ViewChange::delay); }
+    void refreshMasterCards() override { window.announce (ViewChange::master); }
     void updateStatusLine() override { window.updateStatusLine(); }
     void refreshKitBox (const juce::StringArray& names, int selectedId) override { window.showKitBox (names, selectedId); }
     void refreshRingsPresetBox (const juce::StringArray& presetNames, int selectedId) override

@@ -603,7 +603,7 @@ void DrumWindow::applyCentreRouting()
         ringModel->centre.pad = std::clamp (centrePad, 0, padCount - 1);
         host.publishRingModel();
     }
-    refreshMidiChannelSection();
+    announce (ViewChange::voices);
 }
 
 //==============================================================================
@@ -621,8 +621,7 @@ void DrumWindow::refreshRingControls()
 
     if (engine != nullptr)
         engine->postStutterSettings (ringModel->stutter);
-    if (stutterShown)
-        refreshStutterCard();
+    announce (ViewChange::stutter);
 
     applyRingPadRouting();
 
@@ -644,7 +643,7 @@ void DrumWindow::refreshRingControls()
     setToggleQuietly (velocityToggle, ringModel->accentOn);
     updateArbitrationButtons();
 
-    refreshMidiChannelSection();
+    announce (ViewChange::voices);
     refreshPadNames();
     refreshRingsPresetList(); // the preset whose rings these are, or none
 }
@@ -662,7 +661,7 @@ void DrumWindow::refreshPadNames()
         base = ringModel->padBaseNote;
     }
     padCard.setMidiNote (std::clamp (selectedPad + base, 0, 127));
-    refreshMidiChannelSection();
+    announce (ViewChange::voices);
 }
 
 } // namespace zem::tovens

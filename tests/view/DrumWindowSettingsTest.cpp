@@ -384,7 +384,7 @@ TEST_F (DrumWindowSettingsTest, ChannelsOpensTheMidiChannelOutputPageAndAnyTabLe
         p.channelsButton().onClick();
         EXPECT_EQ (w->currentPage(), DrumWindow::Page::voices);
         EXPECT_TRUE (p.shown (p.voicesPage()));
-        EXPECT_FALSE (p.settingsPage().isVisible());
+        EXPECT_FALSE (p.settingsLayer().isVisible());
         EXPECT_EQ (p.tabs().getSelectedIndex(), -1);
         EXPECT_EQ (p.inView (p.voicesPage()), p.inView (p.settingsPage()));
 
@@ -413,7 +413,7 @@ TEST_F (DrumWindowSettingsTest, ChannelsOpensTheMidiChannelOutputPageAndAnyTabLe
             ASSERT_EQ (w->currentPage(), DrumWindow::Page::voices);
             p.tabs().setSelectedIndex (tab, true);
             EXPECT_EQ ((int) w->currentPage(), tab);
-            EXPECT_FALSE (p.voicesPage().isVisible());
+            EXPECT_FALSE (p.voicesLayer().isVisible());
         }
     }
 }
