@@ -109,6 +109,7 @@ ZemTovensAudioProcessor::ZemTovensAudioProcessor()
         parameters.addParameterListener (params::idOf (i), this);
     refreshLatency();
     parameterEcho.startTimerHz (20);
+    latencyWatch.start();
 }
 
 void ZemTovensAudioProcessor::refreshLatency()

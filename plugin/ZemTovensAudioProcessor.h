@@ -414,8 +414,12 @@ private:
     /** Follows the master-bus switch (set by the view, a restored state or a kit). */
     struct LatencyWatch final : private juce::Timer
     {
-        explicit LatencyWatch (ZemTovensAudioProcessor& p) : processor (p) { startTimerHz (5); }
+        explicit LatencyWatch (ZemTovensAudioProcessor& p) : processor (p) {}
         ~LatencyWatch() override { stopTimer(); }
+        /** Once the processor is built: in a plug-in its message thread is
+            one of its own, which would otherwise call back into a half-made
+            processor. */
+        void start() { startTimerHz (5); }
         void timerCallback() override { processor.refreshLatency(); }
         ZemTovensAudioProcessor& processor;
     };
