@@ -345,6 +345,7 @@ private:
     std::array<std::shared_ptr<zem::ui::SampleWave>, padCount>& padWaves = shared.padWaves;
     std::array<juce::String, padCount>& padSamplePaths = docState.padPaths;
     std::array<juce::String, padCount> mirroredHostPaths; // plug-in: the host's paths as last taken over
+    KitViewState lastHostKit;                             // plug-in: the kit record last taken from or handed to the host
     zem::ui::SampleLibrary library;
     std::shared_ptr<Dialogs> dialogsShared; // shared: a modal chooser keeps it while the view may go
     std::optional<PackInstallServices> packServices; // unset: the real download and message boxes
@@ -498,6 +499,8 @@ private:
     /** Mirrors every pad; the lines naming the files the host holds no sample of. */
     [[nodiscard]] juce::String mirrorHostPads();
     void cachePadTuning (int pad);
+    /** A kit record the host kept (restored with its project) into the view. */
+    void takeHostKitViewState (const KitViewState& record);
     /** Flashes a ring cell number as the audio side reports it (0 the centre,
         1..60 the rings' cells mapped onto the steps the ring view shows). */
     void flashCellNumber (std::int32_t cell);
@@ -544,7 +547,6 @@ private:
     void wireRingStepCard();
     void applyRingStepCard();
     void syncRingStepCard();
-    void syncRingKnobs (int ring);
     void syncRingRow (int ring);
     static void setKnobRangeAndValue (zem::ui::RingKnob& knob, double minimum, double maximum, double value);
     void applyCentreRouting();

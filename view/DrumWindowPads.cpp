@@ -238,6 +238,9 @@ void DrumWindow::startWorkspace()
         const auto missing = mirrorHostPads();
         if (missing.isNotEmpty())
             failures.addTokens (missing, "\n", {});
+        // The settings the host kept of the kit (pad records, pans, switches, delay sync, kit name).
+        if (const auto record = host.getHostKitViewState())
+            takeHostKitViewState (*record);
         docState.startupFailures = failures;
         refreshSelectedPad();
         showSkippedSamplesLater (failures);

@@ -33,9 +33,6 @@ namespace
     /** Nearest integer, halves away from zero. */
     int nearest (double v) noexcept { return static_cast<int> (std::lround (v)); }
 
-    /** Multiplier choices of a ring of n steps: 1..n-1, just 1 below 2 steps. */
-    int multiplierCount (int n) noexcept { return std::max (1, n - 1); }
-
     void setToggleQuietly (juce::Button& b, bool on)
     {
         if (b.getToggleState() != on)
@@ -435,7 +432,7 @@ void DrumWindow::buildRingRow (int ring)
             const RingModelEdit edit (host);
             n = ringModel->rings[(size_t) ring].n;
         }
-        const int index = std::clamp (nearest (v), 0, multiplierCount (n) - 1);
+        const int index = std::clamp (nearest (v), 0, rings::multiplierCount (n) - 1);
         return "x" + juce::String (index + 1);
     });
     syncRingRow (ring);
@@ -460,24 +457,21 @@ void DrumWindow::buildRingRow (int ring)
     row.steps.onChange = [this, ring] (double v) {
         {
             const RingModelEdit edit (host);
-            ringModel->rings[(size_t) ring].n = std::clamp (nearest (v), RingSettings::minSteps, RingSettings::maxSteps);
+            ringModel->rings[(size_t) ring].setSteps (nearest (v));
         }
-        syncRingKnobs (ring);
+        syncRingRow (ring);
     };
     row.beats.onChange = [this, ring] (double v) {
         const RingModelEdit edit (host);
-        auto& rs = ringModel->rings[(size_t) ring];
-        rs.k = std::clamp (nearest (v), 1, std::max (1, rs.n - 1));
+        ringModel->rings[(size_t) ring].setOnsets (nearest (v));
     };
     row.rotate.onChange = [this, ring] (double v) {
         const RingModelEdit edit (host);
-        auto& rs = ringModel->rings[(size_t) ring];
-        rs.rotate = std::clamp (nearest (v), 0, std::max (0, rs.n - 1));
+        ringModel->rings[(size_t) ring].setRotation (nearest (v));
     };
     row.multiply.onChange = [this, ring] (double v) {
         const RingModelEdit edit (host);
-        auto& rs = ringModel->rings[(size_t) ring];
-        rs.multIndex = std::clamp (nearest (v), 0, multiplierCount (rs.n) - 1);
+        ringModel->rings[(size_t) ring].setMultiplierIndex (nearest (v));
     };
 
     for (auto* c : std::initializer_list<juce::Component*> { &row.name, &row.mute, &row.solo, &row.steps, &row.beats,
@@ -494,23 +488,9 @@ void DrumWindow::syncRingRow (int ring)
     const int n = rs.n;
     setKnobRangeAndValue (row.beats, 1.0, std::max (1, n - 1), rs.k);
     setKnobRangeAndValue (row.rotate, 0.0, std::max (0, n - 1), rs.rotate);
-    setKnobRangeAndValue (row.multiply, 0.0, multiplierCount (n) - 1, rs.multIndex);
+    setKnobRangeAndValue (row.multiply, 0.0, rings::multiplierCount (n) - 1, rs.multIndex);
     if (std::abs (row.steps.getValue() - n) > 0.0001)
         row.steps.setValue (n, false);
-}
-
-void DrumWindow::syncRingKnobs (int ring)
-{
-    {
-        const RingModelEdit edit (host);
-        auto& rs = ringModel->rings[(size_t) ring];
-        const int n = std::clamp (rs.n, RingSettings::minSteps, RingSettings::maxSteps);
-        rs.n = n;
-        rs.k = std::clamp (rs.k, 1, n - 1);
-        rs.rotate = std::clamp (rs.rotate, 0, n - 1);
-        rs.multIndex = std::clamp (rs.multIndex, 0, multiplierCount (n) - 1);
-    }
-    syncRingRow (ring);
 }
 
 //==============================================================================
@@ -544,11 +524,10 @@ void DrumWindow::applyRingStepCard()
     {
         const auto& v = values[(size_t) r];
         auto& rs = ringModel->rings[(size_t) r];
-        const int n = std::clamp (v.steps, RingSettings::minSteps, RingSettings::maxSteps);
-        rs.n = n;
-        rs.k = std::clamp (v.beats, 1, n - 1);
-        rs.rotate = std::clamp (v.rotate, 0, n - 1);
-        rs.multIndex = std::clamp (v.multiply - 1, 0, multiplierCount (n) - 1);
+        rs.setSteps (v.steps);
+        rs.setOnsets (v.beats);
+        rs.setRotation (v.rotate);
+        rs.setMultiplierIndex (v.multiply - 1);
         rs.mute = ringStepCard.muteChip (r).getToggleState();
         rs.solo = ringStepCard.soloChip (r).getToggleState();
         syncRingRow (r);

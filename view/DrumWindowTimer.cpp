@@ -7,6 +7,8 @@
 // from there (meters, playheads, the player's clock, the plug-in's hit
 // queues) is a relaxed snapshot.
 
+#include "documents/KitDocument.h"
+#include "documents/KitViewState.h"
 #include "documents/ViewServices.h"
 #include "dsp/MasterBusProcessor.h"
 #include "theme/LegacyColourSet.h"
@@ -22,6 +24,25 @@ namespace zem::tovens
 namespace
 {
 constexpr int statusCheckInterval = 15;     // ticks: four times a second
+
+bool same (double a, double b) noexcept { return a == b || (std::isnan (a) && std::isnan (b)); }
+
+/** Equal field by field, a NaN equal to a NaN (a record holding one would otherwise never match itself). */
+bool sameKit (const KitViewState& a, const KitViewState& b)
+{
+    for (size_t p = 0; p < a.padRecords.size(); ++p)
+    {
+        const auto& x = a.padRecords[p];
+        const auto& y = b.padRecords[p];
+        if (x.params.start != y.params.start || x.params.end != y.params.end || ! same (x.params.gain, y.params.gain)
+            || ! same (x.params.attack, y.params.attack) || ! same (x.params.release, y.params.release)
+            || x.params.reverse != y.params.reverse || x.params.playMode != y.params.playMode || x.pitch != y.pitch
+            || x.fine != y.fine || x.choke != y.choke || x.poly != y.poly || ! same (x.pan, y.pan) || ! same (a.pans[p], b.pans[p]))
+            return false;
+    }
+    return a.multiSource == b.multiSource && a.multiInput == b.multiInput && a.playOnSelect == b.playOnSelect
+           && a.delaySync == b.delaySync && a.delayDivision == b.delayDivision && a.kitName == b.kitName;
+}
 
 } // namespace
 
@@ -261,6 +282,27 @@ void DrumWindow::mirrorHostTransport()
     if (const auto missing = mirrorHostPads(); missing.isNotEmpty())
         showFailure ("Some Samples Were Not Loaded", missing);
     showEngineVolume();
+
+    // 7. The kit's settings the host keeps: a restored record comes in, the view's edits go out.
+    if (const auto record = host.getHostKitViewState(); record.has_value() && ! sameKit (*record, lastHostKit))
+        takeHostKitViewState (*record);
+    else if (auto mine = kitViewStateOf (docState); ! sameKit (mine, lastHostKit))
+    {
+        host.setHostKitViewState (mine);
+        lastHostKit = std::move (mine);
+    }
+}
+
+void DrumWindow::takeHostKitViewState (const KitViewState& record)
+{
+    applyKitViewState (docState, record);
+    if (engine != nullptr)
+        for (int p = 0; p < padCount; ++p)
+            docState.sends[(size_t) p] = engine->padSettings (p).sendLevel;
+    selectKitNamed (docs(), record.kitName);
+    lastHostKit = record;
+    announce (ViewChange::selectedPad | ViewChange::mixer);
+    announce (ViewChange::routingSwitches | ViewChange::delay);
 }
 
 juce::String DrumWindow::mirrorHostPads()

@@ -40,6 +40,8 @@ struct PadsTestAccess
     static void tick (DrumWindow& w) { w.timerCallback(); }
     static const std::shared_ptr<zem::ui::SampleWave>& wave (DrumWindow& w, int pad) { return w.padWaves[(size_t) pad]; }
     static PackOfferOverlay* overlay (DrumWindow& w) { return w.packOverlay.get(); }
+    static juce::ComboBox& kitBox (DrumWindow& w) { return w.kitBox; }
+    static zem::ui::MixerWidget& mixer (DrumWindow& w) { return w.mixerPage.mixer; }
 };
 } // namespace zem::tovens
 
@@ -250,6 +252,45 @@ TEST_F (DrumWindowPadsTest, StartUpNamesEverySoundItCouldNotDecodeInOneNotice)
             EXPECT_TRUE (notices[0].contains (juce::String ("\"") + name + "\" skipped: ")) << name << " in " << notices[0];
         EXPECT_EQ (w->viewState().startupFailures.size(), 3);
     }
+}
+
+TEST_F (DrumWindowPadsTest, ThePluginsViewTakesTheKitTheHostKeptAndHandsItsEditsBack)
+{
+    writeWav (pack().getChildFile ("Kick.wav"), 0.3f);
+    FakeHost h (false);
+    {
+        auto first = makeScriptedWindow (h);
+        ASSERT_TRUE (saveKitFile (Access::docs (*first), pack().getChildFile ("My Kit.zkit")).wasOk());
+    }
+    ASSERT_TRUE (h.holdsPadState());
+
+    // A project the host reopened: pitch 5 on pad 1, a pan, the kit's name.
+    KitViewState kept;
+    kept.padRecords[0].pitch = 5;
+    kept.pans[2] = -0.25f;
+    kept.kitName = "My Kit";
+    h.hostKit = kept;
+    auto w = makeScriptedWindow (h);
+    EXPECT_EQ (w->viewState().padRecords[0].pitch, 5);
+    EXPECT_EQ (w->viewState().pans[2], -0.25f);
+    EXPECT_EQ (Access::kitBox (*w).getText(), "My Kit");
+
+    // The view's own edit reaches the host with the next tick.
+    Access::mixer (*w).onPan (3, 0.5);
+    Access::tick (*w);
+    ASSERT_TRUE (h.hostKit.has_value());
+    EXPECT_EQ (h.hostKit->pans[3], 0.5f);
+    EXPECT_EQ (h.hostKit->kitName, "My Kit");
+
+    // A state the host restores while the editor is open comes in.
+    auto restored = *h.hostKit;
+    restored.padRecords[0].pitch = -7;
+    h.hostKit = restored;
+    const int handOvers = h.kitHandOvers;
+    Access::tick (*w);
+    EXPECT_EQ (w->viewState().padRecords[0].pitch, -7);
+    Access::tick (*w);
+    EXPECT_EQ (h.kitHandOvers, handOvers) << "nothing changed since: nothing handed back";
 }
 
 TEST_F (DrumWindowPadsTest, ASoundWhoseNameIsNotUtf8TextIsReportedAsSkipped)

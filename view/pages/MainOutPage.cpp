@@ -42,18 +42,7 @@ MainOutPage::MainOutPage (const ViewContext& context) : ViewPage (context)
     // A fresh engine has its master-bus processor off: switch it on with the
     // default chain, keeping the master filter and order the engine has.
     if (ctx.engine != nullptr && ! ctx.engine->busSettings().masterBus.on)
-    {
-        const auto current = captureFxChain();
-        FxChainSettings chain;
-        chain.filterType = current.filterType;
-        chain.filterStyle = current.filterStyle;
-        chain.filterCutoffHz = current.filterCutoffHz;
-        chain.filterResonance = current.filterResonance;
-        chain.filterMix = current.filterMix;
-        chain.filterEnabled = current.filterEnabled;
-        chain.filterFirst = current.filterFirst;
-        applyFxChain (chain);
-    }
+        applyFxChain (FxChainSettings::defaultsKeepingFilter (ctx.engine->busSettings()));
     refreshMasterCards();
 }
 
