@@ -15,10 +15,25 @@
 
 namespace zem::tovens
 {
+namespace
+{
+    /** The host's model. One still in its blank state gets the "doubles" rings
+        (under the host's model lock) before any part reads it; a model the
+        host set or restored is kept: a plug-in host may have restored a rhythm
+        before the editor opened, and that survives the view's construction. */
+    RingModel* withStartingRings (DrumUiHost& host)
+    {
+        auto* model = host.getRingModel();
+        const RingModelEdit edit (host);
+        if (*model == RingModel {})
+            model->applyPreset (rings::doublesPreset());
+        return model;
+    }
+} // namespace
 
 DrumWindow::DrumWindow (DrumUiHost& h)
     : host (h),
-      ringModel (h.getRingModel()),
+      ringModel (withStartingRings (h)),
       engine (h.getEngine()),
       transportClock (h.getTransportClock()),
       sequencer (*ringModel),
@@ -30,39 +45,8 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     if (standalone)
         addMouseListener (&clickFocus, true);
 
-    // Header: transport band, then the caption row's arbitration and accent controls.
-    // bindTempoSwing first gives a ring model still in its blank state the
-    // "doubles" rings (under the host's model lock), before anything reads the
-    // model; a model the host set or restored is kept.
-    addAndMakeVisible (headerPanel);
-    headerPanel.addAndMakeVisible (playButton);
-    headerPanel.addAndMakeVisible (tempoKnob);
-    headerPanel.addAndMakeVisible (swingKnob);
-    bindTempoSwing();
-    bindTransportControls();
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &monoRingsToggle, &innerButton, &outerButton, &velocityToggle })
-        captionLayer.addAndMakeVisible (*c);
-    bindArbitrationControls();
-    headerPanel.addAndMakeVisible (captionLayer);
-
-    // Ring presets in the caption row.
-    ringsPresetSave.setButtonText ("Save");
-    ringsPresetLoad.setButtonText ("Load");
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &ringsPresetBox, &ringsPresetPrev, &ringsPresetNext,
-                                                                         &ringsPresetSave, &ringsPresetLoad })
-        captionLayer.addAndMakeVisible (*c);
-    setChevronLook (ringsPresetPrev, ringsPresetNext);
-    bindRingPresetControls();
-
-    // History, export and project commands in the header.
-    saveProjectButton.setButtonText ("Save Project");
-    loadProjectButton.setButtonText ("Load Project");
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &undoButton, &redoButton, &exportLoopButton,
-                                                                         &saveProjectButton, &loadProjectButton })
-        headerPanel.addAndMakeVisible (*c);
-    bindHistoryControls();
-    bindDocumentControls();
-    applyHeaderButtonColours();
+    // Header: the transport band and the caption row.
+    addAndMakeVisible (headerBar);
 
     // Ring area: cycle bar and ring view, the centre lane, the ring step card.
     addAndMakeVisible (panelBorder);
@@ -72,14 +56,6 @@ DrumWindow::DrumWindow (DrumUiHost& h)
                                                                          &centreMuteChip, &centreSoloChip, &ringStepCard })
         panelBorder.addAndMakeVisible (*c);
     buildRingControls();
-
-    // Kit presets in the caption row.
-    kitSave.setButtonText ("Save");
-    kitLoad.setButtonText ("Load");
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &kitBox, &kitSave, &kitLoad, &kitPrev, &kitNext })
-        captionLayer.addAndMakeVisible (*c);
-    setChevronLook (kitPrev, kitNext);
-    bindKitControls();
 
     // Pad area: routing modes and the grid; the pad card and the tab row's pad commands.
     const auto accent = zem::ui::activeLegacyColours().shellAccent;
@@ -130,13 +106,11 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     }
     applyRingPadRouting();
 
-    // The volume knob.
-    headerPanel.addAndMakeVisible (volumeKnob);
-    bindVolumeKnob();
 
     // Workspace scan (loads the pads), the starter-pack offer, the undo baseline.
     startWorkspace();
     offerStarterPack();
+    undoController.onChanged = [this] { announce (ViewChange::history); };
     undoController.start();
 
     if (audioWatch != nullptr)
@@ -148,8 +122,6 @@ DrumWindow::DrumWindow (DrumUiHost& h)
 
     startTimerHz (60);
     updatePlayButton();
-    if (! standalone)
-        tempoKnob.setVisible (false); // the host gives the tempo
     settingsPage.startUpdater();
     if (const auto& themes = zem::ui::userThemesFileReport(); themes.hasProblems())
         showNoticeLater ("Themes File", themes.summary());

@@ -27,6 +27,7 @@
 #include "view/DrumAudioPlayer.h"
 #include "view/DrumPadWidget.h"
 #include "view/DrumUiHost.h"
+#include "view/HeaderBar.h"
 #include "view/MainPanels.h"
 #include "view/MidiOutputSlot.h"
 #include "view/RingStepCard.h"
@@ -248,8 +249,6 @@ private:
     //==========================================================================
     // Panels and header (DrumWindowLayout.cpp)
     PanelBorder panelBorder { true };
-    HeaderPanel headerPanel;
-    CaptionLayer captionLayer;
     CycleBar cycleBar;
     TovensRing ringView;
     zem::ui::RingStepCard ringStepCard;
@@ -262,7 +261,6 @@ private:
 
     //==========================================================================
     // Transport (DrumWindowTimer.cpp)
-    zem::ui::RuledButton playButton { "STOP" };
     std::int32_t tickCount = 0;             // 60 Hz ticks so far
     bool firstTick = true;                  // no tick has measured time yet
     std::int64_t lastTickNanos = 0;         // steady clock at the previous tick
@@ -276,33 +274,20 @@ private:
 
     //==========================================================================
     // Ring and centre-lane controls (DrumWindowRings.cpp)
-    zem::ui::RingKnob tempoKnob { "Tempo" };
-    zem::ui::RingKnob swingKnob { "Swing" };
 
     //==========================================================================
     // Documents, kits and loop export (DrumWindowDocuments.cpp)
-    zem::ui::RuledButton saveProjectButton { "save" };
-    zem::ui::RuledButton loadProjectButton { "load" };
-    zem::ui::RuledButton exportLoopButton { "Export Audio Loop" };
     int& currentKitIndex = docState.selectedKit; // kit box id of the kit last loaded, 0 none
     DocumentCommands commands { context, [this] (ViewOverlay& overlay) { showOverlay (overlay); } };
+    HeaderBar headerBar { context, commands, undoController, standaloneSequencer.get() };
     MessageFunction messageFunction;
 
     //==========================================================================
     // Ring presets (DrumWindowRings.cpp; files in DrumWindowDocuments.cpp)
-    ChevronButton ringsPresetPrev { false };
-    ChevronButton ringsPresetNext { true };
-    zem::ui::RuledButton ringsPresetSave { "save" };
-    zem::ui::RuledButton ringsPresetLoad { "load" };
-    zem::ui::SelectBox ringsPresetBox;
     juce::Array<juce::File>& ringsPresetFiles = docState.ringPresetFiles;
 
     //==========================================================================
     // Ring and centre-lane controls (DrumWindowRings.cpp)
-    zem::ui::SwitchToggle monoRingsToggle { "Mono Rings" };
-    zem::ui::SwitchToggle velocityToggle { "Velocity" };
-    zem::ui::RuledButton innerButton { "Inner" };
-    zem::ui::RuledButton outerButton { "Outer" };
     juce::Label centreCaption;
     zem::ui::ValueStepper centrePadStepper { true };
     zem::ui::ValueStepper centreRateStepper { true };
@@ -337,8 +322,6 @@ private:
 
     //==========================================================================
     // Undo history (DrumWindowHistory.cpp)
-    zem::ui::RuledButton undoButton { "Undo" };
-    zem::ui::RuledButton redoButton { "Redo" };
 
     //==========================================================================
     // Pads and samples (DrumWindowPads.cpp)
@@ -364,16 +347,10 @@ private:
 
     //==========================================================================
     // Effects and mixer (DrumWindowEffects.cpp)
-    zem::ui::RingKnob volumeKnob { "Volume" };
     friend struct DrumWindowEffectsProbe; // tests reach the effect cards through it
 
     //==========================================================================
     // Kit presets (DrumWindowDocuments.cpp)
-    zem::ui::SelectBox kitBox;
-    ChevronButton kitPrev { false };
-    ChevronButton kitNext { true };
-    zem::ui::RuledButton kitSave { "save" };
-    zem::ui::RuledButton kitLoad { "load" };
     juce::Array<juce::File>& kitFiles = docState.kitFiles;
 
     //==========================================================================
@@ -413,7 +390,6 @@ private:
 
     //==========================================================================
     // MIDI clock input
-    bool tempoArcFollowsClock = false;  // the tempo knob's arc shows that the clock sets the tempo
 
     //==========================================================================
     // Layout (DrumWindowLayout.cpp)
@@ -453,22 +429,18 @@ private:
     [[nodiscard]] std::vector<ViewPart*> parts();
     void announce (ViewChanges changes) override;
     /** Gives the part its bounds and lays it out even when they are unchanged. */
-    static void placePart (ViewPart& part, juce::Rectangle<int> bounds);
+    static void placePart (juce::Component& part, juce::Rectangle<int> bounds);
     [[nodiscard]] DocumentView& documents() override { return viewDocuments; }
     [[nodiscard]] std::shared_ptr<ViewDialogs> dialogs() override { return dialogsShared; }
     void layoutMain (juce::Rectangle<int> area);
     void syncPageTabs();
     void setToggleLook (zem::ui::RuledButton& button, bool on, juce::Colour onColour);
     void setChevronLook (ChevronButton& a, ChevronButton& b);
-    void applyHeaderButtonColours();
     void applyViewColours();
     /** Shows a card over the whole view, in front of everything (the one place overlays are shown). */
     void showOverlay (ViewOverlay& overlay);
-    [[nodiscard]] static int headerTitleWidth();
     static void setToggleStateQuietly (juce::Button& button, bool on);
     void runPageAction (int tabIndex);
-    void layoutHeader();
-    void layoutCaptionRow (juce::Rectangle<int> row);
     void layoutRingArea();
     void layoutTabRow (juce::Rectangle<int> row);
     void layoutPages (juce::Rectangle<int> pageArea);
@@ -507,7 +479,6 @@ private:
     [[nodiscard]] std::int64_t steadyClockNanos() const;
 
     // The transport (DrumWindowTimer.cpp) -------------------------------------
-    void bindTransportControls();
     void togglePlay();
     [[nodiscard]] int clockSource() const noexcept;
     // StandaloneSequencer::Output
@@ -532,9 +503,6 @@ private:
     friend struct AudioTestAccess;
 
     // DrumWindowRings.cpp ------------------------------------------------------
-    void bindTempoSwing();
-    void bindArbitrationControls();
-    void bindRingPresetControls();
     void buildRingControls();
     void applyRingPadRouting();
     void refreshRingControls();
@@ -552,10 +520,6 @@ private:
     void applyCentreRouting();
     void setCentreRate (int rate, bool moveStepper, bool moveBox);
     void stepCentreRate (int delta);
-    void updateArbitrationButtons();
-    void refreshRingsPresetList();
-    void applyRingsPresetChoice();
-    void stepRingsPreset (int delta);
     /** "series.0".."series.4": rings from the innermost, then the centre lane. */
     [[nodiscard]] static juce::Colour ringSeriesColour (int index);
     /** "1/16" .. "1/2" for a divisor of 2 or more, "1x" .. "4x" otherwise. */
@@ -563,29 +527,20 @@ private:
 
     // DrumWindowEffects.cpp ----------------------------------------------------
     void bindFxRackAndMixer();
-    void bindVolumeKnob();
-    /** The volume knob shows the engine's master gain (it changes it only when turned). */
-    void showEngineVolume();
     void refreshPadFxRack();
     void applyRackFilter();
     void applyRackDrive();
 
     // DrumWindowHistory.cpp ----------------------------------------------------
-    void bindHistoryControls();
     void commitHistory() override;
     void undo();
     void redo();
-    void updateUndoRedoButtons();
     /** After a bulk change (preceded by commitHistory): records the state as one step
         named `label` ("Clear Grid"); true when a step was recorded. */
     bool recordHistoryStep (const juce::String& label) override;
 
     // DrumWindowDocuments.cpp --------------------------------------------------
     void bindDocumentHooks();
-    void bindDocumentControls();
-    void bindKitControls();
-    void refreshKitList();
-    void refreshRingsPresetFiles();
     void showFailure (const juce::String& title, const juce::String& message) override;
     /** "Some Samples Were Not Loaded" with the first lines of the list; in the
         plug-in on the view's own overlay, so it belongs to the editor. */
@@ -597,11 +552,6 @@ private:
     void showNoticeLater (const juce::String& title, const juce::String& text);
     /** Up to `most` lines, then "... and n more". */
     [[nodiscard]] static juce::String listOfLines (const juce::StringArray& lines, int most = 8);
-    void showKitBox (const juce::StringArray& names, int selectedId);
-    void showRingsPresetBox (const juce::StringArray& presetNames, int selectedId);
-    void stepKit (int delta);
-    /** The header's export button: "Exporting" and disabled while a job runs, else "Export Audio Loop". */
-    void showExportRunning();
 
     // DrumWindowPads.cpp -------------------------------------------------------
     void bindPadControls();

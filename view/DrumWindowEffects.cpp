@@ -50,27 +50,6 @@ void DrumWindow::bindFxRackAndMixer()
 
 //==============================================================================
 // Master volume (construction step 17).
-void DrumWindow::bindVolumeKnob()
-{
-    volumeKnob.setCompact (true);
-    volumeKnob.setRange (0.0, 100.0, 1.0, false);
-    volumeKnob.defaultValue = defaultMasterGain * 100.0;
-    showEngineVolume();
-    volumeKnob.setValueFormatter ([] (double v) { return juce::String (juce::roundToInt (v)) + "%"; });
-    // The ring model's master volume scales hit velocities and is left alone.
-    volumeKnob.onChange = [this] (double v) {
-        if (engine != nullptr)
-            engine->setMasterGain (static_cast<float> (v / 100.0));
-    };
-}
-
-void DrumWindow::showEngineVolume()
-{
-    // The host set the volume (75 % when new, or what a saved state held); the view only shows it.
-    if (engine != nullptr)
-        volumeKnob.setValue (static_cast<double> (engine->getMasterGain()) * 100.0, false);
-}
-
 //==============================================================================
 // Layout of the two effect pages. The main layout gives the page containers
 // their bounds and places the two strips; `area` is in the container's

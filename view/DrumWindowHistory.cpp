@@ -8,15 +8,6 @@
 namespace zem::tovens
 {
 
-void DrumWindow::bindHistoryControls()
-{
-    undoButton.setTooltip ("Undo (Cmd/Ctrl+Z)");
-    redoButton.setTooltip ("Redo (Shift+Cmd/Ctrl+Z)");
-    undoButton.onClick = [this] { undo(); };
-    redoButton.onClick = [this] { redo(); };
-    undoController.onChanged = [this] { announce (ViewChange::history); };
-}
-
 void DrumWindow::commitHistory()
 {
     undoController.commit();
@@ -35,17 +26,6 @@ void DrumWindow::undo()
 void DrumWindow::redo()
 {
     undoController.redo();
-}
-
-void DrumWindow::updateUndoRedoButtons()
-{
-    const auto show = [] (juce::Button& button, bool available)
-    {
-        button.setEnabled (available);
-        button.setAlpha (available ? 1.0f : 0.4f);
-    };
-    show (undoButton, undoController.canUndo());
-    show (redoButton, undoController.canRedo());
 }
 
 } // namespace zem::tovens

@@ -7,6 +7,8 @@
 
 #include "view/DrumWindow.h"
 
+#include "documents/RingPresetDocument.h"
+
 #include "theme/LegacyColourSet.h"
 #include "theme/ThemeManager.h"
 #include "ui/CardDrawing.h"
@@ -73,12 +75,6 @@ juce::Rectangle<int> capped (juce::Rectangle<int> r, juce::Rectangle<int> limit)
 //==============================================================================
 
 //==============================================================================
-int DrumWindow::headerTitleWidth()
-{
-    const auto font = zem::ui::uiFont (20.0f).boldened();
-    return juce::roundToInt (zem::ui::textWidth (font, "ZEM") + 20.0f + zem::ui::textWidth (font, "TOVENS")) + 4;
-}
-
 void DrumWindow::setToggleStateQuietly (juce::Button& button, bool on)
 {
     if (button.getToggleState() != on)
@@ -126,7 +122,7 @@ void DrumWindow::layoutMain (juce::Rectangle<int> area)
     ZEM_PROFILE_ZONE ("DrumWindow::layoutMain");
     lastContentArea = area;
     auto rest = area;
-    headerPanel.setBounds (rest.removeFromTop (std::min (headerHeight, rest.getHeight())));
+    placePart (headerBar, rest.removeFromTop (std::min (headerHeight, rest.getHeight())));
     rest.removeFromTop (std::min (sectionGap, rest.getHeight()));
     // The ring and pad area keeps its design height (its square pad grid and
     // ring view are sized from it); the pages below take any extra height.
@@ -137,7 +133,6 @@ void DrumWindow::layoutMain (juce::Rectangle<int> area)
     const auto tabRow = bottom.removeFromTop (std::min (tabRowHeight, bottom.getHeight()));
     bottom.removeFromTop (std::min (tabGap, bottom.getHeight()));
 
-    layoutHeader();
     layoutRingArea();
     layoutTabRow (tabRow);
     layoutPages (bottom);
@@ -146,109 +141,6 @@ void DrumWindow::layoutMain (juce::Rectangle<int> area)
         page->setBounds (getLocalBounds());
         page->layoutPage (tabRow, bottom);
     }
-}
-
-void DrumWindow::layoutHeader()
-{
-    const auto bounds = headerPanel.getLocalBounds();
-    headerPanel.bands[0] = capped ({ 0, 0, bounds.getWidth(), transportBandHeight }, bounds);
-    headerPanel.bands[1] = capped ({ 0, captionBandTop, bounds.getWidth(), captionBandHeight }, bounds);
-
-    const auto inner = headerPanel.bands[0].reduced (bandInset);
-    const int w = inner.getWidth();
-    const int titleWidth = std::min (headerTitleWidth(), std::max (0, w));
-    headerPanel.titleArea = { inner.getX(), inner.getY(), titleWidth, std::min (36, std::max (0, inner.getHeight())) };
-
-    std::vector<zem::ui::RingKnob*> knobs;
-    for (auto* knob : { &tempoKnob, &swingKnob, &volumeKnob })
-        if (knob->isVisible())
-            knobs.push_back (knob);
-    int groupWidth = playWidth;
-    for (auto* knob : knobs)
-        groupWidth += knob->getPreferredWidth() + sectionGap;
-
-    const int rightWidths = redoButton.getPreferredWidth() + undoButton.getPreferredWidth() + loadProjectButton.getPreferredWidth()
-                            + saveProjectButton.getPreferredWidth() + exportLoopButton.getPreferredWidth();
-    int free = std::max (24, (w - rightWidths - groupWidth - titleWidth - 48) / 2);
-    free = std::min (free, w - titleWidth);
-
-    int x = inner.getX() + titleWidth + free;
-    playButton.setBounds (x, buttonTop, playWidth, rowHeight);
-    x += playWidth;
-    for (auto* knob : knobs)
-    {
-        x += sectionGap;
-        const int kw = knob->getPreferredWidth();
-        knob->setBounds (x, knobTop, kw, knobHeight);
-        x += kw;
-    }
-
-    int right = inner.getRight();
-    const std::pair<zem::ui::RuledButton*, int> fromRight[] { { &loadProjectButton, 8 }, { &saveProjectButton, 16 },
-                                                              { &redoButton, 8 },        { &undoButton, 16 },
-                                                              { &exportLoopButton, 0 } };
-    for (auto [button, gapAfter] : fromRight)
-    {
-        const int bw = button->getPreferredWidth();
-        right -= bw;
-        button->setBounds (right, buttonTop, bw, rowHeight);
-        right -= gapAfter;
-    }
-
-    const auto captionRow = headerPanel.bands[1].reduced (bandInset);
-    captionLayer.setBounds (captionRow.withHeight (std::min (rowHeight, std::max (0, captionRow.getHeight()))));
-    layoutCaptionRow (captionLayer.getLocalBounds());
-    headerPanel.repaint();
-}
-
-void DrumWindow::layoutCaptionRow (juce::Rectangle<int> row)
-{
-    const int h = row.getHeight();
-    captionLayer.captions.clear();
-
-    int left = row.getX();
-    const int ringsCaption = juce::roundToInt (zem::ui::cardTextWidth ("Rings")) + 8;
-    captionLayer.captions.push_back ({ { left, 0, ringsCaption, h }, "Rings" });
-    left += ringsCaption;
-    auto placeLeft = [&] (juce::Component& c, int width) {
-        c.setBounds (left, 0, width, h);
-        left += width + captionGap;
-    };
-    placeLeft (ringsPresetPrev, chevronWidth);
-    placeLeft (ringsPresetBox, presetBoxWidth);
-    placeLeft (ringsPresetNext, chevronWidth);
-    placeLeft (ringsPresetSave, ringsPresetSave.getPreferredWidth());
-    placeLeft (ringsPresetLoad, ringsPresetLoad.getPreferredWidth());
-
-    int right = row.getRight();
-    auto placeRight = [&] (juce::Component& c, int width) {
-        right -= width;
-        c.setBounds (right, 0, width, h);
-        right -= captionGap;
-    };
-    placeRight (kitLoad, kitLoad.getPreferredWidth());
-    placeRight (kitSave, kitSave.getPreferredWidth());
-    placeRight (kitNext, chevronWidth);
-    placeRight (kitBox, presetBoxWidth);
-    placeRight (kitPrev, chevronWidth);
-    right += captionGap;
-    const int kitCaption = juce::roundToInt (zem::ui::cardTextWidth ("Kit")) + 8;
-    right -= kitCaption;
-    captionLayer.captions.push_back ({ { right, 0, kitCaption, h }, "Kit" });
-
-    const int m = std::max (innerButton.getPreferredWidth(), outerButton.getPreferredWidth());
-    const int monoW = monoRingsToggle.getPreferredWidth();
-    const int velocityW = velocityToggle.getPreferredWidth();
-    const int groupWidth = 2 * (m + 15) + monoW + velocityW;
-    int x = left + std::max (0, (right - left - groupWidth) / 2);
-    monoRingsToggle.setBounds (x, 2, monoW, switchHeight);
-    x += monoW + sectionGap;
-    innerButton.setBounds (x, 0, m, h);
-    x += m - 2; // the two buttons share their touching border
-    outerButton.setBounds (x, 0, m, h);
-    x += m + sectionGap;
-    velocityToggle.setBounds (x, 2, velocityW, switchHeight);
-    captionLayer.repaint();
 }
 
 void DrumWindow::layoutRingArea()
@@ -447,7 +339,7 @@ std::vector<ViewPart*> DrumWindow::parts()
     return { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage, &settingsPage, &voicesPage };
 }
 
-void DrumWindow::placePart (ViewPart& part, juce::Rectangle<int> bounds)
+void DrumWindow::placePart (juce::Component& part, juce::Rectangle<int> bounds)
 {
     // An unchanged size still lays the part out again: fonts and shown controls may have changed.
     if (part.getBounds() == bounds)
@@ -462,18 +354,17 @@ void DrumWindow::announce (ViewChanges changes)
         part->refresh (changes);
 
     // What the view still shows itself.
+    if (changes.has (ViewChange::ringControls))
+        refreshRingControls();
     if (changes.has (ViewChange::routingSwitches))
         refreshRoutingSwitches();
     if (changes.has (ViewChange::sampleLibrary))
         refreshSampleLibrary();
     if (changes.has (ViewChange::padNames))
         refreshPadNames();
-    if (changes.has (ViewChange::history))
-        updateUndoRedoButtons();
-    if (changes.has (ViewChange::kitSelection))
-        kitBox.setSelectedId (currentKitIndex, juce::dontSendNotification);
-    if (changes.has (ViewChange::exportState))
-        showExportRunning();
+    headerBar.refresh (changes);
+    if (changes.has (ViewChange::accent))
+        ringStepCard.repaint();
     if (changes.has (ViewChange::selectedPad))
         refreshSelectedPad();
     else if (changes.has (ViewChange::padEffects))
@@ -494,8 +385,8 @@ void DrumWindow::paint (juce::Graphics& g)
     g.fillAll (legacy (&zem::ui::LegacyColourSet::shellWindow));
     g.setColour (legacy (&zem::ui::LegacyColourSet::shellBorder));
 
-    for (const auto& band : headerPanel.bands)
-        paintShadow (g, headerPanel, band);
+    for (const auto& band : headerBar.bands)
+        paintShadow (g, headerBar, band);
     for (const auto& panel : panelBorder.panels)
         paintShadow (g, panelBorder, panel);
 
@@ -515,35 +406,7 @@ void DrumWindow::paint (juce::Graphics& g)
 //==============================================================================
 void DrumWindow::lookAndFeelChanged()
 {
-    applyHeaderButtonColours();
     applyViewColours();
-}
-
-void DrumWindow::applyHeaderButtonColours()
-{
-    const auto card = legacy (&zem::ui::LegacyColourSet::shellCard);
-    const auto text = legacy (&zem::ui::LegacyColourSet::shellText);
-    const auto border = legacy (&zem::ui::LegacyColourSet::shellBorder);
-    for (auto* button : { &playButton, &saveProjectButton, &loadProjectButton, &exportLoopButton })
-    {
-        button->setColour (juce::TextButton::buttonColourId, card);
-        button->setColour (juce::TextButton::textColourOffId, text);
-        button->setColour (juce::TextButton::textColourOnId, text);
-        button->setColour (juce::ComboBox::outlineColourId, border);
-    }
-
-    const auto accent = legacy (&zem::ui::LegacyColourSet::shellAccent);
-    setToggleLook (playButton, isPlaying(), accent);
-    for (auto [toggle, on] : { std::pair<juce::Button*, bool> { &monoRingsToggle, ringModel->monoRings },
-                               std::pair<juce::Button*, bool> { &velocityToggle, ringModel->accentOn } })
-    {
-        toggle->setColour (juce::ToggleButton::tickColourId, accent);
-        toggle->setColour (juce::ToggleButton::textColourId, text);
-        setToggleStateQuietly (*toggle, on);
-    }
-    const auto scale = legacy (&zem::ui::LegacyColourSet::shellAccentScale);
-    setToggleLook (innerButton, ringModel->innerPriority, scale);
-    setToggleLook (outerButton, ! ringModel->innerPriority, scale);
 }
 
 void DrumWindow::applyViewColours()
@@ -551,8 +414,6 @@ void DrumWindow::applyViewColours()
     const auto dim = legacy (&zem::ui::LegacyColourSet::shellTextDim);
     const auto accent = legacy (&zem::ui::LegacyColourSet::shellAccent);
 
-    setChevronLook (kitPrev, kitNext);
-    setChevronLook (ringsPresetPrev, ringsPresetNext);
 
     for (int i = 0; i < RingModel::ringCount; ++i)
     {
@@ -570,7 +431,7 @@ void DrumWindow::applyViewColours()
     setToggleStateQuietly (centreMuteChip, ringModel->centre.mute);
     setToggleStateQuietly (centreSoloChip, ringModel->centre.solo);
 
-    refreshRingsPresetFiles();
+    zem::tovens::refreshRingsPresetFiles (docs());
     setToggleLook (multiSourceButton, multiSource, accent);
     setToggleLook (multiInputButton, multiInput, accent);
     setToggleLook (playOnSelectButton, playOnSelect, accent);

@@ -20,6 +20,8 @@
 
 #include "view/DrumWindow.h"
 
+#include "documents/RingPresetDocument.h"
+
 #include "documents/KitDocument.h"
 #include "documents/LibrarySettingsFile.h"
 #include "documents/ProjectDocument.h"
@@ -280,8 +282,8 @@ void DrumWindow::scanWorkspace (PadFill fill)
         failures = fillPadsFromWorkspace (docs(), unreadable);
 
     syncLibraryFolder();
-    refreshKitList();
-    refreshRingsPresetFiles();
+    zem::tovens::refreshKitList (docs());
+    zem::tovens::refreshRingsPresetFiles (docs());
 
     if (fill != PadFill::none)
     {

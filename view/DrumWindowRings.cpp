@@ -75,174 +75,10 @@ void DrumWindow::setKnobRangeAndValue (zem::ui::RingKnob& knob, double minimum, 
 
 //==============================================================================
 // Header: tempo and swing (construction step 5; the fresh rings of step 4 first).
-void DrumWindow::bindTempoSwing()
-{
-    // Only a model still at its defaults is fresh: a plug-in host may have
-    // restored a rhythm before the editor opened (its processor starts with
-    // this preset anyway), and that must survive the view's construction.
-    {
-        const RingModelEdit edit (host);
-        if (*ringModel == RingModel {})
-            ringModel->applyPreset (rings::doublesPreset());
-    }
-
-    tempoKnob.setCompact (true);
-    tempoKnob.setRange (30.0, 300.0, 1.0, false);
-    tempoKnob.defaultValue = 120.0;
-    tempoKnob.setValueFormatter ([] (double v) { return juce::String (juce::roundToInt (v)) + " BPM"; });
-    tempoKnob.setValue (ringModel->bpm, false);
-    tempoKnob.onChange = [this] (double v) {
-        const RingModelEdit edit (host);
-        ringModel->bpm = static_cast<double> (static_cast<float> (v));
-    };
-
-    swingKnob.setCompact (true);
-    swingKnob.setRange (0.0, 100.0, 1.0, false);
-    swingKnob.defaultValue = 0.0;
-    swingKnob.setValueFormatter ([] (double v) { return juce::String (juce::roundToInt (v)) + "%"; });
-    swingKnob.setValue (static_cast<double> (static_cast<float> ((ringModel->swing - 0.5) * 400.0)), false);
-    swingKnob.onChange = [this] (double v) {
-        const RingModelEdit edit (host);
-        ringModel->swing = static_cast<double> (static_cast<float> (v) / 400.0f + 0.5f);
-    };
-
-}
-
-void DrumWindow::bindArbitrationControls()
-{
-    monoRingsToggle.setTooltip ("Mono rings: one ring wins a collided step");
-    innerButton.setTooltip ("Inner ring wins arbitration when Mono Rings is on");
-    outerButton.setTooltip ("Outer ring wins arbitration when Mono Rings is on");
-    velocityToggle.setTooltip ("Velocity: hits follow the metric-stratum accent");
-
-    monoRingsToggle.onClick = [this] {
-        const RingModelEdit edit (host);
-        ringModel->monoRings = ! ringModel->monoRings;
-        setToggleQuietly (monoRingsToggle, ringModel->monoRings);
-    };
-    velocityToggle.onClick = [this] {
-        {
-            const RingModelEdit edit (host);
-            ringModel->accentOn = ! ringModel->accentOn;
-            setToggleQuietly (velocityToggle, ringModel->accentOn);
-        }
-        ringStepCard.repaint();
-    };
-    innerButton.onClick = [this] {
-        {
-            const RingModelEdit edit (host);
-            ringModel->innerPriority = true;
-        }
-        updateArbitrationButtons();
-    };
-    outerButton.onClick = [this] {
-        {
-            const RingModelEdit edit (host);
-            ringModel->innerPriority = false;
-        }
-        updateArbitrationButtons();
-    };
-
-    setToggleQuietly (monoRingsToggle, ringModel->monoRings);
-    setToggleQuietly (velocityToggle, ringModel->accentOn);
-    updateArbitrationButtons();
-}
-
-void DrumWindow::updateArbitrationButtons()
-{
-    bool inner = true;
-    {
-        const RingModelEdit edit (host);
-        inner = ringModel->innerPriority;
-    }
-    const auto onColour = zem::ui::activeLegacyColours().shellAccentScale;
-    setToggleLook (innerButton, inner, onColour);
-    setToggleLook (outerButton, ! inner, onColour);
-    innerButton.setActive (inner);
-    outerButton.setActive (! inner);
-}
-
 //==============================================================================
 // Ring presets (construction step 6). The Save and Load buttons belong to the
 // document commands, which bind them. The construction adds every shown
 // control to its parent; the hooks here only set up and bind.
-void DrumWindow::bindRingPresetControls()
-{
-    ringsPresetBox.setTooltip ("Ring configuration preset");
-    ringsPresetPrev.setTooltip ("Previous rings preset");
-    ringsPresetNext.setTooltip ("Next rings preset");
-    ringsPresetSave.setButtonText ("Save");
-    ringsPresetLoad.setButtonText ("Load");
-    ringsPresetSave.setTooltip ("Save the current ring patterns as a preset");
-    ringsPresetLoad.setTooltip ("Load a saved ring-pattern preset");
-
-    juce::StringArray saved;
-    for (const auto& f : ringsPresetFiles)
-        saved.add (f.getFileNameWithoutExtension());
-    showRingsPresetBox (saved, 0);
-
-    ringsPresetBox.onChange = [this] { applyRingsPresetChoice(); };
-    ringsPresetPrev.onClick = [this] { stepRingsPreset (-1); };
-    ringsPresetNext.onClick = [this] { stepRingsPreset (1); };
-
-    refreshRingsPresetList();
-}
-
-void DrumWindow::refreshRingsPresetList()
-{
-    int id = 0;
-    {
-        const RingModelEdit edit (host);
-        id = matchingRingsPresetId (*ringModel, docState.ringPresetDocuments);
-    }
-    ringsPresetBox.setSelectedId (id, juce::dontSendNotification);
-}
-
-void DrumWindow::applyRingsPresetChoice()
-{
-    const int id = ringsPresetBox.getSelectedId();
-    if (id < 1)
-    {
-        refreshRingsPresetList();
-        return;
-    }
-
-    if (id <= (int) builtInPresetNames.size())
-    {
-        const RingModelEdit edit (host);
-        ringModel->applyPreset (rings::presetByName (builtInPresetNames[(size_t) id - 1]));
-        refreshRingControls();
-        host.publishRingModel();
-        return;
-    }
-
-    // A file that cannot be read or holds no object changes nothing, without a
-    // message; the box goes back to what the rings are.
-    const int file = id - firstRingPresetFileId;
-    const auto preset = file >= 0 && file < ringsPresetFiles.size() ? DocumentCommands::readJsonFile (ringsPresetFiles[file]) : juce::var();
-    if (! isJsonObject (preset))
-    {
-        refreshRingsPresetList();
-        return;
-    }
-    const RingModelEdit edit (host);
-    applyRingsPreset (docs(), preset);
-}
-
-void DrumWindow::stepRingsPreset (int delta)
-{
-    const int n = ringsPresetBox.getNumItems();
-    if (n == 0)
-        return;
-    const int i = ringsPresetBox.getSelectedItemIndex();
-    int target = 0;
-    if (delta > 0)
-        target = i < 0 ? 0 : (i + 1) % n;
-    else
-        target = i < 0 ? n - 1 : (i - 1 + n) % n;
-    ringsPresetBox.setSelectedItemIndex (target, juce::sendNotificationSync);
-}
-
 //==============================================================================
 // Ring area (construction step 9).
 void DrumWindow::buildRingControls()
@@ -534,7 +370,7 @@ void DrumWindow::applyRingStepCard()
     }
     syncRingStepCard();
     host.publishRingModel();
-    refreshRingsPresetList();
+    headerBar.captionRow.refreshRingsPresetList();
 }
 
 void DrumWindow::syncRingStepCard()
@@ -614,19 +450,9 @@ void DrumWindow::refreshRingControls()
     setToggleQuietly (centreMuteChip, ringModel->centre.mute);
     setToggleQuietly (centreSoloChip, ringModel->centre.solo);
 
-    if (std::abs (tempoKnob.getValue() - ringModel->bpm) > 0.5)
-        tempoKnob.setValue (ringModel->bpm, false);
-    const auto swing = static_cast<double> (static_cast<float> ((ringModel->swing - 0.5) * 400.0));
-    if (std::abs (swingKnob.getValue() - swing) > 0.5)
-        swingKnob.setValue (swing, false);
-
-    setToggleQuietly (monoRingsToggle, ringModel->monoRings);
-    setToggleQuietly (velocityToggle, ringModel->accentOn);
-    updateArbitrationButtons();
 
     announce (ViewChange::voices);
     refreshPadNames();
-    refreshRingsPresetList(); // the preset whose rings these are, or none
 }
 
 void DrumWindow::refreshPadNames()

@@ -56,7 +56,7 @@ juce::Result DrumWindow::saveSnapshots (const juce::File& folder)
     commands.openKitLoadCard ((kitFiles.isEmpty() ? workspaceFolder.getChildFile (snapshotKitName) : kitFiles.getFirst()).getFullPathName());
     take ("kit-load");
     commands.kitLoadOverlay.setVisible (false);
-    kitBox.setSelectedId (currentKitIndex, juce::dontSendNotification);
+    headerBar.captionRow.kitBox.setSelectedId (currentKitIndex, juce::dontSendNotification);
 
     showPage (Page::stutter);
     take ("stutter");

@@ -131,27 +131,9 @@ std::unique_ptr<StandaloneSequencer> DrumWindow::makeStandaloneSequencer()
                                                   static_cast<StandaloneSequencer::Output&> (*this));
 }
 
-void DrumWindow::bindTransportControls()
-{
-    playButton.setTooltip ("Start / stop the sequencer (Shift-click or Esc also cuts the FX tails)");
-    playButton.onClick = [this] { togglePlay(); };
-}
-
 void DrumWindow::togglePlay()
 {
-    // With MIDI In as the clock source the clock decides.
-    if (standaloneSequencer == nullptr || standaloneSequencer->clockSource() != TransportClock::internal)
-        return;
-    if (standaloneSequencer->isPlaying() && juce::ModifierKeys::currentModifiers.isShiftDown())
-    {
-        stopAndCutTails();
-        return;
-    }
-    if (standaloneSequencer->togglePlay())
-    {
-        updatePlayButton();
-        updateStatusLine();
-    }
+    headerBar.togglePlay();
 }
 
 void DrumWindow::stopAndCutTails()
@@ -204,15 +186,7 @@ void DrumWindow::sendHitNotes (const PadHit& hit, double delaySeconds)
 
 void DrumWindow::updateTempoArc()
 {
-    // The tempo knob's arc shows that the clock sets the tempo.
-    const bool followsClock = clockSource() == TransportClock::midiIn;
-    if (followsClock == tempoArcFollowsClock)
-        return;
-    tempoArcFollowsClock = followsClock;
-    if (followsClock)
-        tempoKnob.setArcColourSource ([] { return zem::ui::activeLegacyColours().shellAccentScale; });
-    else
-        tempoKnob.setArcColourSource ({});
+    headerBar.showClockSetsTempo (clockSource() == TransportClock::midiIn);
 }
 
 void DrumWindow::playStateChanged()
@@ -281,7 +255,7 @@ void DrumWindow::mirrorHostTransport()
     // 6. Pads restored or changed by the host, and its volume.
     if (const auto missing = mirrorHostPads(); missing.isNotEmpty())
         showFailure ("Some Samples Were Not Loaded", missing);
-    showEngineVolume();
+    headerBar.showEngineVolume();
 
     // 7. The kit's settings the host keeps: a restored record comes in, the view's edits go out.
     if (const auto record = host.getHostKitViewState(); record.has_value() && ! sameKit (*record, lastHostKit))
@@ -446,8 +420,7 @@ void DrumWindow::flashCellNumber (std::int32_t cell)
 //==============================================================================
 void DrumWindow::updatePlayButton()
 {
-    playButton.setButtonText (isPlaying() ? "Stop" : "Play");
-    setToggleLook (playButton, isPlaying(), zem::ui::activeLegacyColours().shellAccent);
+    headerBar.showPlayState (isPlaying());
 }
 
 void DrumWindow::updateStatusLine()

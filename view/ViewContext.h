@@ -59,6 +59,7 @@ enum class ViewChange : std::uint32_t
     history = 1u << 16,        // what can be undone or redone
     kitSelection = 1u << 17,   // the kit box names the kit last loaded (the state's selectedKit)
     exportState = 1u << 18,    // a loop export started or ended
+    accent = 1u << 19,         // the accent switch (the ring step card's levels)
 };
 
 /** A set of changes; empty by default. */

@@ -7,6 +7,8 @@
 #include "view/DrumWindow.h"
 
 #include "documents/DocumentView.h"
+#include "documents/KitDocument.h"
+#include "documents/RingPresetDocument.h"
 
 #include <deque>
 #include <optional>
@@ -32,8 +34,8 @@ struct DrumWindowDocumentsAccess
     static bool recordStep (W& w, const juce::String& label) { return w.recordHistoryStep (label); }
     static std::string stateText (W& w) { return w.undoController.captureStateText(); }
     static void restore (W& w, const std::string& text) { w.undoController.restoreStateText (text); }
-    static juce::Button& undoButton (W& w) { return w.undoButton; }
-    static juce::Button& redoButton (W& w) { return w.redoButton; }
+    static juce::Button& undoButton (W& w) { return w.headerBar.undoButton; }
+    static juce::Button& redoButton (W& w) { return w.headerBar.redoButton; }
 
     static void saveProject (W& w) { w.commands.saveProject(); }
     static void saveRhythm (W& w) { w.commands.saveRhythm(); }
@@ -43,16 +45,16 @@ struct DrumWindowDocumentsAccess
     static void loadKit (W& w) { w.commands.loadKit(); }
     static void saveRingsPreset (W& w) { w.commands.saveRingsPreset(); }
     static void loadRingsPreset (W& w) { w.commands.loadRingsPreset(); }
-    static void refreshKitList (W& w) { w.refreshKitList(); }
-    static void refreshRingsPresetFiles (W& w) { w.refreshRingsPresetFiles(); }
-    static void stepKit (W& w, int delta) { w.stepKit (delta); }
+    static void refreshKitList (W& w) { zem::tovens::refreshKitList (w.docs()); }
+    static void refreshRingsPresetFiles (W& w) { zem::tovens::refreshRingsPresetFiles (w.docs()); }
+    static void stepKit (W& w, int delta) { w.headerBar.captionRow.stepKit (delta); }
     static void swapPads (W& w, int a, int b) { w.swapPads (a, b); }
     static void chooseWorkspace (W& w) { w.chooseWorkspaceFolder(); }
     static DrumPadWidget& padGrid (W& w) { return w.padGrid; }
     static juce::var readJsonFile (W&, const juce::File& f) { return DocumentCommands::readJsonFile (f); }
 
-    static juce::ComboBox& kitBox (W& w) { return w.kitBox; }
-    static juce::ComboBox& ringsPresetBox (W& w) { return w.ringsPresetBox; }
+    static juce::ComboBox& kitBox (W& w) { return w.headerBar.captionRow.kitBox; }
+    static juce::ComboBox& ringsPresetBox (W& w) { return w.headerBar.captionRow.ringsPresetBox; }
     static zem::ui::KitLoadCard& kitLoadCard (W& w) { return w.commands.kitLoadCard; }
     /** The card's overlay once it has been shown, else null. */
     static juce::Component* kitLoadBackdrop (W& w) { return shownOnce (w.commands.kitLoadOverlay); }
@@ -66,7 +68,7 @@ struct DrumWindowDocumentsAccess
     static bool exportBusy (W& w) { return w.commands.isExporting(); }
     static LoopExportOptions& lastExportOptions (W& w) { return w.commands.exportOptions; }
     static const juce::File& lastExportFolder (W& w) { return w.commands.lastExportFolder; }
-    static juce::Button& exportButton (W& w) { return w.exportLoopButton; }
+    static juce::Button& exportButton (W& w) { return w.headerBar.exportLoopButton; }
 };
 
 namespace test

@@ -40,7 +40,7 @@ struct PadsTestAccess
     static void tick (DrumWindow& w) { w.timerCallback(); }
     static const std::shared_ptr<zem::ui::SampleWave>& wave (DrumWindow& w, int pad) { return w.padWaves[(size_t) pad]; }
     static PackOfferOverlay* overlay (DrumWindow& w) { return w.packOverlay.get(); }
-    static juce::ComboBox& kitBox (DrumWindow& w) { return w.kitBox; }
+    static juce::ComboBox& kitBox (DrumWindow& w) { return w.headerBar.captionRow.kitBox; }
     static zem::ui::MixerWidget& mixer (DrumWindow& w) { return w.mixerPage.mixer; }
 };
 } // namespace zem::tovens

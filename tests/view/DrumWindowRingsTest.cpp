@@ -12,12 +12,12 @@ struct DrumWindowRingsProbe
 {
     DrumWindow& w;
 
-    zem::ui::RingKnob& tempo() { return w.tempoKnob; }
-    zem::ui::RingKnob& swing() { return w.swingKnob; }
-    zem::ui::SwitchToggle& monoRings() { return w.monoRingsToggle; }
-    zem::ui::SwitchToggle& velocity() { return w.velocityToggle; }
-    zem::ui::RuledButton& inner() { return w.innerButton; }
-    zem::ui::RuledButton& outer() { return w.outerButton; }
+    zem::ui::RingKnob& tempo() { return w.headerBar.tempoKnob; }
+    zem::ui::RingKnob& swing() { return w.headerBar.swingKnob; }
+    zem::ui::SwitchToggle& monoRings() { return w.headerBar.captionRow.monoRingsToggle; }
+    zem::ui::SwitchToggle& velocity() { return w.headerBar.captionRow.velocityToggle; }
+    zem::ui::RuledButton& inner() { return w.headerBar.captionRow.innerButton; }
+    zem::ui::RuledButton& outer() { return w.headerBar.captionRow.outerButton; }
     zem::ui::ValueStepper& centrePad() { return w.centrePadStepper; }
     zem::ui::ValueStepper& centreRate() { return w.centreRateStepper; }
     zem::ui::ToggleChip& centreMute() { return w.centreMuteChip; }
@@ -30,17 +30,18 @@ struct DrumWindowRingsProbe
     zem::ui::RuledButton& centreRateNext() { return w.centreRateNext; }
     DrumWindow::RingRow& row (int r) { return w.ringRows[(size_t) r]; }
     zem::ui::RingStepCard& card() { return w.ringStepCard; }
-    zem::ui::SelectBox& presetBox() { return w.ringsPresetBox; }
-    zem::ui::RuledButton& presetPrev() { return w.ringsPresetPrev; }
-    zem::ui::RuledButton& presetNext() { return w.ringsPresetNext; }
+    zem::ui::SelectBox& presetBox() { return w.headerBar.captionRow.ringsPresetBox; }
+    zem::ui::RuledButton& presetPrev() { return w.headerBar.captionRow.ringsPresetPrev; }
+    zem::ui::RuledButton& presetNext() { return w.headerBar.captionRow.ringsPresetNext; }
     zem::ui::RuledButton& multiSource() { return w.multiSourceButton; }
     zem::ui::RuledButton& multiInput() { return w.multiInputButton; }
     zem::ui::RuledButton& playOnSelect() { return w.playOnSelectButton; }
     DrumPadWidget& padGrid() { return w.padGrid; }
     std::array<juce::String, 16>& padPaths() { return w.padSamplePaths; }
-    void refreshRingControls() { w.refreshRingControls(); }
+    /** What a document load does: the rings announced as changed. */
+    void refreshRingControls() { w.announce (ViewChange::ringControls); }
     void refreshPadNames() { w.refreshPadNames(); }
-    void refreshPresetList() { w.refreshRingsPresetList(); }
+    void refreshPresetList() { w.headerBar.captionRow.refreshRingsPresetList(); }
     void commitHistory() { w.commitHistory(); }
     /** Past the start-up polls, with the state applied once so its text is a fixed point. */
     void settleHistory()

@@ -24,8 +24,8 @@ struct DrumWindowTransportProbe
     static int displayStep (DrumWindow& w) { return w.displayStep(); }
     static int displayCount (DrumWindow& w) { return sequencer (w).pendingDisplaySteps(); }
     static double frameSeconds (const DrumWindow& w) { return w.frameSeconds; }
-    static juce::String playText (const DrumWindow& w) { return w.playButton.getButtonText(); }
-    static bool playToggle (const DrumWindow& w) { return w.playButton.getToggleState(); }
+    static juce::String playText (const DrumWindow& w) { return w.headerBar.playButton.getButtonText(); }
+    static bool playToggle (const DrumWindow& w) { return w.headerBar.playButton.getToggleState(); }
     static juce::String statusText (const DrumWindow& w) { return w.settingsPage.workspaceSection.workspacePathLabel.getText(); }
     static DrumPadWidget& pads (DrumWindow& w) { return w.padGrid; }
     static TovensRing& ringView (DrumWindow& w) { return w.ringView; }

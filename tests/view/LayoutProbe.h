@@ -26,8 +26,8 @@ struct DrumWindow::LayoutProbe
     explicit LayoutProbe (DrumWindow& window) : w (window) {}
     DrumWindow& w;
 
-    HeaderPanel& header() { return w.headerPanel; }
-    CaptionLayer& captions() { return w.captionLayer; }
+    HeaderPanel& header() { return w.headerBar; }
+    CaptionLayer& captions() { return w.headerBar.captionRow; }
     PanelBorder& border() { return w.panelBorder; }
     zem::ui::SegmentedControl& tabs() { return w.tabs; }
     DrumPadWidget& padGrid() { return w.padGrid; }
@@ -46,14 +46,14 @@ struct DrumWindow::LayoutProbe
     juce::Component& ringView() { return w.ringView; }
     juce::Component& cycleBar() { return w.cycleBar; }
     juce::Component& ringStepCard() { return w.ringStepCard; }
-    zem::ui::RuledButton& playButton() { return w.playButton; }
-    zem::ui::RingKnob& tempoKnob() { return w.tempoKnob; }
-    zem::ui::RingKnob& swingKnob() { return w.swingKnob; }
-    zem::ui::RingKnob& volumeKnob() { return w.volumeKnob; }
-    zem::ui::RuledButton& loadProjectButton() { return w.loadProjectButton; }
-    zem::ui::RuledButton& exportLoopButton() { return w.exportLoopButton; }
-    zem::ui::RuledButton& innerButton() { return w.innerButton; }
-    zem::ui::RuledButton& outerButton() { return w.outerButton; }
+    zem::ui::RuledButton& playButton() { return w.headerBar.playButton; }
+    zem::ui::RingKnob& tempoKnob() { return w.headerBar.tempoKnob; }
+    zem::ui::RingKnob& swingKnob() { return w.headerBar.swingKnob; }
+    zem::ui::RingKnob& volumeKnob() { return w.headerBar.volumeKnob; }
+    zem::ui::RuledButton& loadProjectButton() { return w.headerBar.loadProjectButton; }
+    zem::ui::RuledButton& exportLoopButton() { return w.headerBar.exportLoopButton; }
+    zem::ui::RuledButton& innerButton() { return w.headerBar.captionRow.innerButton; }
+    zem::ui::RuledButton& outerButton() { return w.headerBar.captionRow.outerButton; }
     zem::ui::RuledButton& nextThemeButton() { return w.settingsPage.themeSection.nextThemeButton; }
     zem::ui::RuledButton& editThemeButton() { return w.settingsPage.themeSection.editThemeButton; }
     zem::ui::RuledButton& showInLibraryButton() { return w.showInLibraryButton; }
@@ -63,8 +63,8 @@ struct DrumWindow::LayoutProbe
     {
         return { &w.multiSourceButton, &w.multiInputButton, &w.playOnSelectButton };
     }
-    zem::ui::SelectBox& kitBox() { return w.kitBox; }
-    zem::ui::SelectBox& ringsPresetBox() { return w.ringsPresetBox; }
+    zem::ui::SelectBox& kitBox() { return w.headerBar.captionRow.kitBox; }
+    zem::ui::SelectBox& ringsPresetBox() { return w.headerBar.captionRow.ringsPresetBox; }
 
     /** The seven page components, in tab order. */
     std::array<juce::Component*, 7> pages()
@@ -107,7 +107,7 @@ struct DrumWindow::LayoutProbe
     void applyAppFont (const juce::String& name) { w.applyAppFont (name); }
     void openThemeStudio() { w.openThemeStudio(); }
     juce::DocumentWindow* themeStudioWindow() { return w.themeStudioWindow.get(); }
-    static int headerTitleWidth() { return DrumWindow::headerTitleWidth(); }
+    static int headerTitleWidth() { return HeaderBar::titleWidth(); }
 
     bool shown (const juce::Component& c) const { return w.isShownInView (c); }
     juce::Rectangle<int> inView (juce::Component& c) { return w.getLocalArea (&c, c.getLocalBounds()); }

@@ -182,7 +182,7 @@ struct DrumWindowMidiProbe
     juce::Button& channelButton (int voice, int b) { return w.voicesPage.voiceRows[(size_t) voice].channelButtons[(size_t) b]; }
     zem::ui::RingKnob& gateKnob (int voice) { return w.voicesPage.voiceRows[(size_t) voice].gate; }
     zem::ui::RingKnob& velocityKnob (int voice) { return w.voicesPage.voiceRows[(size_t) voice].velocity; }
-    zem::ui::RingKnob& tempoKnob() { return w.tempoKnob; }
+    zem::ui::RingKnob& tempoKnob() { return w.headerBar.tempoKnob; }
     std::array<std::uint16_t, RingModel::ringCount>& ringPadMasks() { return w.ringPadMasks; }
     int& centrePad() { return w.centrePad; }
     [[nodiscard]] juce::String outputId() const { return w.midiOutputs != nullptr ? w.midiOutputs->openDeviceId() : juce::String(); }
