@@ -1,6 +1,7 @@
 #include "documents/KitDocument.h"
 
 #include "documents/DocumentFiles.h"
+#include "documents/FolderPaths.h"
 #include "documents/FxChainSettings.h"
 #include "documents/JsonValue.h"
 #include "documents/ViewServices.h"
@@ -469,7 +470,7 @@ void refreshKitList (DocumentView& view)
 
     juce::StringArray names;
     for (const auto& f : state.kitFiles)
-        names.add (f.getFileNameWithoutExtension());
+        names.add (fileStemOf (f));
 
     state.selectedKit = 0;
     view.refreshKitBox (names, 0);
@@ -481,7 +482,7 @@ bool loadDefaultKit (DocumentView& view, const juce::String& kitName, DocumentLo
 
     for (int i = 0; i < state.kitFiles.size(); ++i)
     {
-        if (state.kitFiles.getReference (i).getFileNameWithoutExtension() != kitName)
+        if (fileStemOf (state.kitFiles.getReference (i)) != kitName)
             continue;
 
         const auto loaded = loadKitFile (view, state.kitFiles.getReference (i), { true, true }, KitFx::keep);
@@ -493,7 +494,7 @@ bool loadDefaultKit (DocumentView& view, const juce::String& kitName, DocumentLo
         state.selectedKit = i + 1;
         juce::StringArray names;
         for (const auto& f : state.kitFiles)
-            names.add (f.getFileNameWithoutExtension());
+            names.add (fileStemOf (f));
         view.refreshKitBox (names, state.selectedKit);
         return true;
     }

@@ -1,11 +1,13 @@
 #include "library/SampleFiles.h"
 
+#include "documents/FolderPaths.h"
+
 namespace zem::ui
 {
 
 bool hasSampleExtension (const juce::File& file)
 {
-    const auto name = file.getFileName();
+    const auto name = zem::tovens::fileNameOf (file);
     const int dot = name.lastIndexOfChar ('.');
     if (dot < 0)
         return false;
@@ -18,12 +20,12 @@ bool hasSampleExtension (const juce::File& file)
 
 bool isSampleFile (const juce::File& file)
 {
-    return hasSampleExtension (file) && ! file.getFileName().startsWith ("._");
+    return hasSampleExtension (file) && ! zem::tovens::fileNameOf (file).startsWith ("._");
 }
 
 juce::String sampleDisplayName (const juce::File& file)
 {
-    const auto name = file.getFileName().fromLastOccurrenceOf ("\\", false, false);
+    const auto name = zem::tovens::fileNameOf (file).fromLastOccurrenceOf ("\\", false, false);
     const int dot = name.lastIndexOfChar ('.');
     return dot < 0 ? name : name.substring (0, dot);
 }

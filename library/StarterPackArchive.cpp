@@ -1,5 +1,7 @@
 #include "library/StarterPackArchive.h"
 
+#include "documents/FolderPaths.h"
+
 #include <cstring>
 
 namespace zem::tovens
@@ -25,11 +27,18 @@ juce::String megabytes (juce::int64 bytes)
     return juce::String ((double) bytes / (1024.0 * 1024.0), 1) + " MB";
 }
 
-bool leadsThroughLink (const juce::File& root, const juce::File& inside)
+/** Whether the entry's place, or a folder on the way to it from `root`, is a link. */
+bool leadsThroughLink (const juce::File& root, const juce::String& entryName)
 {
-    for (auto f = inside; f != root && f.isAChildOf (root); f = f.getParentDirectory())
-        if (f.isSymbolicLink())
+    auto at = root;
+    for (const auto& part : juce::StringArray::fromTokens (entryName, "/", {}))
+    {
+        if (part.isEmpty())
+            continue;
+        at = childWithin (at, part);
+        if (at == juce::File() || at.isSymbolicLink())
             return true;
+    }
     return false;
 }
 
@@ -167,7 +176,7 @@ PackUnzipResult unzipPack (const juce::File& archive, const juce::File& folder, 
         return failure (out, "the archive would unpack to " + megabytes (announcedTotal) + ", more than the "
                                  + megabytes (limits.maxTotalBytes) + " a pack may hold");
 
-    if (! folder.createDirectory())
+    if (! createFolders (folder))
         return failure (out, "cannot create " + folder.getFullPathName());
     if (folder.isSymbolicLink())
         return failure (out, folder.getFullPathName() + " is a link");
@@ -180,27 +189,27 @@ PackUnzipResult unzipPack (const juce::File& archive, const juce::File& folder, 
         if (! isSafeEntryName (name))
             return failure (out, "the entry " + quoted (name) + " lies outside the pack folder");
 
-        const auto target = folder.getChildFile (name);
-        if (! target.isAChildOf (folder))
+        const auto target = childWithin (folder, name);
+        if (target == juce::File())
             return failure (out, "the entry " + quoted (name) + " lies outside the pack folder");
         if (entry->isSymbolicLink)
         {
             ++out.linksSkipped;
             continue;
         }
-        if (leadsThroughLink (folder, target.getParentDirectory()) || target.isSymbolicLink())
+        if (leadsThroughLink (folder, name))
             return failure (out, "the entry " + quoted (name) + " leads through a link");
 
         if (name.endsWithChar ('/'))
         {
-            if (const auto made = target.createDirectory(); made.failed())
+            if (! createFolders (target))
                 return failure (out, "cannot create " + target.getFullPathName());
             continue;
         }
         if (target.isDirectory())
             return failure (out, "the entry " + quoted (name) + " clashes with a folder of the same name");
-        if (const auto made = target.getParentDirectory().createDirectory(); made.failed())
-            return failure (out, "cannot create " + target.getParentDirectory().getFullPathName());
+        if (const auto parent = parentFolderOf (target); ! createFolders (parent))
+            return failure (out, "cannot create " + parent.getFullPathName());
 
         std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
         if (in == nullptr)

@@ -1,5 +1,6 @@
 #include "plugin/ZemTovensAudioProcessor.h"
 
+#include "documents/FolderPaths.h"
 #include "documents/FxChainSettings.h"
 #include "documents/LibrarySettingsFile.h"
 #include "documents/RegularFiles.h"

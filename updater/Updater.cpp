@@ -1,6 +1,7 @@
 #include "updater/Updater.h"
 
 #include "documents/DocumentFile.h"
+#include "documents/FolderPaths.h"
 #include "documents/RegularFiles.h"
 #include "library/StarterPackArchive.h"
 #include "updater/Sha512.h"
@@ -651,9 +652,9 @@ juce::File Updater::backupSettings (juce::String& error)
     bool copied = false, ok = true;
     for (const auto& source : sources)
     {
-        if (! source.isDirectory() || source == backups || source.isAChildOf (backups))
+        if (! source.isDirectory() || isFolderOrInside (source, backups))
             continue;
-        const auto relative = source.isAChildOf (home) ? source.getRelativePathFrom (home) : source.getFileName();
+        const auto relative = pathBelow (source, home).value_or (source.getFileName());
         ok = copyForBackup (source, dest.getChildFile (relative), backups) && ok;
         copied = true;
     }
@@ -767,7 +768,7 @@ bool Updater::installZip()
     {
         const auto newProgram = findFirst (unpack, juce::File::findFiles, config.productName);
         const auto expected = newProgram.existsAsFile()
-                                  ? archivedFileDigest (downloadedFile, newProgram.getRelativePathFrom (unpack))
+                                  ? archivedFileDigest (downloadedFile, pathBelow (newProgram, unpack).value_or (juce::String()))
                                   : juce::String();
         const auto isTheArchived = [&expected] (const juce::File& f)
         {

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace
@@ -298,6 +299,33 @@ TEST_F (StandaloneApp, ExportOnTheStarterPackIsAudibleAndOnTheRhythmsSteps)
         w += 20;
     }
     EXPECT_GE (onsetCount, 60) << "the groove (a hit on nearly every step), not a lone kick";
+}
+
+TEST_F (StandaloneApp, ExportPlaysThePackOfAUserWhoseHomeFolderNameIsNotUtf8)
+{
+    // A home folder "Jörg" in Latin-1, the pack installed where the program
+    // installs it, no pack folder named: the program finds the pack and plays it.
+    const auto latin1Home = home.getFile().getFullPathName().toStdString() + "/J\xf6rg";
+    const auto pack = latin1Home + "/Music/ZEM/Sprigpack 1";
+    std::filesystem::create_directories (pack);
+    std::filesystem::copy (ZEM_STARTER_PACK_DIR, pack, std::filesystem::copy_options::recursive);
+    ::setenv ("HOME", latin1Home.c_str(), 1);
+    ::unsetenv ("TOVENS_PACK_DIR");
+    const auto wavFile = home.getFile().getChildFile ("loop.wav");
+
+    const auto r = run ({ "--export-loop", wavFile.getFullPathName() });
+    ASSERT_TRUE (r.finished) << r.output;
+    EXPECT_EQ (r.exitCode, 0) << r.output;
+    SF_INFO info {};
+    SNDFILE* sf = sf_open (wavFile.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    ASSERT_NE (sf, nullptr) << sf_strerror (nullptr);
+    std::vector<float> frames ((size_t) (info.frames * info.channels));
+    sf_readf_float (sf, frames.data(), info.frames);
+    sf_close (sf);
+    float peak = 0.0f;
+    for (float x : frames)
+        peak = std::max (peak, std::abs (x));
+    EXPECT_GT (20.0 * std::log10 (peak), -12.0) << "the pack's kit plays";
 }
 
 TEST_F (StandaloneApp, GivenBothJobsTheSnapshotsRunAndEndTheProgram)

@@ -1,6 +1,7 @@
 #include "LibraryTestSupport.h"
 #include "StarterPackSupport.h"
 
+#include "documents/FolderPaths.h"
 #include "library/StarterPack.h"
 
 #include <gmock/gmock.h>
@@ -68,7 +69,7 @@ protected:
     {
         juce::StringArray names;
         for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
-            names.add (f.getRelativePathFrom (folder));
+            names.add (pathBelow (f, folder).value_or ("?"));
         names.sort (false);
         return names;
     }
@@ -627,7 +628,7 @@ TEST_F (StarterPack, EachInstallationUnpacksInAPrivateFolderOfItsOwn)
     ASSERT_TRUE (a.isDirectory());
     ASSERT_TRUE (b.isDirectory());
     EXPECT_NE (a, b);
-    EXPECT_TRUE (a.isAChildOf (temp));
+    EXPECT_TRUE (isInsideFolder (a, temp));
     struct stat info {};
     ASSERT_EQ (::stat (a.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0700u) << "other users cannot look in or plant files";

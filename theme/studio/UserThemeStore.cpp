@@ -1,6 +1,7 @@
 #include "theme/studio/UserThemeStore.h"
 
 #include "documents/DocumentFile.h"
+#include "documents/FolderPaths.h"
 #include "documents/RegularFiles.h"
 
 #include "theme/LegacyColourSet.h"
@@ -22,7 +23,7 @@ juce::String toJuce (std::string_view text)
 
 std::string fileName (const juce::File& file)
 {
-    return file.getFileName().toStdString();
+    return zem::tovens::fileNameOf (file).toStdString();
 }
 
 /** Copies source over target through a temporary sibling renamed into place,
@@ -179,7 +180,9 @@ juce::File UserThemeStore::snapshotFile (const char* kind) const
     const auto file = themesFile();
     if (file == juce::File())
         return {};
-    return file.getSiblingFile (file.getFileNameWithoutExtension() + "-" + kind + file.getFileExtension());
+    // "themes.json" gives "themes-backup.json".
+    const auto stem = zem::tovens::fileStemOf (file);
+    return zem::tovens::siblingOf (file, stem + "-" + kind + zem::tovens::fileNameOf (file).substring (stem.length()));
 }
 
 juce::File UserThemeStore::backupFile() const
@@ -201,7 +204,7 @@ bool UserThemeStore::prepareWrite (std::string& error)
         error = "No user themes file is configured.";
         return false;
     }
-    if (! file.getParentDirectory().createDirectory())
+    if (! zem::tovens::createFolders (zem::tovens::parentFolderOf (file)))
     {
         error = "Could not create the themes directory.";
         return false;
@@ -354,7 +357,7 @@ bool UserThemeStore::restoreSnapshot (bool original, std::string& error)
         return false;
     }
     const auto file = themesFile();
-    if (! file.getParentDirectory().createDirectory())
+    if (! zem::tovens::createFolders (zem::tovens::parentFolderOf (file)))
     {
         error = "Could not create the themes directory.";
         return false;
