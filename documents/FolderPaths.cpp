@@ -2,11 +2,16 @@
 
 #include "documents/Utf8Text.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 namespace zem::tovens
 {
@@ -113,19 +118,35 @@ juce::File parentFolderOf (const juce::File& file)
     return juce::File::createFileWithoutCheckingPath (stringOfBytes (parent));
 }
 
-bool createFolders (const juce::File& folder)
+juce::Result createFolders (const juce::File& folder)
 {
-    const auto path = pathBytes (folder);
+    const auto path = withoutTrailingSeparators (pathBytes (folder));
     if (path.empty())
-        return false;
+        return juce::Result::fail ("no folder named");
 #if JUCE_WINDOWS
     const std::filesystem::path native (std::u8string (path.begin(), path.end()));
-#else
-    const std::filesystem::path native (path);
-#endif
     std::error_code error;
     std::filesystem::create_directories (native, error);
-    return std::filesystem::is_directory (native, error);
+    if (std::filesystem::is_directory (native))
+        return juce::Result::ok();
+    return juce::Result::fail (error ? juce::String (error.message()) : juce::String ("it cannot be made"));
+#else
+    // Each part in turn from the top, so a part that exists but is no folder says so.
+    for (std::size_t end = 1; end <= path.size(); ++end)
+    {
+        if (end < path.size() && ! isSeparator (path[end]))
+            continue;
+        const std::string part (path.substr (0, end));
+        if (::mkdir (part.c_str(), 0777) == 0)
+            continue;
+        const int error = errno;
+        struct stat info {};
+        if (error == EEXIST && ::stat (part.c_str(), &info) == 0 && S_ISDIR (info.st_mode))
+            continue;
+        return juce::Result::fail (juce::String::fromUTF8 (std::strerror (error)));
+    }
+    return juce::Result::ok();
+#endif
 }
 
 bool isFolderOrInside (const juce::File& file, const juce::File& folder)

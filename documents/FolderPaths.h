@@ -49,8 +49,9 @@ namespace zem::tovens
 
 /** Makes the folder and its missing parents, walking the path's bytes
     (JUCE's own walk finds the wrong parents in a name that is not UTF-8).
-    True when the folder exists afterwards. */
-bool createFolders (const juce::File& folder);
+    Ok when the folder exists afterwards; else the system's reason ("File
+    exists" for a file in the way). */
+juce::Result createFolders (const juce::File& folder);
 
 /** `isInsideFolder` or the folder itself. */
 [[nodiscard]] bool isFolderOrInside (const juce::File& file, const juce::File& folder);

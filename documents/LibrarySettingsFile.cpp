@@ -119,8 +119,8 @@ juce::Result saveLibraryState (DocumentView& view, const juce::File& file)
     if (state.chosenWorkspace.getFullPathName().isNotEmpty())
         o->setProperty ("workspace", state.chosenWorkspace.getFullPathName());
 
-    if (! createFolders (parentFolderOf (file)))
-        return juce::Result::fail ("Could not save \"" + fileNameOf (file) + "\": its folder cannot be made");
+    if (const auto made = createFolders (parentFolderOf (file)); made.failed())
+        return juce::Result::fail ("Could not save \"" + fileNameOf (file) + "\": " + made.getErrorMessage());
 
     return writeJsonFile (file, root, JsonLayout::multiLine);
 }

@@ -272,10 +272,13 @@ void Updater::writeStateKey (const juce::Identifier& key, const juce::var& value
 {
     auto stored = readState();
     stored.getDynamicObject()->setProperty (key, value);
-    config.stateFile.getParentDirectory().createDirectory();
-    // The text goes to a temporary sibling that then replaces the file, so a
-    // failed write never leaves a half-written state file.
-    config.stateFile.replaceWithText (juce::JSON::toString (stored, false, 15), false, false, "\r\n");
+    (void) createFolders (parentFolderOf (config.stateFile));
+    // The shared safe write: a temporary file of this writer's own that then
+    // replaces the file, so a failed write never leaves a half-written state
+    // file, and the program and a plug-in writing at once never meet.
+    const auto text = juce::JSON::toString (stored, false, 15);
+    (void) writeFileReplacing (config.stateFile.getFullPathName().toStdString(),
+                               withCrLfLineEnds ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }));
 }
 
 juce::String Updater::stateText (const juce::Identifier& key) const

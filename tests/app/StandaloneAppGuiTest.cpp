@@ -241,6 +241,55 @@ TEST_F (StandaloneApp, ExportWritesTheLoopAsATwentyFourBitWavWithItsMidiFileBesi
     EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes.getData(), 4), "MThd");
 }
 
+TEST_F (StandaloneApp, ExportsToANameAsLongAsTheFileSystemAllows)
+{
+    // 255 bytes with ".wav": the temporary files beside it must not make it longer.
+    const auto wavFile = home.getFile().getChildFile (juce::String::repeatedString ("x", 251) + ".wav");
+    const auto r = run ({ "--export-loop", wavFile.getFullPathName() });
+    ASSERT_TRUE (r.finished) << r.output;
+    EXPECT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_TRUE (r.output.contains ("Exported " + wavFile.getFullPathName() + "\n")) << r.output;
+    EXPECT_TRUE (wavFile.existsAsFile());
+    EXPECT_TRUE (wavFile.withFileExtension ("mid").existsAsFile());
+}
+
+TEST_F (StandaloneApp, AnExportOntoAFullDiskKeepsTheEarlierWavAndMidiFilesAsTheyWere)
+{
+    // A file system of 256 KB (a tmpfs in a mount namespace of this test's
+    // own, where the machine allows one) holding an earlier export: the new
+    // WAV file does not fit, its MIDI file would.
+    if (std::system ("unshare -rm true > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no mount namespace for a small file system here";
+    const auto pack = home.getFile().getChildFile ("pack");
+    ASSERT_TRUE (pack.createDirectory());
+    ASSERT_TRUE (writeTone (pack.getChildFile ("01 Kick.wav"), 60.0));
+    const auto disk = home.getFile().getChildFile ("disk");
+    ASSERT_TRUE (disk.createDirectory());
+    const auto script = home.getFile().getChildFile ("full-disk.sh");
+    ASSERT_TRUE (script.replaceWithText ("set -e\n"
+                                         "mount -t tmpfs -o size=256k tmpfs \"$1\"\n"
+                                         "printf 'old take' > \"$1/take.wav\"\n"
+                                         "printf 'old notes' > \"$1/take.mid\"\n"
+                                         "set +e\n"
+                                         "\"$2\" --export-loop \"$1/take.wav\"\n"
+                                         "echo \"exit $?\"\n"
+                                         "echo \"files: $(ls -A \"$1\" | tr '\\n' ' ')\"\n"
+                                         "echo \"wav: $(cat \"$1/take.wav\")\"\n"
+                                         "echo \"mid: $(cat \"$1/take.mid\")\"\n",
+                                         false, false, "\n"));
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { "unshare", "-rm", "sh", script.getFullPathName(), disk.getFullPathName(),
+                                                  program.getFullPathName() },
+                              juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    ASSERT_TRUE (child.waitForProcessToFinish (batchTimeoutMs));
+    const auto output = child.readAllProcessOutput();
+    EXPECT_TRUE (output.contains ("Export failed: " + disk.getFullPathName() + "/take.wav\n")) << output;
+    EXPECT_TRUE (output.contains ("exit 1\n")) << output;
+    EXPECT_TRUE (output.contains ("files: take.mid take.wav \n")) << "no temporary file left: " << output;
+    EXPECT_TRUE (output.contains ("wav: old take\n")) << output;
+    EXPECT_TRUE (output.contains ("mid: old notes\n")) << output;
+}
+
 TEST_F (StandaloneApp, ExportOnTheStarterPackIsAudibleAndOnTheRhythmsSteps)
 {
     // What scripts/setup runs: the program on the pack the build synthesised.

@@ -396,6 +396,18 @@ TEST_F (KitFixture, FailedSaveIsReportedAndKeepsTheOldFile)
     EXPECT_EQ (workspace.findChildFiles (juce::File::findFiles, false, "*").size(), 1) << "no temporary file left";
 }
 
+TEST_F (KitFixture, AKitNamedAsLongAsTheFileSystemAllowsIsSavedAndListed)
+{
+    // 250 bytes and ".zkit": the longest name the file system takes.
+    const auto name = juce::String::repeatedString ("k", 250);
+    const auto file = workspace.getChildFile (name + ".zkit");
+    const auto saved = saveKitFile (view, file);
+    ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+    EXPECT_TRUE (loadKitFile (view, file, {}, KitFx::keep).ok);
+    EXPECT_EQ (view.kitBox.joinIntoString (","), name);
+    EXPECT_EQ (workspace.findChildFiles (juce::File::findFiles, false, "*").size(), 1) << "no temporary file left";
+}
+
 TEST_F (KitFixture, KitListIsSortedByteWiseAndFlat)
 {
     // The extension in any letter case, as a kit saved elsewhere may carry it.

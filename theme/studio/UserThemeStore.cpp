@@ -2,7 +2,6 @@
 
 #include "documents/DocumentFile.h"
 #include "documents/FolderPaths.h"
-#include "documents/RegularFiles.h"
 
 #include "theme/LegacyColourSet.h"
 #include "theme/studio/ThemeCatalog.h"
@@ -26,16 +25,17 @@ std::string fileName (const juce::File& file)
     return zem::tovens::fileNameOf (file).toStdString();
 }
 
-/** Copies source over target through a temporary sibling renamed into place,
-    so the old target stays whole until the copy is complete. */
+/** Copies source over target through the shared safe write (a temporary
+    file of this writer's own, renamed into place), so the old target stays
+    whole until the copy is complete. The source is read once, as it is at
+    that moment: another program may replace it meanwhile. A pipe in its
+    place is refused, never waited on. */
 bool replaceWithCopy (const juce::File& source, const juce::File& target)
 {
-    if (! zem::tovens::isRegularFile (source)) // a pipe would never end the copy
+    std::string bytes;
+    if (! zem::tovens::readFileText (source.getFullPathName().toStdString(), bytes).ok)
         return false;
-    const juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    if (! source.copyFileTo (temp.getFile()) || temp.getFile().getSize() != source.getSize())
-        return false;
-    return temp.overwriteTargetFileWithTemporary();
+    return zem::tovens::writeFileReplacing (target.getFullPathName().toStdString(), bytes).ok;
 }
 
 /** True for a file of zero bytes or only JSON white space: what restoring an
@@ -195,6 +195,20 @@ juce::File UserThemeStore::originalFile() const
     return snapshotFile ("original");
 }
 
+zem::tovens::FileLock UserThemeStore::lockForChange (std::string& error) const
+{
+    const auto file = themesFile();
+    if (file == juce::File())
+        return {};
+    // The folder of the themes file and its snapshots is the lock: nothing is added to it.
+    const auto folder = zem::tovens::parentFolderOf (file);
+    (void) zem::tovens::createFolders (folder);
+    zem::tovens::FileLock lock (folder, changeLockWaitMs);
+    if (! lock.isHeld())
+        error = "The user themes are being changed by another program; try again.";
+    return lock;
+}
+
 bool UserThemeStore::prepareWrite (std::string& error)
 {
     error.clear();
@@ -243,6 +257,12 @@ bool UserThemeStore::saveTheme (const TokenTheme& theme, std::string& error)
         error = "Invalid theme id; use lowercase letters, digits, '-' and '_'.";
         return false;
     }
+
+    // One program at a time: read, snapshot and rewrite under the lock, so
+    // a theme saved by another program meanwhile is read in, not lost.
+    const auto lock = lockForChange (error);
+    if (! error.empty())
+        return false;
 
     // Read before anything is written: a file that holds something this
     // version cannot read (damaged, or from a newer version) is never
@@ -311,7 +331,8 @@ bool UserThemeStore::removeTheme (std::string_view id, std::string& error)
         error = "Theme '" + std::string (id) + "' is bundled-only; nothing to remove.";
         return false;
     }
-    if (! prepareWrite (error))
+    const auto lock = lockForChange (error);
+    if (! error.empty() || ! prepareWrite (error))
         return false;
 
     const auto file = themesFile();
@@ -362,6 +383,9 @@ bool UserThemeStore::restoreSnapshot (bool original, std::string& error)
         error = "Could not create the themes directory.";
         return false;
     }
+    const auto lock = lockForChange (error);
+    if (! error.empty())
+        return false;
     if (! replaceWithCopy (snapshot, file))
     {
         error = "Could not restore " + fileName (snapshot) + ".";
