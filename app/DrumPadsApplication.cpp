@@ -1,5 +1,6 @@
 #include "app/DrumPadsApplication.h"
 
+#include "app/InstanceLock.h"
 #include "theme/studio/ThemeStorage.h"
 
 #include <iostream>
@@ -53,17 +54,6 @@ void waitForTheUpdatedProgram()
 }
 } // namespace
 
-bool DrumPadsApplication::moreThanOneInstanceAllowed()
-{
-    const auto arguments = commandLineArguments ({});
-    const auto options = zem::tovens::parseCommandLine (arguments.tokens, juce::File::getCurrentWorkingDirectory(),
-                                                        arguments.notText);
-    const bool batch = options.hasBatchJob() || ! options.errors.isEmpty();
-    if (! batch)
-        waitForTheUpdatedProgram();
-    return batch;
-}
-
 void DrumPadsApplication::initialise (const juce::String& commandLine)
 {
     const auto arguments = commandLineArguments (commandLine);
@@ -79,6 +69,21 @@ void DrumPadsApplication::initialise (const juce::String& commandLine)
         setApplicationReturnValue (zem::tovens::badArgumentsExitCode);
         quit();
         return;
+    }
+
+    // One interactive program per user: a second start says so and ends
+    // (exit 0); the first, just restarted by an update, is waited for.
+    if (! options.hasBatchJob())
+    {
+        waitForTheUpdatedProgram();
+        instanceLock = zem::tovens::takeInstanceLock();
+        if (! instanceLock.isHeld())
+        {
+            std::cerr << zem::tovens::alreadyRunningMessage << std::endl;
+            setApplicationReturnValue (0);
+            quit();
+            return;
+        }
     }
 
     // Without a screen there is nothing to place the window on (JUCE would crash centring it).
@@ -106,6 +111,7 @@ void DrumPadsApplication::initialise (const juce::String& commandLine)
 void DrumPadsApplication::shutdown()
 {
     window.reset();
+    instanceLock.release();
 }
 
 void DrumPadsApplication::requestQuit()

@@ -1,6 +1,9 @@
 // The built program run as a user runs it, on the test's (virtual) display,
 // with a fresh HOME and drum-pack folder and whatever audio there is (often
 // none): the batch options, their errors, and that it always ends.
+#include "app/InstanceLock.h"
+#include "documents/FileLock.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
@@ -10,8 +13,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -35,7 +41,8 @@ protected:
         if (const char* old = std::getenv ("HOME"))
             savedHome = old;
         ::setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
-        ::unsetenv ("XDG_STATE_HOME"); // the audio log goes below the fresh HOME too
+        ::unsetenv ("XDG_STATE_HOME"); // the audio log and the instance lock go below the fresh HOME too
+        ::unsetenv ("XDG_RUNTIME_DIR");
         ::setenv ("TOVENS_PACK_DIR", home.getFile().getChildFile ("pack").getFullPathName().toRawUTF8(), 1);
     }
     void TearDown() override
@@ -155,18 +162,100 @@ TEST_F (StandaloneApp, BadArgumentsSayWhatIsWrongAndExitWithoutRunningAnything)
 
 TEST_F (StandaloneApp, AnOptionWithoutItsValueIsIgnoredAndTheProgramKeepsRunning)
 {
-    // Only one interactive instance runs per machine (JUCE's lock in /var/tmp),
-    // and other test runs may start one: wait until none does.
-    const auto deadline = juce::Time::getMillisecondCounter() + 60'000u;
-    while (! juce::InterProcessLock ("juceAppLock_ZEM Tovens").enter (0))
-    {
-        ASSERT_LT (juce::Time::getMillisecondCounter(), deadline) << "another ZEM Tovens keeps running";
-        juce::Thread::sleep (200);
-    }
     // Well past the batch jobs' 800 ms: still running, so it was not taken as a job.
     const auto r = run ({ "--snapshots" }, 4'000);
     EXPECT_FALSE (r.finished) << r.output;
     EXPECT_TRUE (r.output.contains ("--snapshots needs a folder after it; it is ignored")) << r.output;
+}
+
+namespace
+{
+/** The program started without a job, left running; killed when it goes. */
+struct RunningProgram
+{
+    explicit RunningProgram (const juce::StringArray& command)
+    {
+        started = child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    }
+    ~RunningProgram()
+    {
+        if (started && child.isRunning())
+            child.kill();
+    }
+    juce::ChildProcess child;
+    bool started = false;
+};
+
+bool pumpUntilTrue (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::Thread::sleep (50);
+    }
+    return true;
+}
+} // namespace
+
+TEST_F (StandaloneApp, OneInteractiveProgramRunsPerUserNotPerMachine)
+{
+    // JUCE's own one-instance lock, a file in /var/tmp that every user of the
+    // machine shares, held as another user's program would hold it: it no
+    // longer keeps anyone out.
+    juce::InterProcessLock machineWide ("juceAppLock_ZEM Tovens");
+    const bool holdsMachineLock = machineWide.enter (0);
+
+    const auto lockFile = zem::tovens::instanceLockFileFor ({}, {}, home.getFile());
+    RunningProgram first (juce::StringArray (program.getFullPathName()));
+    ASSERT_TRUE (first.started);
+    ASSERT_TRUE (pumpUntilTrue ([&] { return zem::tovens::FileLock::isLockedElsewhere (lockFile); }, 30'000))
+        << "the first start never took its lock: " << first.child.readAllProcessOutput();
+    EXPECT_TRUE (lockFile.getFullPathName().startsWith (home.getFile().getFullPathName() + "/.local/state/"));
+
+    // The same user again: told so on standard error, and a clean exit.
+    const auto second = run ({}, 20'000);
+    ASSERT_TRUE (second.finished) << second.output;
+    EXPECT_EQ (second.exitCode, 0) << second.output;
+    EXPECT_TRUE (second.output.contains ("ZEM Tovens is already running")) << second.output;
+
+    // A batch job of the same user runs beside it, as before.
+    const auto pictures = home.getFile().getChildFile ("pictures");
+    const auto job = run ({ "--snapshots", pictures.getFullPathName() });
+    ASSERT_TRUE (job.finished) << job.output;
+    EXPECT_EQ (job.exitCode, 0) << job.output;
+    EXPECT_EQ (pictures.getNumberOfChildFiles (juce::File::findFiles), 9);
+
+    // Another user (another home): runs beside the first.
+    const auto otherHome = home.getFile().getChildFile ("other user");
+    ASSERT_TRUE (otherHome.createDirectory());
+    ::setenv ("HOME", otherHome.getFullPathName().toRawUTF8(), 1);
+    const auto other = run ({}, 4'000);
+    ::setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+    EXPECT_FALSE (other.finished) << "another user's start must keep running: " << other.output;
+
+    // And where the machine allows it, a real second user (nobody).
+    if (::geteuid() == 0 && juce::File ("/usr/bin/setpriv").existsAsFile())
+    {
+        const juce::File nobodyHome (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                         .getNonexistentChildFile ("zem-nobody-home", {}, false));
+        ASSERT_TRUE (nobodyHome.createDirectory());
+        ASSERT_EQ (::chown (nobodyHome.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+        RunningProgram nobody (juce::StringArray { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
+                                 "HOME=" + nobodyHome.getFullPathName(), "TOVENS_PACK_DIR=" + nobodyHome.getFullPathName(),
+                                 program.getFullPathName() });
+        ASSERT_TRUE (nobody.started);
+        const auto nobodyLock = zem::tovens::instanceLockFileFor ({}, {}, nobodyHome);
+        EXPECT_TRUE (pumpUntilTrue ([&] { return zem::tovens::FileLock::isLockedElsewhere (nobodyLock); }, 30'000))
+            << "the other user's program did not start: " << nobody.child.readAllProcessOutput();
+        EXPECT_TRUE (nobody.child.isRunning());
+        nobody.child.kill();
+        nobodyHome.deleteRecursively();
+    }
+    EXPECT_TRUE (first.child.isRunning()) << "the first program runs on";
+    if (holdsMachineLock)
+        machineWide.exit();
 }
 
 TEST_F (StandaloneApp, AnOptionWithoutItsValueBesideAJobIsIgnoredAndTheJobRuns)
