@@ -1,6 +1,7 @@
 #include "app/DrumPadsApplication.h"
 
 #include "app/InstanceLock.h"
+#include "library/StarterPack.h"
 #include "theme/studio/ThemeStorage.h"
 
 #include <iostream>
@@ -95,6 +96,12 @@ void DrumPadsApplication::initialise (const juce::String& commandLine)
         quit();
         return;
     }
+
+    // What a start can do for an installation of the pack killed half-way:
+    // remove its private folders and copies (completing the pack is offered
+    // by the view).
+    (void) zem::tovens::removeStalePackLeftovers (zem::tovens::defaultPackFolder(),
+                                                  juce::File::getSpecialLocation (juce::File::tempDirectory));
 
     zem::ui::installThemeStorage();
     window.reset();

@@ -181,8 +181,10 @@ juce::File ZemTovensAudioProcessor::findPackFolder()
 
 void ZemTovensAudioProcessor::loadDefaultKit()
 {
-    // The same sounds in the same order as the main view's scan of this folder.
+    // The same sounds in the same order as the main view's scan of this folder,
+    // once what an installation killed half-way left there is gone.
     const auto folder = findPackFolder();
+    (void) removeStalePackLeftovers (folder, juce::File::getSpecialLocation (juce::File::tempDirectory));
     const std::lock_guard lock (modelMutex);
     workspace = folder;
     const auto sounds = scanWorkspaceSounds (folder);
