@@ -87,6 +87,27 @@ bool writeTone (const juce::File& file, double hz)
     return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
+/** Every frame of a WAV file as libsndfile reads it (not our own reader); empty when it cannot be read. */
+std::vector<float> wavFrames (const juce::File& file, SF_INFO& info)
+{
+    info = {};
+    SNDFILE* sf = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    if (sf == nullptr)
+        return {};
+    std::vector<float> frames ((size_t) (info.frames * info.channels));
+    sf_readf_float (sf, frames.data(), info.frames);
+    sf_close (sf);
+    return frames;
+}
+
+float peakOf (const std::vector<float>& samples)
+{
+    float peak = 0.0f;
+    for (float x : samples)
+        peak = std::max (peak, std::abs (x));
+    return peak;
+}
+
 const char* const pageNames[] { "main", "settings", "export", "kit-load", "stutter", "library", "mixer", "fx-bus", "main-out" };
 } // namespace
 
@@ -392,16 +413,11 @@ TEST_F (StandaloneApp, ExportOnTheStarterPackIsAudibleAndOnTheRhythmsSteps)
     EXPECT_EQ (r.exitCode, 0) << r.output;
 
     SF_INFO info {};
-    SNDFILE* sf = sf_open (wavFile.getFullPathName().toRawUTF8(), SFM_READ, &info);
-    ASSERT_NE (sf, nullptr) << sf_strerror (nullptr);
-    std::vector<float> frames ((size_t) (info.frames * info.channels));
-    sf_readf_float (sf, frames.data(), info.frames);
-    sf_close (sf);
+    const auto frames = wavFrames (wavFile, info);
+    ASSERT_FALSE (frames.empty()) << sf_strerror (nullptr);
     ASSERT_GT (info.samplerate, 0);
 
-    float peak = 0.0f;
-    for (float x : frames)
-        peak = std::max (peak, std::abs (x));
+    const auto peak = peakOf (frames);
     EXPECT_GT (20.0 * std::log10 (peak), -12.0) << "clearly audible";
     EXPECT_LE (peak, 1.0f);
 
@@ -455,15 +471,7 @@ TEST_F (StandaloneApp, ExportPlaysThePackOfAUserWhoseHomeFolderNameIsNotUtf8)
     ASSERT_TRUE (r.finished) << r.output;
     EXPECT_EQ (r.exitCode, 0) << r.output;
     SF_INFO info {};
-    SNDFILE* sf = sf_open (wavFile.getFullPathName().toRawUTF8(), SFM_READ, &info);
-    ASSERT_NE (sf, nullptr) << sf_strerror (nullptr);
-    std::vector<float> frames ((size_t) (info.frames * info.channels));
-    sf_readf_float (sf, frames.data(), info.frames);
-    sf_close (sf);
-    float peak = 0.0f;
-    for (float x : frames)
-        peak = std::max (peak, std::abs (x));
-    EXPECT_GT (20.0 * std::log10 (peak), -12.0) << "the pack's kit plays";
+    EXPECT_GT (20.0 * std::log10 (peakOf (wavFrames (wavFile, info))), -12.0) << "the pack's kit plays";
 }
 
 TEST_F (StandaloneApp, GivenBothJobsTheSnapshotsRunAndEndTheProgram)
