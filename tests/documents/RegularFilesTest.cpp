@@ -143,7 +143,7 @@ TEST (RegularFiles, WalksBelowAFolderWhoseNameIsNotUtf8)
     // The files found keep the folder's bytes, so they open and compare as
     // the folder's own children.
     TempFolder temp;
-    const auto root = temp.dir.getFullPathName().toStdString() + "/J\xf6rg \xe0";
+    const auto root = temp.dir.getFullPathName().toStdString() + "/J\xf6rg \xff";
     ASSERT_TRUE (createFolders (juce::File::createFileWithoutCheckingPath (stringOfBytes (root + "/kicks"))));
     for (const auto* name : { "/a.wav", "/kicks/k.wav" })
     {
