@@ -72,8 +72,8 @@ bool isOwnFolder (const juce::File& f)
 #endif
 }
 
-/** Enough for any pack; the walk for leftover copies stops there. */
-constexpr int maxPackLeftoverFiles = 50000;
+/** Far more files than any pack holds; the look for leftover copies stops there. */
+constexpr int maxPackLeftoverEntries = 50000;
 
 bool writeEmbeddedArchive (std::span<const unsigned char> bytes, const juce::File& archive)
 {
@@ -315,12 +315,20 @@ int removeStalePackLeftovers (const juce::File& packFolder, const juce::File& te
     removeFoldersIn (temporaryFolder);
     removeFoldersIn (parentFolderOf (packFolder));
 
-    if (! installing && packFolder.isDirectory())
-        for (const auto& f : walkRegularFiles (packFolder, true, [] (const juce::File& file)
-                                               { return isPartialCopyName (fileNameOf (file)); },
-                                               maxPackLeftoverFiles).files)
-            if (! f.isSymbolicLink() && f.deleteFile())
-                ++removed;
+    // The copies lie beside the pack's own files: its real tree alone is
+    // looked through (no link followed), and only so far.
+    if (installing || ! packFolder.isDirectory())
+        return removed;
+    int seen = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (packFolder, true, "*", juce::File::findFiles,
+                                                             juce::File::FollowSymlinks::no))
+    {
+        if (++seen > maxPackLeftoverEntries)
+            break;
+        const auto& f = entry.getFile();
+        if (isPartialCopyName (fileNameOf (f)) && ! f.isSymbolicLink() && f.deleteFile())
+            ++removed;
+    }
     return removed;
 }
 
