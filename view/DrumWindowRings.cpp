@@ -8,7 +8,9 @@
 // swing, flags and chips reach the plug-in's audio side with the timer's
 // publication. Message thread only.
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
+
+#include "theme/LegacyColourSet.h"
 
 #include "documents/DocumentFiles.h"
 #include "documents/RingPresetDocument.h"
@@ -220,7 +222,7 @@ void DrumWindow::applyRingsPresetChoice()
     // A file that cannot be read or holds no object changes nothing, without a
     // message; the box goes back to what the rings are.
     const int file = id - firstRingPresetFileId;
-    const auto preset = file >= 0 && file < ringsPresetFiles.size() ? readJsonFile (ringsPresetFiles[file]) : juce::var();
+    const auto preset = file >= 0 && file < ringsPresetFiles.size() ? DocumentCommands::readJsonFile (ringsPresetFiles[file]) : juce::var();
     if (! isJsonObject (preset))
     {
         refreshRingsPresetList();
@@ -603,7 +605,7 @@ void DrumWindow::applyCentreRouting()
         ringModel->centre.pad = std::clamp (centrePad, 0, padCount - 1);
         host.publishRingModel();
     }
-    refreshMidiChannelSection();
+    announce (ViewChange::voices);
 }
 
 //==============================================================================
@@ -621,8 +623,7 @@ void DrumWindow::refreshRingControls()
 
     if (engine != nullptr)
         engine->postStutterSettings (ringModel->stutter);
-    if (stutterShown)
-        refreshStutterCard();
+    announce (ViewChange::stutter);
 
     applyRingPadRouting();
 
@@ -644,7 +645,7 @@ void DrumWindow::refreshRingControls()
     setToggleQuietly (velocityToggle, ringModel->accentOn);
     updateArbitrationButtons();
 
-    refreshMidiChannelSection();
+    announce (ViewChange::voices);
     refreshPadNames();
     refreshRingsPresetList(); // the preset whose rings these are, or none
 }
@@ -662,7 +663,7 @@ void DrumWindow::refreshPadNames()
         base = ringModel->padBaseNote;
     }
     padCard.setMidiNote (std::clamp (selectedPad + base, 0, 127));
-    refreshMidiChannelSection();
+    announce (ViewChange::voices);
 }
 
 } // namespace zem::tovens

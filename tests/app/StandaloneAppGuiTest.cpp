@@ -8,6 +8,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "tests/support/SoundFixtures.h"
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -106,6 +108,14 @@ float peakOf (const std::vector<float>& samples)
     for (float x : samples)
         peak = std::max (peak, std::abs (x));
     return peak;
+}
+
+/** The exported loop's peak (NaN when it cannot be read back by libsndfile). */
+float exportedPeak (const juce::File& wavFile)
+{
+    SF_INFO info {};
+    const auto frames = wavFrames (wavFile, info);
+    return frames.empty() ? std::nanf ("") : peakOf (frames);
 }
 
 const char* const pageNames[] { "main", "settings", "export", "kit-load", "stutter", "library", "mixer", "fx-bus", "main-out" };
@@ -470,8 +480,7 @@ TEST_F (StandaloneApp, ExportPlaysThePackOfAUserWhoseHomeFolderNameIsNotUtf8)
     const auto r = run ({ "--export-loop", wavFile.getFullPathName() });
     ASSERT_TRUE (r.finished) << r.output;
     EXPECT_EQ (r.exitCode, 0) << r.output;
-    SF_INFO info {};
-    EXPECT_GT (20.0 * std::log10 (peakOf (wavFrames (wavFile, info))), -12.0) << "the pack's kit plays";
+    EXPECT_GT (20.0 * std::log10 (exportedPeak (wavFile)), -12.0) << "the pack's kit plays";
 }
 
 TEST_F (StandaloneApp, GivenBothJobsTheSnapshotsRunAndEndTheProgram)
@@ -484,4 +493,57 @@ TEST_F (StandaloneApp, GivenBothJobsTheSnapshotsRunAndEndTheProgram)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 9);
     EXPECT_FALSE (wavFile.exists());
     EXPECT_FALSE (r.output.contains ("Export"));
+}
+
+TEST_F (StandaloneApp, ExportOnAWorkspaceOfOnlyFlacAiffOrOggSoundsIsAudible)
+{
+    using Writer = std::function<juce::File (const juce::File&)>;
+    const auto hit = zem::test::drumHit (44100.0);
+    const struct
+    {
+        const char* name;
+        Writer write;
+    } cases[] {
+        { "Kick.flac", [&] (const juce::File& f) { juce::FlacAudioFormat x; return zem::test::writeWithJuce (x, f, 1, 22050, 44100.0, 16, hit); } },
+        { "Kick.aiff", [&] (const juce::File& f) { juce::AiffAudioFormat x; return zem::test::writeWithJuce (x, f, 2, 22050, 44100.0, 24, hit); } },
+        { "Kick.ogg", [&] (const juce::File& f) { juce::OggVorbisAudioFormat x; return zem::test::writeWithJuce (x, f, 1, 22050, 44100.0, 16, hit, 6); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto pack = home.getFile().getChildFile ("pack");
+        pack.deleteRecursively();
+        ASSERT_TRUE (pack.createDirectory());
+        ASSERT_TRUE (c.write (pack.getChildFile (c.name)).existsAsFile());
+        const auto wavFile = home.getFile().getChildFile ("loop.wav");
+
+        const auto r = run ({ "--export-loop", wavFile.getFullPathName() });
+        ASSERT_TRUE (r.finished) << r.output;
+        EXPECT_EQ (r.exitCode, 0) << r.output;
+        EXPECT_TRUE (r.output.contains ("Exported " + wavFile.getFullPathName())) << r.output;
+        EXPECT_GT (exportedPeak (wavFile), 0.01f) << "the only sound, on pad 1, should be heard";
+    }
+}
+
+// Turns on once the main view keeps its start-up fill's failures in its state
+// (fillPadsFromWorkspace, then startupFailures): the batch job prints them.
+TEST_F (StandaloneApp, ExportNamesTheSoundsItCouldNotLoadOnStandardErrorAndStillWritesItsLoop)
+{
+    const auto pack = home.getFile().getChildFile ("pack");
+    ASSERT_TRUE (pack.createDirectory());
+    using zem::test::WavEncoding;
+    const auto silent = [] (int, int) { return 0.0f; };
+    zem::test::writeWav (pack.getChildFile ("Clap float64.wav"), WavEncoding::float64, 1, 4410, 44100.0, silent);
+    zem::test::writeWav (pack.getChildFile ("Hat alaw.wav"), WavEncoding::aLaw, 1, 4410, 44100.0, silent);
+    zem::test::writeWav (pack.getChildFile ("Tom adpcm.wav"), WavEncoding::imaAdpcm, 1, 4410, 44100.0, silent);
+    ASSERT_TRUE (writeTone (pack.getChildFile ("Kick.wav"), 60.0));
+    const auto wavFile = home.getFile().getChildFile ("loop.wav");
+
+    const auto r = run ({ "--export-loop", wavFile.getFullPathName() });
+    ASSERT_TRUE (r.finished) << r.output;
+    EXPECT_EQ (r.exitCode, 0) << r.output;
+    for (const char* name : { "Clap float64.wav", "Hat alaw.wav", "Tom adpcm.wav" })
+        EXPECT_TRUE (r.output.contains ("ZEM Tovens: Sample \"" + juce::String (name) + "\" skipped: no audio reader opens it"))
+            << r.output;
+    EXPECT_GT (exportedPeak (wavFile), 0.01f) << "the kick that loaded is heard";
 }
