@@ -1,5 +1,7 @@
 #include "app/DrumPadsApplication.h"
 
+#include "app/InstanceLock.h"
+#include "library/StarterPack.h"
 #include "theme/studio/ThemeStorage.h"
 
 #include <iostream>
@@ -53,17 +55,6 @@ void waitForTheUpdatedProgram()
 }
 } // namespace
 
-bool DrumPadsApplication::moreThanOneInstanceAllowed()
-{
-    const auto arguments = commandLineArguments ({});
-    const auto options = zem::tovens::parseCommandLine (arguments.tokens, juce::File::getCurrentWorkingDirectory(),
-                                                        arguments.notText);
-    const bool batch = options.hasBatchJob() || ! options.errors.isEmpty();
-    if (! batch)
-        waitForTheUpdatedProgram();
-    return batch;
-}
-
 void DrumPadsApplication::initialise (const juce::String& commandLine)
 {
     const auto arguments = commandLineArguments (commandLine);
@@ -81,6 +72,21 @@ void DrumPadsApplication::initialise (const juce::String& commandLine)
         return;
     }
 
+    // One interactive program per user: a second start says so and ends
+    // (exit 0); the first, just restarted by an update, is waited for.
+    if (! options.hasBatchJob())
+    {
+        waitForTheUpdatedProgram();
+        instanceLock = zem::tovens::takeInstanceLock();
+        if (! instanceLock.isHeld())
+        {
+            std::cerr << zem::tovens::alreadyRunningMessage << std::endl;
+            setApplicationReturnValue (0);
+            quit();
+            return;
+        }
+    }
+
     // Without a screen there is nothing to place the window on (JUCE would crash centring it).
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
@@ -90,6 +96,12 @@ void DrumPadsApplication::initialise (const juce::String& commandLine)
         quit();
         return;
     }
+
+    // What a start can do for an installation of the pack killed half-way:
+    // remove its private folders and copies (completing the pack is offered
+    // by the view).
+    (void) zem::tovens::removeStalePackLeftovers (zem::tovens::defaultPackFolder(),
+                                                  juce::File::getSpecialLocation (juce::File::tempDirectory));
 
     zem::ui::installThemeStorage();
     window.reset();
@@ -106,6 +118,7 @@ void DrumPadsApplication::initialise (const juce::String& commandLine)
 void DrumPadsApplication::shutdown()
 {
     window.reset();
+    instanceLock.release();
 }
 
 void DrumPadsApplication::requestQuit()

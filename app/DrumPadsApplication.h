@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/DrumMainWindow.h"
+#include "documents/FileLock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,9 +20,12 @@ public:
 
     const juce::String getApplicationName() override { return "ZEM Tovens"; }
     const juce::String getApplicationVersion() override { return "1.0.0"; }
-    /** One interactive instance; a batch run (snapshots, loop export) writes
-        its files and quits, so it may run beside an open program. */
-    bool moreThanOneInstanceAllowed() override;
+    /** Always: JUCE's own one-instance lock is a file in /var/tmp shared by
+        every user of the machine. One interactive instance per user is kept
+        by `initialise` instead (app/InstanceLock.h); a batch run (snapshots,
+        loop export) writes its files and quits, so it may run beside an
+        open program. */
+    bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
@@ -53,6 +57,7 @@ private:
     void reportStartupFailures();
 
     std::unique_ptr<zem::tovens::DrumMainWindow> window;
+    zem::tovens::FileLock instanceLock; // held by an interactive run while it lives
     bool quitRequested = false;
     bool startupFailuresReported = false;
 

@@ -5,15 +5,19 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <system_error>
 #include <vector>
 
 #if defined(__unix__) || defined(__APPLE__)
+ #include <fcntl.h>
  #include <signal.h>
+ #include <sys/stat.h>
  #include <unistd.h>
 #endif
 
@@ -22,7 +26,12 @@ namespace zem::tovens
 
 namespace
 {
-constexpr std::string_view temporaryMark = ".tmp-";
+/** Ours: ".zt-" then three eight-digit hexadecimal numbers (process id,
+    counter, random), 30 bytes in all. */
+constexpr std::string_view temporaryPrefix = ".zt-";
+constexpr std::size_t temporaryNameBytes = 30;
+/** How earlier versions named them: "<target>.tmp-<pid>-<n>". */
+constexpr std::string_view olderTemporaryMark = ".tmp-";
 
 unsigned long processId() noexcept
 {
@@ -42,13 +51,44 @@ std::set<std::string>& inFlight()
     return names;
 }
 
-std::filesystem::path temporaryPathFor (const std::filesystem::path& target)
+std::string hex8 (std::uint32_t value)
 {
-    // Unique within the process, so two saves never share a temporary file.
-    static std::atomic<unsigned> counter { 0 };
+    char text[9];
+    std::snprintf (text, sizeof (text), "%08x", static_cast<unsigned> (value));
+    return text;
+}
+
+std::uint32_t randomBits()
+{
+    static std::mutex lock;
+    static std::mt19937 generator { std::random_device {}() };
+    const std::lock_guard guard (lock);
+    return generator();
+}
+
+std::filesystem::path newTemporaryPath (const std::filesystem::path& target)
+{
+    static std::atomic<std::uint32_t> counter { 0 };
     const auto n = counter.fetch_add (1, std::memory_order_relaxed);
-    auto name = target.filename().string() + std::string (temporaryMark) + std::to_string (processId()) + "-" + std::to_string (n);
-    return target.parent_path() / name;
+    return target.parent_path() / (std::string (temporaryPrefix) + hex8 (static_cast<std::uint32_t> (processId())) + "-"
+                                   + hex8 (n) + "-" + hex8 (randomBits()));
+}
+
+/** Makes the file new and empty: fails on anything already there, a link included. */
+int makeNewFile (const std::filesystem::path& path)
+{
+#if defined(__unix__) || defined(__APPLE__)
+    const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0)
+        ::close (fd);
+    return fd >= 0 ? 0 : errno;
+#else
+    std::FILE* f = std::fopen (path.string().c_str(), "wbx");
+    if (f == nullptr)
+        return errno != 0 ? errno : EEXIST;
+    std::fclose (f);
+    return 0;
+#endif
 }
 
 std::string describe (const std::string& what, const std::filesystem::path& path, int error)
@@ -56,10 +96,24 @@ std::string describe (const std::string& what, const std::filesystem::path& path
     return what + " " + path.string() + ": " + std::strerror (error);
 }
 
-/** The process id in a name "<target>.tmp-<pid>-<n>", or nothing for another name. */
+bool isHexDigits (std::string_view t) noexcept
+{
+    return t.size() == 8 && t.find_first_not_of ("0123456789abcdef") == std::string_view::npos;
+}
+
+/** The process id in a name of ours, or nothing for another name. */
 std::optional<unsigned long> temporaryOwner (const std::string& name, const std::string& targetName)
 {
-    const auto prefix = targetName + std::string (temporaryMark);
+    if (name.size() == temporaryNameBytes && name.compare (0, temporaryPrefix.size(), temporaryPrefix) == 0)
+    {
+        const auto rest = std::string_view (name).substr (temporaryPrefix.size());
+        if (! isHexDigits (rest.substr (0, 8)) || rest[8] != '-' || ! isHexDigits (rest.substr (9, 8)) || rest[17] != '-'
+            || ! isHexDigits (rest.substr (18, 8)))
+            return std::nullopt;
+        return std::stoul (std::string (rest.substr (0, 8)), nullptr, 16);
+    }
+
+    const auto prefix = targetName + std::string (olderTemporaryMark);
     if (name.size() <= prefix.size() || name.compare (0, prefix.size(), prefix) != 0)
         return std::nullopt;
     const auto rest = std::string_view (name).substr (prefix.size());
@@ -80,17 +134,67 @@ bool processRuns (unsigned long pid) noexcept
     return true;
 #endif
 }
+
+/** Keeps what a target holds now under a temporary name as well (a second
+    link to it), so it can come back. Empty when there is nothing to keep or
+    the file system cannot link. */
+std::filesystem::path keepCurrent (const std::filesystem::path& target)
+{
+#if defined(__unix__) || defined(__APPLE__)
+    struct stat info {};
+    if (::lstat (target.c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return {};
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        auto keep = newTemporaryPath (target);
+        {
+            // In flight, or the cleanup after the first rename would take it.
+            const std::lock_guard lock (inFlightLock);
+            inFlight().insert (keep.string());
+        }
+        if (::link (target.c_str(), keep.c_str()) == 0)
+            return keep;
+        const int error = errno;
+        const std::lock_guard lock (inFlightLock);
+        inFlight().erase (keep.string());
+        if (error != EEXIST)
+            return {};
+    }
+#else
+    (void) target;
+#endif
+    return {};
+}
 } // namespace
 
 TemporaryBeside::TemporaryBeside (const std::filesystem::path& targetFile)
-    : target (targetFile), temporary (temporaryPathFor (targetFile))
+    : target (targetFile)
 {
-    const std::lock_guard lock (inFlightLock);
-    inFlight().insert (temporary.string());
+    // A clash is all but impossible; a few new names settle it anyway.
+    int failure = EEXIST;
+    for (int attempt = 0; attempt < 8 && failure == EEXIST; ++attempt)
+    {
+        auto candidate = newTemporaryPath (target);
+        {
+            const std::lock_guard lock (inFlightLock);
+            inFlight().insert (candidate.string());
+        }
+        failure = makeNewFile (candidate);
+        if (failure == 0)
+        {
+            temporary = std::move (candidate);
+            return;
+        }
+        const std::lock_guard lock (inFlightLock);
+        inFlight().erase (candidate.string());
+    }
+    error = describe ("cannot create a temporary file for", target, failure);
 }
 
 TemporaryBeside::~TemporaryBeside()
 {
+    if (temporary.empty())
+        return;
     std::error_code ec;
     if (! replaced)
         std::filesystem::remove (temporary, ec);
@@ -101,6 +205,11 @@ TemporaryBeside::~TemporaryBeside()
 FileResult TemporaryBeside::replaceTarget()
 {
     FileResult result;
+    if (temporary.empty())
+    {
+        result.error = error;
+        return result;
+    }
     std::error_code ec;
     // A replaced file keeps its permissions (a file shared read-only stays so).
     const auto old = std::filesystem::status (target, ec);
@@ -119,12 +228,53 @@ FileResult TemporaryBeside::replaceTarget()
     return result;
 }
 
+FileResult replaceTargetsTogether (TemporaryBeside& first, TemporaryBeside& second)
+{
+    FileResult result;
+    for (const auto* t : { &first, &second })
+        if (t->temporary.empty())
+        {
+            result.error = t->error;
+            return result;
+        }
+
+    std::error_code ec;
+    const auto kept = keepCurrent (first.target);
+    const auto forget = [&kept]
+    {
+        if (kept.empty())
+            return;
+        std::error_code ignored;
+        std::filesystem::remove (kept, ignored);
+        const std::lock_guard lock (inFlightLock);
+        inFlight().erase (kept.string());
+    };
+    if (result = first.replaceTarget(); ! result.ok)
+    {
+        forget();
+        return result;
+    }
+    if (result = second.replaceTarget(); ! result.ok)
+    {
+        // The first file back as it was, so the two still belong together.
+        if (! kept.empty())
+            std::filesystem::rename (kept, first.target, ec);
+        else
+            std::filesystem::remove (first.target, ec);
+        forget();
+        return result;
+    }
+    forget();
+    return result;
+}
+
 void removeStaleTemporaries (const std::filesystem::path& target)
 {
     const auto targetName = target.filename().string();
     std::error_code ec;
     std::vector<std::filesystem::path> stale;
-    for (std::filesystem::directory_iterator it (target.parent_path(), ec), end; ! ec && it != end; it.increment (ec))
+    const auto folder = target.parent_path().empty() ? std::filesystem::path (".") : target.parent_path();
+    for (std::filesystem::directory_iterator it (folder, ec), end; ! ec && it != end; it.increment (ec))
     {
         const auto& path = it->path();
         const auto owner = temporaryOwner (path.filename().string(), targetName);
@@ -133,7 +283,7 @@ void removeStaleTemporaries (const std::filesystem::path& target)
         if (*owner == processId())
         {
             const std::lock_guard lock (inFlightLock);
-            if (inFlight().count (path.string()) > 0)
+            if (inFlight().count ((target.parent_path() / path.filename()).string()) > 0)
                 continue;
         }
         else if (processRuns (*owner))
@@ -163,10 +313,15 @@ FileResult writeFileReplacing (const std::filesystem::path& target, std::string_
     }
 
     TemporaryBeside temp (target);
-    std::FILE* f = std::fopen (temp.path().string().c_str(), "wbx"); // never an existing file or link
+    if (temp.path().empty())
+    {
+        result.error = temp.problem();
+        return result;
+    }
+    std::FILE* f = std::fopen (temp.path().string().c_str(), "wb");
     if (f == nullptr)
     {
-        result.error = describe ("cannot create", temp.path(), errno);
+        result.error = describe ("cannot open", temp.path(), errno);
         return result;
     }
 

@@ -20,9 +20,13 @@ struct FileResult
 };
 
 /** A temporary file beside a target, for a write that then replaces the
-    target whole. It is named after the target, then ".tmp-", this process's
-    id, "-" and a counter, and while the object lives this process counts it
-    as in flight. Destroyed without `replaceTarget`, it removes the file. */
+    target whole. Its name is short and of fixed length whatever the target's
+    (".zt-", this process's id, a counter and a random number, each as eight
+    hexadecimal digits), so any name the file system takes can be saved, and
+    hidden. The constructor makes it, empty and new (never an existing file or
+    link), so no two writers ever share one, in this process or another;
+    while the object lives this process counts it as in flight. Destroyed
+    without `replaceTarget`, it removes the file. */
 class TemporaryBeside
 {
 public:
@@ -31,20 +35,34 @@ public:
     TemporaryBeside (const TemporaryBeside&) = delete;
     TemporaryBeside& operator= (const TemporaryBeside&) = delete;
 
+    /** Empty when the temporary file could not be made (see `problem`). */
     [[nodiscard]] const std::filesystem::path& path() const noexcept { return temporary; }
+    [[nodiscard]] const std::filesystem::path& targetPath() const noexcept { return target; }
+    /** Why the temporary file could not be made; empty when it was. */
+    [[nodiscard]] const std::string& problem() const noexcept { return error; }
     /** Renames the written temporary file over the target (which keeps its
         permissions), then `removeStaleTemporaries`. */
     FileResult replaceTarget();
 
 private:
+    friend FileResult replaceTargetsTogether (TemporaryBeside&, TemporaryBeside&);
     std::filesystem::path target, temporary;
+    std::string error;
     bool replaced = false;
 };
 
-/** Removes the temporary files of this naming that earlier writes left beside
-    the target (a program killed while saving): those of processes that no
-    longer run, and those of this process's id that no write of it has open
-    (an earlier program may have had the same id). */
+/** Replaces both targets with their written temporary files, or neither: when
+    the second rename fails, the first target gets its earlier file back (or
+    goes again when it had none). For files that belong together, such as an
+    exported WAV file and its MIDI file. */
+FileResult replaceTargetsTogether (TemporaryBeside& first, TemporaryBeside& second);
+
+/** Removes the temporary files of this naming that earlier writes left in
+    the target's folder (a program killed while saving): those of processes
+    that no longer run, and those of this process's id that no write of it
+    has open (an earlier program may have had the same id). Also those an
+    earlier version of the program named after the target
+    ("<target>.tmp-<pid>-<n>"). */
 void removeStaleTemporaries (const std::filesystem::path& target);
 
 /** Replaces the target with exactly these bytes, or leaves it untouched and says why. */

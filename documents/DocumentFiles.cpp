@@ -1,6 +1,7 @@
 #include "documents/DocumentFiles.h"
 
 #include "documents/DocumentFile.h"
+#include "documents/FolderPaths.h"
 #include "documents/JsonValue.h"
 #include "documents/RegularFiles.h"
 
@@ -41,7 +42,7 @@ JsonRead readJsonFile (const juce::File& file)
     const auto fail = [&file] (const juce::String& why)
     {
         JsonRead read;
-        read.error = "\"" + file.getFileName() + "\" " + why;
+        read.error = "\"" + fileNameOf (file) + "\" " + why;
         return read;
     };
 
@@ -63,7 +64,7 @@ JsonRead readJsonFile (const juce::File& file)
     auto read = parseDocumentText (whole);
 
     if (read.error.isNotEmpty())
-        read.error = "\"" + file.getFileName() + "\" is damaged: " + read.error;
+        read.error = "\"" + fileNameOf (file) + "\" is damaged: " + read.error;
     return read;
 }
 
@@ -74,7 +75,7 @@ JsonRead readJsonObjectFile (const juce::File& file, const juce::String& what)
     if (read.error.isEmpty() && ! isJsonObject (read.value))
     {
         read.value = juce::var();
-        read.error = "\"" + file.getFileName() + "\" is not a " + what;
+        read.error = "\"" + fileNameOf (file) + "\" is not a " + what;
     }
     return read;
 }
@@ -139,7 +140,7 @@ juce::Result replaceFileWithText (const juce::File& target, const juce::String& 
     const auto written = writeFileReplacing (target.getFullPathName().toStdString(), text.toStdString());
 
     if (! written.ok)
-        return juce::Result::fail ("Could not save \"" + target.getFileName() + "\": "
+        return juce::Result::fail ("Could not save \"" + fileNameOf (target) + "\": "
                                    + juce::String::fromUTF8 (written.error.c_str()));
     return juce::Result::ok();
 }
@@ -204,11 +205,11 @@ juce::Array<juce::File> listWorkspaceFiles (const juce::File& folder, const juce
     files = walkRegularFiles (folder, false, [&pattern] (const juce::File& f)
     {
         // "Kit.ZKIT" is as much a kit as "kit.zkit", on every file system.
-        return f.getFileName().matchesWildcard (pattern, true);
+        return fileNameOf (f).matchesWildcard (pattern, true);
     }).files;
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
     {
-        return a.getFileName().toStdString() < b.getFileName().toStdString();
+        return fileNameOf (a).toStdString() < fileNameOf (b).toStdString();
     });
     return files;
 }

@@ -2,6 +2,7 @@
 
 #include "documents/Utf8Text.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace zem::tovens
@@ -67,6 +68,7 @@ public:
                         if (! countValue())
                             return error;
                         open.push_back (c);
+                        keysInOpen.push_back (0);
                         ++pos;
                         next = c == '{' ? Next::keyOrEnd : Next::elementOrEnd;
                         continue;
@@ -131,6 +133,8 @@ public:
                         return error;
                     if (pos - keyStart <= 2)
                         return problemAt ("empty property name", keyStart);
+                    if (! countKey (text.substr (keyStart + 1, pos - keyStart - 2), keyStart))
+                        return error;
                     skipBlanks();
                     if (peek() != ':')
                         return problem ("expected ':'");
@@ -184,6 +188,7 @@ private:
     std::string problem (const std::string& why) { return problemAt (why, pos); }
 
     bool fail (const std::string& why) { problem (why); return false; }
+    bool failAt (const std::string& why, std::size_t offset) { problemAt (why, offset); return false; }
 
     bool countValue()
     {
@@ -192,10 +197,24 @@ private:
         return true;
     }
 
+    /** Counts a key (its text between the quotes, escapes as written: two
+        spellings of one key count twice, which only errs on the safe side). */
+    bool countKey (std::string_view key, std::size_t offset)
+    {
+        if (++keysInOpen.back() > limits.maxKeysPerObject)
+            return failAt ("an object with more than " + std::to_string (limits.maxKeysPerObject) + " keys", offset);
+        if (++keys > limits.maxKeys)
+            return failAt ("more than " + std::to_string (limits.maxKeys) + " keys", offset);
+        if (differentKeys.insert (key).second && differentKeys.size() > limits.maxDifferentKeys)
+            return failAt ("more than " + std::to_string (limits.maxDifferentKeys) + " different keys", offset);
+        return true;
+    }
+
     /** True when the top-level value has just closed. */
     bool close() noexcept
     {
         open.pop_back();
+        keysInOpen.pop_back();
         return open.empty();
     }
 
@@ -287,7 +306,10 @@ private:
     const JsonTextLimits& limits;
     std::size_t pos = 0;
     std::size_t values = 0;
+    std::size_t keys = 0;
     std::vector<char> open;
+    std::vector<std::size_t> keysInOpen; // beside `open`: keys so far of each open object
+    std::unordered_set<std::string_view> differentKeys;
     std::string error;
 };
 } // namespace

@@ -16,7 +16,7 @@
     file, state text and update answer therefore goes through a check that
     reads the text exactly as JUCE's parser does and refuses it, before that
     parser runs, when it is too large, nests too deeply, holds too many values
-    or has a number JUCE cannot read safely. What the check lets through is a
+    or keys, or has a number JUCE cannot read safely. What the check lets through is a
     subset of what JUCE accepts, with the same structure. Any thread. */
 namespace zem::tovens
 {
@@ -26,17 +26,31 @@ inline constexpr int maxDocumentNesting = 256;
 /** A document with more values (object keys counted too) is refused. */
 inline constexpr std::size_t maxDocumentValues = 1'000'000;
 
+/** JUCE's parser looks each key up among the keys its object already has
+    (one by one) and pools every new key text in one sorted array for the
+    whole process (an insert each): both grow with the square of the keys.
+    These caps keep the worst accepted text to a fraction of a second, far
+    above any document of the program (its largest object holds about 120
+    keys, its largest document a few thousand). */
+inline constexpr std::size_t maxObjectKeys = 10'000;
+inline constexpr std::size_t maxDistinctKeys = 10'000;
+inline constexpr std::size_t maxDocumentKeys = 100'000;
+
 struct JsonTextLimits
 {
     std::size_t maxBytes = maxDocumentBytes;
     int maxDepth = maxDocumentNesting;
     std::size_t maxValues = maxDocumentValues;
+    std::size_t maxKeysPerObject = maxObjectKeys;
+    std::size_t maxDifferentKeys = maxDistinctKeys; ///< different key texts in the whole document
+    std::size_t maxKeys = maxDocumentKeys;           ///< keys of all objects together
 };
 
 /** Why JUCE's parser must not read this UTF-8 text (with the byte offset
     where that was found), or an empty text when it may. Refused: more bytes
     than the limit, text that is not strictly valid UTF-8, nesting deeper than
-    the limit, more values than the limit, a number whose integer part has more
+    the limit, more values than the limit, an object with more keys than the
+    limit, more keys or different keys in all than the limits, a number whose integer part has more
     than 18 significant digits or whose exponent has more than 9, and anything
     else JUCE's parser would reject or read in a way of its own. Only the part
     up to the end of the top-level value is looked at (JUCE reads no further),

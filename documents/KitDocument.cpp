@@ -1,10 +1,14 @@
 #include "documents/KitDocument.h"
 
 #include "documents/DocumentFiles.h"
+#include "documents/FolderPaths.h"
 #include "documents/FxChainSettings.h"
 #include "documents/JsonValue.h"
 #include "documents/ViewServices.h"
 #include "dsp/DigitalDelay.h"
+#include "dsp/DriveStage.h"
+#include "dsp/StateVariableFilter.h"
+#include "engine/PadSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +35,26 @@ namespace
     float limited (float v, float lo, float hi, float fallback) noexcept
     {
         return std::isfinite (v) ? std::clamp (v, lo, hi) : fallback;
+    }
+
+    /** A number of a pad object as the engine would hold it: its default when
+        missing or not finite (1e999, "nan"), else limited to lo..hi. */
+    float padNumber (const juce::var& pad, const juce::Identifier& key, double fallback, double lo, double hi)
+    {
+        const auto v = doubleProperty (pad, key, fallback);
+        return static_cast<float> (std::isfinite (v) ? std::clamp (v, lo, hi) : fallback);
+    }
+
+    double padMs (const juce::var& pad, const juce::Identifier& key)
+    {
+        const auto v = doubleProperty (pad, key, 0.0);
+        return std::isfinite (v) ? std::clamp (v, 0.0, padRecordRange::maxFadeMs) : 0.0;
+    }
+
+    /** An integer of a pad object limited to lo..hi (numbers beyond the int range give its bound first). */
+    int padInteger (const juce::var& pad, const juce::Identifier& key, int fallback, int lo, int hi)
+    {
+        return std::clamp (intProperty (pad, key, fallback), lo, hi);
     }
 
     juce::var padJson (DocumentView& view, int pad)
@@ -100,10 +124,11 @@ namespace
     {
         // Tune is stored as given; keep the cents sum inside a safe integer range.
         const auto cents = static_cast<long long> (std::rint (std::clamp (static_cast<double> (p.tune) * 100.0, -1.0e7, 1.0e7)));
-        const auto semis = std::clamp (cents / 100, -24LL, 24LL);
+        const long long maxSemis = padRecordRange::maxSemitones, maxCents = padRecordRange::maxCents;
+        const auto semis = std::clamp (cents / 100, -maxSemis, maxSemis);
         record.pitch = static_cast<std::int32_t> (semis);
-        record.fine = static_cast<std::int32_t> (std::clamp (cents - 100 * semis, -100LL, 100LL));
-        record.choke = std::min<int> (p.muteGroup, 4);
+        record.fine = static_cast<std::int32_t> (std::clamp (cents - 100 * semis, -maxCents, maxCents));
+        record.choke = std::min<int> (p.muteGroup, padRecordRange::maxChoke);
         record.poly = p.polyphony > 1;
     }
 } // namespace
@@ -265,18 +290,21 @@ namespace
         auto& engine = view.engine();
         auto& model = view.ringModel();
 
-        engine.setPadTune (i, static_cast<float> (doubleProperty (e, "pitch", 0.0)));
-        engine.setPadGain (i, replaceMixer ? static_cast<float> (doubleProperty (e, "gain", loadedPadGain)) : before.gain);
+        // Every value is held to its range here, as the engine's audio side
+        // holds it, so the pad record, the engine's own record and a kit
+        // saved again never keep an infinity, a NaN or INT_MAX.
+        engine.setPadTune (i, padNumber (e, "pitch", 0.0, -padRange::maxTune, padRange::maxTune));
+        engine.setPadGain (i, replaceMixer ? padNumber (e, "gain", loadedPadGain, 0.0, padRange::maxGain) : before.gain);
         engine.setPadMuteGroup (i, static_cast<std::uint8_t> (intProperty (e, "muteGroup", 0)));
-        engine.setPadPolyphony (i, intProperty (e, "polyphony", 1));
+        engine.setPadPolyphony (i, padInteger (e, "polyphony", 1, 1, padRange::maxPolyphony));
 
         auto& record = state.padRecords[at (i)];
         derivePadRecord (record, engine.padSettings (i));
 
         if (hasProperty (e, "semitones"))
         {
-            record.pitch = intProperty (e, "semitones", 0);
-            record.fine = intProperty (e, "cents", 0);
+            record.pitch = padInteger (e, "semitones", 0, -padRecordRange::maxSemitones, padRecordRange::maxSemitones);
+            record.fine = padInteger (e, "cents", 0, -padRecordRange::maxCents, padRecordRange::maxCents);
             record.poly = boolProperty (e, "poly", false);
         }
 
@@ -291,13 +319,14 @@ namespace
             end = length;
         params.start = start;
         params.end = end;
-        params.attack = doubleProperty (e, "attackMs", 0.0);
-        params.release = doubleProperty (e, "releaseMs", 0.0);
+        params.attack = padMs (e, "attackMs");
+        params.release = padMs (e, "releaseMs");
         params.reverse = boolProperty (e, "reverse", false);
         params.playMode = std::clamp (intProperty (e, "loop", 0), 0, 2);
 
         const auto gain = engine.padSettings (i).gain;
-        params.gain = gain > 0.0f ? std::clamp (20.0f * std::log10 (gain), -24.0f, 6.0f) : -24.0f;
+        params.gain = gain > 0.0f ? std::clamp (20.0f * std::log10 (gain), padRecordRange::minGainDb, padRecordRange::maxGainDb)
+                                  : padRecordRange::minGainDb;
 
         const auto rate = state.padSampleRates[at (i)] > 0.0 ? state.padSampleRates[at (i)] : 48000.0;
         const auto msPerFrame = 1000.0 / rate;
@@ -323,16 +352,18 @@ namespace
         model.padSolo[at (i)] = soloed;
         view.publishRingModel();
 
-        engine.setPadFilterType (i, static_cast<std::uint8_t> (intProperty (e, "filterType", 0)));
-        engine.setPadFilterStyle (i, static_cast<std::uint8_t> (intProperty (e, "filterStyle", 3)));
-        engine.setPadFilterCutoff (i, static_cast<float> (doubleProperty (e, "filterCutoff", 20000.0)));
-        engine.setPadFilterResonance (i, static_cast<float> (doubleProperty (e, "filterRes", 0.7)));
-        engine.setPadFilterMix (i, static_cast<float> (doubleProperty (e, "filterMix", 1.0)));
+        using Filter = zem::dsp::StateVariableFilter;
+        using Drive = zem::dsp::DriveStage;
+        engine.setPadFilterType (i, static_cast<std::uint8_t> (padInteger (e, "filterType", 0, 0, 2)));
+        engine.setPadFilterStyle (i, static_cast<std::uint8_t> (padInteger (e, "filterStyle", 3, 0, 3)));
+        engine.setPadFilterCutoff (i, padNumber (e, "filterCutoff", 20000.0, 20.0, 20000.0));
+        engine.setPadFilterResonance (i, padNumber (e, "filterRes", 0.7, Filter::minResonance, Filter::maxResonance));
+        engine.setPadFilterMix (i, padNumber (e, "filterMix", 1.0, 0.0, 1.0));
         engine.setPadFilterOn (i, boolProperty (e, "filterOn", false));
-        engine.setPadDriveStyle (i, static_cast<std::uint8_t> (intProperty (e, "distStyle", 1)));
-        engine.setPadDrive (i, static_cast<float> (doubleProperty (e, "distDrive", 1.0)));
-        engine.setPadDriveMix (i, static_cast<float> (doubleProperty (e, "distMix", 1.0)));
-        engine.setPadDriveLevel (i, static_cast<float> (doubleProperty (e, "distLevel", 1.0)));
+        engine.setPadDriveStyle (i, static_cast<std::uint8_t> (padInteger (e, "distStyle", 1, 0, 4)));
+        engine.setPadDrive (i, padNumber (e, "distDrive", 1.0, 0.0, Drive::maxDrive));
+        engine.setPadDriveMix (i, padNumber (e, "distMix", 1.0, 0.0, 1.0));
+        engine.setPadDriveLevel (i, padNumber (e, "distLevel", 1.0, 0.0, Drive::maxLevel));
         engine.setPadDriveOn (i, boolProperty (e, "distOn", false));
         engine.setPadFilterFirst (i, boolProperty (e, "filterFirst", true));
     }
@@ -532,7 +563,7 @@ void refreshKitList (DocumentView& view)
 
     juce::StringArray names;
     for (const auto& f : state.kitFiles)
-        names.add (f.getFileNameWithoutExtension());
+        names.add (fileStemOf (f));
 
     state.selectedKit = 0;
     view.refreshKitBox (names, 0);
@@ -565,7 +596,7 @@ bool loadDefaultKit (DocumentView& view, const juce::String& kitName, DocumentLo
 
     for (int i = 0; i < state.kitFiles.size(); ++i)
     {
-        if (state.kitFiles.getReference (i).getFileNameWithoutExtension() != kitName)
+        if (fileStemOf (state.kitFiles.getReference (i)) != kitName)
             continue;
 
         const auto loaded = loadKitFile (view, state.kitFiles.getReference (i), { true, true }, KitFx::keep);
@@ -577,7 +608,7 @@ bool loadDefaultKit (DocumentView& view, const juce::String& kitName, DocumentLo
         state.selectedKit = i + 1;
         juce::StringArray names;
         for (const auto& f : state.kitFiles)
-            names.add (f.getFileNameWithoutExtension());
+            names.add (fileStemOf (f));
         view.refreshKitBox (names, state.selectedKit);
         return true;
     }

@@ -1,6 +1,7 @@
 #include "documents/LibrarySettingsFile.h"
 
 #include "documents/DocumentFiles.h"
+#include "documents/FolderPaths.h"
 #include "documents/ViewServices.h"
 
 #include <algorithm>
@@ -118,10 +119,8 @@ juce::Result saveLibraryState (DocumentView& view, const juce::File& file)
     if (state.chosenWorkspace.getFullPathName().isNotEmpty())
         o->setProperty ("workspace", state.chosenWorkspace.getFullPathName());
 
-    const auto folder = file.getParentDirectory();
-    if (! folder.isDirectory())
-        if (const auto made = folder.createDirectory(); made.failed())
-            return juce::Result::fail ("Could not save \"" + file.getFileName() + "\": " + made.getErrorMessage());
+    if (const auto made = createFolders (parentFolderOf (file)); made.failed())
+        return juce::Result::fail ("Could not save \"" + fileNameOf (file) + "\": " + made.getErrorMessage());
 
     return writeJsonFile (file, root, JsonLayout::multiLine);
 }

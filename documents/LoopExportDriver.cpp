@@ -1,5 +1,6 @@
 #include "documents/LoopExportDriver.h"
 
+#include "documents/FolderPaths.h"
 #include "documents/LoopExportFiles.h"
 #include "documents/MidiFileWriter.h"
 #include "engine/DrumEngine.h"
@@ -45,14 +46,16 @@ juce::File exportStartFolder (const juce::File& lastExportFolder)
     return juce::File::getSpecialLocation (juce::File::userMusicDirectory);
 }
 
+// Named from the bytes of the path: JUCE's own extension change misreads a
+// folder whose name is not UTF-8 text.
 juce::File withWavExtension (const juce::File& chosen)
 {
-    return chosen.hasFileExtension ("wav") ? chosen : chosen.withFileExtension ("wav");
+    return fileNameOf (chosen).endsWithIgnoreCase (".wav") ? chosen : siblingOf (chosen, fileStemOf (chosen) + ".wav");
 }
 
 juce::File midiFileFor (const juce::File& wavFile)
 {
-    return wavFile.withFileExtension ("mid");
+    return siblingOf (wavFile, fileStemOf (wavFile) + ".mid");
 }
 
 juce::String exportReportLine (bool ok, const juce::File& wavFile)
@@ -116,11 +119,18 @@ LoopExportResult runLoopExportJob (const LoopExportJob& job, const std::atomic<b
 {
     const auto isCancelled = [cancel] { return cancel != nullptr && cancel->load (std::memory_order_relaxed); };
 
+    // The WAV and MIDI files are a pair: each is written to a temporary file
+    // beside its target, and the two replace their targets together, only
+    // once both were written. Any failure leaves both earlier files as they
+    // were (a full disk, say, that takes the MIDI file but not the WAV).
     LoopExportResult result;
     bool wavOk = false;
     bool midiOk = true;
     juce::String wavReason, midiReason;
     double renderedBeats = 0.0;
+    std::unique_ptr<TemporaryBeside> wavTemporary, midiTemporary;
+    const auto pathOf = [] (const juce::File& f) { return f.getFullPathName().toStdString(); };
+    const auto text = [] (const std::string& s) { return juce::String::fromUTF8 (s.data(), (int) s.size()); };
     try
     {
         result.wavFile = job.wavFile;
@@ -128,14 +138,14 @@ LoopExportResult runLoopExportJob (const LoopExportJob& job, const std::atomic<b
             result.midiFile = midiFileFor (job.wavFile);
 
         // A folder that does not exist yet (a fresh machine has no music folder) is made.
-        const auto folder = job.wavFile.getParentDirectory();
-        if (! folder.isDirectory())
-            if (const auto made = folder.createDirectory(); made.failed())
-                wavReason = midiReason = "the folder " + folder.getFullPathName() + " could not be made ("
-                                       + made.getErrorMessage() + ")";
+        const auto folder = parentFolderOf (job.wavFile);
+        if (const auto made = createFolders (folder); made.failed())
+            wavReason = "the folder " + folder.getFullPathName() + " could not be made (" + made.getErrorMessage() + ")";
 
         if (job.engine == nullptr || job.events == nullptr)
             wavReason = prepareFailure;
+        else if (job.wavFile.isDirectory())
+            wavReason = "a folder has that name";
         else if (wavReason.isEmpty())
         {
             // The channels live only for the WAV write, so the MIDI file is
@@ -149,7 +159,8 @@ LoopExportResult runLoopExportJob (const LoopExportJob& job, const std::atomic<b
                               * std::max (1.0, job.model.bpm) / 60.0;
                 if (job.options.normalize)
                     normalizeLoop (channels);
-                const auto written = writeLoopWav (job.wavFile, channels, job.sampleRate, exportBitDepth (job.options), cancel);
+                wavTemporary = std::make_unique<TemporaryBeside> (pathOf (job.wavFile));
+                const auto written = writeLoopWav (*wavTemporary, channels, job.sampleRate, exportBitDepth (job.options), cancel);
                 wavOk = written.wasOk();
                 wavReason = written.getErrorMessage();
             }
@@ -171,26 +182,41 @@ LoopExportResult runLoopExportJob (const LoopExportJob& job, const std::atomic<b
         return result;
     }
 
-    if (job.options.midiFile)
+    // Without its WAV file the MIDI file is not written at all: the earlier pair stays.
+    if (job.options.midiFile && wavOk)
     {
         try
         {
             // Ends where the WAV ends (tail rounded up to a whole beat) or at the loop end, whichever is later.
-            if (job.events != nullptr && midiReason.isEmpty())
+            if (result.midiFile.isDirectory())
             {
-                const auto written = writeLoopMidiFile (result.midiFile, job.model, *job.events,
-                                                        std::max (job.loopBeats, renderedBeats));
-                midiOk = written.wasOk();
-                midiReason = written.getErrorMessage();
+                midiOk = false;
+                midiReason = "a folder has that name";
             }
             else
             {
-                midiOk = false;
+                midiTemporary = std::make_unique<TemporaryBeside> (pathOf (result.midiFile));
+                const auto written = writeLoopMidiFile (*midiTemporary, job.model, *job.events,
+                                                        std::max (job.loopBeats, renderedBeats));
+                midiOk = written.wasOk();
+                midiReason = written.getErrorMessage();
             }
         }
         catch (...)
         {
             midiOk = false;
+        }
+    }
+
+    if (wavOk && midiOk && ! isCancelled())
+    {
+        const auto placed = midiTemporary != nullptr ? replaceTargetsTogether (*wavTemporary, *midiTemporary)
+                                                     : wavTemporary->replaceTarget();
+        if (! placed.ok)
+        {
+            // Neither replaced its target.
+            wavOk = false;
+            wavReason = text (placed.error);
         }
     }
 
@@ -201,7 +227,7 @@ LoopExportResult runLoopExportJob (const LoopExportJob& job, const std::atomic<b
             result.failedFiles.push_back (result.wavFile);
             result.failureReasons.push_back (wavReason);
         }
-        if (! midiOk)
+        if (wavOk && ! midiOk)
         {
             result.failedFiles.push_back (result.midiFile);
             result.failureReasons.push_back (midiReason);
@@ -211,7 +237,8 @@ LoopExportResult runLoopExportJob (const LoopExportJob& job, const std::atomic<b
     {
         // The flag below still tells the failure.
     }
-    result.ok = wavOk && midiOk;
+    result.cancelled = isCancelled();
+    result.ok = wavOk && midiOk && ! result.cancelled;
     return result;
 }
 

@@ -19,9 +19,9 @@
     Message thread: LoopExportTask::start copies the model, lists the loop's events
     and builds a private engine that copies the live engine's settings and
     samples (with or without effects), so playback goes on undisturbed.
-    Export thread: render, normalise, write the WAV file, then the MIDI file
-    (also when the WAV failed), and post one result back to the message
-    thread. No lock is taken; the engine and the events are written by nobody
+    Export thread: render, normalise, write the WAV file, then the MIDI file,
+    each to a temporary file, put both in place together once both were
+    written, and post one result back to the message thread. No lock is taken; the engine and the events are written by nobody
     else once the thread runs.
 
     Whatever goes wrong in the job (a failed write, running out of memory,
@@ -57,7 +57,7 @@ struct LoopExportResult
     bool cancelled = false;                 // stopped by its owner; nothing was replaced
     juce::File wavFile;
     juce::File midiFile;                    // empty when no MIDI file was asked for
-    std::vector<juce::File> failedFiles;    // WAV first, then MIDI
+    std::vector<juce::File> failedFiles;    // the WAV, or the MIDI file when only it failed
     std::vector<juce::String> failureReasons; // beside failedFiles: why each one failed (may be empty)
 };
 
@@ -118,7 +118,7 @@ public:
     LoopExportTask& operator= (const LoopExportTask&) = delete;
 
     /** Asks the job to stop at its next block or chunk of the write; it then
-        replaces no further file (a WAV already written stays). */
+        replaces neither file. */
     void cancel() noexcept;
     /** Waits until the job has ended (-1: for ever); true when it has. */
     bool waitForFinish (int timeoutMs = -1);

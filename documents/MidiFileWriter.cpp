@@ -3,6 +3,7 @@
 #include "documents/LoopExportFiles.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -299,18 +300,38 @@ std::vector<std::uint8_t> writeMidiFileBytes (const std::vector<MidiNote>& notes
     return file;
 }
 
+namespace
+{
+    std::vector<std::uint8_t> loopMidiFileBytes (const RingModel& model, const std::vector<PadEvent>& events,
+                                                 double lengthBeats)
+    {
+        std::vector<std::string> names;
+        const auto notes = buildMidiTracks (model, events, names);
+        const auto info = makeMidiFileInfo (model, lengthBeats, std::move (names));
+        return writeMidiFileBytes (notes, info);
+    }
+
+    std::function<juce::Result (juce::OutputStream&)> bytesWriter (const std::vector<std::uint8_t>& bytes)
+    {
+        return [&bytes] (juce::OutputStream& stream) {
+            return stream.write (bytes.data(), bytes.size()) ? juce::Result::ok()
+                                                             : juce::Result::fail ("the notes could not be written");
+        };
+    }
+} // namespace
+
 juce::Result writeLoopMidiFile (const juce::File& file, const RingModel& model, const std::vector<PadEvent>& events,
                                 double lengthBeats)
 {
-    std::vector<std::string> names;
-    const auto notes = buildMidiTracks (model, events, names);
-    const auto info = makeMidiFileInfo (model, lengthBeats, std::move (names));
-    const auto bytes = writeMidiFileBytes (notes, info);
+    const auto bytes = loopMidiFileBytes (model, events, lengthBeats);
+    return writeThroughTemporaryFile (file, bytesWriter (bytes));
+}
 
-    return writeThroughTemporaryFile (file, [&] (juce::OutputStream& stream) {
-        return stream.write (bytes.data(), bytes.size()) ? juce::Result::ok()
-                                                         : juce::Result::fail ("the notes could not be written");
-    });
+juce::Result writeLoopMidiFile (const TemporaryBeside& into, const RingModel& model, const std::vector<PadEvent>& events,
+                                double lengthBeats)
+{
+    const auto bytes = loopMidiFileBytes (model, events, lengthBeats);
+    return writeTemporaryFile (into, bytesWriter (bytes));
 }
 
 } // namespace zem::tovens::loop_export

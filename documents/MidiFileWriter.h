@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/DocumentFile.h"
 #include "documents/LoopRender.h"
 #include "engine/RingModel.h"
 
@@ -80,6 +81,9 @@ struct TrackEvent
     existing target as it was. */
 juce::Result writeLoopMidiFile (const juce::File& file, const RingModel& model, const std::vector<PadEvent>& events,
                         double lengthBeats);
+/** The same into a temporary file, for its owner to put in place. */
+juce::Result writeLoopMidiFile (const TemporaryBeside& into, const RingModel& model, const std::vector<PadEvent>& events,
+                                double lengthBeats);
 
 // Byte appenders.
 void appendByte (std::vector<std::uint8_t>& out, std::uint8_t value);

@@ -11,6 +11,18 @@
 namespace zem::tovens
 {
 
+/** The ranges of the records' fields, for the editors and the document
+    readers alike. */
+namespace padRecordRange
+{
+    inline constexpr float minGainDb = -24.0f;
+    inline constexpr float maxGainDb = 6.0f;
+    inline constexpr double maxFadeMs = 2000.0;
+    inline constexpr std::int32_t maxSemitones = 24;
+    inline constexpr std::int32_t maxCents = 100;
+    inline constexpr std::int32_t maxChoke = 4;
+} // namespace padRecordRange
+
 /** A pad's sample region as the region editor edits it. */
 struct SampleParams
 {

@@ -1,5 +1,6 @@
 #include "documents/RegularFiles.h"
 
+#include "documents/FolderPaths.h"
 #include "documents/Utf8Text.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -279,18 +280,6 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file, 
     return reader;
 }
 
-juce::File childWithin (const juce::File& folder, const juce::String& relativePath)
-{
-    if (folder.getFullPathName().isEmpty() || relativePath.isEmpty()
-        || relativePath.getNumBytesAsUTF8() > (size_t) maxPathBytes || relativePath.startsWithChar ('/'))
-        return {};
-    const bool home = relativePath.startsWithChar ('~');
-    if (! home && juce::File::isAbsolutePath (relativePath))
-        return {};
-    const auto child = folder.getChildFile (home ? "./" + relativePath : relativePath);
-    return child.isAChildOf (folder) ? child : juce::File();
-}
-
 bool makePrivateFolder (const juce::File& folder, juce::String* problem)
 {
     const auto refuse = [&] (const juce::String& why)
@@ -432,8 +421,11 @@ FolderWalk walkRegularFiles (const juce::File& folder, bool recursive,
             || std::find (systemDevices.begin(), systemDevices.end(), info.st_dev) != systemDevices.end())
             continue;
 
-        // Built from the whole path: getChildFile would take a name such as "~x" for a home folder.
-        const juce::File shown (juce::String::fromUTF8 (level.path.c_str()) + text);
+        // Built from the whole path's bytes: getChildFile would take a name
+        // such as "~x" for a home folder, and the folder's own name need not
+        // be UTF-8 text.
+        const auto shown = juce::File::createFileWithoutCheckingPath (named ? stringOfBytes (path)
+                                                                            : stringOfBytes (level.path) + text);
         if (wanted && ! wanted (shown))
             continue;
         if (! named)

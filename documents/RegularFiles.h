@@ -33,17 +33,6 @@ namespace zem::tovens
 [[nodiscard]] std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, juce::String* problem = nullptr);
 [[nodiscard]] std::unique_ptr<juce::InputStream> openRegularFile (const std::filesystem::path& path, std::string& problem);
 
-/** The longest path a file of ours may have (the system's own limit); a
-    longer text from outside names no file. */
-inline constexpr int maxPathBytes = 4096;
-
-/** The file a relative path from outside names inside `folder`, or no file:
-    for an empty path, one longer than maxPathBytes, an absolute one, or one
-    that leads out of the folder. A path beginning with "~" names a file of
-    that name in the folder (JUCE's getChildFile would take it for a home
-    folder, and for an unknown user's its child-of test never ends). */
-[[nodiscard]] juce::File childWithin (const juce::File& folder, const juce::String& relativePath);
-
 /** The most channels a sound file may have. */
 inline constexpr int maxAudioFileChannels = 64;
 

@@ -1,6 +1,7 @@
 #include "documents/RingPresetDocument.h"
 
 #include "documents/DocumentFiles.h"
+#include "documents/FolderPaths.h"
 #include "documents/ViewServices.h"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ void refreshRingsPresetFiles (DocumentView& view)
     juce::StringArray names;
     for (const auto& f : state.ringPresetFiles)
     {
-        names.add (f.getFileNameWithoutExtension());
+        names.add (fileStemOf (f));
         const auto read = readJsonObjectFile (f, "ring preset");
         state.ringPresetDocuments.push_back (read.isObject() ? read.value : juce::var());
     }

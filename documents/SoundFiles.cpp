@@ -1,5 +1,7 @@
 #include "documents/SoundFiles.h"
 
+#include "documents/FolderPaths.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace zem::tovens
@@ -8,7 +10,9 @@ namespace
 {
     juce::String extensionOf (const juce::File& file)
     {
-        const auto name = file.getFileName();
+        // From the path's bytes: JUCE's own file name is cut in the wrong
+        // place below a folder whose name is not UTF-8 text.
+        const auto name = fileNameOf (file);
         const int dot = name.lastIndexOfChar ('.');
         return dot < 0 ? juce::String() : name.substring (dot + 1).toLowerCase();
     }
@@ -28,7 +32,7 @@ bool hasSoundFileExtension (const juce::File& file)
 
 bool isSoundFile (const juce::File& file)
 {
-    return hasSoundFileExtension (file) && ! file.getFileName().startsWith ("._");
+    return hasSoundFileExtension (file) && ! fileNameOf (file).startsWith ("._");
 }
 
 const juce::StringArray& readableSoundExtensions()

@@ -1,5 +1,6 @@
 #include "documents/ViewServices.h"
 
+#include "documents/FolderPaths.h"
 #include "documents/RegularFiles.h"
 #include "documents/WorkspaceScan.h"
 
@@ -52,7 +53,7 @@ juce::File resolveSamplePath (const juce::File& workspace, const juce::Array<juc
         // "C:\..." names nothing here: only its file name can find the sample.
         const auto name = path.fromLastOccurrenceOf ("/", false, false);
         for (const auto& f : sounds)
-            if (name.isNotEmpty() && f.getFileName() == name)
+            if (name.isNotEmpty() && fileNameOf (f) == name)
                 return f;
         return {};
     }
@@ -70,8 +71,9 @@ juce::File resolveSamplePath (const DocumentViewState& state, const juce::String
 
 juce::String storedSamplePath (const juce::File& workspace, const juce::File& file)
 {
-    if (workspace.getFullPathName().isNotEmpty() && workspace.isDirectory() && file.isAChildOf (workspace))
-        return file.getRelativePathFrom (workspace).replaceCharacter ('\\', '/');
+    if (workspace.getFullPathName().isNotEmpty() && workspace.isDirectory())
+        if (const auto below = pathBelow (file, workspace))
+            return below->replaceCharacter ('\\', '/');
     return file.getFullPathName();
 }
 
@@ -89,7 +91,7 @@ juce::Result loadPadSample (DocumentView& view, int pad, const juce::File& file)
 {
     const auto fail = [&file] (const juce::String& why)
     {
-        return juce::Result::fail ("Sample \"" + file.getFileName() + "\" skipped: " + why);
+        return juce::Result::fail ("Sample \"" + fileNameOf (file) + "\" skipped: " + why);
     };
 
     if (! validPad (pad))
@@ -106,7 +108,7 @@ juce::Result loadPadSample (DocumentView& view, int pad, const juce::File& file)
     auto& state = view.state();
     state.padFrames[at (pad)] = frames;
     state.padSampleRates[at (pad)] = rate;
-    view.padSampleLoaded (pad, mono, rate, file.getFileNameWithoutExtension());
+    view.padSampleLoaded (pad, mono, rate, fileStemOf (file));
 
     auto forEngine = mono;
     view.engine().setPadSample (pad, std::move (forEngine), static_cast<float> (rate));
@@ -171,7 +173,7 @@ void markPadMissing (DocumentView& view, int pad, const juce::File& file)
     state.padFrames[at (pad)] = 0;
     state.padSampleRates[at (pad)] = 0.0;
     view.engine().clearPadSample (pad);
-    view.padSampleMissing (pad, file.getFileNameWithoutExtension());
+    view.padSampleMissing (pad, fileStemOf (file));
     view.setHostPadSamplePath (pad, storedSamplePath (state, file));
 }
 
@@ -261,7 +263,7 @@ void applyLibraryFolder (DocumentView& view)
 
     const auto& open = state.libraryOpenFolder;
     const bool reopen = open.getFullPathName().isNotEmpty() && open.isDirectory()
-                        && (open == root || open.isAChildOf (root));
+                        && isFolderOrInside (open, root);
     view.setLibraryRoot (root, reopen ? open : juce::File {});
 }
 

@@ -3,6 +3,7 @@
 // them in push order at the top of a block.
 
 #include "engine/EngineCore.h"
+#include "engine/PadSettings.h"
 
 #include "dsp/AnalogDelay.h"
 #include "dsp/DigitalDelay.h"
@@ -667,11 +668,13 @@ void EngineCore::applyCommand (const EngineCommand& c) noexcept
             p.sampleRate = a.padSample.sampleRate > 0.0f ? a.padSample.sampleRate : defaultRate;
             break;
         }
-        case Kind::setPadTune:      pads[a.padValue.pad & 15].tune = std::clamp (a.padValue.value, -24.0f, 24.0f); break;
-        case Kind::setPadGain:      pads[a.padValue.pad & 15].gain = std::clamp (a.padValue.value, 0.0f, 4.0f); break;
+        case Kind::setPadTune:
+            pads[a.padValue.pad & 15].tune = std::clamp (a.padValue.value, -padRange::maxTune, padRange::maxTune);
+            break;
+        case Kind::setPadGain:      pads[a.padValue.pad & 15].gain = std::clamp (a.padValue.value, 0.0f, padRange::maxGain); break;
         case Kind::setPadMuteGroup: pads[a.padByte.pad & 15].muteGroup = a.padByte.value; break;
         case Kind::setPadPolyphony:
-            pads[a.padByte.pad & 15].polyphony = std::clamp<std::uint8_t> (a.padByte.value, 1, 8);
+            pads[a.padByte.pad & 15].polyphony = std::clamp<std::uint8_t> (a.padByte.value, 1, padRange::maxPolyphony);
             break;
         case Kind::setPadMuted:
         {

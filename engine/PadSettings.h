@@ -10,6 +10,15 @@ namespace zem::tovens
     was given (non-finite values become the field's default); the audio side
     clamps when the value is posted (the ranges in the comments). The
     per-pad pan belongs to the view's mixer and is not here. */
+/** The ranges the audio side holds a pad's values to; readers of outside
+    documents limit values to them the same way. */
+namespace padRange
+{
+    inline constexpr float maxGain = 4.0f;      // linear
+    inline constexpr float maxTune = 24.0f;     // semitones either way
+    inline constexpr int maxPolyphony = 8;
+} // namespace padRange
+
 struct PadSettings
 {
     float gain = 1.0f;                  // linear pad fader, 0..4

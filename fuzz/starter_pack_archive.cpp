@@ -1,7 +1,11 @@
 // fuzz-libs: zem::library
 // Unpacks arbitrary bytes as a downloaded pack archive. Whatever the bytes,
 // nothing is written beside the extraction folder, no link appears inside it,
-// and no more than the size cap lands on disk.
+// and no more than the size cap lands on disk. The archive's list of the
+// pack's files (what an installation checks the unpacked pack against) names
+// only places inside the pack, and every one of them is there after an
+// unpack that succeeded, unless the archive names a file twice.
+#include "documents/FolderPaths.h"
 #include "library/StarterPackArchive.h"
 
 #include <cstdint>
@@ -42,5 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
     if (written > limits.maxTotalBytes)
         std::abort();
+
+    if (result.opened && result.result.wasOk())
+    {
+        juce::ZipFile zip (archive);
+        juce::StringArray names;
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            if (const auto* entry = zip.getEntry (i); entry != nullptr && ! entry->isSymbolicLink)
+                names.add (entry->filename.replaceCharacter ('\\', '/'));
+        const bool eachNamedOnce = [&names] { auto unique = names; unique.removeDuplicates (false); return unique.size() == names.size(); }();
+        zem::tovens::cleanExtractedPack (folder);
+        const auto root = zem::tovens::findPackRoot (folder);
+        const auto files = zem::tovens::packFilesOf (zip);
+        for (const auto& f : files)
+            if (! zem::tovens::isInsideFolder (zem::tovens::childWithin (root, f.path), root))
+                std::abort();
+        if (eachNamedOnce && zem::tovens::firstMissingPackFile (root, files).isNotEmpty())
+            std::abort();
+    }
     return 0;
 }

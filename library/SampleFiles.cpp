@@ -1,5 +1,6 @@
 #include "library/SampleFiles.h"
 
+#include "documents/FolderPaths.h"
 #include "documents/SoundFiles.h"
 
 namespace zem::ui
@@ -17,7 +18,7 @@ bool isSampleFile (const juce::File& file)
 
 juce::String sampleDisplayName (const juce::File& file)
 {
-    const auto name = file.getFileName().fromLastOccurrenceOf ("\\", false, false);
+    const auto name = zem::tovens::fileNameOf (file).fromLastOccurrenceOf ("\\", false, false);
     const int dot = name.lastIndexOfChar ('.');
     return dot < 0 ? name : name.substring (0, dot);
 }

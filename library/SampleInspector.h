@@ -49,9 +49,9 @@ public:
         resetZone = 11,
     };
 
-    static constexpr float minGainDb = -24.0f;
-    static constexpr float maxGainDb = 6.0f;
-    static constexpr double maxFadeMs = 2000.0;
+    static constexpr float minGainDb = zem::tovens::padRecordRange::minGainDb;
+    static constexpr float maxGainDb = zem::tovens::padRecordRange::maxGainDb;
+    static constexpr double maxFadeMs = zem::tovens::padRecordRange::maxFadeMs;
     static constexpr int minRegionFrames = 32;   // what a tab drag leaves between start and end
     static constexpr double minZoomFrames = 64.0; // narrowest zoom view
 

@@ -1,5 +1,6 @@
 #include "library/SampleLibrary.h"
 
+#include "documents/FolderPaths.h"
 #include "documents/RegularFiles.h"
 #include "library/AudioFileMono.h"
 #include "library/SampleFiles.h"
@@ -127,7 +128,7 @@ void SampleLibrary::setLibraryFolder (const juce::File& folder)
 
 void SampleLibrary::openFolder (const juce::File& folder)
 {
-    if (! folder.isDirectory() || ! isLibraryFolderUsable() || ! (folder == libraryFolder || folder.isAChildOf (libraryFolder)))
+    if (! folder.isDirectory() || ! isLibraryFolderUsable() || ! zem::tovens::isFolderOrInside (folder, libraryFolder))
         return;
     const bool viewChanges = showingFavorites || folder != currentFolder;
     currentFolder = folder;
@@ -143,8 +144,8 @@ void SampleLibrary::revealFile (const juce::File& file)
 {
     if (! file.existsAsFile())
         return;
-    const auto parent = file.getParentDirectory();
-    if (isLibraryFolderUsable() && (parent == libraryFolder || parent.isAChildOf (libraryFolder)))
+    const auto parent = zem::tovens::parentFolderOf (file);
+    if (isLibraryFolderUsable() && zem::tovens::isFolderOrInside (parent, libraryFolder))
     {
         currentFolder = parent;
         showingFavorites = false;
@@ -211,7 +212,7 @@ bool SampleLibrary::isLibraryFolderUsable() const
 
 bool SampleLibrary::isInLibrary (const juce::File& folder) const
 {
-    return folder == libraryFolder || folder.isAChildOf (libraryFolder);
+    return zem::tovens::isFolderOrInside (folder, libraryFolder);
 }
 
 SampleLibrary::LabelContext SampleLibrary::labelContext() const
@@ -398,7 +399,7 @@ bool SampleLibrary::canGoUp() const
 {
     if (showingFavorites)
         return true;
-    return isLibraryFolderUsable() && currentFolder != libraryFolder && currentFolder.isAChildOf (libraryFolder);
+    return isLibraryFolderUsable() && zem::tovens::isInsideFolder (currentFolder, libraryFolder);
 }
 
 void SampleLibrary::goUp()
@@ -409,10 +410,10 @@ void SampleLibrary::goUp()
         rescan();
         return;
     }
-    if (! isLibraryFolderUsable() || ! currentFolder.isAChildOf (libraryFolder))
+    if (! isLibraryFolderUsable() || ! zem::tovens::isInsideFolder (currentFolder, libraryFolder))
         return;
     const auto left = currentFolder;
-    openFolder (currentFolder.getParentDirectory());
+    openFolder (zem::tovens::parentFolderOf (currentFolder));
     const int index = subfolders.indexOf (left);
     if (index >= 0)
         folderPane->folderList.scrollToEnsureRowIsOnscreen (index + 1);

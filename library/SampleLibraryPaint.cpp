@@ -4,6 +4,7 @@
 // uses the rectangles kept by resized() for targeted repaints.
 #include "library/SampleLibrary.h"
 
+#include "documents/FolderPaths.h"
 #include "library/SampleDrawing.h"
 #include "theme/LegacyColourSet.h"
 #include "theme/ThemeManager.h"
@@ -394,9 +395,9 @@ void SampleLibrary::FolderPane::layoutCrumbs()
         for (auto folder = owner.currentFolder;;)
         {
             crumbFolders.insert (0, folder);
-            if (folder == library || ! folder.isAChildOf (library))
+            if (! zem::tovens::isInsideFolder (folder, library))
                 break;
-            const auto parent = folder.getParentDirectory();
+            const auto parent = zem::tovens::parentFolderOf (folder);
             if (parent == folder)
                 break;
             folder = parent;

@@ -1,11 +1,17 @@
 #include "library/StarterPack.h"
 
+#include "documents/FileLock.h"
+#include "documents/FolderPaths.h"
+#include "documents/RegularFiles.h"
 #include "resources/starterpack/EmbeddedStarterPack.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <utility>
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 #ifndef ZEM_SAMPLE_PACK_URL
@@ -34,16 +40,40 @@ PackInstallResult failedWith (PackInstallStatus status, juce::String text, juce:
     return result;
 }
 
-/** Removes the installation's private folder on every way out. */
+/** The installation's private folder, locked while it lives (so a start
+    meanwhile never takes it for a leftover) and removed on every way out. */
 struct ScopedPackFolder
 {
-    juce::File folder;
+    explicit ScopedPackFolder (juce::File made) : folder (std::move (made)), inUse (folder) {}
     ~ScopedPackFolder()
     {
         if (folder != juce::File())
             folder.deleteRecursively (false);
-    }
+    } // the lock goes after the folder
+
+    juce::File folder;
+    FileLock inUse;
 };
+
+/** True for a name the folder holds in any form (a dangling link too). */
+bool isTaken (const juce::File& f)
+{
+    return f.exists() || f.isSymbolicLink();
+}
+
+/** A real folder (not a link) of this user's. */
+bool isOwnFolder (const juce::File& f)
+{
+#if JUCE_WINDOWS
+    return f.isDirectory() && ! f.isSymbolicLink();
+#else
+    struct stat info {};
+    return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::geteuid();
+#endif
+}
+
+/** Far more files than any pack holds; the look for leftover copies stops there. */
+constexpr int maxPackLeftoverEntries = 50000;
 
 bool writeEmbeddedArchive (std::span<const unsigned char> bytes, const juce::File& archive)
 {
@@ -136,8 +166,8 @@ juce::File makePrivatePackFolder (const juce::File& base)
         return {};
     for (int attempt = 0; attempt < 8; ++attempt)
     {
-        const auto folder = base.getChildFile ("zem-sample-pack-"
-                                               + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        const auto folder = childWithin (base, juce::String (".") + packWorkFolderPrefix
+                                                   + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
 #if JUCE_WINDOWS
         // The temporary folder is the user's own there.
         if (! folder.exists() && folder.createDirectory().wasOk())
@@ -154,7 +184,7 @@ juce::File makePrivatePackFolder (const juce::File& base)
     return {};
 }
 
-PackInstallResult installSamplePack (const juce::File& parent, const PackInstallServices& services)
+PackInstallResult installSamplePackInto (const juce::File& destination, const PackInstallServices& services)
 {
     using Icon = juce::MessageBoxIconType;
 
@@ -167,10 +197,22 @@ PackInstallResult installSamplePack (const juce::File& parent, const PackInstall
     if (! builtIn && ! address.isUsable())
         return failedWith (PackInstallStatus::badUrl, address.problem, Icon::InfoIcon, services);
 
-    const ScopedPackFolder work { makePrivatePackFolder (services.temporaryFolder) };
+    // The pack is unpacked beside its destination, on the same file system,
+    // so that it can be put in place by renames alone.
+    const auto parent = parentFolderOf (destination);
+    const auto destinationFailed = [&]
+    {
+        return failedWith (PackInstallStatus::destinationFailed,
+                           "Could not create the folder " + destination.getFullPathName() + ".", Icon::WarningIcon, services);
+    };
+    if (parent == juce::File() || createFolders (parent).failed()
+        || (isTaken (destination) && ! (destination.isDirectory() && ! destination.isSymbolicLink())))
+        return destinationFailed();
+
+    const ScopedPackFolder work { makePrivatePackFolder (parent) };
     if (work.folder == juce::File())
         return failedWith (PackInstallStatus::noTemporaryFolder,
-                           "Could not create a temporary folder in " + services.temporaryFolder.getFullPathName() + ".",
+                           "Could not create a temporary folder in " + parent.getFullPathName() + ".",
                            Icon::WarningIcon, services);
     const auto archive = work.folder.getChildFile (packArchiveFileName);
     const auto extract = work.folder.getChildFile (packExtractFolderName);
@@ -197,46 +239,117 @@ PackInstallResult installSamplePack (const juce::File& parent, const PackInstall
 
     const auto unzipped = unzipPack (archive, extract, services.limits);
     if (! unzipped.opened)
-    {
-        archive.deleteFile();
-        extract.deleteRecursively (false);
         return failedWith (PackInstallStatus::notAPack, "The sample pack download was not a valid pack.",
                            Icon::WarningIcon, services);
-    }
-    archive.deleteFile();
     if (unzipped.result.failed())
-    {
-        extract.deleteRecursively (false);
         return failedWith (PackInstallStatus::unzipFailed,
                            "Could not unzip the sample pack: " + unzipped.result.getErrorMessage(), Icon::WarningIcon,
                            services);
-    }
+    const auto expected = [&archive]
+    {
+        juce::ZipFile zip (archive);
+        return packFilesOf (zip);
+    }();
+    archive.deleteFile();
 
     cleanExtractedPack (extract);
     const auto root = findPackRoot (extract);
     if (countPackSounds (root) == 0)
-    {
-        extract.deleteRecursively (false);
         return failedWith (PackInstallStatus::noSounds, "The sample pack holds no sounds.", Icon::WarningIcon, services);
-    }
 
-    const auto destination = parent.getChildFile (starterPackFolderName);
-    (void) destination.createDirectory(); // makes the parent too
-    if (! destination.isDirectory())
-    {
-        // Moving on would make a folder that is not there the workspace.
-        extract.deleteRecursively (false);
-        return failedWith (PackInstallStatus::destinationFailed,
-                           "Could not create the folder " + destination.getFullPathName() + ".", Icon::WarningIcon,
-                           services);
-    }
+    // Everything the archive lists must be there, whole, before anything moves.
+    if (const auto missing = firstMissingPackFile (root, expected); missing.isNotEmpty())
+        return failedWith (PackInstallStatus::incomplete,
+                           "Could not unzip the sample pack: \"" + missing + "\" did not unpack whole.",
+                           Icon::WarningIcon, services);
 
     PackInstallResult result;
-    result.placed = movePackContents (root, destination);
-    extract.deleteRecursively (false);
     result.status = PackInstallStatus::installed;
     result.workspace = destination;
     result.download = download;
+    if (! isTaken (destination))
+    {
+        // The whole pack at once: before this rename there is no pack, after it all of it.
+        const auto children = root.getNumberOfChildFiles (juce::File::findFilesAndDirectories);
+        if (std::rename (root.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0)
+        {
+            result.placed.moved = children;
+            return result;
+        }
+        if (createFolders (destination).failed())
+            return destinationFailed();
+    }
+    result.placed = movePackContents (root, destination);
+    return result;
+}
+
+PackInstallResult installSamplePack (const juce::File& parent, const PackInstallServices& services)
+{
+    return installSamplePackInto (childWithin (parent, starterPackFolderName), services);
+}
+
+int removeStalePackLeftovers (const juce::File& packFolder, const juce::File& temporaryFolder)
+{
+    int removed = 0;
+    bool installing = false;
+    const auto removeFoldersIn = [&] (const juce::File& base)
+    {
+        if (! base.isDirectory())
+            return;
+        for (const auto& f : base.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no))
+        {
+            const auto name = fileNameOf (f);
+            if (! name.startsWith (packWorkFolderPrefix) && ! name.startsWith (juce::String (".") + packWorkFolderPrefix))
+                continue;
+            if (FileLock::isLockedElsewhere (f))
+            {
+                installing = true; // an installation is running: its folder and its copies stay
+                continue;
+            }
+            if (! isOwnFolder (f))
+                continue;
+            if (f.deleteRecursively (false))
+                ++removed;
+        }
+    };
+    removeFoldersIn (temporaryFolder);
+    removeFoldersIn (parentFolderOf (packFolder));
+
+    // The copies lie beside the pack's own files: its real tree alone is
+    // looked through (no link followed), and only so far.
+    if (installing || ! packFolder.isDirectory())
+        return removed;
+    int seen = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (packFolder, true, "*", juce::File::findFiles,
+                                                             juce::File::FollowSymlinks::no))
+    {
+        if (++seen > maxPackLeftoverEntries)
+            break;
+        const auto& f = entry.getFile();
+        if (isPartialCopyName (fileNameOf (f)) && ! f.isSymbolicLink() && f.deleteFile())
+            ++removed;
+    }
+    return removed;
+}
+
+std::span<const unsigned char> builtInStarterPackArchive() noexcept
+{
+    return zem::resources::starterPackArchive();
+}
+
+PackCompleteness checkStarterPack (const juce::File& packFolder, std::span<const unsigned char> archive)
+{
+    PackCompleteness result;
+    if (archive.empty() || ! packFolder.isDirectory())
+        return result;
+    juce::ZipFile zip (new juce::MemoryInputStream (archive.data(), archive.size(), false), true);
+    for (const auto& file : packFilesOf (zip))
+    {
+        ++result.expected;
+        const auto at = childWithin (packFolder, file.path);
+        if (at == juce::File() || ! isRegularFile (at))
+            result.missing.add (file.path);
+    }
     return result;
 }
 
@@ -285,6 +398,37 @@ bool offerSamplePack (bool workspaceHasSounds, const juce::File& defaultFolder, 
         return false;
     prompt.showOffer (starterPackName, packOfferMessage (defaultFolder), std::move (onResult));
     return true;
+}
+
+juce::String packCompletionMessage (const juce::File& packFolder, const PackCompleteness& completeness)
+{
+    return juce::String (starterPackName) + " in:\n" + packFolder.getFullPathName() + "\nis missing "
+           + juce::String (completeness.missing.size()) + " of its " + juce::String (completeness.expected)
+           + " files. Install it again to complete it?";
+}
+
+bool offerPackCompletion (const juce::File& packFolder, PackPrompt& prompt, std::function<void (int)> onResult,
+                          std::span<const unsigned char> archive)
+{
+    const auto completeness = checkStarterPack (packFolder, archive);
+    if (! completeness.isIncomplete())
+        return false;
+    prompt.showOffer (starterPackName, packCompletionMessage (packFolder, completeness), std::move (onResult));
+    return true;
+}
+
+void onPackCompletionResult (int result, const juce::File& packFolder, PackPrompt& prompt,
+                             const std::function<void (const juce::File&)>& installInto)
+{
+    if (result == packOfferInstall)
+    {
+        installInto (packFolder);
+    }
+    else if (result == packOfferChangeFolder)
+    {
+        if (const auto folder = prompt.chooseFolder (packFolderChooserTitle(), starterPackParentFolder()))
+            installInto (childWithin (*folder, starterPackFolderName));
+    }
 }
 
 void onPackPromptResult (int result, PackPrompt& prompt, const std::function<void (const juce::File&)>& install)

@@ -26,6 +26,10 @@ inline constexpr const char* defaultKitName = "Sprigpack 1";
 /** Both inside a private folder of the installation (see `makePrivatePackFolder`). */
 inline constexpr const char* packArchiveFileName = "ZEM-Sprigpack-1.zip";
 inline constexpr const char* packExtractFolderName = "zem-sample-pack-extract";
+/** The private folders of installations are named this, a random part
+    after it ("." before it beside a pack; earlier versions made them in the
+    temporary folder without the dot). */
+inline constexpr const char* packWorkFolderPrefix = "zem-sample-pack-";
 
 //==============================================================================
 // Folders
@@ -91,14 +95,15 @@ enum class PackInstallStatus
     unzipFailed,       // unsafe, oversized, damaged or unwritable entry
     noSounds,
     destinationFailed, // "Sprigpack 1" could not be made a folder
-    noTemporaryFolder  // no private folder for the archive could be made
+    noTemporaryFolder, // no private folder for the archive could be made
+    incomplete         // what was unpacked does not match the archive's list
 };
 
 struct PackInstallResult
 {
     PackInstallStatus status = PackInstallStatus::noUrl;
     PackNotice notice;       // empty text when installed
-    juce::File workspace;    // parent/"Sprigpack 1" when installed: the view's new workspace
+    juce::File workspace;    // the pack's folder when installed: the view's new workspace
     PackMoveResult placed;   // what reached the workspace, and what stayed as it was
     PackDownloadResult download;
     [[nodiscard]] bool succeeded() const { return status == PackInstallStatus::installed; }
@@ -110,7 +115,8 @@ struct PackInstallServices
     /** Blocks until `url` is in `archive` or failed. Message thread. */
     std::function<PackDownloadResult (const juce::String& url, const juce::File& archive)> download;
     std::function<void (const PackNotice&)> showNotice;
-    /** Where the installation makes its private folder. */
+    /** Where earlier versions made their private folders (they are removed
+        as leftovers); an installation now makes its own beside the pack. */
     juce::File temporaryFolder;
     PackArchiveLimits limits;
     /** The pack built into the program: installed when no address is configured. */
@@ -121,19 +127,57 @@ struct PackInstallServices
     folder and the archive the build embedded. */
 [[nodiscard]] PackInstallServices defaultPackInstallServices();
 
-/** A new folder of this user's own below `base` ("zem-sample-pack-" and a
-    random name, made by this call, never an existing folder or a link), for
-    the archive and the extraction folder of one installation, so two users
-    or two installations never share them. Invalid when none could be made. */
+/** A new hidden folder of this user's own below `base` (".zem-sample-pack-"
+    and a random name, mode 0700, made by this call, never an existing folder
+    or a link), for the archive and the extraction folder of one
+    installation, so two users or two installations never share them.
+    Invalid when none could be made. */
 [[nodiscard]] juce::File makePrivatePackFolder (const juce::File& base);
 
 /** Downloads (or, with no address configured, takes the embedded archive),
-    unpacks and installs the pack into parent/"Sprigpack 1". Every failure is
-    shown through `showNotice`, returned, and leaves the workspace and
-    whatever "Sprigpack 1" already holds as they were; the private folder is
-    always removed. On success the caller makes `workspace` its workspace and
-    rescans. */
+    unpacks and installs the pack into `destination`, all or nothing: it is
+    unpacked into a private folder beside the destination (the same file
+    system), checked against the archive's list of files, and then, when the
+    destination does not exist yet, put in its place with one rename. Into
+    an existing destination (an earlier or interrupted install, the user's own
+    files) only what it lacks is added, each file or folder by a rename;
+    nothing there is replaced. Every failure is shown through `showNotice`,
+    returned, and leaves the destination as it was; the private folder is
+    removed on every way out (after a kill, by `removeStalePackLeftovers`).
+    On success the caller makes `workspace` its workspace and rescans. */
+PackInstallResult installSamplePackInto (const juce::File& destination,
+                                         const PackInstallServices& services = defaultPackInstallServices());
+
+/** `installSamplePackInto` parent/"Sprigpack 1". */
 PackInstallResult installSamplePack (const juce::File& parent, const PackInstallServices& services = defaultPackInstallServices());
+
+//==============================================================================
+// After an interrupted installation
+
+/** Removes what installations that did not end left behind (a program
+    killed while installing): this user's private folders of
+    `packWorkFolderPrefix` in `temporaryFolder` and beside `packFolder`, and
+    the ".<name>.partial" copies below `packFolder`, unless an installation is
+    running now (it holds a lock on its private folder). Links are never
+    followed. Returns how many it removed. Message thread, at start-up. */
+int removeStalePackLeftovers (const juce::File& packFolder, const juce::File& temporaryFolder);
+
+/** How much of the built-in pack a folder holds. */
+struct PackCompleteness
+{
+    int expected = 0;              // files the archive holds (below its top folder)
+    juce::StringArray missing;     // of those, the ones the folder lacks ("Kits/A.zkit")
+    /** Some of the pack is there, but not all of it: what an interrupted installation leaves. */
+    [[nodiscard]] bool isIncomplete() const noexcept { return ! missing.isEmpty() && missing.size() < expected; }
+};
+
+/** The archive the build embedded. */
+[[nodiscard]] std::span<const unsigned char> builtInStarterPackArchive() noexcept;
+
+/** Compares the folder with the files of the archive (the built-in one by
+    default), read the way an installation unpacks it. */
+[[nodiscard]] PackCompleteness checkStarterPack (const juce::File& packFolder,
+                                                 std::span<const unsigned char> archive = builtInStarterPackArchive());
 
 //==============================================================================
 // Offer
@@ -182,5 +226,22 @@ bool offerSamplePack (bool workspaceHasSounds, const juce::File& defaultFolder, 
     anything else does nothing. `install` is the view's installation (which
     ends with its rescan). */
 void onPackPromptResult (int result, PackPrompt& prompt, const std::function<void (const juce::File&)>& install);
+
+/** The offer over a pack folder that `checkStarterPack` finds incomplete. */
+[[nodiscard]] juce::String packCompletionMessage (const juce::File& packFolder, const PackCompleteness& completeness);
+
+/** Shows the offer (the same dialog: "Install" completes the pack in its
+    folder, "Change Folder..." installs it elsewhere, "Not Now") when the
+    folder holds part of the pack; true when it was shown. */
+bool offerPackCompletion (const juce::File& packFolder, PackPrompt& prompt, std::function<void (int)> onResult,
+                          std::span<const unsigned char> archive = builtInStarterPackArchive());
+
+/** Acts on an answer to that offer: 1 completes the pack in `packFolder`; 2
+    asks for a folder (starting at `starterPackParentFolder`) and installs
+    into its "Sprigpack 1"; anything else does nothing. `installInto` is the
+    view's installation into a pack folder (`installSamplePackInto`, then
+    its rescan). */
+void onPackCompletionResult (int result, const juce::File& packFolder, PackPrompt& prompt,
+                             const std::function<void (const juce::File&)>& installInto);
 
 } // namespace zem::tovens

@@ -1,5 +1,8 @@
 #include "library/StarterPackArchive.h"
 
+#include "documents/FolderPaths.h"
+#include "documents/RegularFiles.h"
+
 #include <cstring>
 
 namespace zem::tovens
@@ -25,11 +28,18 @@ juce::String megabytes (juce::int64 bytes)
     return juce::String ((double) bytes / (1024.0 * 1024.0), 1) + " MB";
 }
 
-bool leadsThroughLink (const juce::File& root, const juce::File& inside)
+/** Whether the entry's place, or a folder on the way to it from `root`, is a link. */
+bool leadsThroughLink (const juce::File& root, const juce::String& entryName)
 {
-    for (auto f = inside; f != root && f.isAChildOf (root); f = f.getParentDirectory())
-        if (f.isSymbolicLink())
+    auto at = root;
+    for (const auto& part : juce::StringArray::fromTokens (entryName, "/", {}))
+    {
+        if (part.isEmpty())
+            continue;
+        at = childWithin (at, part);
+        if (at == juce::File() || at.isSymbolicLink())
             return true;
+    }
     return false;
 }
 
@@ -65,48 +75,69 @@ juce::Result copyEntry (juce::InputStream& in, juce::FileOutputStream& out, juce
     return juce::Result::ok();
 }
 
-bool moveItem (const juce::File& from, const juce::File& to);
+/** A rename where the file system allows it, else a copy under a hidden
+    private name renamed when whole, so a broken copy never sits under a name
+    the user would trust. `to` must not exist: the caller has looked. */
+bool moveItem (const juce::File& from, const juce::File& to, PackMoveResult& result);
 
-bool moveFolderByCopy (const juce::File& from, const juce::File& to)
+/** True for a name the destination holds in any form (a dangling link too). */
+bool isTaken (const juce::File& f)
 {
-    if (! to.createDirectory())
-        return false;
-    bool allMoved = true;
+    return f.exists() || f.isSymbolicLink();
+}
+
+void moveChildren (const juce::File& from, const juce::File& to, PackMoveResult& result)
+{
     for (const auto& child : from.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
                                                    juce::File::FollowSymlinks::no))
     {
-        const auto target = to.getChildFile (child.getFileName());
-        allMoved = ! target.exists() && moveItem (child, target) && allMoved;
+        const auto target = childWithin (to, fileNameOf (child));
+        if (target == juce::File())
+            ++result.failed;
+        else if (! isTaken (target))
+            moveItem (child, target, result);
+        else if (target.isDirectory() && ! target.isSymbolicLink() && child.isDirectory() && ! child.isSymbolicLink())
+            moveChildren (child, target, result); // the user's folder gets what it lacks
+        else
+            ++result.kept;
     }
-    return allMoved && from.deleteRecursively (false);
 }
 
-/** A rename where the file system allows it, else a copy and delete. `to`
-    must not exist: the caller has looked. */
-bool moveItem (const juce::File& from, const juce::File& to)
+bool moveItem (const juce::File& from, const juce::File& to, PackMoveResult& result)
 {
     if (std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0)
-        return true;
-    if (from.isSymbolicLink())
-        return false;
-    if (from.isDirectory())
-        return moveFolderByCopy (from, to);
-
-    // Copy beside under a private name, then give it its real name, so a
-    // broken copy never sits under a name the user would trust.
-    const auto partial = to.getSiblingFile ("." + to.getFileName() + ".partial");
-    partial.deleteFile();
-    if (! from.copyFileTo (partial))
     {
-        partial.deleteFile();
+        ++result.moved;
+        return true;
+    }
+    if (from.isSymbolicLink())
+    {
+        ++result.failed;
         return false;
     }
-    if (to.exists() || std::rename (partial.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) != 0)
+    if (from.isDirectory())
+    {
+        if (! createFolders (to))
+        {
+            ++result.failed;
+            return false;
+        }
+        ++result.moved;
+        moveChildren (from, to, result);
+        return true;
+    }
+
+    const auto partial = siblingOf (to, "." + fileNameOf (to) + ".partial");
+    partial.deleteFile();
+    if (! from.copyFileTo (partial)
+        || isTaken (to) || std::rename (partial.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) != 0)
     {
         partial.deleteFile();
+        ++result.failed;
         return false;
     }
     from.deleteFile();
+    ++result.moved;
     return true;
 }
 } // namespace
@@ -167,7 +198,7 @@ PackUnzipResult unzipPack (const juce::File& archive, const juce::File& folder, 
         return failure (out, "the archive would unpack to " + megabytes (announcedTotal) + ", more than the "
                                  + megabytes (limits.maxTotalBytes) + " a pack may hold");
 
-    if (! folder.createDirectory())
+    if (! createFolders (folder))
         return failure (out, "cannot create " + folder.getFullPathName());
     if (folder.isSymbolicLink())
         return failure (out, folder.getFullPathName() + " is a link");
@@ -180,27 +211,27 @@ PackUnzipResult unzipPack (const juce::File& archive, const juce::File& folder, 
         if (! isSafeEntryName (name))
             return failure (out, "the entry " + quoted (name) + " lies outside the pack folder");
 
-        const auto target = folder.getChildFile (name);
-        if (! target.isAChildOf (folder))
+        const auto target = childWithin (folder, name);
+        if (target == juce::File())
             return failure (out, "the entry " + quoted (name) + " lies outside the pack folder");
         if (entry->isSymbolicLink)
         {
             ++out.linksSkipped;
             continue;
         }
-        if (leadsThroughLink (folder, target.getParentDirectory()) || target.isSymbolicLink())
+        if (leadsThroughLink (folder, name))
             return failure (out, "the entry " + quoted (name) + " leads through a link");
 
         if (name.endsWithChar ('/'))
         {
-            if (const auto made = target.createDirectory(); made.failed())
+            if (! createFolders (target))
                 return failure (out, "cannot create " + target.getFullPathName());
             continue;
         }
         if (target.isDirectory())
             return failure (out, "the entry " + quoted (name) + " clashes with a folder of the same name");
-        if (const auto made = target.getParentDirectory().createDirectory(); made.failed())
-            return failure (out, "cannot create " + target.getParentDirectory().getFullPathName());
+        if (const auto parent = parentFolderOf (target); ! createFolders (parent))
+            return failure (out, "cannot create " + parent.getFullPathName());
 
         std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
         if (in == nullptr)
@@ -257,19 +288,86 @@ int countPackSounds (const juce::File& root)
 PackMoveResult movePackContents (const juce::File& root, const juce::File& destination)
 {
     PackMoveResult result;
-    for (const auto& child : root.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                                   juce::File::FollowSymlinks::no))
-    {
-        const auto target = destination.getChildFile (child.getFileName());
-        // exists() misses a dangling link, which is still the user's.
-        if (target.exists() || target.isSymbolicLink())
-            ++result.kept;
-        else if (moveItem (child, target))
-            ++result.moved;
-        else
-            ++result.failed;
-    }
+    moveChildren (root, destination, result);
     return result;
+}
+
+bool isPartialCopyName (const juce::String& fileName)
+{
+    return fileName.startsWithChar ('.') && fileName.endsWith (".partial") && fileName.length() > 9;
+}
+
+std::vector<PackFile> packFilesOf (juce::ZipFile& zip)
+{
+    struct Item
+    {
+        juce::StringArray parts;
+        bool folder = false;
+        juce::int64 bytes = 0;
+    };
+    std::vector<Item> items;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+        if (entry == nullptr || entry->isSymbolicLink)
+            continue;
+        const auto name = entry->filename.replaceCharacter ('\\', '/');
+        auto parts = juce::StringArray::fromTokens (name, "/", {});
+        parts.removeEmptyStrings();
+        if (parts.isEmpty() || parts[0] == "__MACOSX")
+            continue;
+        const bool folder = name.endsWithChar ('/');
+        if (! folder && parts[parts.size() - 1].startsWith ("._"))
+        {
+            // Removed once unpacked, but the folders made for it stay.
+            parts.remove (parts.size() - 1);
+            if (! parts.isEmpty())
+                items.push_back ({ parts, true, 0 });
+            continue;
+        }
+        items.push_back ({ parts, folder, entry->uncompressedSize });
+    }
+
+    // Down the single folders, as findPackRoot goes on the unpacked files.
+    int depth = 0;
+    for (;; ++depth)
+    {
+        juce::StringArray folders;
+        bool filesHere = false;
+        for (const auto& item : items)
+        {
+            if (item.parts.size() <= depth)
+                continue;
+            if (! item.folder && item.parts.size() == depth + 1)
+                filesHere = true;
+            else
+                folders.addIfNotAlreadyThere (item.parts[depth]);
+        }
+        if (filesHere || folders.size() != 1)
+            break;
+    }
+
+    std::vector<PackFile> files;
+    for (const auto& item : items)
+        if (! item.folder && item.parts.size() > depth)
+        {
+            juce::StringArray below;
+            for (int k = depth; k < item.parts.size(); ++k)
+                below.add (item.parts[k]);
+            files.push_back ({ below.joinIntoString ("/"), item.bytes });
+        }
+    return files;
+}
+
+juce::String firstMissingPackFile (const juce::File& root, const std::vector<PackFile>& files)
+{
+    for (const auto& f : files)
+    {
+        const auto at = childWithin (root, f.path);
+        if (at == juce::File() || ! isRegularFile (at) || at.getSize() != f.bytes)
+            return f.path;
+    }
+    return {};
 }
 
 } // namespace zem::tovens

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 /** Unpacking and placing a downloaded sample pack. The archive comes from an
     outside party, so nothing in it is trusted: an entry is written only to a
     plain file or folder inside the extraction folder, links are never made,
@@ -60,17 +62,38 @@ void cleanExtractedPack (const juce::File& folder);
 /** The sounds anywhere below `root` (links not followed). */
 [[nodiscard]] int countPackSounds (const juce::File& root);
 
+/** One file an installation leaves in the pack's folder. */
+struct PackFile
+{
+    juce::String path;      // below the pack's top folder, "/" between names
+    juce::int64 bytes = 0;  // as the archive announces it
+};
+
+/** The files an installation of the archive leaves below the pack's top
+    folder, found as `cleanExtractedPack` and `findPackRoot` find them: the
+    top "__MACOSX" folder and "._*" files left out, link entries never made.
+    Empty for an archive without entries. */
+[[nodiscard]] std::vector<PackFile> packFilesOf (juce::ZipFile& zip);
+
+/** The first of `files` that `root` does not hold as a regular file of its
+    size, or an empty text when it holds them all. */
+[[nodiscard]] juce::String firstMissingPackFile (const juce::File& root, const std::vector<PackFile>& files);
+
 struct PackMoveResult
 {
-    int moved = 0;  // direct children of the root now in the destination
+    int moved = 0;  // files and folders now in the destination
     int kept = 0;   // names the destination already held: its item stays, the new one is dropped
     int failed = 0; // could not be moved (left behind)
 };
 
-/** Moves every direct child of `root` into `destination` under its own name,
-    unless the destination already holds that name: what the user has there is
-    never replaced or deleted. Works across file systems (copy, then delete
-    the source). */
+/** Moves every child of `root` into `destination` under its own name; a
+    folder the destination already holds is filled with what it lacks, any
+    other name it holds is kept: what the user has there is never replaced or
+    deleted. A move is a rename; only across file systems is it a copy under
+    a hidden ".<name>.partial" name, renamed when whole. */
 [[nodiscard]] PackMoveResult movePackContents (const juce::File& root, const juce::File& destination);
+
+/** The name a copy has until it is whole (".<name>.partial" beside it). */
+[[nodiscard]] bool isPartialCopyName (const juce::String& fileName);
 
 } // namespace zem::tovens

@@ -1,5 +1,6 @@
 #include "plugin/ZemTovensAudioProcessor.h"
 
+#include "documents/FolderPaths.h"
 #include "documents/FxChainSettings.h"
 #include "documents/LibrarySettingsFile.h"
 #include "documents/PadSampleFile.h"
@@ -177,8 +178,10 @@ juce::File ZemTovensAudioProcessor::findPackFolder()
 void ZemTovensAudioProcessor::loadDefaultKit()
 {
     // The same sounds in the same order as the main view's scan of this folder,
-    // and the same rule: a sound that does not load takes no pad.
+    // and the same rule: a sound that does not load takes no pad; first
+    // what an installation killed half-way left there goes.
     const auto folder = findPackFolder();
+    (void) removeStalePackLeftovers (folder, juce::File::getSpecialLocation (juce::File::tempDirectory));
     const std::lock_guard lock (modelMutex);
     workspace = folder;
     juce::StringArray unreadable;

@@ -1,6 +1,7 @@
 #include "theme/ThemeDocument.h"
 
 #include "documents/DocumentFile.h"
+#include "documents/FolderPaths.h"
 #include "documents/JsonGuard.h"
 #include "theme/ColourMath.h"
 #include "theme/DesignTokens.h"
@@ -540,7 +541,7 @@ bool writeThemesFile (const ThemeDocument& document, const juce::File& file)
     if (file == juce::File())
         return false;
     const auto text = themesDocumentText (document);
-    file.getParentDirectory().createDirectory();
+    zem::tovens::createFolders (zem::tovens::parentFolderOf (file));
 
     // The shared safe write (temporary file, then rename); it also removes the
     // temporary files of an earlier save that was killed half-way.

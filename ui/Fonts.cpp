@@ -1,6 +1,7 @@
 #include "ui/Fonts.h"
 
 #include "ZemFonts.h"
+#include "documents/DocumentFile.h"
 #include "theme/ThemeManager.h"
 
 #include <cmath>
@@ -41,12 +42,11 @@ bool makeFindableByName (const void* data, size_t size)
     const auto name = juce::String::toHexString ((juce::int64) block.toBase64Encoding().hashCode64()) + "-"
                       + juce::String ((juce::int64) size) + ".ttf";
     const auto target = folder.getChildFile (name);
-    if (target.getSize() != (juce::int64) size)
-    {
-        const juce::TemporaryFile temp (target);
-        if (! temp.getFile().replaceWithData (data, size) || ! temp.overwriteTargetFileWithTemporary())
-            return false;
-    }
+    // Both deliverables may write it at once: each through a temporary file of its own.
+    if (target.getSize() != (juce::int64) size
+        && ! zem::tovens::writeFileReplacing (target.getFullPathName().toStdString(),
+                                              { static_cast<const char*> (data), size }).ok)
+        return false;
     juce::Typeface::scanFolderForFonts (folder);
     return true;
 }

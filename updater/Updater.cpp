@@ -1,6 +1,7 @@
 #include "updater/Updater.h"
 
 #include "documents/DocumentFile.h"
+#include "documents/FolderPaths.h"
 #include "documents/RegularFiles.h"
 #include "library/StarterPackArchive.h"
 #include "updater/Sha512.h"
@@ -271,10 +272,13 @@ void Updater::writeStateKey (const juce::Identifier& key, const juce::var& value
 {
     auto stored = readState();
     stored.getDynamicObject()->setProperty (key, value);
-    config.stateFile.getParentDirectory().createDirectory();
-    // The text goes to a temporary sibling that then replaces the file, so a
-    // failed write never leaves a half-written state file.
-    config.stateFile.replaceWithText (juce::JSON::toString (stored, false, 15), false, false, "\r\n");
+    (void) createFolders (parentFolderOf (config.stateFile));
+    // The shared safe write: a temporary file of this writer's own that then
+    // replaces the file, so a failed write never leaves a half-written state
+    // file, and the program and a plug-in writing at once never meet.
+    const auto text = juce::JSON::toString (stored, false, 15);
+    (void) writeFileReplacing (config.stateFile.getFullPathName().toStdString(),
+                               withCrLfLineEnds ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }));
 }
 
 juce::String Updater::stateText (const juce::Identifier& key) const
@@ -651,9 +655,9 @@ juce::File Updater::backupSettings (juce::String& error)
     bool copied = false, ok = true;
     for (const auto& source : sources)
     {
-        if (! source.isDirectory() || source == backups || source.isAChildOf (backups))
+        if (! source.isDirectory() || isFolderOrInside (source, backups))
             continue;
-        const auto relative = source.isAChildOf (home) ? source.getRelativePathFrom (home) : source.getFileName();
+        const auto relative = pathBelow (source, home).value_or (source.getFileName());
         ok = copyForBackup (source, dest.getChildFile (relative), backups) && ok;
         copied = true;
     }
@@ -767,7 +771,7 @@ bool Updater::installZip()
     {
         const auto newProgram = findFirst (unpack, juce::File::findFiles, config.productName);
         const auto expected = newProgram.existsAsFile()
-                                  ? archivedFileDigest (downloadedFile, newProgram.getRelativePathFrom (unpack))
+                                  ? archivedFileDigest (downloadedFile, pathBelow (newProgram, unpack).value_or (juce::String()))
                                   : juce::String();
         const auto isTheArchived = [&expected] (const juce::File& f)
         {

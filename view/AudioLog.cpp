@@ -1,5 +1,6 @@
 #include "view/AudioLog.h"
 
+#include "documents/DocumentFile.h"
 #include "documents/RegularFiles.h"
 
 #include <algorithm>
@@ -113,16 +114,7 @@ bool AudioLog::append (const juce::File& file, const juce::String& text, juce::i
        #endif
     }
 
-    juce::TemporaryFile temp (file);
-    {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk() || ! out.write (content.data(), content.size()))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temp.overwriteTargetFileWithTemporary();
+    return writeFileReplacing (file.getFullPathName().toStdString(), content).ok;
 }
 
 } // namespace zem::tovens

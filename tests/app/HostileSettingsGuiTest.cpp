@@ -1,6 +1,7 @@
 // The built program started with hostile files in the places of its settings
 // (library.json, ui.json, themes.json, the updater's Updates.json, the pack's
-// default kit) and a hostile pack folder (a pipe and a device named like
+// default kit: a pipe, a device, hidden nesting, long numbers, an object of
+// 200,000 keys) and a hostile pack folder (a pipe and a device named like
 // sounds, links leading back into it): each start runs the snapshots job to
 // its end, exit 0, every picture written, and leaves the hostile files alone.
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -18,7 +19,7 @@ namespace
 {
 const juce::File program { ZEM_PROGRAM };
 
-enum class Hostile { pipe, device, hiddenNesting, longDigits };
+enum class Hostile { pipe, device, hiddenNesting, longDigits, manyKeys };
 
 void makeHostile (const juce::File& file, Hostile kind)
 {
@@ -35,6 +36,16 @@ void makeHostile (const juce::File& file, Hostile kind)
             ASSERT_TRUE (file.replaceWithText ("{\"volumeDb\":123456789012345678901234567890,\"checks_enabled\":"
                                                "99999999999999999999999,\"pads\":[1e99999999999]}"));
             break;
+        case Hostile::manyKeys:
+        {
+            juce::MemoryOutputStream text;
+            text << "{\"k0\":0";
+            for (int i = 1; i < 200000; ++i)
+                text << ",\"k" << i << "\":0";
+            text << "}";
+            ASSERT_TRUE (file.replaceWithData (text.getData(), text.getDataSize()));
+            break;
+        }
     }
 }
 
@@ -53,8 +64,9 @@ bool writeSound (const juce::File& file)
 TEST (HostileSettings, TheProgramStartsAndRunsItsJobWithEachHostileSettingsFileInPlace)
 {
     ASSERT_TRUE (program.existsAsFile()) << program.getFullPathName();
-    const char* const names[] { "a pipe", "/dev/zero", "nesting behind a single-quoted string", "30-digit numbers" };
-    for (const auto kind : { Hostile::pipe, Hostile::device, Hostile::hiddenNesting, Hostile::longDigits })
+    const char* const names[] { "a pipe", "/dev/zero", "nesting behind a single-quoted string", "30-digit numbers",
+                                "an object of 200,000 keys" };
+    for (const auto kind : { Hostile::pipe, Hostile::device, Hostile::hiddenNesting, Hostile::longDigits, Hostile::manyKeys })
     {
         SCOPED_TRACE (names[(int) kind]);
         juce::TemporaryFile scratch ("zem-hostile-home");

@@ -86,7 +86,8 @@ protected:
         if (const char* old = std::getenv ("HOME"))
             savedHome = old;
         ::setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
-        ::unsetenv ("XDG_STATE_HOME"); // the audio log goes below the fresh HOME too
+        ::unsetenv ("XDG_STATE_HOME"); // the audio log and the instance lock go below the fresh HOME too
+        ::unsetenv ("XDG_RUNTIME_DIR");
         ::setenv ("TOVENS_PACK_DIR", pack().getFullPathName().toRawUTF8(), 1);
         writeSilentWav (pack().getChildFile ("kick.wav"));
     }
@@ -174,14 +175,7 @@ TEST_F (KeyboardFocus, SpaceAndEscapeReachTheViewAfterStartAndAfterClicksOnAPadA
 
 TEST_F (KeyboardFocus, TheProgramKeepsRunningThroughEscapeAndQuitsWhenItsWindowIsClosed)
 {
-    // Only one interactive instance runs per machine (JUCE's lock in /var/tmp).
-    const auto deadline = juce::Time::getMillisecondCounter() + 60'000u;
-    while (! juce::InterProcessLock ("juceAppLock_ZEM Tovens").enter (0))
-    {
-        ASSERT_LT (juce::Time::getMillisecondCounter(), deadline) << "another ZEM Tovens keeps running";
-        juce::Thread::sleep (200);
-    }
-
+    // One interactive instance runs per user: this test's fresh HOME is a user of its own.
     juce::ChildProcess program;
     ASSERT_TRUE (program.start (juce::StringArray { ZEM_PROGRAM }, 0));
     juce::String windowId;

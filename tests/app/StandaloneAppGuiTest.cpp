@@ -1,6 +1,9 @@
 // The built program run as a user runs it, on the test's (virtual) display,
 // with a fresh HOME and drum-pack folder and whatever audio there is (often
 // none): the batch options, their errors, and that it always ends.
+#include "app/InstanceLock.h"
+#include "documents/FileLock.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
@@ -12,7 +15,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <filesystem>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -36,7 +43,8 @@ protected:
         if (const char* old = std::getenv ("HOME"))
             savedHome = old;
         ::setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
-        ::unsetenv ("XDG_STATE_HOME"); // the audio log goes below the fresh HOME too
+        ::unsetenv ("XDG_STATE_HOME"); // the audio log and the instance lock go below the fresh HOME too
+        ::unsetenv ("XDG_RUNTIME_DIR");
         ::setenv ("TOVENS_PACK_DIR", home.getFile().getChildFile ("pack").getFullPathName().toRawUTF8(), 1);
     }
     void TearDown() override
@@ -81,20 +89,33 @@ bool writeTone (const juce::File& file, double hz)
     return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
-/** The exported loop's peak (NaN when it cannot be read back by libsndfile). */
-float exportedPeak (const juce::File& wavFile)
+/** Every frame of a WAV file as libsndfile reads it (not our own reader); empty when it cannot be read. */
+std::vector<float> wavFrames (const juce::File& file, SF_INFO& info)
 {
-    SF_INFO info {};
-    SNDFILE* sf = sf_open (wavFile.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    info = {};
+    SNDFILE* sf = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
     if (sf == nullptr)
-        return std::nanf ("");
-    std::vector<float> samples ((size_t) (info.frames * info.channels));
-    sf_readf_float (sf, samples.data(), info.frames);
+        return {};
+    std::vector<float> frames ((size_t) (info.frames * info.channels));
+    sf_readf_float (sf, frames.data(), info.frames);
     sf_close (sf);
+    return frames;
+}
+
+float peakOf (const std::vector<float>& samples)
+{
     float peak = 0.0f;
     for (float x : samples)
         peak = std::max (peak, std::abs (x));
     return peak;
+}
+
+/** The exported loop's peak (NaN when it cannot be read back by libsndfile). */
+float exportedPeak (const juce::File& wavFile)
+{
+    SF_INFO info {};
+    const auto frames = wavFrames (wavFile, info);
+    return frames.empty() ? std::nanf ("") : peakOf (frames);
 }
 
 const char* const pageNames[] { "main", "settings", "export", "kit-load", "stutter", "library", "mixer", "fx-bus", "main-out" };
@@ -172,18 +193,100 @@ TEST_F (StandaloneApp, BadArgumentsSayWhatIsWrongAndExitWithoutRunningAnything)
 
 TEST_F (StandaloneApp, AnOptionWithoutItsValueIsIgnoredAndTheProgramKeepsRunning)
 {
-    // Only one interactive instance runs per machine (JUCE's lock in /var/tmp),
-    // and other test runs may start one: wait until none does.
-    const auto deadline = juce::Time::getMillisecondCounter() + 60'000u;
-    while (! juce::InterProcessLock ("juceAppLock_ZEM Tovens").enter (0))
-    {
-        ASSERT_LT (juce::Time::getMillisecondCounter(), deadline) << "another ZEM Tovens keeps running";
-        juce::Thread::sleep (200);
-    }
     // Well past the batch jobs' 800 ms: still running, so it was not taken as a job.
     const auto r = run ({ "--snapshots" }, 4'000);
     EXPECT_FALSE (r.finished) << r.output;
     EXPECT_TRUE (r.output.contains ("--snapshots needs a folder after it; it is ignored")) << r.output;
+}
+
+namespace
+{
+/** The program started without a job, left running; killed when it goes. */
+struct RunningProgram
+{
+    explicit RunningProgram (const juce::StringArray& command)
+    {
+        started = child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    }
+    ~RunningProgram()
+    {
+        if (started && child.isRunning())
+            child.kill();
+    }
+    juce::ChildProcess child;
+    bool started = false;
+};
+
+bool pumpUntilTrue (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::Thread::sleep (50);
+    }
+    return true;
+}
+} // namespace
+
+TEST_F (StandaloneApp, OneInteractiveProgramRunsPerUserNotPerMachine)
+{
+    // JUCE's own one-instance lock, a file in /var/tmp that every user of the
+    // machine shares, held as another user's program would hold it: it no
+    // longer keeps anyone out.
+    juce::InterProcessLock machineWide ("juceAppLock_ZEM Tovens");
+    const bool holdsMachineLock = machineWide.enter (0);
+
+    const auto lockFile = zem::tovens::instanceLockFileFor ({}, {}, home.getFile());
+    RunningProgram first (juce::StringArray (program.getFullPathName()));
+    ASSERT_TRUE (first.started);
+    ASSERT_TRUE (pumpUntilTrue ([&] { return zem::tovens::FileLock::isLockedElsewhere (lockFile); }, 30'000))
+        << "the first start never took its lock: " << first.child.readAllProcessOutput();
+    EXPECT_TRUE (lockFile.getFullPathName().startsWith (home.getFile().getFullPathName() + "/.local/state/"));
+
+    // The same user again: told so on standard error, and a clean exit.
+    const auto second = run ({}, 20'000);
+    ASSERT_TRUE (second.finished) << second.output;
+    EXPECT_EQ (second.exitCode, 0) << second.output;
+    EXPECT_TRUE (second.output.contains ("ZEM Tovens is already running")) << second.output;
+
+    // A batch job of the same user runs beside it, as before.
+    const auto pictures = home.getFile().getChildFile ("pictures");
+    const auto job = run ({ "--snapshots", pictures.getFullPathName() });
+    ASSERT_TRUE (job.finished) << job.output;
+    EXPECT_EQ (job.exitCode, 0) << job.output;
+    EXPECT_EQ (pictures.getNumberOfChildFiles (juce::File::findFiles), 9);
+
+    // Another user (another home): runs beside the first.
+    const auto otherHome = home.getFile().getChildFile ("other user");
+    ASSERT_TRUE (otherHome.createDirectory());
+    ::setenv ("HOME", otherHome.getFullPathName().toRawUTF8(), 1);
+    const auto other = run ({}, 4'000);
+    ::setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+    EXPECT_FALSE (other.finished) << "another user's start must keep running: " << other.output;
+
+    // And where the machine allows it, a real second user (nobody).
+    if (::geteuid() == 0 && juce::File ("/usr/bin/setpriv").existsAsFile())
+    {
+        const juce::File nobodyHome (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                         .getNonexistentChildFile ("zem-nobody-home", {}, false));
+        ASSERT_TRUE (nobodyHome.createDirectory());
+        ASSERT_EQ (::chown (nobodyHome.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+        RunningProgram nobody (juce::StringArray { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
+                                 "HOME=" + nobodyHome.getFullPathName(), "TOVENS_PACK_DIR=" + nobodyHome.getFullPathName(),
+                                 program.getFullPathName() });
+        ASSERT_TRUE (nobody.started);
+        const auto nobodyLock = zem::tovens::instanceLockFileFor ({}, {}, nobodyHome);
+        EXPECT_TRUE (pumpUntilTrue ([&] { return zem::tovens::FileLock::isLockedElsewhere (nobodyLock); }, 30'000))
+            << "the other user's program did not start: " << nobody.child.readAllProcessOutput();
+        EXPECT_TRUE (nobody.child.isRunning());
+        nobody.child.kill();
+        nobodyHome.deleteRecursively();
+    }
+    EXPECT_TRUE (first.child.isRunning()) << "the first program runs on";
+    if (holdsMachineLock)
+        machineWide.exit();
 }
 
 TEST_F (StandaloneApp, AnOptionWithoutItsValueBesideAJobIsIgnoredAndTheJobRuns)
@@ -258,6 +361,55 @@ TEST_F (StandaloneApp, ExportWritesTheLoopAsATwentyFourBitWavWithItsMidiFileBesi
     EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes.getData(), 4), "MThd");
 }
 
+TEST_F (StandaloneApp, ExportsToANameAsLongAsTheFileSystemAllows)
+{
+    // 255 bytes with ".wav": the temporary files beside it must not make it longer.
+    const auto wavFile = home.getFile().getChildFile (juce::String::repeatedString ("x", 251) + ".wav");
+    const auto r = run ({ "--export-loop", wavFile.getFullPathName() });
+    ASSERT_TRUE (r.finished) << r.output;
+    EXPECT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_TRUE (r.output.contains ("Exported " + wavFile.getFullPathName() + "\n")) << r.output;
+    EXPECT_TRUE (wavFile.existsAsFile());
+    EXPECT_TRUE (wavFile.withFileExtension ("mid").existsAsFile());
+}
+
+TEST_F (StandaloneApp, AnExportOntoAFullDiskKeepsTheEarlierWavAndMidiFilesAsTheyWere)
+{
+    // A file system of 256 KB (a tmpfs in a mount namespace of this test's
+    // own, where the machine allows one) holding an earlier export: the new
+    // WAV file does not fit, its MIDI file would.
+    if (std::system ("unshare -rm true > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no mount namespace for a small file system here";
+    const auto pack = home.getFile().getChildFile ("pack");
+    ASSERT_TRUE (pack.createDirectory());
+    ASSERT_TRUE (writeTone (pack.getChildFile ("01 Kick.wav"), 60.0));
+    const auto disk = home.getFile().getChildFile ("disk");
+    ASSERT_TRUE (disk.createDirectory());
+    const auto script = home.getFile().getChildFile ("full-disk.sh");
+    ASSERT_TRUE (script.replaceWithText ("set -e\n"
+                                         "mount -t tmpfs -o size=256k tmpfs \"$1\"\n"
+                                         "printf 'old take' > \"$1/take.wav\"\n"
+                                         "printf 'old notes' > \"$1/take.mid\"\n"
+                                         "set +e\n"
+                                         "\"$2\" --export-loop \"$1/take.wav\"\n"
+                                         "echo \"exit $?\"\n"
+                                         "echo \"files: $(ls -A \"$1\" | tr '\\n' ' ')\"\n"
+                                         "echo \"wav: $(cat \"$1/take.wav\")\"\n"
+                                         "echo \"mid: $(cat \"$1/take.mid\")\"\n",
+                                         false, false, "\n"));
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { "unshare", "-rm", "sh", script.getFullPathName(), disk.getFullPathName(),
+                                                  program.getFullPathName() },
+                              juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    ASSERT_TRUE (child.waitForProcessToFinish (batchTimeoutMs));
+    const auto output = child.readAllProcessOutput();
+    EXPECT_TRUE (output.contains ("Export failed: " + disk.getFullPathName() + "/take.wav\n")) << output;
+    EXPECT_TRUE (output.contains ("exit 1\n")) << output;
+    EXPECT_TRUE (output.contains ("files: take.mid take.wav \n")) << "no temporary file left: " << output;
+    EXPECT_TRUE (output.contains ("wav: old take\n")) << output;
+    EXPECT_TRUE (output.contains ("mid: old notes\n")) << output;
+}
+
 TEST_F (StandaloneApp, ExportOnTheStarterPackIsAudibleAndOnTheRhythmsSteps)
 {
     // What scripts/setup runs: the program on the pack the build synthesised.
@@ -271,16 +423,11 @@ TEST_F (StandaloneApp, ExportOnTheStarterPackIsAudibleAndOnTheRhythmsSteps)
     EXPECT_EQ (r.exitCode, 0) << r.output;
 
     SF_INFO info {};
-    SNDFILE* sf = sf_open (wavFile.getFullPathName().toRawUTF8(), SFM_READ, &info);
-    ASSERT_NE (sf, nullptr) << sf_strerror (nullptr);
-    std::vector<float> frames ((size_t) (info.frames * info.channels));
-    sf_readf_float (sf, frames.data(), info.frames);
-    sf_close (sf);
+    const auto frames = wavFrames (wavFile, info);
+    ASSERT_FALSE (frames.empty()) << sf_strerror (nullptr);
     ASSERT_GT (info.samplerate, 0);
 
-    float peak = 0.0f;
-    for (float x : frames)
-        peak = std::max (peak, std::abs (x));
+    const auto peak = peakOf (frames);
     EXPECT_GT (20.0 * std::log10 (peak), -12.0) << "clearly audible";
     EXPECT_LE (peak, 1.0f);
 
@@ -316,6 +463,24 @@ TEST_F (StandaloneApp, ExportOnTheStarterPackIsAudibleAndOnTheRhythmsSteps)
         w += 20;
     }
     EXPECT_GE (onsetCount, 60) << "the groove (a hit on nearly every step), not a lone kick";
+}
+
+TEST_F (StandaloneApp, ExportPlaysThePackOfAUserWhoseHomeFolderNameIsNotUtf8)
+{
+    // A home folder "Jörg" in Latin-1, the pack installed where the program
+    // installs it, no pack folder named: the program finds the pack and plays it.
+    const auto latin1Home = home.getFile().getFullPathName().toStdString() + "/J\xf6rg";
+    const auto pack = latin1Home + "/Music/ZEM/Sprigpack 1";
+    std::filesystem::create_directories (pack);
+    std::filesystem::copy (ZEM_STARTER_PACK_DIR, pack, std::filesystem::copy_options::recursive);
+    ::setenv ("HOME", latin1Home.c_str(), 1);
+    ::unsetenv ("TOVENS_PACK_DIR");
+    const auto wavFile = home.getFile().getChildFile ("loop.wav");
+
+    const auto r = run ({ "--export-loop", wavFile.getFullPathName() });
+    ASSERT_TRUE (r.finished) << r.output;
+    EXPECT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_GT (20.0 * std::log10 (exportedPeak (wavFile)), -12.0) << "the pack's kit plays";
 }
 
 TEST_F (StandaloneApp, GivenBothJobsTheSnapshotsRunAndEndTheProgram)

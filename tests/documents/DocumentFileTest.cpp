@@ -6,8 +6,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,30 +178,114 @@ TEST_F (DocumentFileTest, TemporaryFilesOfSavesKilledHalfWayGoWithTheNextSave)
     int status = 0;
     ASSERT_EQ (::waitpid (child, &status, 0), child);
     ASSERT_TRUE (WIFSIGNALED (status));
+    char childId[9];
+    std::snprintf (childId, sizeof (childId), "%08x", (unsigned) child);
     fs::path killed;
     for (const auto& entry : fs::directory_iterator (dir))
-        if (entry.path().filename().string().rfind ("kit.zkit.tmp-" + std::to_string (child) + "-", 0) == 0)
+        if (entry.path().filename().string().rfind (".zt-" + std::string (childId) + "-", 0) == 0)
             killed = entry.path();
     ASSERT_FALSE (killed.empty()) << "the killed save left its temporary file";
 
-    // Left by an earlier program that had this process's id, a save still
-    // running in another program (pid 1 always runs), another file's, and
-    // names that merely look alike.
-    const auto ownId = dir / ("kit.zkit.tmp-" + std::to_string (::getpid()) + "-99999");
-    const auto running = dir / "kit.zkit.tmp-1-0";
-    const auto otherFile = dir / ("song.zdrums.tmp-" + std::to_string (child) + "-0");
-    const auto alike = dir / "kit.zkit.tmp-old-copy";
-    for (const auto& p : { ownId, running, otherFile, alike })
+    // Left by an earlier program that had this process's id, one an earlier
+    // version named after the file, a save still running in another program
+    // (pid 1 always runs), and names that merely look alike.
+    char ownId[9];
+    std::snprintf (ownId, sizeof (ownId), "%08x", (unsigned) ::getpid());
+    const auto earlierOfOurs = dir / (".zt-" + std::string (ownId) + "-0000ffff-12345678");
+    const auto olderNaming = dir / ("kit.zkit.tmp-" + std::to_string (child) + "-0");
+    const auto running = dir / ".zt-00000001-00000000-00000000";
+    const auto alike = { dir / ".zt-old-copy", dir / "kit.zkit.tmp-old-copy", dir / ".zt-0000000g-00000000-00000000" };
+    for (const auto& p : { earlierOfOurs, olderNaming, running })
+        put (p, "x");
+    for (const auto& p : alike)
         put (p, "x");
 
-    // A failed save removes nothing; a successful one its own stale leftovers.
+    // A failed save removes nothing; a successful one the stale leftovers beside it.
     fs::create_directories (dir / "folder.zkit");
     EXPECT_FALSE (writeFileReplacing (dir / "folder.zkit", "new").ok);
     EXPECT_TRUE (fs::exists (killed));
     ASSERT_TRUE (writeFileReplacing (file, "new").ok);
     EXPECT_EQ (contents (file), "new");
-    EXPECT_FALSE (fs::exists (killed));
-    EXPECT_FALSE (fs::exists (ownId));
-    for (const auto& p : { running, otherFile, alike })
+    for (const auto& p : { killed, earlierOfOurs, olderNaming })
+        EXPECT_FALSE (fs::exists (p)) << p;
+    EXPECT_TRUE (fs::exists (running));
+    for (const auto& p : alike)
         EXPECT_TRUE (fs::exists (p)) << p;
+}
+
+TEST_F (DocumentFileTest, TemporaryNamesAreShortWhateverTheTargetsName)
+{
+    // The longest name this file system takes: its temporary file must fit too.
+    const auto longest = std::string (255, 'k');
+    for (const auto& name : { longest, longest.substr (0, 250) + ".zkit", std::string ("a") })
+    {
+        SCOPED_TRACE (name.size());
+        const TemporaryBeside temp (dir / name);
+        ASSERT_TRUE (temp.problem().empty()) << temp.problem();
+        EXPECT_EQ (temp.path().filename().string().size(), 30u);
+        EXPECT_EQ (temp.path().filename().string().front(), '.') << "hidden";
+        EXPECT_EQ (temp.path().parent_path(), dir);
+        const auto written = writeFileReplacing (dir / name, "saved");
+        ASSERT_TRUE (written.ok) << written.error;
+        EXPECT_EQ (contents (dir / name), "saved");
+    }
+}
+
+TEST_F (DocumentFileTest, EveryWriterGetsATemporaryFileOfItsOwn)
+{
+    // Writers side by side, in this process and in others, never share one.
+    std::set<fs::path> seen;
+    std::vector<std::unique_ptr<TemporaryBeside>> open;
+    for (int i = 0; i < 200; ++i)
+    {
+        open.push_back (std::make_unique<TemporaryBeside> (dir / "themes.json"));
+        EXPECT_TRUE (fs::is_regular_file (open.back()->path()));
+        EXPECT_TRUE (seen.insert (open.back()->path()).second);
+    }
+    open.clear();
+    EXPECT_EQ (entries(), 0u) << "each removes its file unless it replaced the target";
+}
+
+TEST_F (DocumentFileTest, APairReplacesBothTargetsOrNeither)
+{
+    const auto wav = dir / "take.wav";
+    const auto mid = dir / "take.mid";
+    const struct { const char* what; bool oldWav; bool midBlocked; } cases[] = {
+        { "both replaced", true, false },
+        { "the second fails: the first gets its earlier file back", true, true },
+        { "the second fails: a first that was new goes again", false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        fs::remove_all (dir);
+        fs::create_directories (dir);
+        if (c.oldWav)
+            put (wav, "old wav");
+        put (mid, "old mid");
+        TemporaryBeside first (wav), second (mid);
+        put (first.path(), "new wav");
+        put (second.path(), "new mid");
+        if (c.midBlocked)
+        {
+            // A folder that holds something cannot be renamed over.
+            fs::remove (mid);
+            fs::create_directories (mid / "inside");
+        }
+        const auto result = replaceTargetsTogether (first, second);
+        EXPECT_EQ (result.ok, ! c.midBlocked) << result.error;
+        if (! c.midBlocked)
+        {
+            EXPECT_EQ (contents (wav), "new wav");
+            EXPECT_EQ (contents (mid), "new mid");
+        }
+        else if (c.oldWav)
+        {
+            EXPECT_EQ (contents (wav), "old wav");
+        }
+        else
+        {
+            EXPECT_FALSE (fs::exists (wav));
+        }
+    }
 }

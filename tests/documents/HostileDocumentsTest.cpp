@@ -1,6 +1,7 @@
 // Hostile files in the places of the documents and the library settings:
 // pipes, a device, text whose nesting hides behind a single-quoted string,
-// numbers JUCE cannot read safely and documents of too many values. Every
+// numbers JUCE cannot read safely, documents of too many values and an object
+// of 200,000 keys (which took JUCE's parser minutes). Every
 // read ends with a clear error, changes nothing and returns.
 #include "documents/DocumentFiles.h"
 #include "documents/KitDocument.h"
@@ -30,7 +31,7 @@ using testing::writeText;
 using testing::writeSparseWav;
 using testing::writeWav;
 
-enum class Hostile { pipe, device, hiddenNesting, longDigits, manyValues };
+enum class Hostile { pipe, device, hiddenNesting, longDigits, manyValues, manyKeys };
 
 const char* nameOf (Hostile h)
 {
@@ -41,6 +42,7 @@ const char* nameOf (Hostile h)
         case Hostile::hiddenNesting: return "nesting behind a single-quoted string";
         case Hostile::longDigits: return "a 30-digit number";
         case Hostile::manyValues: return "1.1 million values";
+        case Hostile::manyKeys: return "one object of 200,000 keys";
     }
     return "";
 }
@@ -63,6 +65,15 @@ void makeHostile (const juce::File& file, Hostile kind)
         case Hostile::manyValues:
             writeText (file, "{\"pads\":[" + juce::String::repeatedString ("0,", 1100000) + "0]}");
             break;
+        case Hostile::manyKeys:
+        {
+            std::string text = "{\"format\":\"zem-ring-instrument\"";
+            for (int i = 0; i < 200000; ++i)
+                text += ",\"k" + std::to_string (i) + "\":0";
+            text += "}";
+            writeText (file, juce::String::fromUTF8 (text.data(), (int) text.size()));
+            break;
+        }
     }
 }
 
@@ -144,9 +155,11 @@ TEST_F (HostileDocumentsTest, EveryDocumentAndSettingsReaderRefusesHostileFilesA
 
     const auto before = everything();
     for (const auto& reader : readers)
-        for (const auto kind : { Hostile::pipe, Hostile::device, Hostile::hiddenNesting, Hostile::longDigits, Hostile::manyValues })
+        for (const auto kind : { Hostile::pipe, Hostile::device, Hostile::hiddenNesting, Hostile::longDigits,
+                                 Hostile::manyValues, Hostile::manyKeys })
         {
-            if (kind == Hostile::longDigits && ! reader.juceJson)
+            // The rhythm's own parser reads long numbers and many keys safely (its reader then finds no rhythm).
+            if ((kind == Hostile::longDigits || kind == Hostile::manyKeys) && ! reader.juceJson)
                 continue;
             SCOPED_TRACE (juce::String (reader.what) + " holding " + nameOf (kind));
             const auto file = temp / (juce::String ("docs/") + reader.fileName);

@@ -123,6 +123,57 @@ TEST (JsonGuard, LimitsOnSizeDepthAndValues)
     EXPECT_NE (juceJsonProblem (many).find ("more than 1000000 values"), std::string::npos);
 }
 
+TEST (JsonGuard, KeysArePerObjectInAllAndDifferentKeysLimited)
+{
+    // Each of these would make JUCE's key lookups and key pool grow with the
+    // square of the keys; small limits show where each one stops.
+    JsonTextLimits limits;
+    limits.maxKeysPerObject = 3;
+    limits.maxKeys = 6;
+    limits.maxDifferentKeys = 4;
+    const struct { std::string text; const char* problem; } cases[] = {
+        { R"({"a":1,"b":2,"c":3})", "" },
+        { R"([{"a":1,"b":2,"c":3},{"a":1,"b":2,"d":3}])", "" },                // six keys, four different
+        { R"({"a":1,"b":2,"c":3,"d":4})", "an object with more than 3 keys at offset 19" },
+        { R"({"a":1,"a":2,"a":3,"a":4})", "an object with more than 3 keys" },   // repeats count: JUCE looks each up
+        { R"({"a":{"a":1,"b":2,"c":3},"b":1,"c":2})", "" },                      // an inner object counts for itself
+        { R"([{"a":1,"b":2},{"a":1,"b":2},{"a":1,"b":2},{"a":1}])", "more than 6 keys at offset 44" },
+        { R"([{"a":1,"b":2},{"c":1,"d":2},{"e":1}])", "more than 4 different keys at offset 30" },
+        { R"([{"\u0061":1},{"a":1},{"b":1},{"c":1},{"d":1}])", "more than 4 different keys" }, // spellings count apart
+    };
+    for (const auto& [text, problem] : cases)
+    {
+        SCOPED_TRACE (text);
+        const auto found = juceJsonProblem (text, limits);
+        if (*problem == '\0')
+            EXPECT_EQ (found, "");
+        else
+            EXPECT_NE (found.find (problem), std::string::npos) << found;
+    }
+
+    // The default limits against the texts that took JUCE minutes: refused
+    // at once, before its parser starts.
+    std::string oneObject = "{";
+    for (int i = 0; i < 200000; ++i)
+        oneObject += (i == 0 ? "\"k" : ",\"k") + std::to_string (i) + "\":0";
+    oneObject += "}";
+    juce::var value;
+    const auto refused = parseJuceJson (oneObject, value);
+    EXPECT_TRUE (refused.getErrorMessage().startsWith ("an object with more than 10000 keys")) << refused.getErrorMessage();
+
+    std::string manyObjects = "[";
+    for (int i = 0; i < 20000; ++i)
+        manyObjects += (i == 0 ? "{\"k" : ",{\"k") + std::to_string (i) + "\":0}";
+    manyObjects += "]";
+    EXPECT_NE (juceJsonProblem (manyObjects).find ("more than 10000 different keys"), std::string::npos);
+
+    std::string sameKeys = "[";
+    for (int i = 0; i < 11; ++i)
+        sameKeys += (i == 0 ? "{" : ",{") + repeated ("\"k\":0,", 9999) + "\"k\":0}";
+    sameKeys += "]";
+    EXPECT_NE (juceJsonProblem (sameKeys).find ("more than 100000 keys"), std::string::npos);
+}
+
 TEST (JsonGuard, WhatPassesJuceReadsAndNoDeeperThanTheLimit)
 {
     // Random texts from JSON's structural alphabet: whatever the guard lets

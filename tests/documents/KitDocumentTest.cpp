@@ -3,12 +3,14 @@
 #include "documents/KitViewState.h"
 
 #include "documents/DocumentFiles.h"
+#include "documents/ProjectDocument.h"
 #include "documents/ViewServices.h"
 #include "dsp/DigitalDelay.h"
 #include "tests/documents/DocumentViewFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace zem::tovens
@@ -129,11 +131,60 @@ TEST_F (KitFixture, PadFieldsSurviveSaveAndLoad)
 TEST_F (KitFixture, PitchWithoutSemitonesIsDerivedFromTheEngineTune)
 {
     struct Case { double pitch; int semitones, cents; };
-    for (const auto c : { Case { 0.125, 0, 12 }, Case { -1.5, -1, -50 }, Case { 2.0, 2, 0 }, Case { 1e30, 24, 100 } })
+    for (const auto c : { Case { 0.125, 0, 12 }, Case { -1.5, -1, -50 }, Case { 2.0, 2, 0 }, Case { 1e30, 24, 0 } })
     {
         ASSERT_TRUE (load ("{\"pads\": [{\"pitch\": " + juce::String (c.pitch) + "}]}").ok);
         EXPECT_EQ (view.viewState.padRecords[0].pitch, c.semitones) << c.pitch;
         EXPECT_EQ (view.viewState.padRecords[0].fine, c.cents) << c.pitch;
+    }
+}
+
+TEST_F (KitFixture, PadValuesOutOfRangeOrNotFiniteAreHeldToTheirRangesByEveryReader)
+{
+    // Values a hand-edited or hostile document may hold: beyond any range,
+    // infinite (1e999), or texts that read as NaN or infinity.
+    const juce::String pad = R"({"file": "Kicks/kick.wav", "semitones": 2147483647, "cents": -2147483648,
+        "attackMs": 1e999, "releaseMs": "nan", "pitch": 2147483647, "gain": 1e999, "polyphony": 2147483647,
+        "filterType": 99, "filterStyle": -5, "filterCutoff": -1e999, "filterRes": "nan", "filterMix": 7,
+        "distStyle": 12, "distDrive": 1e300, "distMix": -3, "distLevel": "inf"})";
+    const juce::String kitText = "{\"pads\": [" + pad + "]}";
+    struct Reader { const char* what; std::function<bool()> load; };
+    const Reader readers[] {
+        { "kit", [&] { return load (kitText).ok; } },
+        { "project", [&] { return loadProjectFile (view, writeText (temp / "test.zdrums", kitText)).ok; } },
+        { "undo state", [&] { return restoreProjectState (view, kitText).ok; } },
+    };
+    for (const auto& reader : readers)
+    {
+        SCOPED_TRACE (reader.what);
+        clearPad (view, 0);
+        ASSERT_TRUE (reader.load());
+        const auto& record = view.viewState.padRecords[0];
+        EXPECT_EQ (record.pitch, 24);
+        EXPECT_EQ (record.fine, -100);
+        EXPECT_EQ (record.params.attack, 0.0) << "an infinite fade counts as none";
+        EXPECT_EQ (record.params.release, 0.0);
+        const auto& p = view.engine().padSettings (0);
+        EXPECT_EQ (p.tune, 23.0f) << "24 semitones less 100 cents";
+        EXPECT_NEAR (p.gain, loadedPadGain, 1e-6f);
+        EXPECT_EQ (p.filterType, 2);
+        EXPECT_EQ (p.filterStyle, 0);
+        EXPECT_EQ (p.filterCutoff, 20000.0f);
+        EXPECT_EQ (p.filterResonance, 0.7f);
+        EXPECT_EQ (p.filterMix, 1.0f);
+        EXPECT_EQ (p.driveStyle, 4);
+        EXPECT_EQ (p.drive, 5.0f);
+        EXPECT_EQ (p.driveMix, 0.0f);
+        EXPECT_EQ (p.driveLevel, 1.0f);
+
+        // Saved again, the kit holds only numbers JSON can carry, each in its range.
+        const auto again = parseJsonDocument (jsonText (makeKitJson (view), JsonLayout::singleLine));
+        ASSERT_TRUE (again.isObject()) << again.error;
+        for (const auto& field : again.value["pads"][0].getDynamicObject()->getProperties())
+        {
+            const auto v = static_cast<double> (field.value);
+            EXPECT_TRUE (std::isfinite (v) && std::abs (v) <= 44100.0) << field.name.toString() << " " << v; // the sample's frames at most
+        }
     }
 }
 
@@ -397,6 +448,18 @@ TEST_F (KitFixture, FailedSaveIsReportedAndKeepsTheOldFile)
     EXPECT_EQ (existing.loadFileAsString(), "old");
     ASSERT_TRUE (saveKitFile (view, existing).wasOk());
     EXPECT_TRUE (parseJsonDocument (existing.loadFileAsString()).isObject());
+    EXPECT_EQ (workspace.findChildFiles (juce::File::findFiles, false, "*").size(), 1) << "no temporary file left";
+}
+
+TEST_F (KitFixture, AKitNamedAsLongAsTheFileSystemAllowsIsSavedAndListed)
+{
+    // 250 bytes and ".zkit": the longest name the file system takes.
+    const auto name = juce::String::repeatedString ("k", 250);
+    const auto file = workspace.getChildFile (name + ".zkit");
+    const auto saved = saveKitFile (view, file);
+    ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+    EXPECT_TRUE (loadKitFile (view, file, {}, KitFx::keep).ok);
+    EXPECT_EQ (view.kitBox.joinIntoString (","), name);
     EXPECT_EQ (workspace.findChildFiles (juce::File::findFiles, false, "*").size(), 1) << "no temporary file left";
 }
 

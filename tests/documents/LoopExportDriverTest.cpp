@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace zem::tovens::loop_export
@@ -201,6 +203,16 @@ TEST_F (LoopExportJobTest, WritesBothFilesOrOnlyTheWav)
     EXPECT_TRUE (exportTo (scratch.file ("silence.wav")).ok);
 }
 
+TEST_F (LoopExportJobTest, ANameAsLongAsTheFileSystemAllowsIsExported)
+{
+    // 251 bytes and ".wav": the longest name the file system takes, and its
+    // MIDI file's name as long.
+    const auto stem = juce::String::repeatedString ("t", 251);
+    const auto result = exportTo (scratch.file (stem + ".wav"));
+    EXPECT_TRUE (result.ok) << exportFailureMessage (result);
+    EXPECT_EQ (scratch.names(), juce::StringArray (stem + ".mid", stem + ".wav"));
+}
+
 TEST_F (LoopExportJobTest, AnExportRemovesWhatAnExportKilledHalfWayLeftBesideItsFiles)
 {
     // A process that has ended (its id is free now) left its temporary files.
@@ -210,8 +222,10 @@ TEST_F (LoopExportJobTest, AnExportRemovesWhatAnExportKilledHalfWayLeftBesideIts
         ::_exit (0);
     ASSERT_EQ (::waitpid (child, nullptr, 0), child);
     const auto id = juce::String (child);
-    for (const auto* name : { "take.wav.tmp-", "take.mid.tmp-" })
+    for (const auto* name : { "take.wav.tmp-", "take.mid.tmp-" })        // as earlier versions named them
         ASSERT_TRUE (scratch.file (name + id + "-7").replaceWithText ("half an export"));
+    const auto hexId = juce::String::toHexString ((int) child).paddedLeft ('0', 8);
+    ASSERT_TRUE (scratch.file (".zt-" + hexId + "-00000007-0badf00d").replaceWithText ("half an export"));
 
     EXPECT_TRUE (exportTo (scratch.file ("take.wav")).ok);
     EXPECT_EQ (scratch.names(), juce::StringArray ("take.mid", "take.wav"));
@@ -219,14 +233,45 @@ TEST_F (LoopExportJobTest, AnExportRemovesWhatAnExportKilledHalfWayLeftBesideIts
 
 TEST_F (LoopExportJobTest, AFailedMidiFileFailsTheExportAndIsNamed)
 {
+    // The pair is written whole or not at all: the WAV stays as it was too.
+    ASSERT_TRUE (scratch.file ("take.wav").replaceWithText ("old take"));
     ASSERT_TRUE (scratch.file ("take.mid").createDirectory());
     const auto result = exportTo (scratch.file ("take.wav"));
     EXPECT_FALSE (result.ok);
     ASSERT_EQ (result.failedFiles.size(), 1u);
     EXPECT_EQ (result.failedFiles[0], scratch.file ("take.mid"));
-    EXPECT_TRUE (scratch.file ("take.wav").existsAsFile());
+    EXPECT_EQ (scratch.file ("take.wav").loadFileAsString(), "old take");
+    EXPECT_EQ (scratch.names(), juce::StringArray ("take.mid", "take.wav")) << "no temporary file left";
     EXPECT_EQ (exportFailureMessage (result),
                "Could not write " + scratch.file ("take.mid").getFullPathName() + ": a folder has that name");
+}
+
+TEST_F (LoopExportJobTest, AFullDiskLeavesTheEarlierPairAsItWas)
+{
+    // The WAV file runs into the file-size limit (as into a full disk) while
+    // the small MIDI file would still fit: neither replaces its earlier file.
+    ASSERT_TRUE (scratch.file ("take.wav").replaceWithText ("old take"));
+    ASSERT_TRUE (scratch.file ("take.mid").replaceWithText ("old notes"));
+    rlimit old {};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024; // the bar's WAV is about 0.5 MB, its MIDI file some hundred bytes
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
+    const auto result = exportTo (scratch.file ("take.wav"));
+    ::setrlimit (RLIMIT_FSIZE, &old);
+    std::signal (SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE (result.ok);
+    EXPECT_EQ (result.failedFiles, (std::vector<juce::File> { scratch.file ("take.wav") }));
+    EXPECT_EQ (scratch.file ("take.wav").loadFileAsString(), "old take");
+    EXPECT_EQ (scratch.file ("take.mid").loadFileAsString(), "old notes");
+    EXPECT_EQ (scratch.names(), juce::StringArray ("take.mid", "take.wav")) << "no temporary file left";
+
+    // With room again, both are replaced.
+    EXPECT_TRUE (exportTo (scratch.file ("take.wav")).ok);
+    EXPECT_NE (scratch.file ("take.mid").loadFileAsString(), "old notes");
+    EXPECT_GT (scratch.file ("take.wav").getSize(), 64 * 1024);
 }
 
 TEST_F (LoopExportJobTest, AMissingFolderIsMadeAndOneThatCannotBeSaysWhy)
@@ -242,9 +287,9 @@ TEST_F (LoopExportJobTest, AMissingFolderIsMadeAndOneThatCannotBeSaysWhy)
     const auto blocked = scratch.file ("blocker").getChildFile ("take.wav");
     const auto result = exportTo (blocked);
     EXPECT_FALSE (result.ok);
-    EXPECT_EQ (result.failedFiles, (std::vector<juce::File> { blocked, midiFileFor (blocked) }));
+    EXPECT_EQ (result.failedFiles, (std::vector<juce::File> { blocked })) << "no MIDI file without its WAV";
     const auto message = exportFailureMessage (result);
-    EXPECT_TRUE (message.startsWith ("Could not write " + blocked.getFullPathName() + " and ")) << message;
+    EXPECT_TRUE (message.startsWith ("Could not write " + blocked.getFullPathName() + ": ")) << message;
     EXPECT_TRUE (message.contains (std::strerror (EEXIST))) << message;
 }
 
@@ -258,8 +303,7 @@ TEST_F (LoopExportJobTest, AnExceptionInTheRenderIsAFailedWavAndKeepsTheOldFile)
     EXPECT_FALSE (result.ok);
     EXPECT_EQ (result.failedFiles, (std::vector<juce::File> { wav }));
     EXPECT_EQ (wav.loadFileAsString(), "old take");
-    // The MIDI file still goes out, as long as the loop.
-    EXPECT_TRUE (scratch.file ("take.mid").existsAsFile());
+    EXPECT_FALSE (scratch.file ("take.mid").exists()) << "no MIDI file without its WAV";
 
     // A job without its engine fails the same way, with no crash.
     auto empty = prepareLoopExport (model, *live, wav, options);

@@ -1,4 +1,5 @@
 #include "documents/DocumentFile.h"
+#include "documents/FolderPaths.h"
 #include "documents/RegularFiles.h"
 #include "tests/documents/DocumentViewFixture.h"
 
@@ -29,7 +30,7 @@ juce::StringArray namesIn (const FolderWalk& walk, const juce::File& root)
 {
     juce::StringArray names;
     for (const auto& f : walk.files)
-        names.add (f.getRelativePathFrom (root));
+        names.add (pathBelow (f, root).value_or ("?"));
     names.sort (false);
     return names;
 }
@@ -135,6 +136,29 @@ TEST (RegularFiles, WalksEnterEachRealFolderOnceWhateverTheLinks)
     EXPECT_EQ (walkRegularFiles (root, true, {}, 2).files.size(), 2);
     EXPECT_TRUE (walkRegularFiles (root.getChildFile ("a.wav"), true).files.isEmpty());
     EXPECT_TRUE (walkRegularFiles (juce::File(), true).files.isEmpty());
+}
+
+TEST (RegularFiles, WalksBelowAFolderWhoseNameIsNotUtf8)
+{
+    // The files found keep the folder's bytes, so they open and compare as
+    // the folder's own children.
+    TempFolder temp;
+    const auto root = temp.dir.getFullPathName().toStdString() + "/J\xf6rg \xff";
+    ASSERT_TRUE (createFolders (juce::File::createFileWithoutCheckingPath (stringOfBytes (root + "/kicks"))));
+    for (const auto* name : { "/a.wav", "/kicks/k.wav" })
+    {
+        std::FILE* f = std::fopen ((root + name).c_str(), "wb");
+        ASSERT_NE (f, nullptr);
+        std::fclose (f);
+    }
+    const auto folder = juce::File::createFileWithoutCheckingPath (stringOfBytes (root));
+    const auto walk = walkRegularFiles (folder, true);
+    EXPECT_EQ (namesIn (walk, folder).joinIntoString (","), "a.wav,kicks/k.wav");
+    for (const auto& f : walk.files)
+    {
+        EXPECT_TRUE (isRegularFile (f));
+        EXPECT_EQ (std::string (pathBytes (f)).rfind (root + "/", 0), 0u);
+    }
 }
 
 namespace

@@ -1,12 +1,22 @@
 #include "LibraryTestSupport.h"
 #include "StarterPackSupport.h"
 
+#include "documents/FileLock.h"
+#include "documents/FolderPaths.h"
 #include "library/StarterPack.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <span>
+#include <thread>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zem::tovens;
 using zem::test::buildZip;
@@ -68,13 +78,18 @@ protected:
     {
         juce::StringArray names;
         for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
-            names.add (f.getRelativePathFrom (folder));
+            names.add (pathBelow (f, folder).value_or ("?"));
         names.sort (false);
         return names;
     }
 
+    /** No private folder of an installation is left, beside the pack or in the temporary folder. */
     bool leftoversRemoved() const
     {
+        for (const auto& folder : { temp, sprigpack().getParentDirectory() })
+            for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+                if (fileNameOf (f).contains (packWorkFolderPrefix))
+                    return false;
         return ! temp.getChildFile (packArchiveFileName).exists() && ! temp.getChildFile (packExtractFolderName).exists();
     }
 
@@ -433,12 +448,14 @@ TEST_F (StarterPack, InstallingAgainKeepsWhatTheUserHas)
 
     const auto result = installSamplePack (starterPackParentFolder(), services);
 
+    // The user's files stay as they are; the pack's other files join them,
+    // in the user's folders too.
     ASSERT_TRUE (result.succeeded()) << result.notice.text;
     EXPECT_EQ (sprigpack().getChildFile ("Kick.wav").loadFileAsString(), "my own kick");
     EXPECT_EQ (relativeFilesIn (sprigpack()),
-               juce::StringArray ({ "Default.zkit", "Drums/Mine.wav", "Kick.wav", "Notes.txt" }));
-    EXPECT_EQ (result.placed.moved, 1);
-    EXPECT_EQ (result.placed.kept, 2);
+               juce::StringArray ({ "Default.zkit", "Drums/Mine.wav", "Drums/Snare.wav", "Kick.wav", "Notes.txt" }));
+    EXPECT_EQ (result.placed.moved, 2);
+    EXPECT_EQ (result.placed.kept, 1);
     EXPECT_TRUE (leftoversRemoved());
 }
 
@@ -525,9 +542,11 @@ TEST_F (StarterPack, ADestinationThatCannotBeAFolderIsReported)
     EXPECT_TRUE (leftoversRemoved());
 }
 
-TEST_F (StarterPack, MovesWorkAcrossFileSystems)
+TEST_F (StarterPack, TheTemporaryFoldersFileSystemPlaysNoPart)
 {
-    // /dev/shm is a RAM disk on most Linux systems, unlike the home folder.
+    // /dev/shm is a RAM disk on most Linux systems, unlike the home folder:
+    // the pack is unpacked beside its destination, never there, so it is
+    // put in place by renames, not copies.
     const auto shm = juce::File ("/dev/shm");
     if (! shm.isDirectory() || ! shm.hasWriteAccess())
         GTEST_SKIP() << "no /dev/shm";
@@ -537,11 +556,13 @@ TEST_F (StarterPack, MovesWorkAcrossFileSystems)
     services.temporaryFolder = ramTemp;
 
     const auto result = installSamplePack (starterPackParentFolder(), services);
+    const auto touched = ramTemp.getNumberOfChildFiles (juce::File::findFilesAndDirectories);
     ramTemp.deleteRecursively();
 
     ASSERT_TRUE (result.succeeded()) << result.notice.text;
     EXPECT_EQ (relativeFilesIn (sprigpack()), juce::StringArray ({ "Default.zkit", "Drums/Snare.wav", "Kick.wav" }));
     EXPECT_EQ (result.placed.failed, 0);
+    EXPECT_EQ (touched, 0);
 }
 
 //==============================================================================
@@ -627,7 +648,7 @@ TEST_F (StarterPack, EachInstallationUnpacksInAPrivateFolderOfItsOwn)
     ASSERT_TRUE (a.isDirectory());
     ASSERT_TRUE (b.isDirectory());
     EXPECT_NE (a, b);
-    EXPECT_TRUE (a.isAChildOf (temp));
+    EXPECT_TRUE (isInsideFolder (a, temp));
     struct stat info {};
     ASSERT_EQ (::stat (a.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0700u) << "other users cannot look in or plant files";
@@ -644,4 +665,197 @@ TEST_F (StarterPack, EachInstallationUnpacksInAPrivateFolderOfItsOwn)
     EXPECT_EQ (downloads, 0) << "nothing is downloaded";
     EXPECT_EQ (relativeFilesIn (sprigpack()), juce::StringArray ({ "Default.zkit", "Drums/Snare.wav", "Kick.wav" }));
     EXPECT_EQ (temp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (StarterPack, AKilledInstallLeavesNoPackOrAllOfItAndAStartCompletesAnEarlierInterruptedOne)
+{
+    // The built-in pack, installed by a process that is killed (kill -9) at
+    // points spread over the whole installation, again and again.
+    env.clear ("TOVENS_SAMPLE_PACK_URL");
+    services.embeddedArchive = builtInStarterPackArchive();
+    const auto expected = checkStarterPack (root.folder, builtInStarterPackArchive()).expected;
+    ASSERT_EQ (expected, 17);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (installSamplePack (starterPackParentFolder(), services).succeeded());
+    const auto installMs = juce::Time::getMillisecondCounterHiRes() - started;
+    ASSERT_TRUE (checkStarterPack (sprigpack()).missing.isEmpty());
+
+    // Half the kills spread over the whole installation, half over its last
+    // fifth, where the pack is put in place.
+    int none = 0, whole = 0;
+    constexpr int kills = 40;
+    const auto killAtMs = [installMs] (int k)
+    {
+        return k < kills / 2 ? installMs * 1.2 * k / (kills / 2) : installMs * (0.8 + 0.25 * (k - kills / 2) / (kills / 2));
+    };
+    for (int k = 0; k < kills; ++k)
+    {
+        SCOPED_TRACE (k);
+        sprigpack().deleteRecursively();
+        int ready[2];
+        ASSERT_EQ (::pipe (ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            (void) ::write (ready[1], "g", 1);
+            (void) installSamplePack (starterPackParentFolder(), services);
+            ::_exit (0);
+        }
+        char go = 0;
+        ASSERT_EQ (::read (ready[0], &go, 1), 1);
+        ::close (ready[0]);
+        ::close (ready[1]);
+        std::this_thread::sleep_for (std::chrono::microseconds ((long long) (killAtMs (k) * 1000.0)));
+        ::kill (child, SIGKILL);
+        ASSERT_EQ (::waitpid (child, nullptr, 0), child);
+
+        // No pack, or all of it: never a part.
+        if (! sprigpack().exists())
+            ++none;
+        else if (checkStarterPack (sprigpack()).missing.isEmpty())
+            ++whole;
+        else
+            ADD_FAILURE() << "a part of the pack: " << checkStarterPack (sprigpack()).missing.joinIntoString (", ");
+
+        // The next start removes what the killed one left.
+        removeStalePackLeftovers (sprigpack(), temp);
+        EXPECT_TRUE (leftoversRemoved());
+    }
+    EXPECT_EQ (none + whole, kills);
+
+    // And killed the moment the pack's folder appears: it appears whole.
+    {
+        sprigpack().deleteRecursively();
+        const int watch = ::inotify_init1 (IN_CLOEXEC);
+        ASSERT_GE (watch, 0);
+        ASSERT_GE (::inotify_add_watch (watch, sprigpack().getParentDirectory().getFullPathName().toRawUTF8(),
+                                        IN_CREATE | IN_MOVED_TO), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            (void) installSamplePack (starterPackParentFolder(), services);
+            ::_exit (0);
+        }
+        bool appeared = false;
+        alignas (inotify_event) char events[4096];
+        while (! appeared)
+        {
+            pollfd wait { watch, POLLIN, 0 };
+            if (::poll (&wait, 1, 5000) <= 0)
+                break;
+            const auto got = ::read (watch, events, sizeof (events));
+            for (ssize_t at = 0; at < got;)
+            {
+                const auto* e = reinterpret_cast<const inotify_event*> (events + at);
+                appeared = appeared || (e->len > 0 && juce::String (e->name) == starterPackFolderName);
+                at += (ssize_t) (sizeof (inotify_event) + e->len);
+            }
+        }
+        ::kill (child, SIGKILL);
+        ASSERT_EQ (::waitpid (child, nullptr, 0), child);
+        ::close (watch);
+        ASSERT_TRUE (appeared);
+        EXPECT_TRUE (checkStarterPack (sprigpack()).missing.isEmpty())
+            << "the folder appeared without: " << checkStarterPack (sprigpack()).missing.joinIntoString (", ");
+        removeStalePackLeftovers (sprigpack(), temp);
+    }
+    RecordProperty ("killsLeavingNoPack", none);
+    RecordProperty ("killsLeavingTheWholePack", whole);
+
+    // What an earlier version left when it was killed while moving the pack
+    // in: a pack folder with 2 of its files (one of them changed by the
+    // user since), a copy cut off under its hidden name and its private
+    // folder in the temporary folder.
+    sprigpack().deleteRecursively();
+    ASSERT_TRUE (installSamplePack (root.folder, services).succeeded());
+    const auto full = root.folder.getChildFile (starterPackFolderName);
+    ASSERT_TRUE (sprigpack().createDirectory());
+    ASSERT_TRUE (full.getChildFile ("Brushes.wav").moveFileTo (sprigpack().getChildFile ("Brushes.wav")));
+    ASSERT_TRUE (sprigpack().getChildFile ("808 Kick.wav").replaceWithText ("the user's own kick"));
+    ASSERT_TRUE (sprigpack().getChildFile (".Floor Tom.wav.partial").replaceWithText ("half a tom"));
+    ASSERT_TRUE (temp.getChildFile ("zem-sample-pack-1f2e3d4c/zem-sample-pack-extract/Kick.wav").create());
+    full.deleteRecursively();
+
+    // The start: leftovers go, the offer says what is missing, "Install" completes it.
+    EXPECT_EQ (removeStalePackLeftovers (sprigpack(), temp), 2);
+    EXPECT_FALSE (sprigpack().getChildFile (".Floor Tom.wav.partial").exists());
+    EXPECT_TRUE (leftoversRemoved());
+    const auto before = checkStarterPack (sprigpack());
+    EXPECT_TRUE (before.isIncomplete());
+    EXPECT_EQ (before.missing.size(), 15);
+
+    FakePrompt prompt;
+    int answer = -1;
+    ASSERT_TRUE (offerPackCompletion (sprigpack(), prompt, [&answer] (int r) { answer = r; }));
+    EXPECT_EQ (prompt.title, "ZEM Sprigpack 1");
+    EXPECT_EQ (prompt.message, "ZEM Sprigpack 1 in:\n" + sprigpack().getFullPathName()
+                                   + "\nis missing 15 of its 17 files. Install it again to complete it?");
+    prompt.answer (packOfferInstall);
+    onPackCompletionResult (answer, sprigpack(), prompt, [this] (const juce::File& folder)
+                            { EXPECT_TRUE (installSamplePackInto (folder, services).succeeded()); });
+
+    EXPECT_TRUE (checkStarterPack (sprigpack()).missing.isEmpty());
+    EXPECT_EQ (sprigpack().getChildFile ("808 Kick.wav").loadFileAsString(), "the user's own kick");
+    EXPECT_TRUE (leftoversRemoved());
+    FakePrompt none2;
+    EXPECT_FALSE (offerPackCompletion (sprigpack(), none2, [] (int) {})) << "a whole pack is not offered";
+}
+
+TEST_F (StarterPack, OnlyAPackFolderHoldingPartOfThePackIsOfferedCompletion)
+{
+    const auto pack = goodPack();
+    const std::span<const unsigned char> archive { static_cast<const unsigned char*> (pack.getData()), pack.getSize() };
+    FakePrompt prompt;
+    ASSERT_TRUE (sprigpack().createDirectory());
+    EXPECT_EQ (checkStarterPack (sprigpack(), archive).expected, 3) << "the Mac's files are not the pack's";
+    EXPECT_FALSE (offerPackCompletion (sprigpack(), prompt, [] (int) {}, archive)) << "an empty folder gets the install offer";
+    ASSERT_TRUE (sprigpack().getChildFile ("Drums/Snare.wav").create());
+    EXPECT_EQ (checkStarterPack (sprigpack(), archive).missing, juce::StringArray ({ "Kick.wav", "Default.zkit" }));
+    EXPECT_TRUE (offerPackCompletion (sprigpack(), prompt, [] (int) {}, archive));
+    EXPECT_FALSE (offerPackCompletion (root.folder.getChildFile ("missing"), prompt, [] (int) {}, archive));
+    EXPECT_EQ (prompt.shown, 1);
+
+    // "Change Folder..." installs into the chosen folder's "Sprigpack 1"; "Not Now" does nothing.
+    prompt.chosen = root.folder.getChildFile ("elsewhere");
+    juce::StringArray installedInto;
+    const auto record = [&installedInto] (const juce::File& f) { installedInto.add (f.getFullPathName()); };
+    onPackCompletionResult (packOfferChangeFolder, sprigpack(), prompt, record);
+    onPackCompletionResult (packOfferNotNow, sprigpack(), prompt, record);
+    EXPECT_EQ (installedInto, juce::StringArray (root.folder.getChildFile ("elsewhere/Sprigpack 1").getFullPathName()));
+}
+
+TEST_F (StarterPack, LeftoversOfARunningInstallationOrOfAnotherUserStay)
+{
+    // A running installation holds a lock on its private folder: its folder
+    // and the copies it may be making stay.
+    ASSERT_TRUE (sprigpack().createDirectory());
+    const auto running = makePrivatePackFolder (sprigpack().getParentDirectory());
+    ASSERT_TRUE (running.isDirectory());
+    ASSERT_TRUE (sprigpack().getChildFile (".Kick.wav.partial").create());
+    {
+        const FileLock held (running);
+        ASSERT_TRUE (held.isHeld());
+        EXPECT_EQ (removeStalePackLeftovers (sprigpack(), temp), 0);
+        EXPECT_TRUE (running.isDirectory());
+        EXPECT_TRUE (sprigpack().getChildFile (".Kick.wav.partial").exists());
+    }
+    // Names that only look alike, and links to folders, are never followed or taken.
+    ASSERT_TRUE (temp.getChildFile ("my-zem-sample-pack-notes").createDirectory());
+    ASSERT_TRUE (sprigpack().getChildFile (".partial").create());
+    ASSERT_TRUE (home.createSymbolicLink (temp.getChildFile ("zem-sample-pack-link"), true));
+    if (::geteuid() == 0)
+    {
+        const auto others = temp.getChildFile ("zem-sample-pack-others");
+        ASSERT_TRUE (others.createDirectory());
+        ASSERT_EQ (::chown (others.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    }
+    EXPECT_EQ (removeStalePackLeftovers (sprigpack(), temp), 2) << "the idle folder and its copy";
+    EXPECT_FALSE (running.exists());
+    EXPECT_TRUE (temp.getChildFile ("my-zem-sample-pack-notes").isDirectory());
+    EXPECT_TRUE (sprigpack().getChildFile (".partial").exists());
+    EXPECT_TRUE (home.isDirectory());
+    EXPECT_EQ (temp.getChildFile ("zem-sample-pack-others").isDirectory(), ::geteuid() == 0);
 }

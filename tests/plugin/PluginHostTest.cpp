@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 using zem::test::findParameter;
 using zem::test::loadPlugin;
@@ -247,4 +250,57 @@ TEST (PluginHost, FollowsTheHostsTransportAndSendsItsNotesThroughTheMidiOutputBu
         EXPECT_EQ (again.midi[i].sample, hosted.midi[i].sample) << i;
         EXPECT_EQ (again.midi[i].message.getDescription(), hosted.midi[i].message.getDescription()) << i;
     }
+}
+
+TEST (PluginHost, LoadsAndPlaysThePackForAUserWhoseFolderNamesAreNotUtf8)
+{
+    // Latin-1 names as an older system or a copied disk leaves them: a home
+    // folder "Jörg" with the pack installed where the program puts it, and a
+    // pack folder named by TOVENS_PACK_DIR.
+    const juce::File scratch (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getNonexistentChildFile ("zem-latin1-", {}, false));
+    const std::string base = scratch.getFullPathName().toStdString();
+    struct Case { const char* what; std::string home, packDir, pack; };
+    const Case cases[] {
+        { "home folder", base + "/J\xf6rg", "", base + "/J\xf6rg/Music/ZEM/Sprigpack 1" },
+        { "TOVENS_PACK_DIR", base + "/home", base + "/pack-\xff\xfe", base + "/pack-\xff\xfe" },
+    };
+    const std::string savedHome = std::getenv ("HOME");
+    const char* savedPackDir = std::getenv ("TOVENS_PACK_DIR");
+    const std::string savedPack = savedPackDir != nullptr ? savedPackDir : "";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::filesystem::create_directories (c.pack);
+        std::filesystem::copy (ZEM_STARTER_PACK_DIR, c.pack, std::filesystem::copy_options::recursive);
+        ::setenv ("HOME", c.home.c_str(), 1);
+        if (c.packDir.empty())
+            ::unsetenv ("TOVENS_PACK_DIR");
+        else
+            ::setenv ("TOVENS_PACK_DIR", c.packDir.c_str(), 1);
+
+        auto plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        juce::MemoryBlock hostState;
+        plugin->getStateInformation (hostState);
+        const auto text = zem::test::chunkText (zem::test::componentChunk (hostState));
+        EXPECT_TRUE (text.contains ("\n0=808 Kick.wav\n")) << text;
+
+        zem::test::TestPlayHead head;
+        plugin->setPlayHead (&head);
+        zem::test::HostRun run;
+        run.play (*plugin, head, 48000 / 512, 512);
+        float peak = 0.0f;
+        for (float x : run.audio)
+            peak = std::max (peak, std::abs (x));
+        EXPECT_GT (peak, 0.1f) << "the pack's kit plays";
+        plugin->setPlayHead (nullptr);
+        plugin.reset();
+    }
+    ::setenv ("HOME", savedHome.c_str(), 1);
+    if (savedPackDir != nullptr)
+        ::setenv ("TOVENS_PACK_DIR", savedPack.c_str(), 1);
+    else
+        ::unsetenv ("TOVENS_PACK_DIR");
+    std::filesystem::remove_all (base);
 }

@@ -5,6 +5,7 @@
 #include "plugin/PluginParameters.h"
 #include "plugin/ZemTovensAudioProcessor.h"
 
+#include "documents/FolderPaths.h"
 #include "documents/LibrarySettingsFile.h"
 #include "tests/support/SoundFixtures.h"
 
@@ -229,7 +230,7 @@ TEST (Processor, PackFolderComesFromTheEnvironmentOnlyWhenItIsAFolder)
     file.replaceWithText ("x");
     ::setenv ("TOVENS_PACK_DIR", file.getFullPathName().toRawUTF8(), 1);
     const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
-    EXPECT_TRUE (ZemTovensAudioProcessor::findPackFolder().isAChildOf (music));
+    EXPECT_TRUE (zem::tovens::isInsideFolder (ZemTovensAudioProcessor::findPackFolder(), music));
 }
 
 TEST (Processor, PackFolderIsTheWorkspaceTheUserChoseWhileItExists)
@@ -243,7 +244,7 @@ TEST (Processor, PackFolderIsTheWorkspaceTheUserChoseWhileItExists)
     ::unsetenv ("TOVENS_PACK_DIR");
 
     const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
-    EXPECT_TRUE (ZemTovensAudioProcessor::findPackFolder().isAChildOf (music)) << "not made yet";
+    EXPECT_TRUE (zem::tovens::isInsideFolder (ZemTovensAudioProcessor::findPackFolder(), music)) << "not made yet";
     ASSERT_TRUE (chosen.getFile().createDirectory());
     EXPECT_EQ (ZemTovensAudioProcessor::findPackFolder(), chosen.getFile());
     {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -410,4 +411,42 @@ TEST_F (InstallTest, ALinuxArchiveStartsOnlyTheProgramItHolds)
     EXPECT_FALSE (u->install());
     EXPECT_TRUE (launches.empty());
     EXPECT_EQ (program.loadFileAsString(), "old program");
+}
+
+TEST_F (InstallTest, AnUnpackedProgramThatIsNotTheArchivedOneNeverTouchesTheInstalledProgram)
+{
+    // Two entries of the program's name: its digest is read from the first,
+    // the unpack leaves the second. The unpacked file is checked against the
+    // archive before anything is moved, so the installed program is never
+    // moved aside, replaced or put back: not one change in its folder.
+    const auto program = temp.folder.getChildFile ("bin/ZEM Tovens");
+    program.getParentDirectory().createDirectory();
+    program.replaceWithText ("old program");
+    installer = zipOf ({ { "ZEM Tovens 1.2/ZEM Tovens", "new program" },
+                         { "ZEM Tovens 1.2/ZEM Tovens", "someone else's program" } });
+    auto config = makeConfig();
+    config.platform = "linux";
+    config.programFile = program;
+    auto u = readyUpdater (config, "https://cdn.example.org/ZEM-Tovens-1.2-linux.zip");
+
+    const int watch = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE (watch, 0);
+    ASSERT_GE (::inotify_add_watch (watch, program.getParentDirectory().getFullPathName().toRawUTF8(),
+                                    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB),
+               0);
+    EXPECT_FALSE (u->install());
+    alignas (inotify_event) char events[4096];
+    const auto got = ::read (watch, events, sizeof (events));
+    ::close (watch);
+
+    juce::StringArray changes;
+    for (ssize_t at = 0; at < got;)
+    {
+        const auto* e = reinterpret_cast<const inotify_event*> (events + at);
+        changes.add (juce::String (e->len > 0 ? e->name : "?") + " (mask " + juce::String::toHexString ((int) e->mask) + ")");
+        at += (ssize_t) (sizeof (inotify_event) + e->len);
+    }
+    EXPECT_TRUE (changes.isEmpty()) << changes.joinIntoString (", ");
+    EXPECT_EQ (program.loadFileAsString(), "old program");
+    EXPECT_TRUE (launches.empty());
 }

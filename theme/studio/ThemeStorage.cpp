@@ -1,6 +1,7 @@
 #include "theme/studio/ThemeStorage.h"
 
 #include "documents/DocumentFile.h"
+#include "documents/FolderPaths.h"
 
 #include "theme/BuiltInThemes.h"
 #include "theme/ThemeDocument.h"
@@ -48,7 +49,7 @@ bool writeSettingsFile (const juce::File& file, const juce::var& object)
     // JUCE's multi-line writer ends lines with LF or CR LF depending on the
     // build: normalise so every line ends in exactly one CR LF.
     const auto text = juce::JSON::toString (object, false, 15).replace ("\r\n", "\n").replace ("\n", "\r\n");
-    if (! file.getParentDirectory().createDirectory())
+    if (! zem::tovens::createFolders (zem::tovens::parentFolderOf (file)))
         return false;
     return zem::tovens::writeFileReplacing (file.getFullPathName().toStdString(),
                                             { text.toRawUTF8(), text.getNumBytesAsUTF8() }).ok;

@@ -1,7 +1,7 @@
 #include "theme/studio/UserThemeStore.h"
 
 #include "documents/DocumentFile.h"
-#include "documents/RegularFiles.h"
+#include "documents/FolderPaths.h"
 
 #include "theme/LegacyColourSet.h"
 #include "theme/studio/ThemeCatalog.h"
@@ -22,7 +22,7 @@ juce::String toJuce (std::string_view text)
 
 std::string fileName (const juce::File& file)
 {
-    return file.getFileName().toStdString();
+    return zem::tovens::fileNameOf (file).toStdString();
 }
 
 std::string unreadableMessage (const juce::File& file)
@@ -30,16 +30,17 @@ std::string unreadableMessage (const juce::File& file)
     return "The user themes file " + file.getFullPathName().toStdString() + " could not be read; it is kept as it is.";
 }
 
-/** Copies source over target through a temporary sibling renamed into place,
-    so the old target stays whole until the copy is complete. */
+/** Copies source over target through the shared safe write (a temporary
+    file of this writer's own, renamed into place), so the old target stays
+    whole until the copy is complete. The source is read once, as it is at
+    that moment: another program may replace it meanwhile. A pipe in its
+    place is refused, never waited on. */
 bool replaceWithCopy (const juce::File& source, const juce::File& target)
 {
-    if (! zem::tovens::isRegularFile (source)) // a pipe would never end the copy
+    std::string bytes;
+    if (! zem::tovens::readFileText (source.getFullPathName().toStdString(), bytes).ok)
         return false;
-    const juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    if (! source.copyFileTo (temp.getFile()) || temp.getFile().getSize() != source.getSize())
-        return false;
-    return temp.overwriteTargetFileWithTemporary();
+    return zem::tovens::writeFileReplacing (target.getFullPathName().toStdString(), bytes).ok;
 }
 
 /** True for a file of zero bytes or only JSON white space: what restoring an
@@ -186,7 +187,9 @@ juce::File UserThemeStore::snapshotFile (const char* kind) const
     const auto file = themesFile();
     if (file == juce::File())
         return {};
-    return file.getSiblingFile (file.getFileNameWithoutExtension() + "-" + kind + file.getFileExtension());
+    // "themes.json" gives "themes-backup.json".
+    const auto stem = zem::tovens::fileStemOf (file);
+    return zem::tovens::siblingOf (file, stem + "-" + kind + zem::tovens::fileNameOf (file).substring (stem.length()));
 }
 
 juce::File UserThemeStore::backupFile() const
@@ -199,6 +202,20 @@ juce::File UserThemeStore::originalFile() const
     return snapshotFile ("original");
 }
 
+zem::tovens::FileLock UserThemeStore::lockForChange (std::string& error) const
+{
+    const auto file = themesFile();
+    if (file == juce::File())
+        return {};
+    // The folder of the themes file and its snapshots is the lock: nothing is added to it.
+    const auto folder = zem::tovens::parentFolderOf (file);
+    (void) zem::tovens::createFolders (folder);
+    zem::tovens::FileLock lock (folder, changeLockWaitMs);
+    if (! lock.isHeld())
+        error = "The user themes are being changed by another program; try again.";
+    return lock;
+}
+
 bool UserThemeStore::prepareWrite (std::string& error)
 {
     error.clear();
@@ -208,7 +225,7 @@ bool UserThemeStore::prepareWrite (std::string& error)
         error = "No user themes file is configured.";
         return false;
     }
-    if (! file.getParentDirectory().createDirectory())
+    if (! zem::tovens::createFolders (zem::tovens::parentFolderOf (file)))
     {
         error = "Could not create the themes directory.";
         return false;
@@ -247,6 +264,12 @@ bool UserThemeStore::saveTheme (const TokenTheme& theme, std::string& error)
         error = "Invalid theme id; use lowercase letters, digits, '-' and '_'.";
         return false;
     }
+
+    // One program at a time: read, snapshot and rewrite under the lock, so
+    // a theme saved by another program meanwhile is read in, not lost.
+    const auto lock = lockForChange (error);
+    if (! error.empty())
+        return false;
 
     // Read before anything is written: a file that holds something this
     // version cannot read (damaged, or from a newer version) is never
@@ -315,7 +338,8 @@ bool UserThemeStore::removeTheme (std::string_view id, std::string& error)
         error = "Theme '" + std::string (id) + "' is bundled-only; nothing to remove.";
         return false;
     }
-    if (! prepareWrite (error))
+    const auto lock = lockForChange (error);
+    if (! error.empty() || ! prepareWrite (error))
         return false;
 
     const auto file = themesFile();
@@ -361,11 +385,14 @@ bool UserThemeStore::restoreSnapshot (bool original, std::string& error)
         return false;
     }
     const auto file = themesFile();
-    if (! file.getParentDirectory().createDirectory())
+    if (! zem::tovens::createFolders (zem::tovens::parentFolderOf (file)))
     {
         error = "Could not create the themes directory.";
         return false;
     }
+    const auto lock = lockForChange (error);
+    if (! error.empty())
+        return false;
     if (! replaceWithCopy (snapshot, file))
     {
         error = "Could not restore " + fileName (snapshot) + ".";

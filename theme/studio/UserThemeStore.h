@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/FileLock.h"
 #include "theme/ThemeDocument.h"
 #include "theme/TokenTheme.h"
 
@@ -68,8 +69,13 @@ public:
     [[nodiscard]] juce::File backupFile() const;
     [[nodiscard]] juce::File originalFile() const;
 
-    /** Takes the snapshots that must exist before the themes file changes. */
+    /** Takes the snapshots that must exist before the themes file changes.
+        The caller holds the change lock (`lockForChange`). */
     bool prepareWrite (std::string& error);
+
+    /** How long a change waits for another program's change of the same
+        themes file to end. */
+    static constexpr int changeLockWaitMs = 5000;
 
     /** Adds or replaces a user theme. Refuses when the themes file holds
         something that cannot be read, so the user's other themes survive. */
@@ -93,6 +99,10 @@ public:
 
 private:
     juce::File snapshotFile (const char* kind) const;
+    /** The lock that lets one program at a time read, snapshot and rewrite
+        the themes file (on the folder that holds it); not held, with the
+        reason in `error`, when another program keeps it past the wait. */
+    [[nodiscard]] zem::tovens::FileLock lockForChange (std::string& error) const;
     void reloadAfterChange();
 
     std::vector<Summary> builtInSummaries, userSummaries;

@@ -2,7 +2,11 @@
 
 #include "StudioTestSupport.h"
 
+#include <cstdio>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zem::ui;
 using zem::ui::test::makeDocument;
@@ -299,4 +303,58 @@ TEST_F (UserThemeStoreTest, DuplicateCopiesUnderANewIdWithoutWarnings)
     EXPECT_EQ (dup->name, "My Ocean");
     EXPECT_EQ (dup->palette, store.themeFor ("ocean")->palette);
     EXPECT_TRUE (dup->warnings.isEmpty());
+}
+
+TEST_F (UserThemeStoreTest, TwoProgramsSavingThemesAtOnceNeverFailEachOtherAndLoseNothing)
+{
+    // Two processes (the program and a plug-in, say) save themes of their
+    // own at the same time, 8 each, with a themes file already there so
+    // every save snapshots it first.
+    {
+        UserThemeStore store;
+        ASSERT_TRUE (store.saveTheme (makeTheme ("first", "First", oceanBlue), error)) << error;
+    }
+    pid_t writers[2] {};
+    for (int w = 0; w < 2; ++w)
+    {
+        writers[w] = ::fork();
+        ASSERT_GE (writers[w], 0);
+        if (writers[w] == 0)
+        {
+            UserThemeStore store;
+            int failures = 0;
+            for (int i = 0; i < 8; ++i)
+            {
+                std::string why;
+                const auto id = juce::String (w == 0 ? "a" : "b") + juce::String (i);
+                if (! store.saveTheme (makeTheme (id, id, oceanBlue), why))
+                {
+                    std::fprintf (stderr, "writer %d, save %d: %s\n", w, i, why.c_str());
+                    ++failures;
+                }
+            }
+            std::fflush (stderr);
+            ::_exit (failures);
+        }
+    }
+    for (const auto pid : writers)
+    {
+        int status = 0;
+        ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+        ASSERT_TRUE (WIFEXITED (status));
+        EXPECT_EQ (WEXITSTATUS (status), 0) << "saves that failed (their reasons are on standard error)";
+    }
+
+    // The last writer's file, holding every theme; the backup is the file as
+    // it was before the last change, one theme short; nothing else was left.
+    const auto doc = readThemesFile (themesJson());
+    ASSERT_TRUE (doc.ok);
+    EXPECT_EQ (doc.descriptors.size(), 17u);
+    for (int i = 0; i < 8; ++i)
+        for (const auto* w : { "a", "b" })
+            EXPECT_EQ (doc.themes.count (juce::String (w) + juce::String (i)), 1u) << w << i;
+    const auto before = readThemesFile (backup());
+    ASSERT_TRUE (before.ok);
+    EXPECT_EQ (before.descriptors.size(), 16u);
+    EXPECT_EQ (folderNames(), juce::StringArray ({ "themes-backup.json", "themes-original.json", "themes.json" }));
 }
