@@ -1,5 +1,6 @@
 #include "documents/WorkspaceScan.h"
 
+#include "documents/FolderPaths.h"
 #include "documents/RegularFiles.h"
 #include "documents/SoundFiles.h"
 
@@ -20,7 +21,7 @@ namespace
     /** Byte order of the UTF-8 names: upper-case letters before lower-case ones. */
     bool nameBefore (const juce::File& a, const juce::File& b)
     {
-        return a.getFileName().toStdString() < b.getFileName().toStdString();
+        return fileNameOf (a).toStdString() < fileNameOf (b).toStdString();
     }
 
     std::vector<juce::File> walk (const juce::File& folder, juce::StringArray* unreadableNames)
@@ -50,8 +51,8 @@ namespace
             const auto found = std::find_if (files.begin() + static_cast<std::ptrdiff_t> (insertAt), files.end(),
                                              [&] (const juce::File& f)
                                              {
-                                                 return f.getParentDirectory() == folder
-                                                        && f.getFileNameWithoutExtension() == juce::String (preferred);
+                                                 return parentFolderOf (f) == folder
+                                                        && fileStemOf (f) == juce::String (preferred);
                                              });
             if (found == files.end())
                 continue;
@@ -62,7 +63,7 @@ namespace
         if (insertAt == 0)
         {
             const auto kick = std::find_if (files.begin(), files.end(), [] (const juce::File& f)
-                                            { return f.getFileNameWithoutExtension().toLowerCase().contains ("kick"); });
+                                            { return fileStemOf (f).toLowerCase().contains ("kick"); });
             if (kick != files.end())
                 std::rotate (files.begin(), kick, kick + 1);
         }

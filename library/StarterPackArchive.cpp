@@ -2,6 +2,7 @@
 
 #include "documents/FolderPaths.h"
 #include "documents/RegularFiles.h"
+#include "documents/SoundFiles.h"
 
 #include <cstring>
 
@@ -272,8 +273,8 @@ juce::File findPackRoot (const juce::File& folder)
 
 bool isPackSound (const juce::File& file)
 {
-    const auto ext = file.getFileExtension().toLowerCase();
-    return ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".flac";
+    // What the workspace scan lists: every sound file a reader of this build opens.
+    return isReadableSoundFile (file);
 }
 
 int countPackSounds (const juce::File& root)

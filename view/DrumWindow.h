@@ -592,6 +592,8 @@ private:
     void offerSamplePack();
     void onPackPromptResult (int result);
     void installSamplePack (const juce::File& parent);
+    void installSamplePackInto (const juce::File& destination);
+    void onPackCompletionResult (int result);
     PackOfferOverlay& packOfferOverlay();
     std::unique_ptr<PackOfferOverlay> packOverlay; // the plug-in's offer and notices, inside the view
     // Hooks of the documents' view (ViewDocuments).

@@ -22,6 +22,7 @@
 
 #include "documents/RingPresetDocument.h"
 
+#include "documents/FolderPaths.h"
 #include "documents/KitDocument.h"
 #include "documents/LibrarySettingsFile.h"
 #include "documents/ProjectDocument.h"
@@ -640,6 +641,14 @@ void DrumWindow::chooseLibraryFolder()
 
 void DrumWindow::offerSamplePack()
 {
+    // A workspace that holds part of the pack (an install that was cut short) is offered its completion.
+    if (zem::tovens::offerPackCompletion (workspaceFolder, *dialogsShared,
+                                          [safe = juce::Component::SafePointer<DrumWindow> (this)] (int result)
+                                          {
+                                              if (auto* view = safe.getComponent())
+                                                  view->onPackCompletionResult (result);
+                                          }))
+        return;
     zem::tovens::offerSamplePack (! docState.workspaceSamples.isEmpty(), defaultPackFolder(), *dialogsShared,
                                   [safe = juce::Component::SafePointer<DrumWindow> (this)] (int result)
                                   {
@@ -659,6 +668,18 @@ void DrumWindow::onPackPromptResult (int result)
                                      });
 }
 
+void DrumWindow::onPackCompletionResult (int result)
+{
+    // "Change Folder..." opens a modal chooser, during which the view may go.
+    const auto keep = dialogsShared;
+    zem::tovens::onPackCompletionResult (result, workspaceFolder, *keep,
+                                         [safe = juce::Component::SafePointer<DrumWindow> (this)] (const juce::File& destination)
+                                         {
+                                             if (auto* view = safe.getComponent())
+                                                 view->installSamplePackInto (destination);
+                                         });
+}
+
 PackOfferOverlay& DrumWindow::packOfferOverlay()
 {
     if (packOverlay == nullptr)
@@ -672,13 +693,18 @@ PackOfferOverlay& DrumWindow::packOfferOverlay()
 
 void DrumWindow::installSamplePack (const juce::File& parent)
 {
+    installSamplePackInto (childWithin (parent, starterPackFolderName));
+}
+
+void DrumWindow::installSamplePackInto (const juce::File& destination)
+{
     // The download runs in a modal loop; the services are our own copy and
     // the view is checked again afterwards, as a plug-in editor may close.
     auto services = packServices ? *packServices : defaultPackInstallServices();
     if (! packServices && ! host.isStandalone())
         services.showNotice = [keep = dialogsShared] (const PackNotice& notice) { keep->showInformation (starterPackName, notice.text); };
     const juce::Component::SafePointer<DrumWindow> safe (this);
-    const auto result = zem::tovens::installSamplePack (parent, services);
+    const auto result = zem::tovens::installSamplePackInto (destination, services);
     if (safe == nullptr || ! result.succeeded())
         return;
     rememberWorkspace (result.workspace);

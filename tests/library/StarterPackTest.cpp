@@ -428,7 +428,7 @@ TEST_F (StarterPack, SoundsOfAnyListedFormatAndLetterCaseMakeAPack)
 {
     for (const auto& [name, sound] : std::initializer_list<std::pair<const char*, bool>> {
              { "a.wav", true }, { "A.WAV", true }, { "a.aif", true }, { "a.Aiff", true }, { "a.flac", true },
-             { "a.mp3", false }, { "a.ogg", false }, { "a.wav.txt", false }, { "wav", false } })
+             { "a.mp3", false }, { "a.ogg", true }, { "a.wav.txt", false }, { "wav", false } })
         EXPECT_EQ (isPackSound (juce::File ("/p").getChildFile (name)), sound) << name;
 
     // AIFF only: installed (and the workspace scan lists AIFF sounds too).
@@ -463,7 +463,7 @@ TEST_F (StarterPack, FailedInstallsSayWhyAndLeaveTheWorkspaceAlone)
 {
     using Status = PackInstallStatus;
     const auto junkOnly = buildZip ({ zipText ("Pack/readme.txt", "hi"), zipZeros ("Pack/loop.mp3", 100),
-                                      zipZeros ("Pack/loop.ogg", 100), zipWav ("__MACOSX/Pack/._Kick.wav"),
+                                      zipZeros ("Pack/loop.m4a", 100), zipWav ("__MACOSX/Pack/._Kick.wav"),
                                       zipWav ("Pack/._Snare.wav") });
     const auto slip = buildZip ({ zipWav ("Pack/Kick.wav"), zipWav ("Pack/../../../Kick.wav") });
 

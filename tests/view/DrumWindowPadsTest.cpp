@@ -293,6 +293,20 @@ TEST_F (DrumWindowPadsTest, ThePluginsViewTakesTheKitTheHostKeptAndHandsItsEdits
     EXPECT_EQ (h.kitHandOvers, handOvers) << "nothing changed since: nothing handed back";
 }
 
+TEST_F (DrumWindowPadsTest, AWorkspaceHoldingPartOfThePackIsOfferedItsCompletion)
+{
+    // Two of the pack's files, as an install cut short leaves them.
+    writeWav (pack().getChildFile ("808 Kick.wav"), 0.3f);
+    writeWav (pack().getChildFile ("Brushes.wav"), 0.2f);
+    FakeHost h (true);
+    auto w = makeScriptedWindow (h);
+    drainMessages();
+    ASSERT_EQ (dialogLog->offers, 1) << "sounds are there, so only the completion is offered";
+    EXPECT_EQ (dialogLog->offerTitle, "ZEM Sprigpack 1");
+    EXPECT_TRUE (dialogLog->offerMessage.startsWith ("ZEM Sprigpack 1 in:\n" + pack().getFullPathName())) << dialogLog->offerMessage;
+    EXPECT_TRUE (dialogLog->offerMessage.contains ("is missing 15 of its 17 files")) << dialogLog->offerMessage;
+}
+
 TEST_F (DrumWindowPadsTest, ASoundWhoseNameIsNotUtf8TextIsReportedAsSkipped)
 {
     writeWav (pack().getChildFile ("Kick.wav"), 0.1f);
