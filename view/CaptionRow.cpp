@@ -187,10 +187,9 @@ void CaptionRow::resized()
 void CaptionRow::refresh (ViewChanges changes)
 {
     if (changes.has (ViewChange::ringControls))
-    {
         showModelFlags();
+    if (changes.hasAny (ViewChange::ringControls | ViewChange::ringPattern))
         refreshRingsPresetList(); // the preset whose rings these are, or none
-    }
     if (changes.has (ViewChange::kitSelection))
         kitBox.setSelectedId (ctx.state.selectedKit, juce::dontSendNotification);
 }

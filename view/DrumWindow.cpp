@@ -6,6 +6,7 @@
 
 #include "view/DrumWindow.h"
 #include "view/PackOfferOverlay.h"
+#include "view/PadEdits.h"
 
 #include "theme/studio/ZemThemeStudio.h"
 
@@ -36,7 +37,6 @@ DrumWindow::DrumWindow (DrumUiHost& h)
       ringModel (withStartingRings (h)),
       engine (h.getEngine()),
       transportClock (h.getTransportClock()),
-      sequencer (*ringModel),
       deviceManager (h.getDeviceManager())
 {
     const bool standalone = host.isStandalone();
@@ -48,25 +48,9 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     // Header: the transport band and the caption row.
     addAndMakeVisible (headerBar);
 
-    // Ring area: cycle bar and ring view, the centre lane, the ring step card.
-    addAndMakeVisible (panelBorder);
-    panelBorder.addAndMakeVisible (cycleBar);
-    panelBorder.addAndMakeVisible (ringView);
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &centreCaption, &centrePadStepper, &centreRateStepper,
-                                                                         &centreMuteChip, &centreSoloChip, &ringStepCard })
-        panelBorder.addAndMakeVisible (*c);
-    buildRingControls();
-
-    // Pad area: routing modes and the grid; the pad card and the tab row's pad commands.
-    const auto accent = zem::ui::activeLegacyColours().shellAccent;
-    for (auto [button, on] : { std::pair<zem::ui::RuledButton*, bool> { &multiSourceButton, multiSource },
-                               std::pair<zem::ui::RuledButton*, bool> { &multiInputButton, multiInput },
-                               std::pair<zem::ui::RuledButton*, bool> { &playOnSelectButton, playOnSelect } })
-    {
-        panelBorder.addAndMakeVisible (*button);
-        setToggleLook (*button, on, accent);
-    }
-    panelBorder.addAndMakeVisible (padGrid);
+    // The ring area and the pad area, both over the area they share.
+    addAndMakeVisible (ringArea);
+    addAndMakeVisible (padArea);
     addChildComponent (padCard);
     addChildComponent (showInLibraryButton);
     addChildComponent (randomFillButton);
@@ -95,17 +79,8 @@ DrumWindow::DrumWindow (DrumUiHost& h)
 
     // Pad grid, pad card and library; the rings' routing masks into the view.
     bindPadControls();
-    for (int p = 0; p < padCount; ++p)
-        padGrid.setPadLoaded (p, false);
     refreshPadNames();
-    padGrid.setSelectedPad (selectedPad);
-    for (int r = 0; r < RingModel::ringCount; ++r)
-    {
-        ringPadMasks[(size_t) r] = (std::uint16_t) (ringModel->rings[(size_t) r].pads & 0xffffu);
-        ringPadInverts[(size_t) r] = (std::uint16_t) (ringModel->rings[(size_t) r].padInverts & 0xffffu);
-    }
-    applyRingPadRouting();
-
+    padedits::publishRouting (context);
 
     // Workspace scan (loads the pads), the starter-pack offer, the undo baseline.
     startWorkspace();

@@ -28,6 +28,8 @@
 #include "view/DrumPadWidget.h"
 #include "view/DrumUiHost.h"
 #include "view/HeaderBar.h"
+#include "view/PadArea.h"
+#include "view/RingArea.h"
 #include "view/MainPanels.h"
 #include "view/MidiOutputSlot.h"
 #include "view/RingStepCard.h"
@@ -232,7 +234,6 @@ private:
     RingModel* ringModel = nullptr;
     DrumEngine* engine = nullptr;
     TransportClock* transportClock = nullptr;
-    RingSequencer sequencer;
     juce::AudioDeviceManager* deviceManager = nullptr;
 
     /** The view's own state as the document readers see it (pads, mixer, routing, workspace). */
@@ -248,10 +249,6 @@ private:
 
     //==========================================================================
     // Panels and header (DrumWindowLayout.cpp)
-    PanelBorder panelBorder { true };
-    CycleBar cycleBar;
-    TovensRing ringView;
-    zem::ui::RingStepCard ringStepCard;
 
     //==========================================================================
     // Ring and centre-lane controls (DrumWindowRings.cpp)
@@ -280,6 +277,7 @@ private:
     int& currentKitIndex = docState.selectedKit; // kit box id of the kit last loaded, 0 none
     DocumentCommands commands { context, [this] (ViewOverlay& overlay) { showOverlay (overlay); } };
     HeaderBar headerBar { context, commands, undoController, standaloneSequencer.get() };
+    RingArea ringArea { context };
     MessageFunction messageFunction;
 
     //==========================================================================
@@ -288,32 +286,10 @@ private:
 
     //==========================================================================
     // Ring and centre-lane controls (DrumWindowRings.cpp)
-    juce::Label centreCaption;
-    zem::ui::ValueStepper centrePadStepper { true };
-    zem::ui::ValueStepper centreRateStepper { true };
-    zem::ui::ToggleChip centreMuteChip { "M", 0 };
-    zem::ui::ToggleChip centreSoloChip { "S", 1 };
-    struct RingRow
-    {
-        juce::Label name;
-        zem::ui::ToggleChip mute { "M", 0 };
-        zem::ui::ToggleChip solo { "S", 1 };
-        zem::ui::RingKnob steps { "Steps" }, beats { "Beats" }, rotate { "Rotate" }, multiply { "Multiply" };
-        juce::Label slash { {}, "/" }, plus { {}, "+" }, times { {}, "x" };
-    };
-    std::array<RingRow, RingModel::ringCount> ringRows;
-    // Hidden companions of the centre steppers: they follow the same values and are never laid out.
-    zem::ui::SelectBox centrePadBox;
-    zem::ui::RuledButton centrePadPrev { "-" };
-    zem::ui::RuledButton centrePadNext { "+" };
-    zem::ui::SelectBox centreRateBox;
-    zem::ui::RuledButton centreRatePrev { "-" };
-    zem::ui::RuledButton centreRateNext { "+" };
     friend struct DrumWindowRingsProbe; // tests reach the ring controls through it
 
     //==========================================================================
     // Pads and samples (DrumWindowPads.cpp)
-    DrumPadWidget padGrid;
     int& selectedPad = shared.selectedPad;
     zem::ui::SamplePadCard padCard;
     zem::ui::RuledButton showInLibraryButton { "Show in Library" };
@@ -355,9 +331,6 @@ private:
 
     //==========================================================================
     // Pad routing modes (DrumWindowRings.cpp, DrumWindowPads.cpp)
-    zem::ui::RuledButton multiSourceButton { "Multi-Source" };
-    zem::ui::RuledButton multiInputButton { "Multi-Input" };
-    zem::ui::RuledButton playOnSelectButton { "Play on Select" };
     bool& multiSource = docState.multiSource;
     bool& multiInput = docState.multiInput;
     bool& playOnSelect = docState.playOnSelect;
@@ -377,6 +350,7 @@ private:
 
     //==========================================================================
     // Pages (DrumWindowLayout.cpp switches them; DrumWindowEffects.cpp wires them)
+    PadArea padArea { context, midiOutputs.get() };
     Page shownPage = Page::sampler;
     MixerPage mixerPage { context };
     StutterPage stutterPage { context, standaloneSequencer.get() };
@@ -475,7 +449,6 @@ private:
     void takeHostKitViewState (const KitViewState& record);
     /** Flashes a ring cell number as the audio side reports it (0 the centre,
         1..60 the rings' cells mapped onto the steps the ring view shows). */
-    void flashCellNumber (std::int32_t cell);
     [[nodiscard]] std::int64_t steadyClockNanos() const;
 
     // The transport (DrumWindowTimer.cpp) -------------------------------------
@@ -502,28 +475,9 @@ private:
     friend struct KeysTestAccess;
     friend struct AudioTestAccess;
 
-    // DrumWindowRings.cpp ------------------------------------------------------
-    void buildRingControls();
-    void applyRingPadRouting();
+    // The rings after a load (DrumWindowLayout.cpp) ---------------------------
     void refreshRingControls();
     void refreshPadNames();
-    void refreshRoutingSwitches();
-    void buildCentreControls();
-    void buildPadSelector (zem::ui::RuledButton& prev, zem::ui::RuledButton& next, zem::ui::SelectBox& box,
-                           int selected, bool withNone, std::function<void (int)> pick);
-    void buildRingRow (int ring);
-    void wireRingStepCard();
-    void applyRingStepCard();
-    void syncRingStepCard();
-    void syncRingRow (int ring);
-    static void setKnobRangeAndValue (zem::ui::RingKnob& knob, double minimum, double maximum, double value);
-    void applyCentreRouting();
-    void setCentreRate (int rate, bool moveStepper, bool moveBox);
-    void stepCentreRate (int delta);
-    /** "series.0".."series.4": rings from the innermost, then the centre lane. */
-    [[nodiscard]] static juce::Colour ringSeriesColour (int index);
-    /** "1/16" .. "1/2" for a divisor of 2 or more, "1x" .. "4x" otherwise. */
-    [[nodiscard]] static juce::String centreRateLabel (int rate);
 
     // DrumWindowEffects.cpp ----------------------------------------------------
     void bindFxRackAndMixer();
@@ -557,8 +511,9 @@ private:
     void bindPadControls();
     void startWorkspace();
     void offerStarterPack();
-    void triggerPad (int pad, float velocity);
-    void refreshSelectedPad();
+    /** The Sampler's pad card and effects rack and the library's target pad, for the selected pad. */
+    void showSelectedPad();
+    void loadSampleToPad (int pad, const juce::File& file) override;
     /** The documents' view of this window. */
     [[nodiscard]] DocumentView& docs() noexcept { return viewDocuments; }
     /** Whether a scan loads the workspace's sounds and default kit into the pads (keeping
@@ -572,13 +527,10 @@ private:
     [[nodiscard]] juce::File resolveSamplePath (const juce::String& storedPath);
     [[nodiscard]] juce::String hostSamplePath (const juce::File& file);
     void applyPadSettings (int pad, bool applyGain);
-    void loadSampleToPad (int pad, const juce::File& file);
-    void selectPad (int pad);
     void randomFill();
     void randomFillWith (juce::Random& random);
     [[nodiscard]] juce::Array<juce::File> gatherLibrarySounds();
     void clearGrid();
-    void swapPads (int a, int b);
     void syncLibraryFolder();
     void loadLibraryState();
     void saveLibraryState();
@@ -586,9 +538,6 @@ private:
     /** The user's choice of workspace: taken now and kept in the library settings for the next start. */
     void rememberWorkspace (const juce::File& folder);
     void showSelectedPadInLibrary();
-    void padMarkerChanged (int pad, int ring, int state);
-    void padMuteChanged (int pad, bool muted);
-    void padSoloChanged (int pad, bool soloed);
     void offerSamplePack();
     void onPackPromptResult (int result);
     void installSamplePack (const juce::File& parent);

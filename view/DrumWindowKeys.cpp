@@ -92,7 +92,7 @@ bool DrumWindow::keyPressed (const juce::KeyPress& key)
     {
         if (shownPage != Page::stutter)
         {
-            triggerPad (n, 1.0f);
+            padArea.triggerPad (n, 1.0f);
         }
         else if (! heldStutterKeys[static_cast<size_t> (n)])
         {
@@ -154,7 +154,7 @@ void DrumWindow::clearSelectedPad()
     commitHistory(); // edits not yet recorded become their own step
     clearPad (selectedPad);
     announce (ViewChange::mixer);
-    refreshSelectedPad();
+    announce (ViewChange::selectedPad);
     updateStatusLine();
     recordHistoryStep ("Clear Pad");
 }

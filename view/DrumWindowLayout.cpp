@@ -6,6 +6,7 @@
 // Every size is capped by the room that is left. Message thread only.
 
 #include "view/DrumWindow.h"
+#include "view/PadEdits.h"
 
 #include "documents/RingPresetDocument.h"
 
@@ -129,11 +130,13 @@ void DrumWindow::layoutMain (juce::Rectangle<int> area)
     const int extraHeight = std::max (0, rest.getHeight() - (ringAreaHeight + sectionGap + bottomPartHeight));
     auto bottom = rest.removeFromBottom (std::min (bottomPartHeight + extraHeight, rest.getHeight()));
     rest.removeFromBottom (std::min (sectionGap, rest.getHeight()));
-    panelBorder.setBounds (rest);
+    placePart (ringArea, rest);
+    placePart (padArea, rest);
+    if (const int padSize = padArea.padGrid.padBounds[0].getWidth(); padSize > 0)
+        library.setChipSize (padSize);
     const auto tabRow = bottom.removeFromTop (std::min (tabRowHeight, bottom.getHeight()));
     bottom.removeFromTop (std::min (tabGap, bottom.getHeight()));
 
-    layoutRingArea();
     layoutTabRow (tabRow);
     layoutPages (bottom);
     for (auto* page : std::initializer_list<ViewPage*> { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage, &settingsPage, &voicesPage })
@@ -141,67 +144,6 @@ void DrumWindow::layoutMain (juce::Rectangle<int> area)
         page->setBounds (getLocalBounds());
         page->layoutPage (tabRow, bottom);
     }
-}
-
-void DrumWindow::layoutRingArea()
-{
-    const int w = panelBorder.getWidth();
-    const int h = panelBorder.getHeight();
-
-    // Pad column at the right edge.
-    const int j = std::max (0, std::min (w, h - 38));
-    const juce::Rectangle<int> padColumn (w - j, 0, j, h);
-    const int innerWidth = std::max (0, j - 2 * panelInset);
-    const int modeWidth = std::max (0, (innerWidth - 16) / 3);
-    int mx = padColumn.getX() + panelInset;
-    for (auto* button : { &multiSourceButton, &multiInputButton })
-    {
-        button->setBounds (mx, panelInset, modeWidth, rowHeight);
-        mx += modeWidth + 8;
-    }
-    playOnSelectButton.setBounds (mx, panelInset, std::max (0, padColumn.getX() + panelInset + innerWidth - mx), rowHeight);
-    const int gridSide = std::max (0, h - 48);
-    padGrid.setBounds (padColumn.getX() + 5, 5 + rowHeight + 10, gridSide, gridSide);
-    if (const int padSize = padGrid.padBounds[0].getWidth(); padSize > 0)
-        library.setChipSize (padSize);
-
-    // Ring column and ring step card share the rest.
-    const int r = std::max (0, w - j - 16);
-    ringStepCard.setBounds (stepCardFirstX, 0, std::max (0, r - stepCardFirstX), h);
-    auto& lastRow = ringStepCard.row (RingModel::ringCount - 1);
-    auto inBorder = [this] (juce::Component& c) { return panelBorder.getLocalArea (&c, c.getLocalBounds()); };
-    const auto a = inBorder (lastRow.stepsStepper);
-    const auto b = inBorder (lastRow.beatsStepper);
-    const auto chip = inBorder (lastRow.mute);
-    const int n = (chip.getCentreY() + 4) - 52;
-
-    const int columnWidth = std::max (0, std::min (r, n + 52));
-    ringStepCard.setBounds (columnWidth + 16, 0, std::max (0, r - columnWidth - 16), h);
-
-    const int columnInner = std::max (0, columnWidth - 2 * panelInset);
-    cycleBar.setBounds (panelInset, panelInset, columnInner, rowHeight);
-    const int d = std::max (0, (int) std::lround ((n - 16) / ringViewShare));
-    ringView.setBounds (panelInset + (columnInner - d) / 2, ringBandTop + (n - d) / 2, d, d);
-    cycleBar.toFront (false);
-
-    // Centre lane: caption and chips on the row of the last ring's "M" chip,
-    // the pad and rate steppers on the row of its first stepper.
-    const int captionWidth = juce::roundToInt (zem::ui::textWidth (centreCaption.getFont(), "Center")) + 10;
-    centreCaption.setBounds (panelInset, chip.getY(), captionWidth, chip.getHeight());
-    const int soloX = panelInset + columnInner - 28;
-    centreSoloChip.setBounds (soloX, chip.getY(), 28, chip.getHeight());
-    centreMuteChip.setBounds (soloX - 32, chip.getY(), 28, chip.getHeight());
-    const int pitch = b.getX() - a.getX();
-    const int pairWidth = pitch + a.getWidth();
-    const int padX = panelInset + (columnInner - pairWidth) / 2;
-    centrePadStepper.setBounds (padX, a.getY(), a.getWidth(), a.getHeight());
-    centreRateStepper.setBounds (padX + pitch, a.getY(), a.getWidth(), a.getHeight());
-
-    panelBorder.captions.clear();
-    panelBorder.captions.push_back ({ { padX, a.getY() - 14, a.getWidth(), 14 }, "Pad" });
-    panelBorder.captions.push_back ({ { padX + pitch, a.getY() - 14, a.getWidth(), 14 }, "Rate" });
-    panelBorder.panels = { { 0, 0, columnWidth, h }, padColumn };
-    panelBorder.repaint();
 }
 
 void DrumWindow::layoutTabRow (juce::Rectangle<int> row)
@@ -275,7 +217,7 @@ void DrumWindow::runPageAction (int tabIndex)
     shownPage = static_cast<Page> (tabIndex);
     switch (shownPage)
     {
-        case Page::sampler: syncPageTabs(); refreshSelectedPad(); break;
+        case Page::sampler: syncPageTabs(); announce (ViewChange::selectedPad); break;
         case Page::mixer: mixerPage.pageShown(); syncPageTabs(); break;
         case Page::mainOut: syncPageTabs(); mainOutPage.pageShown(); break;
         default: syncPageTabs(); break;
@@ -348,35 +290,51 @@ void DrumWindow::placePart (juce::Component& part, juce::Rectangle<int> bounds)
         part.setBounds (bounds);
 }
 
+void DrumWindow::refreshRingControls()
+{
+    // After a document load or a preset: the parts follow the model (their
+    // own refreshes); the engine, the routing and the voices here.
+    if (engine != nullptr)
+    {
+        const RingModelEdit edit (host);
+        engine->postStutterSettings (ringModel->stutter);
+    }
+    announce (ViewChange::stutter);
+    padedits::publishRouting (context);
+    announce (ViewChange::voices | ViewChange::padNames);
+}
+
+void DrumWindow::refreshPadNames()
+{
+    int base = 36;
+    {
+        const RingModelEdit edit (host);
+        base = ringModel->padBaseNote;
+    }
+    padCard.setMidiNote (std::clamp (selectedPad + base, 0, 127));
+}
+
 void DrumWindow::announce (ViewChanges changes)
 {
     for (auto* part : parts())
         part->refresh (changes);
 
+    headerBar.refresh (changes);
+    ringArea.refresh (changes);
+    padArea.refresh (changes);
+
     // What the view still shows itself.
     if (changes.has (ViewChange::ringControls))
         refreshRingControls();
-    if (changes.has (ViewChange::routingSwitches))
-        refreshRoutingSwitches();
     if (changes.has (ViewChange::sampleLibrary))
         refreshSampleLibrary();
     if (changes.has (ViewChange::padNames))
         refreshPadNames();
-    headerBar.refresh (changes);
-    if (changes.has (ViewChange::accent))
-        ringStepCard.repaint();
+
     if (changes.has (ViewChange::selectedPad))
-        refreshSelectedPad();
+        showSelectedPad();
     else if (changes.has (ViewChange::padEffects))
         refreshPadFxRack();
-    if (changes.has (ViewChange::padMuteSolo))
-        for (int p = 0; p < padCount; ++p)
-        {
-            const bool muted = engine != nullptr ? engine->padSettings (p).muted : docState.padMuted[(size_t) p];
-            const bool soloed = engine != nullptr ? engine->padSettings (p).soloed : docState.padSoloed[(size_t) p];
-            padGrid.setPadMuted (p, muted);
-            padGrid.setPadSoloed (p, soloed);
-        }
 }
 
 void DrumWindow::paint (juce::Graphics& g)
@@ -387,15 +345,14 @@ void DrumWindow::paint (juce::Graphics& g)
 
     for (const auto& band : headerBar.bands)
         paintShadow (g, headerBar, band);
-    for (const auto& panel : panelBorder.panels)
-        paintShadow (g, panelBorder, panel);
 
     auto shadowIfShown = [&] (const juce::Component& c) {
         if (isShownInView (c))
             paintShadow (g, c, c.getLocalBounds());
     };
-    shadowIfShown (ringStepCard);
     ViewShadows shadows (g, *this);
+    ringArea.paintShadows (shadows);
+    padArea.paintShadows (shadows);
     for (const auto* part : parts())
         part->paintShadows (shadows);
     for (const juce::Component* c : std::initializer_list<const juce::Component*> {
@@ -411,30 +368,7 @@ void DrumWindow::lookAndFeelChanged()
 
 void DrumWindow::applyViewColours()
 {
-    const auto dim = legacy (&zem::ui::LegacyColourSet::shellTextDim);
-    const auto accent = legacy (&zem::ui::LegacyColourSet::shellAccent);
-
-
-    for (int i = 0; i < RingModel::ringCount; ++i)
-    {
-        auto& row = ringRows[(size_t) i];
-        const auto series = ringSeriesColour (i);
-        row.name.setColour (juce::Label::textColourId, series);
-        for (auto* label : { &row.slash, &row.plus, &row.times })
-            label->setColour (juce::Label::textColourId, dim);
-        for (auto* knob : { &row.steps, &row.beats, &row.rotate, &row.multiply })
-            knob->setArcColour (series);
-        setToggleStateQuietly (row.mute, ringModel->rings[(size_t) i].mute);
-        setToggleStateQuietly (row.solo, ringModel->rings[(size_t) i].solo);
-    }
-    centreCaption.setColour (juce::Label::textColourId, ringSeriesColour (4));
-    setToggleStateQuietly (centreMuteChip, ringModel->centre.mute);
-    setToggleStateQuietly (centreSoloChip, ringModel->centre.solo);
-
     zem::tovens::refreshRingsPresetFiles (docs());
-    setToggleLook (multiSourceButton, multiSource, accent);
-    setToggleLook (multiInputButton, multiInput, accent);
-    setToggleLook (playOnSelectButton, playOnSelect, accent);
     syncPageTabs();
 }
 

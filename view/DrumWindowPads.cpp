@@ -130,34 +130,12 @@ void DrumWindow::bindPadControls()
     else if (dialogsShared == nullptr)
         dialogsShared = std::make_unique<OverlayDialogs> (packOfferOverlay());
 
-    playOnSelectButton.setTooltip ("When on, selecting or clicking a pad triggers it");
-    playOnSelectButton.onClick = [this]
-    {
-        playOnSelect = ! playOnSelect;
-        setToggleLook (playOnSelectButton, playOnSelect, zem::ui::activeLegacyColours().shellAccent);
-    };
-
     showInLibraryButton.setTooltip ("Show this pad's sample in the library");
     showInLibraryButton.onClick = [this] { showSelectedPadInLibrary(); };
     randomFillButton.setTooltip ("Fill all 16 pads with random sounds from the library");
     randomFillButton.onClick = [this] { randomFill(); };
     clearGridButton.setTooltip ("Clear the sounds from all 16 pads");
     clearGridButton.onClick = [this] { clearGrid(); };
-
-    // Pad grid: everything but the release, which plays nothing.
-    padGrid.setDropsEnabled (true);
-    padGrid.padDragEnabled = true;
-    padGrid.onPadSelected = [this] (int pad) { selectPad (pad); };
-    padGrid.onPadPressed = [this] (int pad)
-    {
-        if (playOnSelect)
-            triggerPad (pad, 1.0f);
-    };
-    padGrid.onSampleDropped = [this] (int pad, const juce::File& file) { loadSampleToPad (pad, file); };
-    padGrid.onPadSwap = [this] (int from, int to) { swapPads (from, to); };
-    padGrid.onPadMuteChanged = [this] (int pad, bool muted) { padMuteChanged (pad, muted); };
-    padGrid.onPadSoloChanged = [this] (int pad, bool soloed) { padSoloChanged (pad, soloed); };
-    padGrid.onRingMarkerChanged = [this] (int pad, int ring, int state) { padMarkerChanged (pad, ring, state); };
 
     // Pad panel: the region editor beside a column of controls; the pans are
     // stored with kits but not heard, so the card offers none.
@@ -245,7 +223,7 @@ void DrumWindow::startWorkspace()
         if (const auto record = host.getHostKitViewState())
             takeHostKitViewState (*record);
         docState.startupFailures = failures;
-        refreshSelectedPad();
+        announce (ViewChange::selectedPad);
         showSkippedSamplesLater (failures);
         return;
     }
@@ -300,7 +278,7 @@ void DrumWindow::scanWorkspace (PadFill fill)
         showSkippedSamplesLater (failures);
     }
 
-    refreshSelectedPad();
+    announce (ViewChange::selectedPad);
     updateStatusLine();
 }
 
@@ -361,8 +339,7 @@ void DrumWindow::padSampleLoaded (int pad, const std::vector<float>& mono, doubl
     if (! isPad (pad))
         return;
     padWaves[at (pad)] = zem::ui::SampleWave::fromMono (mono.data(), static_cast<int> (mono.size()), rateHz);
-    padGrid.setPadLoaded (pad, true);
-    padGrid.setPadName (pad, name);
+    padArea.showPadSample (pad, true, name);
 }
 
 void DrumWindow::padSampleCleared (int pad)
@@ -375,8 +352,7 @@ void DrumWindow::padSampleMissing (int pad, const juce::String& name)
     if (! isPad (pad))
         return;
     padWaves[at (pad)].reset();
-    padGrid.setPadLoaded (pad, false);
-    padGrid.setPadName (pad, name);
+    padArea.showPadSample (pad, false, name);
 }
 
 void DrumWindow::loadSampleToPad (int pad, const juce::File& file)
@@ -389,24 +365,13 @@ void DrumWindow::loadSampleToPad (int pad, const juce::File& file)
         return;
 
     engine->stopPreview();
-    selectedPad = pad;
-    padGrid.setSelectedPad (pad);
-    refreshSelectedPad();
+    padArea.selectPad (pad);
     announce (ViewChange::mixer);
-    triggerPad (pad, 1.0f);
+    padArea.triggerPad (pad, 1.0f);
     updateStatusLine();
 }
 
-void DrumWindow::selectPad (int pad)
-{
-    if (! isPad (pad))
-        return;
-    selectedPad = pad;
-    padGrid.setSelectedPad (pad);
-    refreshSelectedPad();
-}
-
-void DrumWindow::refreshSelectedPad()
+void DrumWindow::showSelectedPad()
 {
     if (engine == nullptr)
         return;
@@ -434,81 +399,13 @@ void DrumWindow::refreshSelectedPad()
     }
 
     refreshPadFxRack();
-
-    for (int p = 0; p < padCount; ++p)
-    {
-        const auto& settings = engine->padSettings (p);
-        padGrid.setPadLoaded (p, engine->padHasSample (p));
-        padGrid.setPadMuted (p, settings.muted);
-        padGrid.setPadSoloed (p, settings.soloed);
-    }
 }
 
 //==============================================================================
 // Playing
 
-void DrumWindow::triggerPad (int pad, float velocity)
-{
-    if (engine != nullptr)
-        engine->triggerPad (pad, velocity, 0.0);
-    host.auditionPad (pad, velocity);
-
-    if (host.isStandalone() && isPad (pad))
-    {
-        bool audible = false;
-        {
-            const RingModelEdit edit (host);
-            const auto& model = *ringModel;
-            const bool anySolo = std::any_of (model.padSolo.begin(), model.padSolo.end(), [] (bool b) { return b; });
-            audible = ! model.padMute[at (pad)] && (! anySolo || model.padSolo[at (pad)]);
-        }
-        if (audible && midiOutputs != nullptr)
-            midiOutputs->sendPadNote (pad, velocity);
-    }
-
-    padGrid.flashPad (pad);
-}
-
 //==============================================================================
 // Grid edits
-
-void DrumWindow::padMarkerChanged (int pad, int ring, int state)
-{
-    if (! isPad (pad) || ring < 0 || ring >= RingModel::ringCount)
-        return;
-
-    const auto bit = static_cast<std::uint16_t> (1u << pad);
-    const auto r = static_cast<std::size_t> (ring);
-    ringPadMasks[r] = static_cast<std::uint16_t> (ringPadMasks[r] & ~bit);
-    ringPadInverts[r] = static_cast<std::uint16_t> (ringPadInverts[r] & ~bit);
-
-    if (state == 1 || state == 2)
-    {
-        if (! multiSource)
-            ringPadMasks[r] = ringPadInverts[r] = 0;
-        if (! multiInput)
-            for (std::size_t other = 0; other < ringPadMasks.size(); ++other)
-                if (other != r)
-                {
-                    ringPadMasks[other] = static_cast<std::uint16_t> (ringPadMasks[other] & ~bit);
-                    ringPadInverts[other] = static_cast<std::uint16_t> (ringPadInverts[other] & ~bit);
-                }
-        auto& mask = state == 1 ? ringPadMasks[r] : ringPadInverts[r];
-        mask = static_cast<std::uint16_t> (mask | bit);
-    }
-
-    applyRingPadRouting();
-}
-
-void DrumWindow::padMuteChanged (int pad, bool muted)
-{
-    padedits::setMuted (context, pad, muted);
-}
-
-void DrumWindow::padSoloChanged (int pad, bool soloed)
-{
-    padedits::setSoloed (context, pad, soloed);
-}
 
 juce::Array<juce::File> DrumWindow::gatherLibrarySounds()
 {
@@ -541,7 +438,7 @@ void DrumWindow::randomFillWith (juce::Random& random)
         loadPadSample (p, files.getReference (p % files.size()));
 
     announce (ViewChange::mixer);
-    refreshSelectedPad();
+    announce (ViewChange::selectedPad);
     updateStatusLine();
     recordHistoryStep ("Random Fill");
 }
@@ -552,20 +449,9 @@ void DrumWindow::clearGrid()
     for (int p = 0; p < padCount; ++p)
         clearPad (p);
     announce (ViewChange::mixer);
-    refreshSelectedPad();
+    announce (ViewChange::selectedPad);
     updateStatusLine();
     recordHistoryStep ("Clear Grid");
-}
-
-void DrumWindow::swapPads (int a, int b)
-{
-    if (a == b || ! isPad (a) || ! isPad (b) || engine == nullptr)
-        return;
-
-    commitHistory();
-    zem::tovens::swapPads (docs(), a, b);
-    selectPad (b);
-    recordHistoryStep ("Swap Pads");
 }
 
 void DrumWindow::showSelectedPadInLibrary()

@@ -1,4 +1,6 @@
 #include "view/DrumWindow.h"
+#include "view/PadEdits.h"
+#include "view/ViewLooks.h"
 
 // The 60 Hz main loop of the view and the transport, on the message thread. Costly work is
 // rationed: meters every second tick and only while their page shows, the
@@ -67,7 +69,7 @@ void DrumWindow::timerCallback()
     ViewTick viewTick;
     viewTick.count = tickCount;
     viewTick.frameSeconds = frameSeconds;
-    viewTick.pads = &padGrid.pads;
+    viewTick.pads = &padArea.padGrid.pads;
 
     // The Main Out meters (every second tick) and the cards' sample rate, a
     // tempo-synced delay in step.
@@ -88,24 +90,18 @@ void DrumWindow::timerCallback()
     settingsPage.midiSection.updateStatus();
     updateTempoArc();
 
+    // The step the rings show: while a stutter repeats, the replayed one.
+    std::int32_t shownStep = hostStep;
+    if (standaloneSequencer != nullptr)
     {
         const RingModelEdit edit (host);
-
-        // The step the rings show: while a stutter repeats, the replayed one.
-        std::int32_t shownStep = hostStep;
-        if (standaloneSequencer != nullptr)
-            shownStep = standaloneSequencer->shownStep();
-        else if (const auto stutterStep = host.getStutterStep(); stutterStep >= 0)
-            shownStep = stutterStep;
-
-        // Each repaints the ring view only when its picture changes.
-        ringView.updateFromModel (*ringModel, shownStep);
-        ringStepCard.setCurrentStep (shownStep);
-        ringView.decay (frameSeconds);
-
-        // The cycle bar, in sixteenths.
-        cycleBar.setPosition (transportBeat() * 4.0, sequencer.cycleSteps(), ringModel->bpm);
+        shownStep = standaloneSequencer->shownStep();
     }
+    else if (const auto stutterStep = host.getStutterStep(); stutterStep >= 0)
+    {
+        shownStep = stutterStep;
+    }
+    ringArea.showTransport (shownStep, transportBeat(), frameSeconds);
 
     // Status line: every change the view makes updates it at once; this
     // only notices what happens outside (the workspace folder going away).
@@ -159,12 +155,12 @@ int DrumWindow::clockSource() const noexcept
 
 void DrumWindow::flashPad (int pad, int series)
 {
-    padGrid.flashPadWithColour (pad, ringSeriesColour (series));
+    padArea.flashPad (pad, series);
 }
 
 void DrumWindow::flashCell (std::int32_t cell)
 {
-    flashCellNumber (cell);
+    ringArea.flashCell (cell);
 }
 
 void DrumWindow::silenceNotes()
@@ -211,15 +207,15 @@ void DrumWindow::mirrorHostTransport()
     for (int i = 0; i < padHits; ++i)
     {
         const auto& hit = hostPadHits[(size_t) i];
-        padGrid.flashPadWithColour (hit.pad, hit.ring >= 0 ? ringSeriesColour (hit.ring)
-                                                            : zem::ui::activeLegacyColours().shellAccent);
+        padArea.padGrid.flashPadWithColour (hit.pad, hit.ring >= 0 ? looks::ringSeriesColour (hit.ring)
+                                                                    : zem::ui::activeLegacyColours().shellAccent);
     }
 
     // 3. Ring cells.
     const int cells = std::clamp (host.drainRingHits (hostRingHits.data(), static_cast<std::int32_t> (hostRingHits.size())),
                                   0, static_cast<int> (hostRingHits.size()));
     for (int i = 0; i < cells; ++i)
-        flashCellNumber (hostRingHits[(size_t) i]);
+        ringArea.flashCell (hostRingHits[(size_t) i]);
 
     // 4. The audio side takes the model as edited so far.
     host.publishRingModel();
@@ -246,11 +242,7 @@ void DrumWindow::mirrorHostTransport()
         }
     }
     if (routingChanged)
-    {
-        applyRingPadRouting();
-        centrePadBox.setSelectedId (centrePad < 0 ? 0 : centrePad + 1, juce::dontSendNotification);
-        centrePadStepper.setValue (std::max (centrePad, 0), false);
-    }
+        padedits::publishRouting (context);
 
     // 6. Pads restored or changed by the host, and its volume.
     if (const auto missing = mirrorHostPads(); missing.isNotEmpty())
@@ -312,7 +304,7 @@ bool DrumWindow::mirrorHostPad (int p)
             docState.padSampleRates[index] = 0.0;
             padSampleCleared (p);
             if (p == selectedPad)
-                refreshSelectedPad();
+                announce (ViewChange::selectedPad);
         }
         else if (hostPath.isNotEmpty() && hostPath != viewForm && hostPath != viewFile.getFileName())
         {
@@ -351,10 +343,9 @@ bool DrumWindow::mirrorHostPad (int p)
                 if (name.containsChar ('.'))
                     name = name.upToLastOccurrenceOf (".", false, false);
             }
-            padGrid.setPadName (p, name);
-            padGrid.setPadLoaded (p, loaded);
+            padArea.showPadSample (p, loaded, name);
             if (p == selectedPad)
-                refreshSelectedPad();
+                announce (ViewChange::selectedPad);
         }
     }
 
@@ -390,31 +381,6 @@ void DrumWindow::cachePadTuning (int p)
     record.fine = std::clamp (cents - semitones * 100, -100, 100);
     record.choke = std::min<int> (settings.muteGroup, 4);
     record.poly = settings.polyphony > 1;
-}
-
-void DrumWindow::flashCellNumber (std::int32_t cell)
-{
-    if (cell == ringcells::centre)
-    {
-        ringView.flashStep (-1, 0);
-        return;
-    }
-    if (! ringcells::isDrawn (cell))
-        return;
-
-    for (int r = 0; r < RingModel::ringCount; ++r)
-    {
-        const int cells = ringcells::cellCounts[r];
-        const int first = ringcells::firstCells[r];
-        if (cell < first || cell >= first + cells)
-            continue;
-        // Every step the ring view shows for this ring that maps onto the cell.
-        const int steps = static_cast<int> (ringView.getState().rings[(size_t) r].levels.size());
-        for (int j = 0; j < steps; ++j)
-            if (ringcells::cellOf (r, j, steps) == cell)
-                ringView.flashStep (r, j);
-        return;
-    }
 }
 
 //==============================================================================

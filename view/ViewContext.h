@@ -60,6 +60,7 @@ enum class ViewChange : std::uint32_t
     kitSelection = 1u << 17,   // the kit box names the kit last loaded (the state's selectedKit)
     exportState = 1u << 18,    // a loop export started or ended
     accent = 1u << 19,         // the accent switch (the ring step card's levels)
+    ringPattern = 1u << 20,    // the rings' steps, hits, rotation or multipliers (the preset box follows)
 };
 
 /** A set of changes; empty by default. */
@@ -134,6 +135,9 @@ public:
     virtual void commitHistory() = 0;
     /** After a bulk change (preceded by commitHistory): one undo step named `label`; true when recorded. */
     virtual bool recordHistoryStep (const juce::String& label) = 0;
+
+    /** A sound dropped or chosen for a pad: loaded, selected and played (a file that is not a sound does nothing). */
+    virtual void loadSampleToPad (int pad, const juce::File& file) = 0;
 
     /** A failure shown to the user (an alert, or the tests' stand-in). */
     virtual void showFailure (const juce::String& title, const juce::String& message) = 0;

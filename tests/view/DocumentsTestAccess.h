@@ -48,9 +48,10 @@ struct DrumWindowDocumentsAccess
     static void refreshKitList (W& w) { zem::tovens::refreshKitList (w.docs()); }
     static void refreshRingsPresetFiles (W& w) { zem::tovens::refreshRingsPresetFiles (w.docs()); }
     static void stepKit (W& w, int delta) { w.headerBar.captionRow.stepKit (delta); }
-    static void swapPads (W& w, int a, int b) { w.swapPads (a, b); }
+    /** As a pad dragged onto another. */
+    static void swapPads (W& w, int a, int b) { w.padArea.padGrid.onPadSwap (a, b); }
     static void chooseWorkspace (W& w) { w.chooseWorkspaceFolder(); }
-    static DrumPadWidget& padGrid (W& w) { return w.padGrid; }
+    static DrumPadWidget& padGrid (W& w) { return w.padArea.padGrid; }
     static juce::var readJsonFile (W&, const juce::File& f) { return DocumentCommands::readJsonFile (f); }
 
     static juce::ComboBox& kitBox (W& w) { return w.headerBar.captionRow.kitBox; }

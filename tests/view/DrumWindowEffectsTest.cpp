@@ -23,7 +23,7 @@ struct DrumWindowEffectsProbe
     zem::ui::BusChannel& auxB() { return w.fxBusPage.auxBChannel; }
     zem::ui::MixerWidget& mixer() { return w.mixerPage.mixer; }
     zem::ui::RingKnob& volume() { return w.headerBar.volumeKnob; }
-    DrumPadWidget& padGrid() { return w.padGrid; }
+    DrumPadWidget& padGrid() { return w.padArea.padGrid; }
     /** The refresh guards of the rack, the bus cards and the master cards, set and cleared together. */
     void setGuards (bool on)
     {

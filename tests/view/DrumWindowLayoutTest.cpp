@@ -54,11 +54,11 @@ TEST_F (DrumWindowLayoutTest, RegionsAtTheDesignSize)
     EXPECT_EQ (p.inView (p.settingsPage()), R (16, 654, 1408, 262));
 
     // Ring column: two full-height panels, the cycle bar on top, the ring view square and centred.
-    ASSERT_EQ (p.border().panels.size(), 2u);
-    const auto column = p.border().panels[0];
+    ASSERT_EQ (p.panels().size(), 2u);
+    const auto column = p.panels()[0];
     EXPECT_EQ (column.getPosition(), juce::Point<int> (0, 0));
     EXPECT_EQ (column.getHeight(), 432);
-    EXPECT_EQ (p.border().panels[1], R (1014, 0, 394, 432));
+    EXPECT_EQ (p.panels()[1], R (1014, 0, 394, 432));
     EXPECT_EQ (p.cycleBar().getBounds(), R (14, 14, column.getWidth() - 28, 28));
     const auto ring = p.ringView().getBounds();
     EXPECT_EQ (ring.getWidth(), ring.getHeight());

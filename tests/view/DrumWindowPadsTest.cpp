@@ -22,7 +22,7 @@ namespace zem::tovens
 /** The view's private pad state and controls, for these tests only. */
 struct PadsTestAccess
 {
-    static DrumPadWidget& grid (DrumWindow& w) { return w.padGrid; }
+    static DrumPadWidget& grid (DrumWindow& w) { return w.padArea.padGrid; }
     static zem::ui::SamplePadCard& card (DrumWindow& w) { return w.padCard; }
     static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.library; }
     static DocumentViewState& state (DrumWindow& w) { return w.docState; }
@@ -31,7 +31,7 @@ struct PadsTestAccess
     static juce::Button& showInLibraryButton (DrumWindow& w) { return w.showInLibraryButton; }
     static juce::Button& randomFillButton (DrumWindow& w) { return w.randomFillButton; }
     static juce::Button& clearGridButton (DrumWindow& w) { return w.clearGridButton; }
-    static juce::Button& playOnSelectButton (DrumWindow& w) { return w.playOnSelectButton; }
+    static juce::Button& playOnSelectButton (DrumWindow& w) { return w.padArea.playOnSelectButton; }
     static bool loadPadSample (DrumWindow& w, int pad, const juce::File& f) { return w.loadPadSample (pad, f); }
     static void clearPad (DrumWindow& w, int pad) { w.clearPad (pad); }
     static void randomFillWith (DrumWindow& w, juce::Random& r) { w.randomFillWith (r); }

@@ -18,25 +18,25 @@ struct DrumWindowRingsProbe
     zem::ui::SwitchToggle& velocity() { return w.headerBar.captionRow.velocityToggle; }
     zem::ui::RuledButton& inner() { return w.headerBar.captionRow.innerButton; }
     zem::ui::RuledButton& outer() { return w.headerBar.captionRow.outerButton; }
-    zem::ui::ValueStepper& centrePad() { return w.centrePadStepper; }
-    zem::ui::ValueStepper& centreRate() { return w.centreRateStepper; }
-    zem::ui::ToggleChip& centreMute() { return w.centreMuteChip; }
-    zem::ui::ToggleChip& centreSolo() { return w.centreSoloChip; }
-    zem::ui::SelectBox& centrePadBox() { return w.centrePadBox; }
-    zem::ui::RuledButton& centrePadPrev() { return w.centrePadPrev; }
-    zem::ui::RuledButton& centrePadNext() { return w.centrePadNext; }
-    zem::ui::SelectBox& centreRateBox() { return w.centreRateBox; }
-    zem::ui::RuledButton& centreRatePrev() { return w.centreRatePrev; }
-    zem::ui::RuledButton& centreRateNext() { return w.centreRateNext; }
-    DrumWindow::RingRow& row (int r) { return w.ringRows[(size_t) r]; }
-    zem::ui::RingStepCard& card() { return w.ringStepCard; }
+    zem::ui::ValueStepper& centrePad() { return w.ringArea.centrePadStepper; }
+    zem::ui::ValueStepper& centreRate() { return w.ringArea.centreRateStepper; }
+    zem::ui::ToggleChip& centreMute() { return w.ringArea.centreMuteChip; }
+    zem::ui::ToggleChip& centreSolo() { return w.ringArea.centreSoloChip; }
+    zem::ui::SelectBox& centrePadBox() { return w.ringArea.centrePadBox; }
+    zem::ui::RuledButton& centrePadPrev() { return w.ringArea.centrePadPrev; }
+    zem::ui::RuledButton& centrePadNext() { return w.ringArea.centrePadNext; }
+    zem::ui::SelectBox& centreRateBox() { return w.ringArea.centreRateBox; }
+    zem::ui::RuledButton& centreRatePrev() { return w.ringArea.centreRatePrev; }
+    zem::ui::RuledButton& centreRateNext() { return w.ringArea.centreRateNext; }
+    RingArea::RingRow& row (int r) { return w.ringArea.ringRows[(size_t) r]; }
+    zem::ui::RingStepCard& card() { return w.ringArea.ringStepCard; }
     zem::ui::SelectBox& presetBox() { return w.headerBar.captionRow.ringsPresetBox; }
     zem::ui::RuledButton& presetPrev() { return w.headerBar.captionRow.ringsPresetPrev; }
     zem::ui::RuledButton& presetNext() { return w.headerBar.captionRow.ringsPresetNext; }
-    zem::ui::RuledButton& multiSource() { return w.multiSourceButton; }
-    zem::ui::RuledButton& multiInput() { return w.multiInputButton; }
-    zem::ui::RuledButton& playOnSelect() { return w.playOnSelectButton; }
-    DrumPadWidget& padGrid() { return w.padGrid; }
+    zem::ui::RuledButton& multiSource() { return w.padArea.multiSourceButton; }
+    zem::ui::RuledButton& multiInput() { return w.padArea.multiInputButton; }
+    zem::ui::RuledButton& playOnSelect() { return w.padArea.playOnSelectButton; }
+    DrumPadWidget& padGrid() { return w.padArea.padGrid; }
     std::array<juce::String, 16>& padPaths() { return w.padSamplePaths; }
     /** What a document load does: the rings announced as changed. */
     void refreshRingControls() { w.announce (ViewChange::ringControls); }
@@ -52,7 +52,7 @@ struct DrumWindowRingsProbe
     void undo() { w.undo(); }
     void redo() { w.redo(); }
     DocumentView& docs() { return w.docs(); }
-    static juce::String rateLabel (int rate) { return DrumWindow::centreRateLabel (rate); }
+    static juce::String rateLabel (int rate) { return RingArea::centreRateLabel (rate); }
 };
 } // namespace zem::tovens
 

@@ -78,8 +78,8 @@ TEST_F (DrumWindowSizesTest, EveryWindowSizeKeepsEveryRegionAndCardWhole)
         EXPECT_EQ (page.getWidth(), content.getWidth());
 
         // The ring column, the ring step card and the pad column side by side, none smaller than designed.
-        ASSERT_EQ (p.border().panels.size(), 2u);
-        const auto column = p.border().panels[0], padColumn = p.border().panels[1];
+        ASSERT_EQ (p.panels().size(), 2u);
+        const auto column = p.panels()[0], padColumn = p.panels()[1];
         EXPECT_EQ (padColumn.getRight(), border.getWidth());
         const auto stepCard = p.ringStepCard().getBounds();
         EXPECT_EQ (stepCard.getX(), column.getRight() + 16);

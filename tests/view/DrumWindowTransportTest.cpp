@@ -27,8 +27,8 @@ struct DrumWindowTransportProbe
     static juce::String playText (const DrumWindow& w) { return w.headerBar.playButton.getButtonText(); }
     static bool playToggle (const DrumWindow& w) { return w.headerBar.playButton.getToggleState(); }
     static juce::String statusText (const DrumWindow& w) { return w.settingsPage.workspaceSection.workspacePathLabel.getText(); }
-    static DrumPadWidget& pads (DrumWindow& w) { return w.padGrid; }
-    static TovensRing& ringView (DrumWindow& w) { return w.ringView; }
+    static DrumPadWidget& pads (DrumWindow& w) { return w.padArea.padGrid; }
+    static TovensRing& ringView (DrumWindow& w) { return w.ringArea.ringView; }
     static const StutterScheduler& scheduler (DrumWindow& w) { return sequencer (w).stutter(); }
     static zem::ui::StutterCard& stutterCard (DrumWindow& w) { return w.stutterPage.stutterCard; }
     static void setClockSource (DrumWindow& w, int index) { sequencer (w).setClockSource (index); }

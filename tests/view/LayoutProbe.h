@@ -28,9 +28,17 @@ struct DrumWindow::LayoutProbe
 
     HeaderPanel& header() { return w.headerBar; }
     CaptionLayer& captions() { return w.headerBar.captionRow; }
-    PanelBorder& border() { return w.panelBorder; }
+    /** The ring area: it lies over the whole ring and pad area, as the pad area does. */
+    PanelBorder& border() { return w.ringArea; }
+    /** The panels of both: the ring column, then the pad column. */
+    std::vector<juce::Rectangle<int>> panels()
+    {
+        auto all = w.ringArea.panels;
+        all.insert (all.end(), w.padArea.panels.begin(), w.padArea.panels.end());
+        return all;
+    }
     zem::ui::SegmentedControl& tabs() { return w.tabs; }
-    DrumPadWidget& padGrid() { return w.padGrid; }
+    DrumPadWidget& padGrid() { return w.padArea.padGrid; }
     juce::Component& padCard() { return w.padCard; }
     juce::Component& fxRack() { return w.fxRack; }
     juce::Component& library() { return w.library; }
@@ -43,9 +51,9 @@ struct DrumWindow::LayoutProbe
     juce::Label& midiInStatusLabel() { return w.settingsPage.midiSection.midiInStatusLabel; }
     zem::ui::RuledButton& changeWorkspaceButton() { return w.settingsPage.workspaceSection.changeWorkspaceButton; }
     zem::ui::RuledButton& getPackButton() { return w.settingsPage.workspaceSection.getPackButton; }
-    juce::Component& ringView() { return w.ringView; }
-    juce::Component& cycleBar() { return w.cycleBar; }
-    juce::Component& ringStepCard() { return w.ringStepCard; }
+    juce::Component& ringView() { return w.ringArea.ringView; }
+    juce::Component& cycleBar() { return w.ringArea.cycleBar; }
+    juce::Component& ringStepCard() { return w.ringArea.ringStepCard; }
     zem::ui::RuledButton& playButton() { return w.headerBar.playButton; }
     zem::ui::RingKnob& tempoKnob() { return w.headerBar.tempoKnob; }
     zem::ui::RingKnob& swingKnob() { return w.headerBar.swingKnob; }
@@ -61,7 +69,7 @@ struct DrumWindow::LayoutProbe
     zem::ui::RuledButton& clearGridButton() { return w.clearGridButton; }
     std::array<zem::ui::RuledButton*, 3> modeButtons()
     {
-        return { &w.multiSourceButton, &w.multiInputButton, &w.playOnSelectButton };
+        return { &w.padArea.multiSourceButton, &w.padArea.multiInputButton, &w.padArea.playOnSelectButton };
     }
     zem::ui::SelectBox& kitBox() { return w.headerBar.captionRow.kitBox; }
     zem::ui::SelectBox& ringsPresetBox() { return w.headerBar.captionRow.ringsPresetBox; }
@@ -92,7 +100,7 @@ struct DrumWindow::LayoutProbe
     const juce::StringArray& fontNames() { return w.settingsPage.themeSection.fontNames; }
     juce::Label& themeLabel() { return w.settingsPage.themeSection.themeLabel; }
     juce::Label& fontLabel() { return w.settingsPage.themeSection.fontLabel; }
-    juce::Label& ringRowName (int ring) { return w.ringRows[(size_t) ring].name; }
+    juce::Label& ringRowName (int ring) { return w.ringArea.ringRows[(size_t) ring].name; }
     juce::Label& productNameLabel() { return w.settingsPage.aboutSection.productNameLabel; }
     juce::Label& versionLabel() { return w.settingsPage.aboutSection.versionLabel; }
     juce::Label& buildLabel() { return w.settingsPage.aboutSection.buildLabel; }

@@ -46,6 +46,7 @@ public:
         steps.add (label);
         return true;
     }
+    void loadSampleToPad (int pad, const juce::File& file) override { loads.add (juce::String (pad) + ": " + file.getFileName()); }
     void showFailure (const juce::String& title, const juce::String& message) override { failures.add (title + ": " + message); }
     std::shared_ptr<ViewDialogs> dialogs() override { return quiet; }
 
@@ -61,7 +62,7 @@ public:
     std::vector<ViewChanges> announced;
     std::vector<Page> shownPages;
     int commits = 0;
-    juce::StringArray steps, failures;
+    juce::StringArray steps, failures, loads;
 
 private:
     DocumentView& docs;
