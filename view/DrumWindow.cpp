@@ -51,13 +51,10 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     // The ring area and the pad area, both over the area they share.
     addAndMakeVisible (ringArea);
     addAndMakeVisible (padArea);
-    addChildComponent (padCard);
-    addChildComponent (showInLibraryButton);
-    addChildComponent (randomFillButton);
-    addChildComponent (clearGridButton);
+    addChildComponent (samplerPage);
 
     // Pages: library, tabs, mixer, stutter card, FX Bus, Settings.
-    addChildComponent (library);
+    addChildComponent (libraryPage);
     addAndMakeVisible (tabs);
     tabs.setItems ({ "Library", "Sampler", "Stutter", "Mixer", "FX Bus", "Main Out", "Settings" });
     tabs.onChange = [this] (int index) { runPageAction (index); };
@@ -72,14 +69,11 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     addChildComponent (voicesPage);
     syncPageTabs();
 
-    // Main Out page, then the pad effects rack and the mixer's bindings.
+    // Main Out page.
     addChildComponent (mainOutPage);
-    addChildComponent (fxRack);
-    bindFxRackAndMixer();
 
-    // Pad grid, pad card and library; the rings' routing masks into the view.
+    // The dialogs; the rings' routing masks into the view.
     bindPadControls();
-    refreshPadNames();
     padedits::publishRouting (context);
 
     // Workspace scan (loads the pads), the starter-pack offer, the undo baseline.

@@ -42,8 +42,10 @@
 #include "view/StandaloneSequencer.h"
 #include "view/VoicesCard.h"
 #include "view/pages/FxBusPage.h"
+#include "view/pages/LibraryPage.h"
 #include "view/pages/MainOutPage.h"
 #include "view/pages/MixerPage.h"
+#include "view/pages/SamplerPage.h"
 #include "view/pages/StutterPage.h"
 #include "view/pages/SettingsPage.h"
 #include "view/pages/VoicesPage.h"
@@ -291,10 +293,6 @@ private:
     //==========================================================================
     // Pads and samples (DrumWindowPads.cpp)
     int& selectedPad = shared.selectedPad;
-    zem::ui::SamplePadCard padCard;
-    zem::ui::RuledButton showInLibraryButton { "Show in Library" };
-    zem::ui::RuledButton randomFillButton { "Random Fill" };
-    zem::ui::RuledButton clearGridButton { "Clear Grid" };
 
     //==========================================================================
     // Undo history (DrumWindowHistory.cpp)
@@ -305,7 +303,6 @@ private:
     std::array<juce::String, padCount>& padSamplePaths = docState.padPaths;
     std::array<juce::String, padCount> mirroredHostPaths; // plug-in: the host's paths as last taken over
     KitViewState lastHostKit;                             // plug-in: the kit record last taken from or handed to the host
-    zem::ui::SampleLibrary library;
     std::shared_ptr<Dialogs> dialogsShared; // shared: a modal chooser keeps it while the view may go
     std::optional<PackInstallServices> packServices; // unset: the real download and message boxes
 
@@ -357,8 +354,8 @@ private:
     VoicesPage voicesPage { context };
     MainOutPage mainOutPage { context };
     FxBusPage fxBusPage { context };
-    zem::ui::FxPairRack fxRack;
-    bool refreshingCards = false;
+    LibraryPage libraryPage { context };
+    SamplerPage samplerPage { context };
     SettingsPage settingsPage { context, *this, standaloneSequencer.get(), midiOutputs.get(), clockInput.get(), audioWatch.get() };
 
 
@@ -399,8 +396,8 @@ private:
     // Member functions by file. Each file owns its block of declarations.
 
     // DrumWindowLayout.cpp -----------------------------------------------------
-    /** The parts built so far, in the order the shell hands them changes and ticks. */
-    [[nodiscard]] std::vector<ViewPart*> parts();
+    /** The pages, in the order the shell hands them changes and lays them out. */
+    [[nodiscard]] std::vector<ViewPage*> pages();
     void announce (ViewChanges changes) override;
     /** Gives the part its bounds and lays it out even when they are unchanged. */
     static void placePart (juce::Component& part, juce::Rectangle<int> bounds);
@@ -415,9 +412,6 @@ private:
     void showOverlay (ViewOverlay& overlay);
     static void setToggleStateQuietly (juce::Button& button, bool on);
     void runPageAction (int tabIndex);
-    void layoutRingArea();
-    void layoutTabRow (juce::Rectangle<int> row);
-    void layoutPages (juce::Rectangle<int> pageArea);
     /** True while the component and every parent up to this view are visible. */
     [[nodiscard]] bool isShownInView (const juce::Component& c) const;
     void paintShadow (juce::Graphics& g, const juce::Component& c, juce::Rectangle<int> localArea) const;
@@ -477,13 +471,6 @@ private:
 
     // The rings after a load (DrumWindowLayout.cpp) ---------------------------
     void refreshRingControls();
-    void refreshPadNames();
-
-    // DrumWindowEffects.cpp ----------------------------------------------------
-    void bindFxRackAndMixer();
-    void refreshPadFxRack();
-    void applyRackFilter();
-    void applyRackDrive();
 
     // DrumWindowHistory.cpp ----------------------------------------------------
     void commitHistory() override;
@@ -511,8 +498,7 @@ private:
     void bindPadControls();
     void startWorkspace();
     void offerStarterPack();
-    /** The Sampler's pad card and effects rack and the library's target pad, for the selected pad. */
-    void showSelectedPad();
+    void revealInLibrary (const juce::File& file) override;
     void loadSampleToPad (int pad, const juce::File& file) override;
     /** The documents' view of this window. */
     [[nodiscard]] DocumentView& docs() noexcept { return viewDocuments; }
@@ -527,17 +513,8 @@ private:
     [[nodiscard]] juce::File resolveSamplePath (const juce::String& storedPath);
     [[nodiscard]] juce::String hostSamplePath (const juce::File& file);
     void applyPadSettings (int pad, bool applyGain);
-    void randomFill();
-    void randomFillWith (juce::Random& random);
-    [[nodiscard]] juce::Array<juce::File> gatherLibrarySounds();
-    void clearGrid();
-    void syncLibraryFolder();
-    void loadLibraryState();
-    void saveLibraryState();
-    void chooseLibraryFolder();
     /** The user's choice of workspace: taken now and kept in the library settings for the next start. */
     void rememberWorkspace (const juce::File& folder);
-    void showSelectedPadInLibrary();
     void offerSamplePack();
     void onPackPromptResult (int result);
     void installSamplePack (const juce::File& parent);
@@ -549,8 +526,6 @@ private:
     void padSampleLoaded (int pad, const std::vector<float>& mono, double rateHz, const juce::String& name);
     void padSampleCleared (int pad);
     void padSampleMissing (int pad, const juce::String& name);
-    void refreshSampleLibrary();
-    void setLibraryRoot (const juce::File& root, const juce::File& openFolder);
 
     friend struct PadsTestAccess;
 

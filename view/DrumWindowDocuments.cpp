@@ -39,8 +39,8 @@ void DrumWindow::bindDocumentHooks()
     viewDocuments.onRingsPresetBox = [this] (const juce::StringArray& names, int selectedId) {
         headerBar.captionRow.showRingsPresetBox (names, selectedId);
     };
-    viewDocuments.onLibraryRoot = [this] (const juce::File& root, const juce::File& openFolder) { setLibraryRoot (root, openFolder); };
-    viewDocuments.currentLibraryRoot = [this] { return library.getLibraryFolder(); };
+    viewDocuments.onLibraryRoot = [this] (const juce::File& root, const juce::File& openFolder) { libraryPage.setRoot (root, openFolder); };
+    viewDocuments.currentLibraryRoot = [this] { return libraryPage.library.getLibraryFolder(); };
 }
 
 //==============================================================================

@@ -199,6 +199,7 @@ void DrumWindow::ClickFocus::mouseDown (const juce::MouseEvent& e)
 bool DrumWindow::isFocusInsideLibrary() const
 {
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const auto& library = libraryPage.library;
     return focused != nullptr && (focused == &library || library.isParentOf (focused));
 }
 

@@ -33,27 +33,6 @@ constexpr int ringAreaHeight = 432;
 constexpr int tabRowHeight = 28;
 constexpr int tabGap = 10;
 constexpr int shadowOffset = 5;
-constexpr int rowHeight = 28;
-
-constexpr int transportBandHeight = 64;
-constexpr int captionBandTop = 80;
-constexpr int captionBandHeight = 56;
-constexpr int bandInset = 14;
-constexpr int playWidth = 88;
-constexpr int knobHeight = 34;
-constexpr int buttonTop = 18;
-constexpr int knobTop = 15;
-
-constexpr int chevronWidth = 28;
-constexpr int presetBoxWidth = 150;
-constexpr int captionGap = 6;
-constexpr int switchHeight = 24;
-
-constexpr int panelInset = 14;
-constexpr int ringBandTop = 60;
-constexpr double ringViewShare = 0.826; // ring view side = (N - 16) / share
-constexpr int stepCardFirstX = 416;
-
 
 juce::Colour legacy (juce::Colour zem::ui::LegacyColourSet::* field)
 {
@@ -65,12 +44,6 @@ juce::Colour onActiveText()
     return zem::ui::ThemeManager::instance().colour ("text.onActive");
 }
 
-
-/** A rectangle that keeps only the room inside `limit`. */
-juce::Rectangle<int> capped (juce::Rectangle<int> r, juce::Rectangle<int> limit)
-{
-    return r.getIntersection (limit);
-}
 } // namespace
 
 //==============================================================================
@@ -133,59 +106,16 @@ void DrumWindow::layoutMain (juce::Rectangle<int> area)
     placePart (ringArea, rest);
     placePart (padArea, rest);
     if (const int padSize = padArea.padGrid.padBounds[0].getWidth(); padSize > 0)
-        library.setChipSize (padSize);
+        libraryPage.library.setChipSize (padSize);
     const auto tabRow = bottom.removeFromTop (std::min (tabRowHeight, bottom.getHeight()));
     bottom.removeFromTop (std::min (tabGap, bottom.getHeight()));
 
-    layoutTabRow (tabRow);
-    layoutPages (bottom);
-    for (auto* page : std::initializer_list<ViewPage*> { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage, &settingsPage, &voicesPage })
+    tabs.setBounds (tabRow.getX(), tabRow.getY(), std::min (tabs.getPreferredWidth(), tabRow.getWidth()), tabRow.getHeight());
+    for (auto* page : pages())
     {
         page->setBounds (getLocalBounds());
         page->layoutPage (tabRow, bottom);
     }
-}
-
-void DrumWindow::layoutTabRow (juce::Rectangle<int> row)
-{
-    tabs.setBounds (row.getX(), row.getY(), std::min (tabs.getPreferredWidth(), row.getWidth()), row.getHeight());
-    if (showInLibraryButton.isVisible())
-    {
-        const int bw = showInLibraryButton.getPreferredWidth();
-        showInLibraryButton.setBounds (row.getRight() - bw, row.getY(), bw, row.getHeight());
-    }
-    if (randomFillButton.isVisible())
-    {
-        const int fillWidth = randomFillButton.getPreferredWidth();
-        randomFillButton.setBounds (row.getRight() - fillWidth, row.getY(), fillWidth, row.getHeight());
-        const int clearWidth = clearGridButton.getPreferredWidth();
-        clearGridButton.setBounds (randomFillButton.getX() - 8 - clearWidth, row.getY(), clearWidth, row.getHeight());
-    }
-}
-
-void DrumWindow::layoutPages (juce::Rectangle<int> pageArea)
-{
-    const int w = pageArea.getWidth();
-    const int h = pageArea.getHeight();
-
-    library.setBounds (pageArea);
-
-    // Sampler: the pad card beside the effects rack when the rack gets its usable width.
-    const int rackWidth = std::min (w - 648, 808);
-    if (rackWidth > 607)
-    {
-        fxRack.setBounds (pageArea.getRight() - rackWidth, pageArea.getY(), rackWidth, std::min (h, 326));
-        padCard.setBounds (pageArea.getX(), pageArea.getY(), w - rackWidth - 8, h);
-    }
-    else
-    {
-        fxRack.setBounds ({});
-        padCard.setBounds (pageArea);
-    }
-
-
-    // At the top of the page, as every other page's cards (it fills a page of the design height).
-
 }
 
 //==============================================================================
@@ -237,12 +167,8 @@ void DrumWindow::syncPageTabs()
     if (stutterShown)
         stutterPage.pageShown();
     mixerPage.setVisible (shownPage == Page::mixer);
-    padCard.setVisible (sampler);
-    showInLibraryButton.setVisible (sampler);
-    fxRack.setVisible (sampler);
-    library.setVisible (libraryShown);
-    randomFillButton.setVisible (libraryShown);
-    clearGridButton.setVisible (libraryShown);
+    samplerPage.setVisible (sampler);
+    libraryPage.setVisible (libraryShown);
 
     if (! libraryShown && engine != nullptr && engine->previewPosition() >= 0.0f)
         engine->stopPreview();
@@ -276,9 +202,9 @@ void DrumWindow::paintShadow (juce::Graphics& g, const juce::Component& c, juce:
     g.fillRect (getLocalArea (&c, localArea).translated (shadowOffset, shadowOffset));
 }
 
-std::vector<ViewPart*> DrumWindow::parts()
+std::vector<ViewPage*> DrumWindow::pages()
 {
-    return { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage, &settingsPage, &voicesPage };
+    return { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage, &settingsPage, &voicesPage, &libraryPage, &samplerPage };
 }
 
 void DrumWindow::placePart (juce::Component& part, juce::Rectangle<int> bounds)
@@ -304,20 +230,10 @@ void DrumWindow::refreshRingControls()
     announce (ViewChange::voices | ViewChange::padNames);
 }
 
-void DrumWindow::refreshPadNames()
-{
-    int base = 36;
-    {
-        const RingModelEdit edit (host);
-        base = ringModel->padBaseNote;
-    }
-    padCard.setMidiNote (std::clamp (selectedPad + base, 0, 127));
-}
-
 void DrumWindow::announce (ViewChanges changes)
 {
-    for (auto* part : parts())
-        part->refresh (changes);
+    for (auto* page : pages())
+        page->refresh (changes);
 
     headerBar.refresh (changes);
     ringArea.refresh (changes);
@@ -326,15 +242,6 @@ void DrumWindow::announce (ViewChanges changes)
     // What the view still shows itself.
     if (changes.has (ViewChange::ringControls))
         refreshRingControls();
-    if (changes.has (ViewChange::sampleLibrary))
-        refreshSampleLibrary();
-    if (changes.has (ViewChange::padNames))
-        refreshPadNames();
-
-    if (changes.has (ViewChange::selectedPad))
-        showSelectedPad();
-    else if (changes.has (ViewChange::padEffects))
-        refreshPadFxRack();
 }
 
 void DrumWindow::paint (juce::Graphics& g)
@@ -346,18 +253,11 @@ void DrumWindow::paint (juce::Graphics& g)
     for (const auto& band : headerBar.bands)
         paintShadow (g, headerBar, band);
 
-    auto shadowIfShown = [&] (const juce::Component& c) {
-        if (isShownInView (c))
-            paintShadow (g, c, c.getLocalBounds());
-    };
     ViewShadows shadows (g, *this);
     ringArea.paintShadows (shadows);
     padArea.paintShadows (shadows);
-    for (const auto* part : parts())
-        part->paintShadows (shadows);
-    for (const juce::Component* c : std::initializer_list<const juce::Component*> {
-             &library, &padCard, &fxRack.filterCard, &fxRack.distortionCard })
-        shadowIfShown (*c);
+    for (const auto* page : pages())
+        page->paintShadows (shadows);
 }
 
 //==============================================================================

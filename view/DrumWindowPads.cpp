@@ -1,7 +1,5 @@
 // The sixteen sample pads of the main view: the drum-pack workspace and its
-// scan, loading and emptying pads, the pad panel and its engine settings,
-// playing a pad, random fill, Clear Grid, swapping, the sample library's
-// callbacks and the starter-pack offer.
+// scan, loading and emptying pads, the dialogs and the starter-pack offer.
 //
 // The pad state itself lives in docState, and the documents layer
 // (ViewServices, LibrarySettingsFile, KitDocument, ProjectDocument) does the
@@ -26,10 +24,8 @@
 #include "documents/KitDocument.h"
 #include "documents/LibrarySettingsFile.h"
 #include "documents/ProjectDocument.h"
-#include "documents/RegularFiles.h"
 #include "documents/ViewServices.h"
 #include "documents/WorkspaceScan.h"
-#include "library/AudioFileMono.h"
 #include "theme/LegacyColourSet.h"
 #include "view/PackOfferOverlay.h"
 #include "view/PadEdits.h"
@@ -42,11 +38,6 @@ namespace zem::tovens
 {
 namespace
 {
-    /** Random Fill walks the library folder for at most this many sounds. */
-    constexpr int maxLibrarySounds = 50000;
-    /** The library's preview reads at most this much of a sound. */
-    constexpr double maxPreviewSeconds = 30.0;
-
     constexpr int padCount = DrumWindow::padCount;
 
     bool isPad (int pad) noexcept { return pad >= 0 && pad < padCount; }
@@ -129,69 +120,6 @@ void DrumWindow::bindPadControls()
         dialogsShared = std::make_unique<JuceDialogs>();
     else if (dialogsShared == nullptr)
         dialogsShared = std::make_unique<OverlayDialogs> (packOfferOverlay());
-
-    showInLibraryButton.setTooltip ("Show this pad's sample in the library");
-    showInLibraryButton.onClick = [this] { showSelectedPadInLibrary(); };
-    randomFillButton.setTooltip ("Fill all 16 pads with random sounds from the library");
-    randomFillButton.onClick = [this] { randomFill(); };
-    clearGridButton.setTooltip ("Clear the sounds from all 16 pads");
-    clearGridButton.onClick = [this] { clearGrid(); };
-
-    // Pad panel: the region editor beside a column of controls; the pans are
-    // stored with kits but not heard, so the card offers none.
-    padCard.setLayoutMode (1);
-    padCard.setPanVisible (false);
-    // The whole record comes back on every edit.
-    padCard.onChange = [this] (const zem::ui::SamplePadCard::Pad& pad)
-    {
-        if (! isPad (selectedPad))
-            return;
-        auto& record = docState.padRecords[at (selectedPad)];
-        const auto newGain = pad.params.gain;
-        const bool gainChanged = std::isnan (newGain) || std::isnan (record.params.gain) || newGain != record.params.gain;
-        record = pad;
-        applyPadSettings (selectedPad, gainChanged);
-        announce (ViewChange::mixer);
-    };
-
-    // Sample library.
-    library.getPreviewPosition = [this] { return engine != nullptr ? engine->previewPosition() : -1.0f; };
-    const auto preview = [this] (const juce::File& file, bool reversed)
-    {
-        std::vector<float> samples;
-        double rate = 0.0;
-        if (engine == nullptr || ! zem::ui::readAudioFileMono (file, samples, rate, maxPreviewSeconds))
-            return;
-        if (reversed)
-            std::reverse (samples.begin(), samples.end());
-        engine->previewSample (std::move (samples), static_cast<float> (rate));
-    };
-    library.onPreview = [preview] (const juce::File& file) { preview (file, false); };
-    library.onPreviewReversed = [preview] (const juce::File& file) { preview (file, true); };
-    library.onStopPreview = [this]
-    {
-        if (engine != nullptr)
-            engine->stopPreview();
-    };
-    library.onPreviewVolumeChanged = [this] (float db)
-    {
-        docState.previewVolumeDb = db;
-        if (engine != nullptr)
-            engine->setPreviewGain (previewGainForDb (db));
-        saveLibraryState();
-    };
-    library.onLoadToPad = [this] (const juce::File& file) { loadSampleToPad (selectedPad, file); };
-    library.onChangeFolder = [this] { chooseLibraryFolder(); };
-    library.onFolderOpened = [this] (const juce::File& folder)
-    {
-        docState.libraryOpenFolder = folder;
-        saveLibraryState();
-    };
-    library.onFavoritesChanged = [this] (const juce::StringArray& list)
-    {
-        docState.favourites = list;
-        saveLibraryState();
-    };
 }
 
 void DrumWindow::installStarterPack()
@@ -202,7 +130,7 @@ void DrumWindow::installStarterPack()
 void DrumWindow::startWorkspace()
 {
     workspaceFolder = defaultPackFolder();
-    loadLibraryState();
+    libraryPage.loadState();
     // The workspace chosen in an earlier run, while it still exists; a pack
     // folder named by TOVENS_PACK_DIR comes first.
     if (juce::SystemStats::getEnvironmentVariable ("TOVENS_PACK_DIR", {}).isEmpty() && docState.chosenWorkspace.isDirectory())
@@ -260,7 +188,7 @@ void DrumWindow::scanWorkspace (PadFill fill)
     if (fill != PadFill::none)
         failures = fillPadsFromWorkspace (docs(), unreadable);
 
-    syncLibraryFolder();
+    applyLibraryFolder (docs());
     zem::tovens::refreshKitList (docs());
     zem::tovens::refreshRingsPresetFiles (docs());
 
@@ -371,155 +299,11 @@ void DrumWindow::loadSampleToPad (int pad, const juce::File& file)
     updateStatusLine();
 }
 
-void DrumWindow::showSelectedPad()
+void DrumWindow::revealInLibrary (const juce::File& file)
 {
-    if (engine == nullptr)
-        return;
-
-    const auto s = selectedPad;
-    if (isPad (s))
-    {
-        auto& record = docState.padRecords[at (s)];
-        const auto g = engine->padSettings (s).gain;
-        record.params.gain = g > 0.0f ? std::clamp (20.0f * std::log10 (g), -24.0f, 6.0f) : -24.0f;
-
-        padCard.setPadNumber (s + 1);
-        padCard.setMidiNote (std::clamp (s + ringModel->padBaseNote, 0, 127));
-
-        const auto& path = docState.padPaths[at (s)];
-        padCard.setSampleName (path.isEmpty() ? juce::String() : juce::File (path).getFileNameWithoutExtension());
-
-        const auto& wave = padWaves[at (s)];
-        padCard.setSampleData (wave);
-        padCard.setSampleLength (0, wave != nullptr ? static_cast<int> (wave->samples.size()) : 0);
-        padCard.setPad (record);
-
-        library.setTargetPad (s + 1);
-        showInLibraryButton.setEnabled (path.isNotEmpty() && juce::File (path).existsAsFile());
-    }
-
-    refreshPadFxRack();
-}
-
-//==============================================================================
-// Playing
-
-//==============================================================================
-// Grid edits
-
-juce::Array<juce::File> DrumWindow::gatherLibrarySounds()
-{
-    return zem::tovens::walkRegularFiles (library.getLibraryFolder(), true, [] (const juce::File& file)
-    {
-        return ! file.getFileName().startsWithChar ('.') && DrumPadWidget::isSampleFile (file);
-    }, maxLibrarySounds).files;
-}
-
-void DrumWindow::randomFill()
-{
-    auto& random = juce::Random::getSystemRandom();
-    randomFillWith (random);
-}
-
-void DrumWindow::randomFillWith (juce::Random& random)
-{
-    auto files = gatherLibrarySounds();
-    if (files.isEmpty())
-    {
-        dialogsShared->showInformation ("Random Fill", "No sounds were found in the library folder.");
-        return;
-    }
-
-    commitHistory();
-    for (int i = files.size() - 1; i > 0; --i)
-        files.swap (i, random.nextInt (i + 1));
-
-    for (int p = 0; p < padCount; ++p)
-        loadPadSample (p, files.getReference (p % files.size()));
-
-    announce (ViewChange::mixer);
-    announce (ViewChange::selectedPad);
-    updateStatusLine();
-    recordHistoryStep ("Random Fill");
-}
-
-void DrumWindow::clearGrid()
-{
-    commitHistory();
-    for (int p = 0; p < padCount; ++p)
-        clearPad (p);
-    announce (ViewChange::mixer);
-    announce (ViewChange::selectedPad);
-    updateStatusLine();
-    recordHistoryStep ("Clear Grid");
-}
-
-void DrumWindow::showSelectedPadInLibrary()
-{
-    if (isPad (selectedPad))
-        if (const auto& path = docState.padPaths[at (selectedPad)]; path.isNotEmpty() && juce::File (path).existsAsFile())
-            library.revealFile (juce::File (path));
+    if (file.getFullPathName().isNotEmpty())
+        libraryPage.library.revealFile (file);
     showPage (Page::library);
-}
-
-//==============================================================================
-// Sample library
-
-void DrumWindow::syncLibraryFolder()
-{
-    applyLibraryFolder (docs());
-}
-
-void DrumWindow::setLibraryRoot (const juce::File& root, const juce::File& openFolder)
-{
-    library.setLibraryFolder (root);
-    if (openFolder.getFullPathName().isNotEmpty())
-        library.openFolder (openFolder);
-}
-
-void DrumWindow::refreshSampleLibrary()
-{
-    library.setFavorites (docState.favourites);
-    library.setAutoPlay (docState.autoPlay);
-    library.setPreviewVolumeDb (docState.previewVolumeDb);
-}
-
-void DrumWindow::loadLibraryState()
-{
-    if (engine == nullptr)
-        return;
-    zem::tovens::loadLibraryState (docs());
-
-    // "Auto Play" keeps its own toggling; the view only stores the result.
-    library.autoPlayButton.onClick = [this, previous = library.autoPlayButton.onClick]
-    {
-        if (previous)
-            previous();
-        docState.autoPlay = library.isAutoPlay();
-        saveLibraryState();
-    };
-}
-
-void DrumWindow::saveLibraryState()
-{
-    if (engine == nullptr)
-        return;
-    zem::tovens::saveLibraryState (docs());
-}
-
-void DrumWindow::chooseLibraryFolder()
-{
-    const auto root = library.getLibraryFolder();
-    const auto start = root.getFullPathName().isNotEmpty() && root.isDirectory() ? root : workspaceFolder;
-
-    const juce::Component::SafePointer<DrumWindow> safe (this);
-    const auto keep = dialogsShared;
-    const auto folder = keep->chooseFolder ("Choose the sample library folder", start);
-    if (safe == nullptr || ! folder)
-        return;
-    docState.libraryFolder = *folder;
-    syncLibraryFolder();
-    saveLibraryState();
 }
 
 //==============================================================================
@@ -601,7 +385,7 @@ void DrumWindow::rememberWorkspace (const juce::File& folder)
 {
     workspaceFolder = folder;
     docState.chosenWorkspace = folder;
-    saveLibraryState();
+    libraryPage.saveState();
 }
 
 } // namespace zem::tovens

@@ -108,12 +108,9 @@ void DrumWindow::timerCallback()
     if (tickCount % statusCheckInterval == 0)
         updateStatusLine();
 
-    // The mixer's activity badges.
+    // The mixer's activity badges and the Sampler's playhead.
     mixerPage.tick (viewTick);
-
-    // Sampler playhead.
-    if (padCard.isVisible() && engine != nullptr)
-        padCard.setPlayPosition (selectedPad >= 0 && selectedPad < padCount ? engine->padPlayhead (selectedPad) : -1.0);
+    samplerPage.tick (viewTick);
 }
 
 //==============================================================================

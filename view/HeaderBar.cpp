@@ -38,7 +38,7 @@ juce::Rectangle<int> capped (juce::Rectangle<int> r, juce::Rectangle<int> limit)
 } // namespace
 
 HeaderBar::HeaderBar (const ViewContext& context, DocumentCommands& c, UndoController& u, StandaloneSequencer* seq)
-    : ctx (context), commands (c), undo (u), sequencer (seq), captionRow (context, c)
+    : captionRow (context, c), ctx (context), commands (c), undo (u), sequencer (seq)
 {
     addAndMakeVisible (playButton);
     addAndMakeVisible (tempoKnob);

@@ -139,6 +139,9 @@ public:
     /** A sound dropped or chosen for a pad: loaded, selected and played (a file that is not a sound does nothing). */
     virtual void loadSampleToPad (int pad, const juce::File& file) = 0;
 
+    /** The Library page with the file selected in its folder (none: the page as it was). */
+    virtual void revealInLibrary (const juce::File& file) = 0;
+
     /** A failure shown to the user (an alert, or the tests' stand-in). */
     virtual void showFailure (const juce::String& title, const juce::String& message) = 0;
     /** The dialogs, shared: a modal chooser keeps them while the view may go. */

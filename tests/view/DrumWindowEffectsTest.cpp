@@ -10,7 +10,7 @@ struct DrumWindowEffectsProbe
 {
     DrumWindow& w;
 
-    zem::ui::FxPairRack& rack() { return w.fxRack; }
+    zem::ui::FxPairRack& rack() { return w.samplerPage.fxRack; }
     zem::ui::FilterCard& masterFilter() { return w.mainOutPage.masterFilterCard; }
     zem::ui::CompMultibandCard& multiband() { return w.mainOutPage.multibandCard; }
     zem::ui::CompSaturationCard& saturation() { return w.mainOutPage.saturationCard; }
@@ -27,10 +27,10 @@ struct DrumWindowEffectsProbe
     /** The refresh guards of the rack, the bus cards and the master cards, set and cleared together. */
     void setGuards (bool on)
     {
-        w.refreshingCards = w.fxBusPage.refreshingCards = w.mainOutPage.refreshingCards = on;
+        w.samplerPage.refreshingCards = w.fxBusPage.refreshingCards = w.mainOutPage.refreshingCards = on;
         w.mainOutPage.refreshingCompressors = on;
     }
-    bool anyGuard() { return w.refreshingCards || w.fxBusPage.refreshingCards || w.mainOutPage.refreshingCards || w.mainOutPage.refreshingCompressors; }
+    bool anyGuard() { return w.samplerPage.refreshingCards || w.fxBusPage.refreshingCards || w.mainOutPage.refreshingCards || w.mainOutPage.refreshingCompressors; }
 
     void applyFxChain (const FxChainSettings& s) { w.mainOutPage.applyFxChain (s); }
     FxChainSettings captureFxChain() { return w.mainOutPage.captureFxChain(); }
@@ -38,7 +38,7 @@ struct DrumWindowEffectsProbe
     void refreshAll()
     {
         w.mainOutPage.refreshMasterCards();
-        w.refreshPadFxRack();
+        w.samplerPage.refreshPadFxRack();
         w.announce (ViewChange::reverb | ViewChange::delay);
         w.announce (ViewChange::sendModes | ViewChange::mixer);
     }

@@ -120,10 +120,10 @@ TEST_F (DrumWindowLayoutTest, EachTabShowsExactlyItsPageAndSamplerComesFirst)
         for (int i = 0; i < 7; ++i)
             EXPECT_EQ (p.shown (*p.pages()[(size_t) i]), i == index) << pageNames[index] << " shows " << pageNames[i];
         EXPECT_FALSE (p.voicesLayer().isVisible());
-        EXPECT_EQ (p.showInLibraryButton().isVisible(), index == 1);
-        EXPECT_EQ (p.fxRack().isVisible(), index == 1);
-        EXPECT_EQ (p.randomFillButton().isVisible(), index == 0);
-        EXPECT_EQ (p.clearGridButton().isVisible(), index == 0);
+        EXPECT_EQ (p.shown (p.showInLibraryButton()), index == 1);
+        EXPECT_EQ (p.shown (p.fxRack()), index == 1);
+        EXPECT_EQ (p.shown (p.randomFillButton()), index == 0);
+        EXPECT_EQ (p.shown (p.clearGridButton()), index == 0);
     };
 
     expectPage (1);

@@ -23,18 +23,18 @@ namespace zem::tovens
 struct PadsTestAccess
 {
     static DrumPadWidget& grid (DrumWindow& w) { return w.padArea.padGrid; }
-    static zem::ui::SamplePadCard& card (DrumWindow& w) { return w.padCard; }
-    static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.library; }
+    static zem::ui::SamplePadCard& card (DrumWindow& w) { return w.samplerPage.padCard; }
+    static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.libraryPage.library; }
     static DocumentViewState& state (DrumWindow& w) { return w.docState; }
     static juce::Button& changeButton (DrumWindow& w) { return w.settingsPage.workspaceSection.changeWorkspaceButton; }
     static juce::Button& getPackButton (DrumWindow& w) { return w.settingsPage.workspaceSection.getPackButton; }
-    static juce::Button& showInLibraryButton (DrumWindow& w) { return w.showInLibraryButton; }
-    static juce::Button& randomFillButton (DrumWindow& w) { return w.randomFillButton; }
-    static juce::Button& clearGridButton (DrumWindow& w) { return w.clearGridButton; }
+    static juce::Button& showInLibraryButton (DrumWindow& w) { return w.samplerPage.showInLibraryButton; }
+    static juce::Button& randomFillButton (DrumWindow& w) { return w.libraryPage.randomFillButton; }
+    static juce::Button& clearGridButton (DrumWindow& w) { return w.libraryPage.clearGridButton; }
     static juce::Button& playOnSelectButton (DrumWindow& w) { return w.padArea.playOnSelectButton; }
     static bool loadPadSample (DrumWindow& w, int pad, const juce::File& f) { return w.loadPadSample (pad, f); }
     static void clearPad (DrumWindow& w, int pad) { w.clearPad (pad); }
-    static void randomFillWith (DrumWindow& w, juce::Random& r) { w.randomFillWith (r); }
+    static void randomFillWith (DrumWindow& w, juce::Random& r) { w.libraryPage.randomFillWith (r); }
     static const UndoHistory& history (DrumWindow& w) { return w.undoController.steps(); }
     static DocumentView& docs (DrumWindow& w) { return w.docs(); }
     static void tick (DrumWindow& w) { w.timerCallback(); }

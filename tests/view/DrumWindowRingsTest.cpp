@@ -40,7 +40,7 @@ struct DrumWindowRingsProbe
     std::array<juce::String, 16>& padPaths() { return w.padSamplePaths; }
     /** What a document load does: the rings announced as changed. */
     void refreshRingControls() { w.announce (ViewChange::ringControls); }
-    void refreshPadNames() { w.refreshPadNames(); }
+    void refreshPadNames() { w.announce (ViewChange::padNames); }
     void refreshPresetList() { w.headerBar.captionRow.refreshRingsPresetList(); }
     void commitHistory() { w.commitHistory(); }
     /** Past the start-up polls, with the state applied once so its text is a fixed point. */

@@ -39,10 +39,10 @@ struct DrumWindow::LayoutProbe
     }
     zem::ui::SegmentedControl& tabs() { return w.tabs; }
     DrumPadWidget& padGrid() { return w.padArea.padGrid; }
-    juce::Component& padCard() { return w.padCard; }
-    juce::Component& fxRack() { return w.fxRack; }
-    juce::Component& library() { return w.library; }
-    zem::ui::SampleLibrary& sampleLibrary() { return w.library; }
+    juce::Component& padCard() { return w.samplerPage.padCard; }
+    juce::Component& fxRack() { return w.samplerPage.fxRack; }
+    juce::Component& library() { return w.libraryPage.library; }
+    zem::ui::SampleLibrary& sampleLibrary() { return w.libraryPage.library; }
     juce::Component& voicesPage() { return w.voicesPage.content; }
     /** The voices page itself, shown or hidden as a whole. */
     juce::Component& voicesLayer() { return w.voicesPage; }
@@ -64,9 +64,9 @@ struct DrumWindow::LayoutProbe
     zem::ui::RuledButton& outerButton() { return w.headerBar.captionRow.outerButton; }
     zem::ui::RuledButton& nextThemeButton() { return w.settingsPage.themeSection.nextThemeButton; }
     zem::ui::RuledButton& editThemeButton() { return w.settingsPage.themeSection.editThemeButton; }
-    zem::ui::RuledButton& showInLibraryButton() { return w.showInLibraryButton; }
-    zem::ui::RuledButton& randomFillButton() { return w.randomFillButton; }
-    zem::ui::RuledButton& clearGridButton() { return w.clearGridButton; }
+    zem::ui::RuledButton& showInLibraryButton() { return w.samplerPage.showInLibraryButton; }
+    zem::ui::RuledButton& randomFillButton() { return w.libraryPage.randomFillButton; }
+    zem::ui::RuledButton& clearGridButton() { return w.libraryPage.clearGridButton; }
     std::array<zem::ui::RuledButton*, 3> modeButtons()
     {
         return { &w.padArea.multiSourceButton, &w.padArea.multiInputButton, &w.padArea.playOnSelectButton };
@@ -77,7 +77,7 @@ struct DrumWindow::LayoutProbe
     /** The seven page components, in tab order. */
     std::array<juce::Component*, 7> pages()
     {
-        return { &w.library, &w.padCard, &w.stutterPage.stutterCard, &w.mixerPage.mixer, &w.fxBusPage.content, &w.mainOutPage.content, &w.settingsPage.content };
+        return { &w.libraryPage.library, &w.samplerPage.padCard, &w.stutterPage.stutterCard, &w.mixerPage.mixer, &w.fxBusPage.content, &w.mainOutPage.content, &w.settingsPage.content };
     }
     juce::Component& settingsPage() { return w.settingsPage.content; }
     /** The Settings page itself, shown or hidden as a whole. */

@@ -47,6 +47,7 @@ public:
         return true;
     }
     void loadSampleToPad (int pad, const juce::File& file) override { loads.add (juce::String (pad) + ": " + file.getFileName()); }
+    void revealInLibrary (const juce::File& file) override { revealed.add (file.getFullPathName()); }
     void showFailure (const juce::String& title, const juce::String& message) override { failures.add (title + ": " + message); }
     std::shared_ptr<ViewDialogs> dialogs() override { return quiet; }
 
@@ -62,7 +63,7 @@ public:
     std::vector<ViewChanges> announced;
     std::vector<Page> shownPages;
     int commits = 0;
-    juce::StringArray steps, failures, loads;
+    juce::StringArray steps, failures, loads, revealed;
 
 private:
     DocumentView& docs;

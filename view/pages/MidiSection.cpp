@@ -117,13 +117,13 @@ void MidiSection::layout()
     inner.removeFromLeft (panelInset);
     inner.removeFromRight (panelInset);
     inner.removeFromTop (panelInset);
-    const auto title = inner.removeFromTop (std::min (titleHeight, inner.getHeight()));
+    const auto titleBand = inner.removeFromTop (std::min (titleHeight, inner.getHeight()));
     const auto content = inner;
 
     // "Channels" right-aligned in the first 30 pixels of the title band.
-    const int buttonY = title.getY() + std::max (0, (std::min (title.getHeight(), 30) - rowHeight) / 2);
+    const int buttonY = titleBand.getY() + std::max (0, (std::min (titleBand.getHeight(), 30) - rowHeight) / 2);
     const int bw = channelsButton.getPreferredWidth();
-    channelsButton.setBounds (title.getRight() - bw, buttonY, bw, rowHeight);
+    channelsButton.setBounds (titleBand.getRight() - bw, buttonY, bw, rowHeight);
 
     // Two (stand-alone: three) label / box rows, the Virtual Port switch, the status line.
     int y = content.getY();
