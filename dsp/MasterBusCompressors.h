@@ -22,6 +22,17 @@ namespace zem::dsp
     return slope * over;
 }
 
+/** The glue's automatic release (s) at its longest, which a crest factor of
+    0.91 or less selects (silence among them). */
+constexpr float longestAutoRelease = 1.2f;
+
+/** The automatic release one sample further toward the time the signal's crest
+    selects, through its one-pole coefficient (the 800 ms pole). */
+[[nodiscard]] inline float followAutoRelease (float current, float selected, float pole) noexcept
+{
+    return selected + (current - selected) * pole;
+}
+
 /** One-pole attack/release follower of a compressor's gain reduction (dB).
     Audio thread. */
 struct CompressorEnvelope

@@ -244,8 +244,8 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
             glueMixes = glueMixes || wet > 0.0f || dry < 1.0f;
             const float rms = larger (1.0e-6f, std::sqrt (glueLevel));
             const float crest = gluePeakHold / rms;
-            const float a = clampSetting (1.4f - 0.22f * crest, 0.1f, 1.2f);
-            autoRelease = a + (autoRelease - a) * autoReleasePole;
+            const float a = clampSetting (1.4f - 0.22f * crest, 0.1f, longestAutoRelease);
+            autoRelease = followAutoRelease (autoRelease, a, autoReleasePole);
         }
 
         passSignal[0][at] = l;
@@ -505,14 +505,7 @@ void MasterBusProcessor::meterSample (float l, float r) noexcept
     leftPeak = larger (leftPeak, std::fabs (l));
     rightPeak = larger (rightPeak, std::fabs (r));
     if (++sampleCounter >= publishInterval)
-    {
-        readouts[leftPeakDb].store (levelDb (leftPeak), std::memory_order_relaxed);
-        readouts[rightPeakDb].store (levelDb (rightPeak), std::memory_order_relaxed);
-        readouts[peak].store (levelDb (rightPeak > leftPeak ? rightPeak : leftPeak), std::memory_order_relaxed);
-        readouts[saturationPeak].store (levelDb (saturationInputPeak), std::memory_order_relaxed);
-        leftPeak = rightPeak = saturationInputPeak = 0.0f;
-        sampleCounter = 0;
-    }
+        publishPeaks();
 
     const int32_t i = stereoPosition.load (std::memory_order_relaxed);
     leftRing[(size_t) i].store (l, std::memory_order_relaxed);

@@ -46,6 +46,13 @@ void EngineCore::render (float* const* channels, int channelCount, int sampleCou
         return;
 
     const float gain = masterGain.load (std::memory_order_relaxed);
+    rested = restingAllowed && isAtRest();
+    if (rested)
+    {
+        // Every channel already holds the zeros the whole render would give.
+        passRestingBlock (sampleCount);
+        return;
+    }
     const bool padEffects = padEffectsActive();
 
     const bool sendsLive = sendEffectsLive();

@@ -179,6 +179,15 @@ public:
     /** Off: the master-bus processor keeps no meters or histories, for an
         engine whose meters nobody reads (an export's); the sound is the same. */
     void setMasterBusMetering (bool on) noexcept;
+    /** On (the default): a block in which nothing can sound (no voice, no
+        stutter or panic fade, the master filter and drive off and faded,
+        every live send effect and the master-bus processor silent) is
+        written as zeros, and the effects only count its samples as their
+        silent forms do. Off: every block runs the whole render, the form the
+        resting one is checked against; the output is the same. */
+    void setRestingAllowed (bool allowed) noexcept { restingAllowed = allowed; }
+    /** The last block was rendered at rest (audio thread, or a test once it stopped). */
+    [[nodiscard]] bool restedLastBlock() const noexcept { return rested; }
     /** Samples by which the render delays what the voices play: the
         master-bus processor's delay while it runs, else 0. */
     [[nodiscard]] int latencySamples() const noexcept;
@@ -259,6 +268,8 @@ public:
     [[nodiscard]] bool sendBusesSilent() const noexcept;
     /** Every live send effect has decayed to silence (an analog delay never does). */
     [[nodiscard]] bool sendEffectsSilent() const noexcept;
+    /** Nothing can sound in this block; see setRestingAllowed. */
+    [[nodiscard]] bool isAtRest() const noexcept;
     /** Copies the pad's filter and drive settings into its sounding voices. */
     void updatePadVoiceEffects (int pad) noexcept;
     [[nodiscard]] bool masterSmoothersMoving() const noexcept;
@@ -270,6 +281,8 @@ private:
     bool push (const EngineCommand& c) noexcept { return ring.push (c, &postedCount); }
     [[nodiscard]] static bool validPad (int pad) noexcept { return pad >= 0 && pad < padCount; }
     void render (float* const* channels, int channelCount, int sampleCount) noexcept;
+    /** A block of count samples at rest: the effects count it as silence. */
+    void passRestingBlock (int count) noexcept;
     void publishReadouts() noexcept;
     void applyPanicFade (float* out, int count) noexcept;
     void resetEffects() noexcept;
@@ -348,6 +361,8 @@ private:
     MasterChain masterChain;
     std::array<zem::dsp::ParamSmoother, masterSmootherCount> masterSmoothers {};
     float masterWet = 0.0f;     // 0..1
+    bool restingAllowed = true;
+    bool rested = false;        // the last block was rendered at rest
 };
 
 } // namespace zem::tovens

@@ -112,6 +112,35 @@ bool EngineCore::sendEffectsSilent() const noexcept
            && (! isLive (digitalDelay) || digitalDelay->isSilent());
 }
 
+bool EngineCore::isAtRest() const noexcept
+{
+    if (panicRemaining > 0 || stutter.isBusy())
+        return false;
+    if (masterChain.filterOn || masterChain.driveOn || masterWet > 0.0f)
+        return false;
+    for (const auto& v : voices)
+        if (v.isActive())
+            return false;
+    // Without a voice or the stutter the send buses carry nothing, whatever the send levels.
+    if (sendEffectsLive() && ! sendEffectsSilent())
+        return false;
+    return ! masterBusOn || masterBus == nullptr || masterBus->isSilent();
+}
+
+void EngineCore::passRestingBlock (int count) noexcept
+{
+    if (sendEffectsLive())
+    {
+        // What the send path leaves after a block without voices: each ramp at its level.
+        for (std::size_t s = 0; s < sendCount; ++s)
+            for (std::size_t p = 0; p < padCount; ++p)
+                sendRamp[s][p] = pads[p].sendLevel[s];
+        passSilenceToSendEffects (count);
+    }
+    if (masterBusOn && masterBus != nullptr)
+        masterBus->processSilence (count);
+}
+
 void EngineCore::passSilenceToSendEffects (int count) noexcept
 {
     if (isLive (digitalDelay))

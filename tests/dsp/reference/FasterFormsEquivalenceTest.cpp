@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -476,4 +477,94 @@ TEST (FasterForms, DigitalDelayFallsSilentWithoutChangingItsOutput)
         if (start == 128 * 2900) d.setPingPong (false);
     };
     compareSendEffect<zem::dsp::DigitalDelay, ref::DigitalDelay> ("digital delay", *now, *before, change, change, 10, 1900);
+}
+
+//==============================================================================
+// The master bus at rest: hits, then seconds of exact silence in which it
+// falls silent and its settings change (glides of the output and the
+// saturation drive, a crossover move, multiband and auto gain switched), then
+// hits again. The sound, every readout after every block and both histories
+// match the former processor, which runs its whole sample loop throughout.
+TEST (FasterForms, MasterBusFallsSilentWithoutChangingItsOutputOrMeters)
+{
+    constexpr int seconds = 16;
+    constexpr int frames = seconds * 48000;
+    constexpr int firstChange = 11 * 48000;
+    std::vector<float> signal (static_cast<std::size_t> (frames), 0.0f);
+    const auto hits = testSignal (48000, 0.9f, 51u);
+    std::copy (hits.begin(), hits.end(), signal.begin());
+    std::copy (hits.begin(), hits.begin() + 20000, signal.end() - 30000);
+
+    const auto change = [] (int start, auto& b) {
+        if (start == firstChange)              { b.setOutputGain (-4.0f); b.setSaturationDrive (9.0f); }
+        if (start == firstChange + 4800)       b.setCrossovers (220.0f, 3100.0f);
+        if (start == firstChange + 2 * 48000)  { b.setMultiband (false); b.setAutoGain (false); }
+        if (start == firstChange + 3 * 48000)  { b.setMultiband (true); b.setAutoGain (true); }
+    };
+
+    for (const int config : { 0, 1 })
+        for (const bool stereo : { false, true })
+        {
+            const auto name = std::string (config == 0 ? "start-up section" : "everything, tape") + (stereo ? ", stereo" : ", mono");
+            auto now = std::make_unique<zem::dsp::MasterBusProcessor>();
+            auto before = std::make_unique<ref::MasterBusProcessor>();
+            if (config == 0)
+            {
+                applyStartUpSection (*now);
+                applyStartUpSection (*before);
+            }
+            else
+            {
+                applyEverything (*now, 1);
+                applyEverything (*before, 1);
+            }
+            now->prepare (rate);
+            before->prepare (rate);
+
+            auto left = signal, right = signal;
+            for (std::size_t i = 0; i < right.size(); ++i)
+                right[i] *= 0.7f;
+            auto leftBefore = left, rightBefore = right;
+            int silentBlocks = 0, firstSilent = -1;
+            Difference readouts;
+            for (int start = 0; start < frames; start += 256)
+            {
+                change (start, *now);
+                change (start, *before);
+                now->process (left.data() + start, stereo ? right.data() + start : nullptr, 256);
+                before->process (leftBefore.data() + start, stereo ? rightBefore.data() + start : nullptr, 256);
+                if (now->isSilent() && start > 48000)
+                {
+                    ++silentBlocks;
+                    if (firstSilent < 0)
+                        firstSilent = start;
+                }
+                const auto a = now->meterSnapshot();
+                const auto b = before->meterSnapshot();
+                float fa[zem::dsp::MasterMeterSnapshot::fieldCount], fb[zem::dsp::MasterMeterSnapshot::fieldCount];
+                std::memcpy (fa, &a, sizeof (fa));
+                std::memcpy (fb, &b, sizeof (fb));
+                for (int f = 0; f < zem::dsp::MasterMeterSnapshot::fieldCount; ++f)
+                    readouts.add (fa[f], fb[f], start * 100 + f);
+            }
+            const auto d = channelDifference (left, leftBefore, stereo ? &right : nullptr, &rightBefore);
+            EXPECT_LE (d.worst, bound) << name << " at sample " << d.at;
+            EXPECT_LE (readouts.worst, 1.0e-4) << name << ": readout " << readouts.at % 100 << " after the block at " << readouts.at / 100;
+
+            std::vector<float> h (4096), hBefore (4096), h2 (4096), h2Before (4096);
+            now->readStereoHistory (h.data(), h2.data(), 4096);
+            before->readStereoHistory (hBefore.data(), h2Before.data(), 4096);
+            const auto dh = channelDifference (h, hBefore, &h2, &h2Before);
+            EXPECT_LE (dh.worst, bound) << name << ": output history at " << dh.at;
+            now->readScopeHistory (h.data(), 4096);
+            before->readScopeHistory (hBefore.data(), 4096);
+            const auto ds = channelDifference (h, hBefore, nullptr, nullptr);
+            EXPECT_LE (ds.worst, bound) << name << ": scope history at " << ds.at;
+
+            // At rest once every tracker had fallen below its floor, before the
+            // first change, and through the changes until the hits came back.
+            EXPECT_GT (firstSilent, 2 * 48000) << name;
+            EXPECT_LT (firstSilent, firstChange) << name;
+            EXPECT_GT (silentBlocks, (frames - 30000 - firstChange) / 256) << name;
+        }
 }
