@@ -285,6 +285,8 @@ private:
     void passRestingBlock (int count) noexcept;
     void publishReadouts() noexcept;
     void applyPanicFade (float* out, int count) noexcept;
+    /** The last stage: non-finite samples to 0, the rest clamped to -1..1, times the gain. */
+    static void limitAndScale (float* out, int count, float gain) noexcept;
     void resetEffects() noexcept;
     void applyPadFilter (const command::PadFilter& a) noexcept;
     void applyPadDrive (const command::PadDrive& a) noexcept;

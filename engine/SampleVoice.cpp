@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zem::tovens
 {
 namespace
@@ -192,7 +196,18 @@ void SampleVoice::renderOneShot (float* out, int count) noexcept
             const auto frac = static_cast<float> (pos - static_cast<double> (i0));
             const float* const from = d + i0;
             float* const to = out + k;
-            for (int j = 0; j < n; ++j)
+            int j = 0;
+#if defined(__SSE2__)
+            // Four at a time, each lane the scalar sum's own operations.
+            const __m128 f = _mm_set1_ps (frac), gain4 = _mm_set1_ps (g);
+            for (; j + 4 <= n; j += 4)
+            {
+                const __m128 a = _mm_loadu_ps (from + j), b = _mm_loadu_ps (from + j + 1);
+                const __m128 v = _mm_mul_ps (_mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), f)), gain4);
+                _mm_storeu_ps (to + j, _mm_add_ps (_mm_loadu_ps (to + j), v));
+            }
+#endif
+            for (; j < n; ++j)
                 to[j] += (from[j] + (from[j + 1] - from[j]) * frac) * g;
             k += n;
             pos += static_cast<double> (n);
