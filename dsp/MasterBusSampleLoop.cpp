@@ -69,6 +69,98 @@ namespace
             y[k] = acc;
         }
     }
+    /** The mono crossovers' sections (the left ones; the right copies them). */
+    struct LinkedCrossovers
+    {
+        Biquad *bassLp1, *bassHp1, *bassLp2, *bassHp2;
+        Biquad *lowLp1, *lowHp1, *lowLp2, *lowHp2;
+        Biquad *highAllPass, *highLp1, *highHp1, *highLp2, *highHp2;
+    };
+
+    /** The mono crossovers over a pass without their non-finite recovery,
+        as a pipeline: in each step every section works on its own sample
+        (bass mono's first stages on sample t, their second on t - 1, the low
+        split's on t - 2 and t - 3, the high split's on t - 4 and t - 5), fed
+        the outputs of the step before, so the four vectors of sections in a
+        step need nothing of each other and run side by side. Each section
+        meets the same samples in the same order as one sample through all of
+        them at a time, so every band is the same bits. True with every state
+        finite and stored back; false (nothing stored) when one went
+        non-finite, for a run with the recovery from the same start. */
+    bool runLinkedCrossovers (const LinkedCrossovers& s, const float* x, int count, PassSmoother& bassMono,
+                              float* band0, float* band1, float* band2) noexcept
+    {
+        BiquadLanes v1 ({ s.bassLp1, s.bassHp1, s.lowLp1, s.lowHp1 });
+        BiquadLanes v2 ({ s.bassLp2, s.bassHp2, s.lowLp2, s.lowHp2 });
+        BiquadLanes v3 ({ s.highAllPass, s.highLp1, s.highHp1, nullptr });
+        BiquadLanes v4 ({ s.highLp2, s.highHp2, nullptr, nullptr });
+        Lanes o1, o2, o3, o4; // the step before: v1..v4's outputs
+
+        // Bass mono's blend of sample t - 2 from its second stages' outputs.
+        const auto blend = [&bassMono] (const Lanes& bass) noexcept
+        {
+            const float m = bassMono.next();
+            float lowL = bass.v[0];
+            const float lowR = lowL;
+            const float highL = bass.v[1];
+            const float mono = 0.5f * (lowL + lowR);
+            lowL = lowL + (mono - lowL) * m;
+            return lowL + highL;
+        };
+        const auto within = [count] (int sample) { return sample >= 0 && sample < count; };
+
+        const auto step = [&] (int t, bool whole) noexcept
+        {
+            const float in = t < count ? x[t] : 0.0f;
+            const float l = within (t - 2) ? blend (o2) : 0.0f;
+            const Lanes in1 { { in, in, l, l } };
+            const Lanes in3 = pick<2, 3, 3, 4> (o2);
+            const Lanes in4 = pick<1, 2, 4, 4> (o3);
+            Lanes n1, n2, n3, n4;
+            if (whole)
+            {
+                n1 = v1.processUnchecked (in1);
+                n2 = v2.processUnchecked (o1);
+                n3 = v3.processUnchecked (in3);
+                n4 = v4.processUnchecked (in4);
+            }
+            else
+            {
+                // Filling or draining the pipeline: a section with no sample in this step stands still.
+                const auto lanes = [] (bool low, bool high) { return (low ? 3u : 0u) | (high ? 12u : 0u); };
+                n1 = v1.processUncheckedIn (in1, lanes (within (t), within (t - 2)));
+                n2 = v2.processUncheckedIn (o1, lanes (within (t - 1), within (t - 3)));
+                n3 = v3.processUncheckedIn (in3, within (t - 4) ? 15u : 0u);
+                n4 = v4.processUncheckedIn (in4, within (t - 5) ? 15u : 0u);
+            }
+            if (within (t - 4))
+                band0[t - 4] = n3.v[0];
+            if (within (t - 5))
+            {
+                band1[t - 5] = n4.v[0];
+                band2[t - 5] = n4.v[1];
+            }
+            o1 = n1;
+            o2 = n2;
+            o3 = n3;
+            o4 = n4;
+        };
+
+        constexpr int depth = 5; // steps from a sample's first section to its last
+        int t = 0;
+        for (; t < std::min (depth, count + depth); ++t)
+            step (t, false);
+        for (; t < count; ++t)
+            step (t, true);
+        for (; t < count + depth; ++t)
+            step (t, false);
+
+        if (! (v1.allFinite() && v2.allFinite() && v3.allFinite() && v4.allFinite()))
+            return false;
+        for (const auto* v : { &v1, &v2, &v3, &v4 })
+            v->store();
+        return true;
+    }
 } // namespace
 
 template <bool linked>
@@ -169,8 +261,29 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
     const auto startSections = std::array { bass1, bass2, split1, split2, high1, high2, allPass };
     const float startMeanSquare = inputMeanSquare;
     const ParamSmoother startBassMono = bassMonoSwitch;
-    crossovers (std::false_type {});
-    if (! std::all_of (crossoverSections.begin(), crossoverSections.end(), [] (const BiquadLanes* b) { return b->allFinite(); }))
+    bool storeSections = true;
+    bool crossed = false;
+    if constexpr (linked)
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            const float l = left[n];
+            inputMeanSquare = inputMeanSquare * levelPole + (1.0f - levelPole) * 0.5f * (l * l + l * l);
+            passInputMeanSquare[(size_t) n] = inputMeanSquare;
+        }
+        const LinkedCrossovers sections { &bassLp1[0], &bassHp1[0], &bassLp2[0], &bassHp2[0], &lowLp1[0], &lowHp1[0],
+                                          &lowLp2[0], &lowHp2[0], &highAllPass[0], &highLp1[0], &highHp1[0],
+                                          &highLp2[0], &highHp2[0] };
+        crossed = runLinkedCrossovers (sections, left, count, bassMono, passBands[0].data(), passBands[1].data(),
+                                       passBands[2].data());
+        storeSections = ! crossed; // stored by the pipeline; else the run below from the same start
+    }
+    else
+    {
+        crossovers (std::false_type {});
+        crossed = std::all_of (crossoverSections.begin(), crossoverSections.end(), [] (const BiquadLanes* b) { return b->allFinite(); });
+    }
+    if (! crossed)
     {
         for (std::size_t i = 0; i < crossoverSections.size(); ++i)
             *crossoverSections[i] = startSections[i];
@@ -274,8 +387,9 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
         }
     }
 
-    for (const auto* sections : { &bass1, &bass2, &split1, &split2, &high1, &high2, &allPass })
-        sections->store();
+    if (storeSections)
+        for (const auto* sections : { &bass1, &bass2, &split1, &split2, &high1, &high2, &allPass })
+            sections->store();
 }
 
 //==============================================================================

@@ -535,6 +535,35 @@ TEST (MasterBusProcessor, MonoRunIsBitExactWithAStereoRunOfTheSameSignal)
     EXPECT_EQ (mr, sr);
 }
 
+// The mono crossovers run as a pipeline that fills and drains in every
+// pass; blocks shorter than its depth, passes split inside long blocks and a
+// gliding bass-mono blend must all give the stereo path's bits.
+TEST (MasterBusProcessor, MonoCrossoversGiveTheStereoBitsAtEveryBlockLength)
+{
+    auto mono = preparedProcessor();
+    auto stereo = preparedProcessor();
+    const int lengths[] { 1, 2, 3, 4, 5, 6, 7, 100, 256, 300, 513 };
+    std::vector<float> a (513), b (513), br (513);
+    int start = 0;
+    for (int blk = 0; blk < 120; ++blk)
+    {
+        const int n = lengths[blk % 11];
+        if (blk == 40 || blk == 80)
+            for (auto* p : { mono.get(), stereo.get() })
+                p->setBassMono (blk == 80); // glides out, then back in
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = (start + i) / 48000.0;
+            a[(size_t) i] = b[(size_t) i] = br[(size_t) i]
+                = (float) (0.6 * std::sin (twoPi * 55.0 * t) + 0.3 * std::sin (twoPi * 900.0 * t + 1.0));
+        }
+        mono->process (a.data(), nullptr, n);
+        stereo->process (b.data(), br.data(), n);
+        ASSERT_TRUE (std::equal (a.begin(), a.begin() + n, b.begin())) << "block " << blk << " of " << n;
+        start += n;
+    }
+}
+
 TEST (MasterBusProcessor, MonoAfterStereoStillRunsBothPaths)
 {
     // Stereo material leaves the two paths in different states; a following mono
