@@ -306,8 +306,18 @@ private:
         toward target; returns the wet level reached. */
     static float mixWet (float* dry, const float* processed, int count, bool filterOn, float filterMix, float wet,
                          float target) noexcept;
-    /** One voice's next count samples into voiceScratch, through its pad effects. */
-    void renderVoiceChunk (SampleVoice& voice, int count, bool padEffects) noexcept;
+    /** The send levels of one chunk: where each ramp starts and its step per sample. */
+    struct ChunkSends
+    {
+        std::array<std::array<float, padCount>, sendCount> start {}, increment {};
+    };
+    /** applyPadEffects of two voices whose filters both run, the filters side by side. */
+    void applyPadEffectsToPair (SampleVoice& a, float* aBuffer, SampleVoice& b, float* bBuffer, int count) noexcept;
+    /** The voice feeds a pre-fader send of a pad whose gain the compensation cannot undo. */
+    [[nodiscard]] bool tapsAtVelocity (const SampleVoice& v, const ChunkSends& sends) const noexcept;
+    /** Every active voice's next count samples into its row of voiceChunks
+        (chunkRendered tells which), then through their pad effects. */
+    void renderVoiceChunks (int count, bool padEffects, const ChunkSends* sends) noexcept;
     void renderPadEffectVoices (float* out, int count) noexcept;
     void renderSendPath (float* out, int count, bool padEffects) noexcept;
     /** count samples of silence into the live, silent send effects. */
@@ -343,7 +353,8 @@ private:
     // Effect routing (audio thread; prepared while no block runs).
     zem::dsp::StateVariableFilter masterFilter;
     zem::dsp::DriveStage masterDrive;
-    std::array<float, chunkSamples> voiceScratch {};    // one voice's chunk
+    std::array<std::array<float, chunkSamples>, voiceCount> voiceChunks {}; // each voice's chunk
+    std::array<bool, voiceCount> chunkRendered {};      // the voice had a chunk rendered
     std::array<float, chunkSamples> sendBusA {};
     std::array<float, chunkSamples> sendBusB {};
     std::unique_ptr<EffectsBlock, EffectsBlockDeleter> effects;
@@ -357,6 +368,7 @@ private:
     std::array<float, chunkSamples> delayInput {};      // one delay's input, then its output
     std::array<float, chunkSamples> returnInput {};     // a send effect's input while it fades in
     std::array<float, chunkSamples> padEffectOutput {}; // one chunk through a filter and drive
+    std::array<float, chunkSamples> padEffectOutputB {}; // a second voice's, beside it
     std::array<std::array<float, padCount>, sendCount> sendRamp {};  // level reached at the last chunk's end
     std::int32_t panicRemaining = 0;
     std::int32_t panicLength = 1;

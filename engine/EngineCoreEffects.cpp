@@ -257,12 +257,103 @@ float EngineCore::mixWet (float* dry, const float* processed, int count, bool fi
     return wet;
 }
 
-void EngineCore::renderVoiceChunk (SampleVoice& voice, int count, bool padEffects) noexcept
+void EngineCore::applyPadEffectsToPair (SampleVoice& a, float* aBuffer, SampleVoice& b, float* bBuffer, int count) noexcept
 {
-    clear (voiceScratch.data(), count);
-    voice.renderBlock (voiceScratch.data(), count);
-    if (padEffects)
-        applyPadEffects (voice, voiceScratch.data(), count);
+    // applyPadEffects of each, with the two filters run side by side; each
+    // voice's drive before or after its own filter as its pad orders them.
+    SampleVoice* const voice[2] { &a, &b };
+    float* const buffer[2] { aBuffer, bBuffer };
+    float* const y[2] { padEffectOutput.data(), padEffectOutputB.data() };
+    for (int i = 0; i < 2; ++i)
+    {
+        std::memcpy (y[i], buffer[i], static_cast<std::size_t> (count) * sizeof (float));
+        const auto& p = pads[voice[i]->pad];
+        if (p.driveOn && ! p.filterFirst)
+            voice[i]->drive.processBlock (y[i], count);
+    }
+    zem::dsp::StateVariableFilter::processBlockPair (a.filter, y[0], b.filter, y[1], count);
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto& p = pads[voice[i]->pad];
+        if (p.driveOn && p.filterFirst)
+            voice[i]->drive.processBlock (y[i], count);
+        voice[i]->padEffectWet = mixWet (buffer[i], y[i], count, true, p.filterMix, voice[i]->padEffectWet, 1.0f);
+    }
+}
+
+bool EngineCore::tapsAtVelocity (const SampleVoice& v, const ChunkSends& sends) const noexcept
+{
+    // A pre-fader send of a pad at a gain too small for the compensation to
+    // undo (0 silences the voice): the voice renders at its velocity gain,
+    // which is the pre-fader tap, and the main mix takes that times the pad gain.
+    if (v.pad >= padCount || ! (v.padGainAtStart < preFaderFloor))
+        return false;
+    const auto p = static_cast<std::size_t> (v.pad);
+    for (std::size_t s = 0; s < sendCount; ++s)
+        if ((sends.start[s][p] > 0.0f || sends.increment[s][p] != 0.0f) && pads[p].sendPreFader[s])
+            return true;
+    return false;
+}
+
+void EngineCore::renderVoiceChunks (int count, bool padEffects, const ChunkSends* sends) noexcept
+{
+    for (std::size_t i = 0; i < voices.size(); ++i)
+    {
+        auto& v = voices[i];
+        chunkRendered[i] = v.isActive();
+        if (! chunkRendered[i])
+            continue;
+        float* const row = voiceChunks[i].data();
+        clear (row, count);
+        if (sends != nullptr && tapsAtVelocity (v, *sends))
+        {
+            const float held = v.gain;
+            v.gain = v.velocityGain;
+            v.renderBlock (row, count);
+            v.gain = held;
+        }
+        else
+        {
+            v.renderBlock (row, count);
+        }
+    }
+    if (! padEffects)
+        return;
+
+    // Each voice through its pad's filter and drive; a voice whose filter runs
+    // waits for the next such voice of the same type and style, and the two
+    // filters (each a chain of dependent steps) run side by side. The voices
+    // keep nothing of each other's, so the order among them is free.
+    int waiting = -1;
+    for (std::size_t i = 0; i < voices.size(); ++i)
+    {
+        auto& v = voices[i];
+        if (! chunkRendered[i] || v.pad >= padCount)
+            continue;
+        if (! pads[v.pad].filterOn)
+        {
+            applyPadEffects (v, voiceChunks[i].data(), count);
+            continue;
+        }
+        if (waiting < 0)
+        {
+            waiting = static_cast<int> (i);
+            continue;
+        }
+        auto& w = voices[static_cast<std::size_t> (waiting)];
+        if (w.filter.type == v.filter.type && w.filter.style == v.filter.style)
+        {
+            applyPadEffectsToPair (w, voiceChunks[static_cast<std::size_t> (waiting)].data(), v, voiceChunks[i].data(), count);
+            waiting = -1;
+        }
+        else
+        {
+            applyPadEffects (w, voiceChunks[static_cast<std::size_t> (waiting)].data(), count);
+            waiting = static_cast<int> (i);
+        }
+    }
+    if (waiting >= 0)
+        applyPadEffects (voices[static_cast<std::size_t> (waiting)], voiceChunks[static_cast<std::size_t> (waiting)].data(), count);
 }
 
 void EngineCore::renderPadEffectVoices (float* out, int count) noexcept
@@ -270,13 +361,10 @@ void EngineCore::renderPadEffectVoices (float* out, int count) noexcept
     for (int done = 0; done < count; done += chunkSamples)
     {
         const int c = std::min (chunkSamples, count - done);
-        for (auto& v : voices)
-        {
-            if (! v.isActive())
-                continue;
-            renderVoiceChunk (v, c, true);
-            addInto (out + done, voiceScratch.data(), c);
-        }
+        renderVoiceChunks (c, true, nullptr);
+        for (std::size_t i = 0; i < voices.size(); ++i)
+            if (chunkRendered[i])
+                addInto (out + done, voiceChunks[i].data(), c);
     }
 }
 
@@ -331,25 +419,29 @@ void EngineCore::renderSendPath (float* out, int count, bool padEffects) noexcep
         clear (busB, c);
 
         // Each send level ramps linearly across the chunk to its new value.
-        std::array<std::array<float, padCount>, sendCount> start, increment;
+        ChunkSends sends;
         const float inverseChunk = 1.0f / static_cast<float> (c);
         for (std::size_t s = 0; s < sendCount; ++s)
             for (std::size_t p = 0; p < padCount; ++p)
             {
-                start[s][p] = sendRamp[s][p];
-                increment[s][p] = (pads[p].sendLevel[s] - start[s][p]) * inverseChunk;
+                sends.start[s][p] = sendRamp[s][p];
+                sends.increment[s][p] = (pads[p].sendLevel[s] - sends.start[s][p]) * inverseChunk;
                 sendRamp[s][p] = pads[p].sendLevel[s];
             }
+        const auto& start = sends.start;
+        const auto& increment = sends.increment;
 
-        for (auto& v : voices)
+        renderVoiceChunks (c, padEffects, &sends);
+        for (std::size_t i = 0; i < voices.size(); ++i)
         {
-            if (! v.isActive())
+            if (! chunkRendered[i])
                 continue;
+            const auto& v = voices[i];
+            const float* const x = voiceChunks[i].data();
             const auto p = static_cast<std::size_t> (v.pad);
             if (p >= padCount)
             {
-                renderVoiceChunk (v, c, padEffects);
-                addInto (main, voiceScratch.data(), c);
+                addInto (main, x, c);
                 continue;
             }
 
@@ -357,30 +449,21 @@ void EngineCore::renderSendPath (float* out, int count, bool padEffects) noexcep
             bool feed[sendCount];
             float factor[sendCount];
             const float compensation = 1.0f / std::max (v.padGainAtStart, preFaderFloor);
-            bool preFaderFed = false;
             for (std::size_t s = 0; s < sendCount; ++s)
             {
                 feed[s] = start[s][p] > 0.0f || increment[s][p] != 0.0f;
                 factor[s] = pad.sendPreFader[s] ? compensation : 1.0f;
-                preFaderFed = preFaderFed || (feed[s] && pad.sendPreFader[s]);
             }
 
-            // A pad gain too small for the compensation to undo (0 silences the
-            // voice): the voice renders at its velocity gain, which is the
-            // pre-fader tap, and the main mix takes that times the pad gain.
-            const bool tapAtVelocity = preFaderFed && v.padGainAtStart < preFaderFloor;
-            if (tapAtVelocity)
+            if (tapsAtVelocity (v, sends))
             {
-                const float held = v.gain;
-                v.gain = v.velocityGain;
-                renderVoiceChunk (v, c, padEffects);
-                v.gain = held;
+                // Rendered at its velocity gain: the main mix takes it times the pad gain.
                 const float padGain = std::max (0.0f, v.padGainAtStart);
                 for (std::size_t s = 0; s < sendCount; ++s)
                     factor[s] = pad.sendPreFader[s] ? 1.0f : padGain;
                 for (int k = 0; k < c; ++k)
                 {
-                    const float tap = voiceScratch[static_cast<std::size_t> (k)];
+                    const float tap = x[k];
                     const float kf = static_cast<float> (k);
                     main[k] += tap * padGain;
                     if (feed[0])
@@ -391,8 +474,6 @@ void EngineCore::renderSendPath (float* out, int count, bool padEffects) noexcep
                 continue;
             }
 
-            renderVoiceChunk (v, c, padEffects);
-            const float* x = voiceScratch.data();
             if (! feed[0] && ! feed[1])
             {
                 addInto (main, x, c);
