@@ -4,6 +4,8 @@
 
 #include "engine/EngineCore.h"
 
+#include "engine/ChunkMixing.h"
+
 #include "dsp/AnalogDelay.h"
 #include "dsp/DigitalDelay.h"
 #include "dsp/MasterBusProcessor.h"
@@ -33,11 +35,7 @@ namespace
         std::memset (buffer, 0, static_cast<std::size_t> (count) * sizeof (float));
     }
 
-    void addInto (float* out, const float* in, int count) noexcept
-    {
-        for (int k = 0; k < count; ++k)
-            out[k] += in[k];
-    }
+    using mixing::addInto;
 
     template <typename Effect>
     bool isLive (const Effect* e) noexcept
@@ -239,12 +237,7 @@ float EngineCore::mixWet (float* dry, const float* processed, int count, bool fi
     const float m = filterMix;
     if (wet == target)
     {
-        for (int k = 0; k < count; ++k)
-        {
-            const float x = dry[k];
-            const float y = blend ? processed[k] * m + x * (1.0f - m) : processed[k];
-            dry[k] = x + (y - x) * wet;
-        }
+        mixing::blendSettled (dry, processed, count, blend, m, wet);
         return wet;
     }
     for (int k = 0; k < count; ++k)
@@ -479,17 +472,9 @@ void EngineCore::renderSendPath (float* out, int count, bool padEffects) noexcep
                 addInto (main, x, c);
                 continue;
             }
-            const float startA = start[0][p], incA = increment[0][p], factorA = factor[0];
-            const float startB = start[1][p], incB = increment[1][p], factorB = factor[1];
-            for (int k = 0; k < c; ++k)
-            {
-                const float kf = static_cast<float> (k);
-                main[k] += x[k];
-                if (feed[0])
-                    busA[k] += x[k] * factorA * (startA + incA * kf);
-                if (feed[1])
-                    busB[k] += x[k] * factorB * (startB + incB * kf);
-            }
+            const mixing::SendRamp rampA { feed[0] ? busA : nullptr, factor[0], start[0][p], increment[0][p] };
+            const mixing::SendRamp rampB { feed[1] ? busB : nullptr, factor[1], start[1][p], increment[1][p] };
+            mixing::addWithSends (main, x, rampA, rampB, c);
         }
 
         if (stutter.isBusy())
