@@ -1,5 +1,7 @@
 #include "dsp/LibmTanhf.h"
 
+#include "dsp/CpuFeatures.h"
+
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -175,13 +177,6 @@ namespace
 #if defined(__SSE2__)
 namespace
 {
-    // Asked once, while the program starts.
-    const bool hasAvx2 = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-
     /** Eight at a time; returns where it stopped (a lane outside tanhf8's range
         is left to the four-lane and scalar forms). */
     __attribute__ ((target ("avx2"))) int tanhfEights (float* v, int count) noexcept
@@ -211,7 +206,7 @@ void tanhfBlock (float* v, int count) noexcept
 {
     int i = 0;
 #if defined(__SSE2__)
-    if (hasAvx2)
+    if (cpu::hasAvx2())
         i = tanhfEights (v, count);
     const __m128i magnitude = _mm_set1_epi32 (0x7fffffff);
     for (; i + 4 <= count; i += 4)
