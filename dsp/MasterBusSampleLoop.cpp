@@ -417,12 +417,14 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
     bool crossed = false;
     if constexpr (linked)
     {
+        float meanSquare = inputMeanSquare; // in a register: the stores below may not touch it
         for (int n = 0; n < count; ++n)
         {
             const float l = left[n];
-            inputMeanSquare = inputMeanSquare * levelPole + (1.0f - levelPole) * 0.5f * (l * l + l * l);
-            passInputMeanSquare[(size_t) n] = inputMeanSquare;
+            meanSquare = meanSquare * levelPole + (1.0f - levelPole) * 0.5f * (l * l + l * l);
+            passInputMeanSquare[(size_t) n] = meanSquare;
         }
+        inputMeanSquare = meanSquare;
         const LinkedCrossovers sections { &bassLp1[0], &bassHp1[0], &bassLp2[0], &bassHp2[0], &lowLp1[0], &lowHp1[0],
                                           &lowLp2[0], &lowHp2[0], &highAllPass[0], &highLp1[0], &highHp1[0],
                                           &highLp2[0], &highHp2[0] };
@@ -446,24 +448,33 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
 
     // The band compressors' envelopes, then their gains over the whole pass
     // (a band that reduced nothing in it keeps a gain of exactly 1).
+    // The envelopes and the other recurrences of the loops below are copied
+    // into locals for the pass: the compiler may then keep them in registers,
+    // where stores into the pass's arrays could otherwise be writing them.
     const auto band = [this] (std::size_t i, int n) noexcept { return passBands[i][(size_t) n]; };
     std::array<bool, 3> reduced {};
-    for (int n = 0; n < count; ++n)
     {
-        const float mb = multiband.next();
-        for (size_t i = 0; i < 3; ++i)
+        std::array<CompressorEnvelope, 3> envelopes = bandEnvelopes;
+        const std::array<float, 3> knee = block.bandKnee;
+        const std::array<float, 3> threshold = settings.bandThresholdDb, ratio = settings.bandRatio;
+        for (int n = 0; n < count; ++n)
         {
-            const float aL = std::fabs (band (i, n)), aR = std::fabs (band (linked ? i : i + 3, n));
-            const float p = aR > aL ? aR : aL;
-            float t = 0.0f;
-            if (p > block.bandKnee[i])
-                t = gainReductionDb (levelDb (p), settings.bandThresholdDb[i], settings.bandRatio[i], 4.0f);
-            bandEnvelopes[i].step (t);
-            const float w = bandEnvelopes[i].gainReduction * mb;
-            const bool reduces = w > 0.0f;
-            passBandGains[i][(size_t) n] = reduces ? -w * masterbus::dbToGainFactor : 0.0f;
-            reduced[i] = reduced[i] || reduces;
+            const float mb = multiband.next();
+            for (size_t i = 0; i < 3; ++i)
+            {
+                const float aL = std::fabs (band (i, n)), aR = std::fabs (band (linked ? i : i + 3, n));
+                const float p = aR > aL ? aR : aL;
+                float t = 0.0f;
+                if (p > knee[i])
+                    t = gainReductionDb (levelDb (p), threshold[i], ratio[i], 4.0f);
+                envelopes[i].step (t);
+                const float w = envelopes[i].gainReduction * mb;
+                const bool reduces = w > 0.0f;
+                passBandGains[i][(size_t) n] = reduces ? -w * masterbus::dbToGainFactor : 0.0f;
+                reduced[i] = reduced[i] || reduces;
+            }
         }
+        bandEnvelopes = envelopes;
     }
     for (size_t i = 0; i < 3; ++i)
         if (reduced[i])
@@ -471,6 +482,10 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
 
     // The bands summed, the scope, and the glue's detector; its gain after.
     bool glueMixes = false;
+    float level = glueLevel, peakHold = gluePeakHold, release = autoRelease;
+    CompressorEnvelope glue = glueEnvelope;
+    const bool glueOn = settings.glue;
+    const float glueThreshold = settings.glueThresholdDb, glueRatio = settings.glueRatio, makeup = settings.glueMakeupDb;
     for (int n = 0; n < count; ++n)
     {
         const auto at = (size_t) n;
@@ -497,26 +512,30 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
             const float dry = dryGlue.next();
             const float aL = std::fabs (l), aR = std::fabs (r);
             const float p = aR > aL ? aR : aL;
-            glueLevel = glueLevel * glueLevelPole + (1.0f - glueLevelPole) * 0.5f * (l * l + r * r);
-            gluePeakHold = larger (gluePeakHold * glueLevelPole, p);
+            level = level * glueLevelPole + (1.0f - glueLevelPole) * 0.5f * (l * l + r * r);
+            peakHold = larger (peakHold * glueLevelPole, p);
             float t = 0.0f;
-            if (settings.glue && p > block.glueKnee)
-                t = gainReductionDb (levelDb (p), settings.glueThresholdDb, settings.glueRatio, 2.0f);
-            glueEnvelope.step (t);
+            if (glueOn && p > block.glueKnee)
+                t = gainReductionDb (levelDb (p), glueThreshold, glueRatio, 2.0f);
+            glue.step (t);
             passGlueWet[at] = wet;
             passGlueDry[at] = dry;
-            passGlueGain[at] = (settings.glueMakeupDb - glueEnvelope.gainReduction) * masterbus::dbToGainFactor;
+            passGlueGain[at] = (makeup - glue.gainReduction) * masterbus::dbToGainFactor;
             glueMixes = glueMixes || wet > 0.0f || dry < 1.0f;
-            const float rms = larger (1.0e-6f, std::sqrt (glueLevel));
-            const float crest = gluePeakHold / rms;
+            const float rms = larger (1.0e-6f, std::sqrt (level));
+            const float crest = peakHold / rms;
             const float a = clampSetting (1.4f - 0.22f * crest, 0.1f, longestAutoRelease);
-            autoRelease = followAutoRelease (autoRelease, a, autoReleasePole);
+            release = followAutoRelease (release, a, autoReleasePole);
         }
 
         passSignal[0][at] = l;
         if constexpr (! linked)
             passSignal[1][at] = r;
     }
+    glueLevel = level;
+    gluePeakHold = peakHold;
+    autoRelease = release;
+    glueEnvelope = glue;
 
     if (glueMixes)
     {
