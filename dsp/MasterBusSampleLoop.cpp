@@ -11,6 +11,7 @@
 #include "dsp/MasterBusProcessor.h"
 
 #include "dsp/BiquadLanes.h"
+#include "dsp/CpuFeatures.h"
 #include "dsp/FastMathBlock.h"
 #include "dsp/MasterBusLevels.h"
 #include "dsp/MasterBusSaturation.h"
@@ -21,7 +22,7 @@
 #include <type_traits>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace zem::dsp
@@ -48,11 +49,30 @@ namespace
 
     /** y[k] := first[k] + sum over j of taps[j] x[k - j] for j = 0..15, x read at
         x[k] for j = 0, each sum taken in order of j as the oversampler does. */
+#if defined(__SSE2__)
+    /** halfBandSums eight outputs at a time (AVX2); returns where it stopped. */
+    __attribute__ ((target ("avx2"))) int halfBandEights (const float* x, float* y, const float* first, float firstScale,
+                                                          const std::array<float, 16>& taps, int count) noexcept
+    {
+        int k = 0;
+        for (; k + 8 <= count; k += 8)
+        {
+            __m256 acc = first != nullptr ? _mm256_mul_ps (_mm256_set1_ps (firstScale), _mm256_loadu_ps (first + k)) : _mm256_setzero_ps();
+            for (std::size_t j = 0; j < 16; ++j)
+                acc = _mm256_add_ps (acc, _mm256_mul_ps (_mm256_set1_ps (taps[j]), _mm256_loadu_ps (x + k - static_cast<int> (j))));
+            _mm256_storeu_ps (y + k, acc);
+        }
+        return k;
+    }
+#endif
+
     void halfBandSums (const float* x, float* y, const float* first, float firstScale, const std::array<float, 16>& taps,
                        int count) noexcept
     {
         int k = 0;
 #if defined(__SSE2__)
+        if (cpu::hasAvx2())
+            k = halfBandEights (x, y, first, firstScale, taps, count);
         for (; k + 4 <= count; k += 4)
         {
             __m128 acc = first != nullptr ? _mm_mul_ps (_mm_set1_ps (firstScale), _mm_loadu_ps (first + k)) : _mm_setzero_ps();
@@ -514,10 +534,14 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
             const float p = aR > aL ? aR : aL;
             level = level * glueLevelPole + (1.0f - glueLevelPole) * 0.5f * (l * l + r * r);
             peakHold = larger (peakHold * glueLevelPole, p);
-            float t = 0.0f;
-            if (glueOn && p > block.glueKnee)
-                t = gainReductionDb (levelDb (p), glueThreshold, glueRatio, 2.0f);
-            glue.step (t);
+            // Off, the glue's target is 0: a reduction of 0 stays 0 (its step is 0 + 0 x c).
+            if (glueOn || glue.gainReduction != 0.0f)
+            {
+                float t = 0.0f;
+                if (glueOn && p > block.glueKnee)
+                    t = gainReductionDb (levelDb (p), glueThreshold, glueRatio, 2.0f);
+                glue.step (t);
+            }
             passGlueWet[at] = wet;
             passGlueDry[at] = dry;
             passGlueGain[at] = (makeup - glue.gainReduction) * masterbus::dbToGainFactor;
