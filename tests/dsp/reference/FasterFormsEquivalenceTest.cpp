@@ -9,6 +9,7 @@
 #include "dsp/MasterBusProcessor.h"
 #include "dsp/PlateReverb.h"
 #include "dsp/StateVariableFilter.h"
+#include "dsp/StutterProcessor.h"
 
 #include "tests/dsp/reference/ReferenceAnalogDelay.h"
 #include "tests/dsp/reference/ReferenceDigitalDelay.h"
@@ -16,9 +17,11 @@
 #include "tests/dsp/reference/ReferenceMasterBusProcessor.h"
 #include "tests/dsp/reference/ReferencePlateReverb.h"
 #include "tests/dsp/reference/ReferenceStateVariableFilter.h"
+#include "tests/dsp/reference/ReferenceStutterProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -567,4 +570,56 @@ TEST (FasterForms, MasterBusFallsSilentWithoutChangingItsOutputOrMeters)
             EXPECT_LT (firstSilent, firstChange) << name;
             EXPECT_GT (silentBlocks, (frames - 30000 - firstChange) / 256) << name;
         }
+}
+
+//==============================================================================
+// The stutter over three buses, slices repeating pitched up and down, reversed
+// and filtered, a new slice taking over from a sounding one, a stop and a
+// start: every sample the former processor's bits.
+TEST (FasterForms, StutterProcessorMatchesTheFormerProcessor)
+{
+    struct Shape { float pitch; std::uint8_t reverse; float filter, gate, decay; };
+    const Shape shapes[] { { 0.0f, 0, 0.0f, 1.0f, 0.0f }, { 7.0f, 1, -0.6f, 0.7f, 0.2f }, { -5.0f, 2, 0.5f, 0.4f, 0.0f },
+                           { 12.0f, 0, 0.0f, 1.0f, 0.1f } };
+    for (const auto& shape : shapes)
+    {
+        std::vector<float> memory (zem::dsp::StutterProcessor::memorySize), memoryBefore (memory.size());
+        zem::dsp::StutterProcessor now (memory.data());
+        ref::StutterProcessor before (memoryBefore.data());
+        zem::dsp::stutter::Settings settings;
+        settings.pitch = shape.pitch;
+        settings.reverse = shape.reverse;
+        settings.filter = shape.filter;
+        settings.gate = shape.gate;
+        settings.decay = shape.decay;
+        now.prepare (rate);
+        before.prepare (rate);
+        now.setSettings (settings);
+        before.setSettings (settings);
+
+        constexpr int frames = 4 * 48000;
+        std::array<std::vector<float>, 3> buses { testSignal (frames, 0.8f, 61u), testSignal (frames, 0.4f, 62u),
+                                                  testSignal (frames, 0.3f, 63u) };
+        auto busesBefore = buses;
+        Difference d;
+        for (int start = 0, block = 0; start < frames; ++block)
+        {
+            const int n = std::min (frames - start, 64 + 97 * (block % 5));
+            if (block == 3)    { now.start (6000, 40, -1, 24000); before.start (6000, 40, -1, 24000); }
+            if (block == 150)  { now.start (3000, 0, 30000, 24000); before.start (3000, 0, 30000, 24000); } // takes over
+            if (block == 420)  { now.stop (100); before.stop (100); }
+            if (block == 500)  { now.start (12000, 10, -1, 24000); before.start (12000, 10, -1, 24000); }
+            float* nowChannels[] { buses[0].data() + start, buses[1].data() + start, buses[2].data() + start };
+            float* beforeChannels[] { busesBefore[0].data() + start, busesBefore[1].data() + start, busesBefore[2].data() + start };
+            if (now.isBusy())
+                now.process (nowChannels, 3, n);
+            if (before.isBusy())
+                before.process (beforeChannels, 3, n);
+            start += n;
+        }
+        for (std::size_t c = 0; c < buses.size(); ++c)
+            for (std::size_t i = 0; i < buses[c].size(); ++i)
+                d.add (buses[c][i], busesBefore[c][i], static_cast<int> (i));
+        EXPECT_EQ (d.worst, 0.0) << "pitch " << shape.pitch << " at sample " << d.at;
+    }
 }
