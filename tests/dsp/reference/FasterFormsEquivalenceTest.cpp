@@ -623,3 +623,48 @@ TEST (FasterForms, StutterProcessorMatchesTheFormerProcessor)
         EXPECT_EQ (d.worst, 0.0) << "pitch " << shape.pitch << " at sample " << d.at;
     }
 }
+
+// The reverb reads its output taps for a chunk at once once its tank steps
+// are done; every sample, in blocks longer and shorter than a chunk, mono and
+// stereo, across a size glide (the per-sample taps then), is the former
+// reverb's bits.
+TEST (FasterForms, PlateReverbTapsReadTogetherGiveTheFormerBits)
+{
+    for (const bool stereo : { false, true })
+    {
+        auto now = zem::dsp::PlateReverb::create();
+        auto before = ref::PlateReverb::create();
+        const auto setUp = [] (auto& r) {
+            r.setMix (0.7f);
+            r.setDecay (3.0f);
+            r.setSize (0.9f);
+            r.setEnabled (true);
+            r.prepare (rate);
+        };
+        setUp (*now);
+        setUp (*before);
+        const int frames = 3 * 48000;
+        auto left = testSignal (frames, 0.8f, 71u), right = testSignal (frames, 0.5f, 72u);
+        auto leftBefore = left, rightBefore = right;
+        for (int start = 0, block = 0; start < frames; ++block)
+        {
+            const int n = std::min (frames - start, block % 3 == 0 ? 700 : 1 + 37 * (block % 7));
+            if (block == 200)
+            {
+                now->setSize (0.4f); // glides: the taps move every sample for a while
+                before->setSize (0.4f);
+            }
+            now->process (left.data() + start, stereo ? right.data() + start : nullptr, n);
+            before->process (leftBefore.data() + start, stereo ? rightBefore.data() + start : nullptr, n);
+            start += n;
+        }
+        Difference d;
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            d.add (left[i], leftBefore[i], static_cast<int> (i));
+            if (stereo)
+                d.add (right[i], rightBefore[i], static_cast<int> (i));
+        }
+        EXPECT_EQ (d.worst, 0.0) << (stereo ? "stereo" : "mono") << " at sample " << d.at;
+    }
+}
