@@ -627,12 +627,16 @@ void MasterBusProcessor::saturatePass (int count, uint8_t model) noexcept
     oversampleSettled (0, l, wetL, count, model, d);
     if constexpr (! linked)
         oversampleSettled (1, r, wetR, count, model, d);
+    Biquad toneL = toneLowPass[0], toneR = toneLowPass[1]; // in registers: the stores below may not touch them
     for (int n = 0; n < count; ++n)
     {
-        const float sl = toneLowPass[0].process (wetL[n]);
-        const float sr = linked ? sl : toneLowPass[1].process (wetR[n]);
+        const float sl = toneL.process (wetL[n]);
+        const float sr = linked ? sl : toneR.process (wetR[n]);
         mixDry<linked> (l[n], r[n], sl, sr, a);
     }
+    toneLowPass[0] = toneL;
+    if constexpr (! linked)
+        toneLowPass[1] = toneR;
 }
 
 template <bool linked>
@@ -764,23 +768,27 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
     const float* const l0 = passSignal[0].data();
     const float* const r0 = linked ? l0 : passSignal[1].data();
 
+    // The auto gain's recurrences in locals for the pass (stores to the output may not touch them).
+    float meanSquare = autoGainMeanSquare;
+    ParamSmoother autoGain = autoGainSmoother;
+    const bool autoGainOn = settings.autoGain;
     for (int n = 0; n < count; ++n)
     {
         float l = l0[n];
         float r = r0[n];
 
-        autoGainMeanSquare = autoGainMeanSquare * levelPole + (1.0f - levelPole) * 0.5f * (l * l + r * r);
+        meanSquare = meanSquare * levelPole + (1.0f - levelPole) * 0.5f * (l * l + r * r);
         const float inputSquare = passInputMeanSquare[(size_t) n];
-        if (! settings.autoGain)
-            autoGainSmoother.target = 1.0f;
-        else if (autoGainMeanSquare > 1.0e-6f && inputSquare > 1.0e-6f)
+        if (! autoGainOn)
+            autoGain.target = 1.0f;
+        else if (meanSquare > 1.0e-6f && inputSquare > 1.0e-6f)
         {
-            const float g = clampSetting (std::sqrt (inputSquare / autoGainMeanSquare), 0.25f, 4.0f);
-            autoGainSmoother.target = g + (autoGainSmoother.target - g) * autoGainPole;
+            const float g = clampSetting (std::sqrt (inputSquare / meanSquare), 0.25f, 4.0f);
+            autoGain.target = g + (autoGain.target - g) * autoGainPole;
         }
 
         {
-            const float gain = autoGainSmoother.next() * output.next();
+            const float gain = autoGain.next() * output.next();
             const float w = width.next();
             const float mid = 0.5f * (l + r) * gain;
             const float side = 0.5f * (l - r) * gain * w;
@@ -798,6 +806,8 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
         if (metering)
             meterSample<linked> (l, r);
     }
+    autoGainMeanSquare = meanSquare;
+    autoGainSmoother = autoGain;
 }
 
 template <bool linked>
