@@ -501,65 +501,136 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
             fastmath::expBlock (passBandGains[i].data(), count);
 
     // The bands summed, the scope, and the glue's detector; its gain after.
-    bool glueMixes = false;
-    float level = glueLevel, peakHold = gluePeakHold, release = autoRelease;
-    CompressorEnvelope glue = glueEnvelope;
-    const bool glueOn = settings.glue;
-    const float glueThreshold = settings.glueThresholdDb, glueRatio = settings.glueRatio, makeup = settings.glueMakeupDb;
-    for (int n = 0; n < count; ++n)
+    // In phases, each the one-sample loop's operations in its order: the sums
+    // (four samples at a time while the band gains hold), the detector's two
+    // recurrences, the crest and the release it selects (four at a time), then
+    // the automatic release's and the glue's recurrences.
+    float* const sumL = passSignal[0].data();
+    float* const sumR = linked ? sumL : passSignal[1].data();
+    const bool bandGainsHold = bandGain[0].settled && bandGain[1].settled && bandGain[2].settled;
+    int m = 0;
+#if defined(__SSE2__)
+    if (bandGainsHold)
     {
-        const auto at = (size_t) n;
+        __m128 q[3], one = _mm_set1_ps (1.0f);
+        for (size_t i = 0; i < 3; ++i)
+            q[i] = _mm_set1_ps (bandGain[i].value);
+        for (; m + 4 <= count; m += 4)
+        {
+            __m128 l = _mm_setzero_ps(), r = _mm_setzero_ps();
+            for (size_t i = 0; i < 3; ++i)
+            {
+                const __m128 g = reduced[i] ? _mm_loadu_ps (passBandGains[i].data() + m) : one;
+                const __m128 gain = _mm_mul_ps (q[i], g);
+                l = _mm_add_ps (l, _mm_mul_ps (_mm_loadu_ps (passBands[i].data() + m), gain));
+                if constexpr (! linked)
+                    r = _mm_add_ps (r, _mm_mul_ps (_mm_loadu_ps (passBands[i + 3].data() + m), gain));
+            }
+            _mm_storeu_ps (sumL + m, l);
+            if constexpr (! linked)
+                _mm_storeu_ps (sumR + m, r);
+        }
+    }
+#endif
+    for (; m < count; ++m)
+    {
+        const auto at = (size_t) m;
         float l = 0.0f, r = 0.0f;
         for (size_t i = 0; i < 3; ++i)
         {
             const float g = reduced[i] ? passBandGains[i][at] : 1.0f;
             const float q = bandGain[i].next() * g;
-            l += band (i, n) * q;
-            r += band (linked ? i : i + 3, n) * q;
+            l += band (i, m) * q;
+            r += band (linked ? i : i + 3, m) * q;
         }
+        sumL[m] = l;
+        if constexpr (! linked)
+            sumR[m] = r;
+    }
 
-        if (metering)
+    if (metering)
+    {
+        for (int k = 0; k < count; ++k)
         {
             const int32_t i = scopePosition.load (std::memory_order_relaxed);
-            scopeRing[(size_t) i].store (0.5f * (l + r), std::memory_order_relaxed);
+            scopeRing[(size_t) i].store (0.5f * (sumL[k] + sumR[k]), std::memory_order_relaxed);
             // release: the sample above is complete before readers see the position
             scopePosition.store ((i + 1) % historySize, std::memory_order_release);
         }
+    }
 
-        // Glue: stereo-linked, parallel mix, release following the crest factor.
+    // The glue's detector: its mean square and decaying peak.
+    float* const gluePeak = passGluePeak.data();
+    float* const selected = passGlueLevel.data(); // the levels, then the releases they select
+    {
+        float level = glueLevel, peakHold = gluePeakHold;
+        for (int k = 0; k < count; ++k)
         {
+            const float l = sumL[k], r = sumR[k];
+            const float aL = std::fabs (l), aR = std::fabs (r);
+            gluePeak[k] = aR > aL ? aR : aL;
+            level = level * glueLevelPole + (1.0f - glueLevelPole) * 0.5f * (l * l + r * r);
+            peakHold = larger (peakHold * glueLevelPole, gluePeak[k]);
+            selected[k] = level;
+            passGlueHold[(size_t) k] = peakHold;
+        }
+        glueLevel = level;
+        gluePeakHold = peakHold;
+    }
+    // The release each sample's crest selects.
+    {
+        int k = 0;
+#if defined(__SSE2__)
+        const __m128 floorRms = _mm_set1_ps (1.0e-6f), lo = _mm_set1_ps (0.1f), hi = _mm_set1_ps (longestAutoRelease);
+        for (; k + 4 <= count; k += 4)
+        {
+            const __m128 rms = _mm_max_ps (_mm_sqrt_ps (_mm_loadu_ps (selected + k)), floorRms);
+            const __m128 crest = _mm_div_ps (_mm_loadu_ps (passGlueHold.data() + k), rms);
+            const __m128 v = _mm_sub_ps (_mm_set1_ps (1.4f), _mm_mul_ps (_mm_set1_ps (0.22f), crest));
+            __m128 a = v;
+            const __m128 below = _mm_cmplt_ps (v, lo), above = _mm_cmpgt_ps (v, hi);
+            a = _mm_or_ps (_mm_and_ps (below, lo), _mm_andnot_ps (below, a));
+            a = _mm_or_ps (_mm_and_ps (above, hi), _mm_andnot_ps (above, a));
+            _mm_storeu_ps (selected + k, a);
+        }
+#endif
+        for (; k < count; ++k)
+        {
+            const float rms = larger (1.0e-6f, std::sqrt (selected[k]));
+            const float crest = passGlueHold[(size_t) k] / rms;
+            selected[k] = clampSetting (1.4f - 0.22f * crest, 0.1f, longestAutoRelease);
+        }
+    }
+
+    // The automatic release and the glue's envelope, sample after sample.
+    bool glueMixes = false;
+    {
+        float release = autoRelease;
+        CompressorEnvelope glue = glueEnvelope;
+        const bool glueOn = settings.glue;
+        const float glueThreshold = settings.glueThresholdDb, glueRatio = settings.glueRatio, makeup = settings.glueMakeupDb;
+        for (int k = 0; k < count; ++k)
+        {
+            const auto at = (size_t) k;
             const float wet = wetGlue.next();
             const float dry = dryGlue.next();
-            const float aL = std::fabs (l), aR = std::fabs (r);
-            const float p = aR > aL ? aR : aL;
-            level = level * glueLevelPole + (1.0f - glueLevelPole) * 0.5f * (l * l + r * r);
-            peakHold = larger (peakHold * glueLevelPole, p);
             // Off, the glue's target is 0: a reduction of 0 stays 0 (its step is 0 + 0 x c).
             if (glueOn || glue.gainReduction != 0.0f)
             {
                 float t = 0.0f;
-                if (glueOn && p > block.glueKnee)
-                    t = gainReductionDb (levelDb (p), glueThreshold, glueRatio, 2.0f);
+                if (glueOn && gluePeak[k] > block.glueKnee)
+                    t = gainReductionDb (levelDb (gluePeak[k]), glueThreshold, glueRatio, 2.0f);
                 glue.step (t);
             }
             passGlueWet[at] = wet;
             passGlueDry[at] = dry;
             passGlueGain[at] = (makeup - glue.gainReduction) * masterbus::dbToGainFactor;
             glueMixes = glueMixes || wet > 0.0f || dry < 1.0f;
-            const float rms = larger (1.0e-6f, std::sqrt (level));
-            const float crest = peakHold / rms;
-            const float a = clampSetting (1.4f - 0.22f * crest, 0.1f, longestAutoRelease);
-            release = followAutoRelease (release, a, autoReleasePole);
+            release = followAutoRelease (release, selected[k], autoReleasePole);
         }
-
-        passSignal[0][at] = l;
-        if constexpr (! linked)
-            passSignal[1][at] = r;
+        autoRelease = release;
+        glueEnvelope = glue;
     }
-    glueLevel = level;
-    gluePeakHold = peakHold;
-    autoRelease = release;
-    glueEnvelope = glue;
 
     if (glueMixes)
     {
