@@ -114,12 +114,25 @@ void DrumPadsApplication::requestQuit()
     quit();
 }
 
+void DrumPadsApplication::reportStartupFailures()
+{
+    // A batch job has no one to read the view's notice: the same lines go to
+    // standard error, and the job goes on with the pads that did load.
+    if (startupFailuresReported || window == nullptr)
+        return;
+    startupFailuresReported = true;
+    if (auto* view = window->getView())
+        for (const auto& line : view->viewState().startupFailures)
+            std::cerr << "ZEM Tovens: " << line << std::endl;
+}
+
 void DrumPadsApplication::scheduleSnapshots (const juce::File& folder)
 {
     juce::Timer::callAfterDelay (batchDelayMs, [this, folder]
     {
         if (quitRequested)
             return;
+        reportStartupFailures();
         if (window != nullptr)
             if (auto* view = window->getView())
                 if (const auto result = view->saveSnapshots (folder); result.failed())
@@ -144,6 +157,7 @@ void DrumPadsApplication::scheduleExport (const juce::File& file)
             requestQuit();
             return;
         }
+        reportStartupFailures();
         // The view prints "Exported " or "Export failed: " with the path, then calls back.
         view->exportLoopForCommandLine (file, [this] (bool succeeded)
         {

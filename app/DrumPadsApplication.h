@@ -49,9 +49,12 @@ private:
     void scheduleExport (const juce::File& file);
     /** Quits once; a batch job due after a quit was asked for does not start. */
     void requestQuit();
+    /** Once, before the first batch job: the view's start-up failures on standard error. */
+    void reportStartupFailures();
 
     std::unique_ptr<zem::tovens::DrumMainWindow> window;
     bool quitRequested = false;
+    bool startupFailuresReported = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumPadsApplication)
 };

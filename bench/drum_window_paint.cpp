@@ -92,8 +92,14 @@ struct ViewOnDesk
 {
     ViewOnDesk()
     {
+        // JUCE reads the font files it scanned for as long as the process
+        // runs, so they are written once into a home of their own that is
+        // kept until the process ends, not into this desk's home.
         static const bool fonts = [] {
+            const juce::String deskHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+            static ScratchHome fontHome;
             zem::ui::registerEmbeddedFonts (zem::ui::builtInFonts());
+            ::setenv ("HOME", deskHome.toRawUTF8(), 1);
             return true;
         }();
         (void) fonts;

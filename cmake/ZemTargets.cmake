@@ -55,7 +55,8 @@ endfunction()
 
 # zem_add_test(NAME engine_tests SOURCES ... LIBS ... LABELS core [NO_GTEST_MAIN])
 # Labels used by the runs (the last one given counts): 'core' (JUCE-free),
-# 'juce', 'concurrency' (also run under TSan), 'gui' (needs a display), 'slow'.
+# 'juce', 'concurrency' and 'plugin' (also run under TSan), 'gui' (needs a
+# display), 'slow'.
 function(zem_add_test)
     cmake_parse_arguments(Z "NO_GTEST_MAIN" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${Z_NAME} ${Z_SOURCES})

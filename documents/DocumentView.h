@@ -56,6 +56,7 @@ struct DocumentViewState
     juce::File workspaceFolder;
     juce::File chosenWorkspace;                             // chosen by the user ("Change", a pack install); kept in library.json
     juce::Array<juce::File> workspaceSamples;               // found by the last rescan
+    juce::StringArray startupFailures;                      // what the start-up fill and default kit could not load, one line each
     juce::Array<juce::File> kitFiles;                       // sorted "*.zkit" of the workspace
     juce::Array<juce::File> ringPresetFiles;                // sorted "*.zrings" of the workspace
     std::vector<juce::var> ringPresetDocuments;             // each file's object as listed (void: unreadable)

@@ -169,7 +169,7 @@ JsonValue writeFxChain (const FxChainSettings& s)
     return JsonValue (std::move (root));
 }
 
-FxChainSettings FxChainSettings::fromBusSettings (const BusSettings& bus) noexcept
+FxChainSettings FxChainSettings::defaultsKeepingFilter (const BusSettings& bus) noexcept
 {
     FxChainSettings s;
     s.filterType = bus.masterFilterType;
@@ -178,12 +178,18 @@ FxChainSettings FxChainSettings::fromBusSettings (const BusSettings& bus) noexce
     s.filterResonance = bus.masterResonance;
     s.filterMix = bus.masterFilterMix;
     s.filterEnabled = bus.masterFilterOn;
+    s.filterFirst = bus.masterFilterFirst;
+    return s;
+}
+
+FxChainSettings FxChainSettings::fromBusSettings (const BusSettings& bus) noexcept
+{
+    auto s = defaultsKeepingFilter (bus);
     s.distortionStyle = bus.masterDriveStyle;
     s.distortionDrive = bus.masterDriveAmount;
     s.distortionMix = bus.masterDriveMix;
     s.distortionLevel = bus.masterDriveLevel;
     s.distortionEnabled = bus.masterDriveOn;
-    s.filterFirst = bus.masterFilterFirst;
 
     const auto& m = bus.masterBus;
     s.multibandEnabled = m.multiband;

@@ -61,6 +61,11 @@ struct FxChainSettings
     /** The block of an engine's master section (starts from the defaults). */
     [[nodiscard]] static FxChainSettings fromBusSettings (const BusSettings& bus) noexcept;
 
+    /** The default chain keeping the engine's master filter (members 1 to 6)
+        and order: what an engine whose master-bus processor is still off
+        starts with, in the stand-alone and the plug-in alike. */
+    [[nodiscard]] static FxChainSettings defaultsKeepingFilter (const BusSettings& bus) noexcept;
+
     /** Writes the block into the master section of bus settings, limiting the
         codes and filter/drive values to what the engine takes; the
         master-bus fields that the block lacks get their fixed values

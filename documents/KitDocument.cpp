@@ -211,60 +211,59 @@ void applyKitRouting (DocumentView& view, const juce::var& kit)
         state.ringPadInverts.fill (0);
 }
 
-juce::StringArray applyKitPads (DocumentView& view, const juce::var& kit, bool replaceMixer)
+namespace
 {
-    juce::StringArray skipped;
-    const auto* pads = kit["pads"].getArray();
-
-    if (pads == nullptr)
-        return skipped;
-
-    auto& state = view.state();
-    auto& engine = view.engine();
-    auto& model = view.ringModel();
-    const auto savedWorkspace = savedWorkspaceFolder (kit["workspace"].toString());
-
-    for (int i = 0; i < std::min (padCount, pads->size()); ++i)
+    /** A pad object's sample (step 2 of a kit's pads): the pad keeps, loads,
+        empties or marks missing what "file" names; a skip is noted. */
+    void applyPadFile (DocumentView& view, int i, const juce::var& e, const juce::File& savedWorkspace,
+                       juce::StringArray& skipped)
     {
-        const auto& e = pads->getReference (i);
-        const auto before = engine.padSettings (i);
+        auto& state = view.state();
+        auto& engine = view.engine();
 
-        // sample: a file that is missing or does not load leaves the pad
-        // empty (never the sound it had before), named and reported
+        // A file that is missing or does not load leaves the pad empty (never
+        // the sound it had before), named and reported.
         const auto file = e["file"].toString();
         if (file.isEmpty())
         {
             if (state.padPaths[at (i)].isNotEmpty())
                 clearPad (view, i);
+            return;
         }
-        else
+
+        const auto resolved = resolveSamplePath (state, file, savedWorkspace);
+        const bool same = resolved.getFullPathName().isNotEmpty() && resolved.existsAsFile()
+                          && resolved.getFullPathName() == state.padPaths[at (i)] && engine.padHasSample (i);
+        if (same)
+            return;
+
+        const auto why = [&]() -> juce::String
         {
-            const auto resolved = resolveSamplePath (state, file, savedWorkspace);
-            const bool same = resolved.getFullPathName().isNotEmpty() && resolved.existsAsFile()
-                              && resolved.getFullPathName() == state.padPaths[at (i)] && engine.padHasSample (i);
+            if (resolved.getFullPathName().isEmpty())
+                return "sample \"" + file + "\" not found";
+            if (! resolved.existsAsFile())
+                return "sample \"" + file + "\" not found (" + resolved.getFullPathName() + ")";
+            const auto loaded = loadPadSample (view, i, resolved);
+            return loaded.failed() ? loaded.getErrorMessage() : juce::String();
+        }();
 
-            if (! same)
-            {
-                const auto why = [&]() -> juce::String
-                {
-                    if (resolved.getFullPathName().isEmpty())
-                        return "sample \"" + file + "\" not found";
-                    if (! resolved.existsAsFile())
-                        return "sample \"" + file + "\" not found (" + resolved.getFullPathName() + ")";
-                    const auto loaded = loadPadSample (view, i, resolved);
-                    return loaded.failed() ? loaded.getErrorMessage() : juce::String();
-                }();
-
-                if (why.isNotEmpty())
-                {
-                    skipped.add ("Pad " + juce::String (i + 1) + ": " + why);
-                    if (resolved.getFullPathName().isNotEmpty())
-                        markPadMissing (view, i, resolved);
-                    else
-                        clearPad (view, i);
-                }
-            }
+        if (why.isNotEmpty())
+        {
+            skipped.add ("Pad " + juce::String (i + 1) + ": " + why);
+            if (resolved.getFullPathName().isNotEmpty())
+                markPadMissing (view, i, resolved);
+            else
+                clearPad (view, i);
         }
+    }
+
+    /** Everything of a pad object but its sample (steps 3 to 15), on the
+        sample the pad holds now; `before` is the pad's settings before the kit. */
+    void applyPadObject (DocumentView& view, int i, const juce::var& e, bool replaceMixer, const PadSettings& before)
+    {
+        auto& state = view.state();
+        auto& engine = view.engine();
+        auto& model = view.ringModel();
 
         engine.setPadTune (i, static_cast<float> (doubleProperty (e, "pitch", 0.0)));
         engine.setPadGain (i, replaceMixer ? static_cast<float> (doubleProperty (e, "gain", loadedPadGain)) : before.gain);
@@ -337,7 +336,71 @@ juce::StringArray applyKitPads (DocumentView& view, const juce::var& kit, bool r
         engine.setPadDriveOn (i, boolProperty (e, "distOn", false));
         engine.setPadFilterFirst (i, boolProperty (e, "filterFirst", true));
     }
+} // namespace
+
+juce::StringArray applyKitPads (DocumentView& view, const juce::var& kit, bool replaceMixer)
+{
+    juce::StringArray skipped;
+    const auto* pads = kit["pads"].getArray();
+
+    if (pads == nullptr)
+        return skipped;
+
+    const auto savedWorkspace = savedWorkspaceFolder (kit["workspace"].toString());
+    for (int i = 0; i < std::min (padCount, pads->size()); ++i)
+    {
+        const auto& e = pads->getReference (i);
+        const auto before = view.engine().padSettings (i);
+        applyPadFile (view, i, e, savedWorkspace, skipped);
+        applyPadObject (view, i, e, replaceMixer, before);
+    }
     return skipped;
+}
+
+void applyKitPadSettings (DocumentView& view, const juce::var& kit, bool replaceMixer)
+{
+    const auto* pads = kit["pads"].getArray();
+    if (pads == nullptr)
+        return;
+    for (int i = 0; i < std::min (padCount, pads->size()); ++i)
+        applyPadObject (view, i, pads->getReference (i), replaceMixer, view.engine().padSettings (i));
+}
+
+PadRecord padRecordAsPlayed (const PadRecord& held, const PadSettings& p, std::int32_t frames, double rateHz)
+{
+    // Field by field: what the record posts (applyKitPads' steps 11 and 12)
+    // is compared with what the engine holds; where they differ, the
+    // engine's wins and the record is derived from it.
+    auto record = held;
+    const auto msPerFrame = 1000.0 / (rateHz > 0.0 ? rateHz : 48000.0);
+    auto& params = record.params;
+
+    if (static_cast<float> (record.pitch) + static_cast<float> (record.fine) / 100.0f != p.tune
+        || record.choke != std::min<int> (p.muteGroup, 4)
+        || (params.playMode == 0 && record.poly ? 4 : 1) != p.polyphony)
+    {
+        derivePadRecord (record, p);
+    }
+
+    if (static_cast<float> (params.start * msPerFrame) != p.startMs
+        || static_cast<float> (params.end * msPerFrame) != p.endMs)
+    {
+        const auto toFrames = [&] (float ms)
+        {
+            const auto f = std::isfinite (ms) ? std::llround (static_cast<double> (ms) / msPerFrame) : 0LL;
+            return static_cast<std::int32_t> (std::clamp<long long> (f, 0, std::max (frames, 0)));
+        };
+        params.start = toFrames (p.startMs);
+        params.end = std::max (toFrames (p.endMs), params.start);
+    }
+    if (static_cast<float> (std::max (params.attack, 0.7)) != p.attackMs)
+        params.attack = static_cast<double> (p.attackMs);
+    if (static_cast<float> (std::max (params.release, 2.7)) != p.releaseMs)
+        params.release = static_cast<double> (p.releaseMs);
+    params.reverse = p.reverse;
+    params.playMode = std::clamp<int> (p.loopMode, 0, 2);
+    params.gain = p.gain > 0.0f ? std::clamp (20.0f * std::log10 (p.gain), -24.0f, 6.0f) : -24.0f;
+    return record;
 }
 
 void applyKitMixer (DocumentView& view, const juce::var& kit)
@@ -473,6 +536,27 @@ void refreshKitList (DocumentView& view)
 
     state.selectedKit = 0;
     view.refreshKitBox (names, 0);
+}
+
+juce::String selectedKitName (const DocumentViewState& state)
+{
+    const auto index = state.selectedKit - 1;
+    return index >= 0 && index < state.kitFiles.size() ? state.kitFiles.getReference (index).getFileNameWithoutExtension()
+                                                       : juce::String();
+}
+
+bool selectKitNamed (DocumentView& view, const juce::String& name)
+{
+    auto& state = view.state();
+    juce::StringArray names;
+    for (const auto& f : state.kitFiles)
+        names.add (f.getFileNameWithoutExtension());
+    const auto index = name.isEmpty() ? -1 : names.indexOf (name);
+    if (index < 0)
+        return false;
+    state.selectedKit = index + 1;
+    view.refreshKitBox (names, state.selectedKit);
+    return true;
 }
 
 bool loadDefaultKit (DocumentView& view, const juce::String& kitName, DocumentLoad* outcome)

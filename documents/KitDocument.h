@@ -34,6 +34,10 @@ struct DocumentLoad
 void applyKitRouting (DocumentView& view, const juce::var& kit);
 /** Returns the texts of the samples that were skipped. */
 juce::StringArray applyKitPads (DocumentView& view, const juce::var& kit, bool replaceMixer);
+/** applyKitPads without the samples: every pad object's settings, on the
+    samples the pads hold now (their frames and rates in the view's state).
+    For a host that restores the samples itself. */
+void applyKitPadSettings (DocumentView& view, const juce::var& kit, bool replaceMixer);
 void applyKitMixer (DocumentView& view, const juce::var& kit);
 void applyKitFx (DocumentView& view, const juce::var& kit);
 
@@ -56,6 +60,23 @@ void refreshKitList (DocumentView& view);
 /** After a rescan: loads the first listed kit named `kitName` (mixer and
     routing, not the FX chain) and selects it. False when there is none. */
 bool loadDefaultKit (DocumentView& view, const juce::String& kitName, DocumentLoad* outcome = nullptr);
+
+/** The pad record as the engine plays it: the held record wherever posting
+    it (as a kit load does) gives the engine's settings, and derived from
+    those settings where it would not (tune, choke and voices; region in
+    frames of a sample of `frames` at `rateHz`; fades; playback; level).
+    So a record that was not kept up to date cannot change the sound when it
+    is saved and loaded again. */
+[[nodiscard]] PadRecord padRecordAsPlayed (const PadRecord& held, const PadSettings& engineSettings,
+                                           std::int32_t frames, double rateHz);
+
+/** The name of the kit the kit box shows (the file name without extension
+    of the selected kit), empty when none is selected. */
+[[nodiscard]] juce::String selectedKitName (const DocumentViewState& state);
+
+/** Selects the listed kit of that name in the kit box (without loading it),
+    or nothing when no listed kit has it. True when one was found. */
+bool selectKitNamed (DocumentView& view, const juce::String& name);
 
 /** The property as a float clamped to lo..hi, the fallback when it is missing
     (or not a number at all, NaN). */

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <cstdlib>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -323,8 +325,16 @@ bool makePrivateFolder (const juce::File& folder, juce::String* problem)
 #endif
 }
 
+bool isSystemFolderPath (const std::string& realPath)
+{
+    for (const std::string_view top : { "/proc", "/sys", "/dev" })
+        if (realPath.compare (0, top.size(), top) == 0 && (realPath.size() == top.size() || realPath[top.size()] == '/'))
+            return true;
+    return false;
+}
+
 FolderWalk walkRegularFiles (const juce::File& folder, bool recursive,
-                             const std::function<bool (const juce::File&)>& wanted, int maxFiles)
+                             const std::function<bool (const juce::File&)>& wanted, int maxFiles, int maxEntries)
 {
     FolderWalk walk;
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
@@ -340,21 +350,55 @@ FolderWalk walkRegularFiles (const juce::File& folder, bool recursive,
 
     std::set<std::pair<dev_t, ino_t>> entered;
     std::vector<Level> stack;
+    std::size_t entriesRead = 0;
+    const auto entryLimit = maxEntries > 0 ? static_cast<std::size_t> (maxEntries) : std::size_t (-1);
 
     const auto enter = [&] (const std::string& path, const struct stat& info)
     {
         if (static_cast<int> (stack.size()) >= maxWalkDepth || ! entered.insert ({ info.st_dev, info.st_ino }).second)
             return;
+        // Where the folder really is, links resolved: a link to "/" or "/proc" in a pack must not take the walk there.
+        if (char* real = ::realpath (path.c_str(), nullptr))
+        {
+            const std::string resolved (real);
+            std::free (real);
+            if (isSystemFolderPath (resolved))
+            {
+                walk.systemFolders.add (juce::String::fromUTF8 (resolved.c_str()));
+                return;
+            }
+        }
         Level level { path.back() == '/' ? path : path + "/", {}, 0 };
         if (DIR* dir = ::opendir (level.path.c_str()))
         {
-            while (const auto* entry = ::readdir (dir))
-                if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
-                    level.names.emplace_back (entry->d_name);
+            // A folder of millions of entries is read only as far as the walk may go.
+            while (entriesRead < entryLimit)
+            {
+                const auto* entry = ::readdir (dir);
+                if (entry == nullptr)
+                    break;
+                if (std::strcmp (entry->d_name, ".") == 0 || std::strcmp (entry->d_name, "..") == 0)
+                    continue;
+                level.names.emplace_back (entry->d_name);
+                ++entriesRead;
+            }
+            if (entriesRead >= entryLimit)
+                while (const auto* more = ::readdir (dir))
+                    if (std::strcmp (more->d_name, ".") != 0 && std::strcmp (more->d_name, "..") != 0)
+                    {
+                        walk.stoppedAtEntryLimit = true;
+                        break;
+                    }
             ::closedir (dir);
         }
         stack.push_back (std::move (level));
     };
+
+    // Files reached through links into the pseudo file systems, found by their device.
+    std::vector<dev_t> systemDevices;
+    for (const char* top : { "/proc", "/sys", "/dev" })
+        if (struct stat info {}; ::stat (top, &info) == 0)
+            systemDevices.push_back (info.st_dev);
 
     struct stat rootInfo {};
     const auto root = folder.getFullPathName().toStdString();
@@ -384,7 +428,8 @@ FolderWalk walkRegularFiles (const juce::File& folder, bool recursive,
                 enter (path, info); // invalidates `level`
             continue;
         }
-        if (! S_ISREG (info.st_mode))
+        if (! S_ISREG (info.st_mode)
+            || std::find (systemDevices.begin(), systemDevices.end(), info.st_dev) != systemDevices.end())
             continue;
 
         // Built from the whole path: getChildFile would take a name such as "~x" for a home folder.
@@ -401,9 +446,15 @@ FolderWalk walkRegularFiles (const juce::File& folder, bool recursive,
             break;
     }
 #else
+    int entriesRead = 0;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, recursive, "*", juce::File::findFiles,
                                                              juce::File::FollowSymlinks::noCycles))
     {
+        if (maxEntries > 0 && ++entriesRead > maxEntries)
+        {
+            walk.stoppedAtEntryLimit = true;
+            break;
+        }
         if (wanted && ! wanted (entry.getFile()))
             continue;
         walk.files.add (entry.getFile());

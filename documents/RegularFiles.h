@@ -81,18 +81,32 @@ struct FolderWalk
 {
     juce::Array<juce::File> files;      // regular files taken, in the order found
     juce::StringArray unreadableNames;  // wanted names that are not UTF-8 text (shown with U+FFFD)
+    bool stoppedAtEntryLimit = false;   // the walk ended at maxEntries, with folder entries left unread
+    juce::StringArray systemFolders;    // folders not entered because they lie in /proc, /sys or /dev (real paths)
 };
+
+/** As many folder entries as the library's search walks: the most a walk
+    over a workspace reads, whatever links inside it lead to. */
+inline constexpr int maxWalkEntries = 50000;
+
+/** Whether the real (link-free) path lies in the kernel's and devices'
+    pseudo file systems, /proc, /sys or /dev, which no walk enters: their
+    trees are huge or endless, and reading some of their files has effects. */
+[[nodiscard]] bool isSystemFolderPath (const std::string& realPath);
 
 /** The regular files directly in `folder`, or with `recursive` anywhere below
     it, that `wanted` takes (every one when empty), depth first in the order of
     the folder entries, as JUCE's own walk goes. Links are followed; each real
-    folder is entered once and the walk goes at most 64 folders deep. Hidden
-    files are included. A name that is not UTF-8 text cannot be named by a
-    juce::File: it is listed in unreadableNames when `wanted` takes its
-    display form. The walk stops after `maxFiles` files (no cap when 0 or
-    less). Nothing when `folder` is no folder. */
+    folder is entered once and the walk goes at most 64 folders deep; a folder
+    whose real path lies in /proc, /sys or /dev is never entered (it is named
+    in systemFolders), and a file that a link leads to there is never taken.
+    Hidden files are included. A name that is not UTF-8
+    text cannot be named by a juce::File: it is listed in unreadableNames when
+    `wanted` takes its display form. The walk stops after `maxFiles` files,
+    and after reading `maxEntries` folder entries of any kind (files, folders,
+    links; no cap when 0 or less). Nothing when `folder` is no folder. */
 [[nodiscard]] FolderWalk walkRegularFiles (const juce::File& folder, bool recursive,
                                            const std::function<bool (const juce::File&)>& wanted = {},
-                                           int maxFiles = 0);
+                                           int maxFiles = 0, int maxEntries = 0);
 
 } // namespace zem::tovens

@@ -1,6 +1,7 @@
 #include "documents/ViewServices.h"
 
 #include "documents/RegularFiles.h"
+#include "documents/WorkspaceScan.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -94,51 +95,13 @@ juce::Result loadPadSample (DocumentView& view, int pad, const juce::File& file)
     if (! validPad (pad))
         return fail ("no such pad");
 
-    // Devices and pipes named by a document could block or never end.
-    juce::String problem;
-    const auto reader = openAudioFile (file, &problem);
+    auto read = readPadSample (file, view.engine(), pad);
+    if (! read.ok())
+        return fail (read.problem);
 
-    if (reader == nullptr)
-        return fail (problem);
-
-    const auto frames64 = reader->lengthInSamples;
-    const auto rate = reader->sampleRate;
-
-    if (frames64 <= 0 || reader->numChannels < 1)
-        return fail ("it holds no audio");
-
-    if (! (rate > 0.0) || ! std::isfinite (rate))
-        return fail ("its sample rate is not valid");
-
-    const auto limit = maxPadSampleSeconds * std::min (rate, maxPadSampleRateHz);
-
-    if (static_cast<double> (frames64) > limit)
-        return fail ("it is longer than " + juce::String (juce::roundToInt (maxPadSampleSeconds / 60.0)) + " minutes");
-
-    // Uncompressed files hold every frame: a header claiming more than the
-    // file's bytes would make us allocate for samples that are not there.
-    if (const auto format = reader->getFormatName(); format == "WAV file" || format == "AIFF file")
-    {
-        const auto bytesPerFrame = static_cast<juce::int64> (reader->numChannels) * std::max (1, static_cast<int> (reader->bitsPerSample) / 8);
-        if (frames64 > file.getSize() / std::max<juce::int64> (1, bytesPerFrame))
-            return fail ("it is shorter than its header says");
-    }
-
-    // All pads together stay within the engine's memory for samples.
-    if (static_cast<std::uint64_t> (frames64) > view.engine().sampleFramesAvailable (pad))
-    {
-        const auto gigabytes = static_cast<double> (view.engine().sampleMemoryBudget()) / (1 << 30);
-        const auto amount = gigabytes >= 1.0 ? juce::String (gigabytes, gigabytes == std::floor (gigabytes) ? 0 : 1) + " GB"
-                                             : juce::String (juce::roundToInt (gigabytes * 1024.0)) + " MB";
-        return fail ("the samples of all pads together may take at most " + amount + " of memory");
-    }
-
-    const auto frames = static_cast<int> (frames64);
-    std::vector<float> mono (static_cast<std::size_t> (frames));
-    float* channels[] = { mono.data() };
-
-    if (! reader->read (channels, 1, 0, frames))
-        return fail ("reading it failed");
+    const auto frames = static_cast<std::int32_t> (read.mono.size());
+    const auto rate = read.rateHz;
+    auto& mono = read.mono;
 
     auto& state = view.state();
     state.padFrames[at (pad)] = frames;
@@ -166,6 +129,20 @@ juce::Result loadPadSample (DocumentView& view, int pad, const juce::File& file)
 
     view.setHostPadSamplePath (pad, storedSamplePath (state, file));
     return juce::Result::ok();
+}
+
+juce::StringArray fillPadsFromWorkspace (DocumentView& view, const juce::StringArray& unreadableNames)
+{
+    auto& state = view.state();
+    const auto sounds = state.workspaceSamples;
+    const auto fill = fillPadsInOrder (sounds, DocumentViewState::padCount,
+                                       [&view] (int pad, const juce::File& file) { return loadPadSample (view, pad, file); });
+    for (int pad = fill.padsFilled; pad < DocumentViewState::padCount; ++pad)
+        clearPad (view, pad);
+
+    auto lines = unreadableNameLines (unreadableNames);
+    lines.addArray (fill.failures);
+    return lines;
 }
 
 void clearPad (DocumentView& view, int pad)
@@ -269,7 +246,7 @@ juce::String statusLineText (const DocumentViewState& state, const juce::String&
         return "Audio: " + audioMessage;
     if (hasWorkspace (state) && state.workspaceFolder.isDirectory() && ! state.workspaceSamples.isEmpty())
         return state.workspaceFolder.getFullPathName();
-    return "No drum pack workspace set - click Change to pick a folder containing WAV files";
+    return "No drum pack workspace set - click Change to pick a folder containing sound files";
 }
 
 void applyLibraryFolder (DocumentView& view)

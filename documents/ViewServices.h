@@ -2,6 +2,7 @@
 
 #include "documents/DocumentView.h"
 #include "documents/FxChainSettings.h"
+#include "documents/PadSampleFile.h"
 
 #include <string_view>
 
@@ -17,10 +18,6 @@ inline constexpr float loadedPadGainDb = -6.0f;
 /** The shortest fades a pad plays with, in ms (a freshly loaded pad has these). */
 inline constexpr float freshPadAttackMs = 0.7f;
 inline constexpr float freshPadReleaseMs = 2.7f;
-/** Longest sample a pad loads; longer files are refused before any allocation. */
-inline constexpr double maxPadSampleSeconds = 600.0;
-/** Fastest rate counted for that limit, so a header claiming any rate stays bounded. */
-inline constexpr double maxPadSampleRateHz = 384000.0;
 
 /** True for a path that is absolute here ("/...") or in a document made on
     Windows ("\\..." or "C:..."). */
@@ -50,11 +47,18 @@ inline constexpr double maxPadSampleRateHz = 384000.0;
 /** The workspace a document names with its "workspace" text (a full path), or none. */
 [[nodiscard]] juce::File savedWorkspaceFolder (const juce::String& text);
 
-/** Reads the file's first channel into the pad, resets the pad's region to the
-    whole sample at -6 dB and posts it. A file that no reader opens, that has
-    no frames or that is longer than maxPadSampleSeconds changes nothing; the
-    result then says why. */
+/** Reads the whole file into the pad, its channels mixed down to mono
+    (readPadSample), resets the pad's region to the whole sample at -6 dB and
+    posts it. A file that readPadSample refuses changes nothing; the result
+    then says why, as "Sample "<name>" skipped: <reason>". */
 juce::Result loadPadSample (DocumentView& view, int pad, const juce::File& file);
+
+/** Fills the pads from the workspace's scanned sounds (fillPadsInOrder: a
+    file that does not load takes no pad) and empties the pads left over.
+    Returns one line per sound that was tried and did not load, after the
+    lines for `unreadableNames` (sounds the scan could not name): what the
+    start-up notice and the batch jobs' standard error list. */
+juce::StringArray fillPadsFromWorkspace (DocumentView& view, const juce::StringArray& unreadableNames = {});
 
 /** Empties the pad: path, workspace index, sample; the pad record stays. */
 void clearPad (DocumentView& view, int pad);

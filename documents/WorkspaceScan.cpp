@@ -1,6 +1,7 @@
 #include "documents/WorkspaceScan.h"
 
 #include "documents/RegularFiles.h"
+#include "documents/SoundFiles.h"
 
 #include <algorithm>
 #include <vector>
@@ -26,9 +27,16 @@ namespace
     {
         // Regular files only, and each real folder once however links lead back to it:
         // a pipe named like a sound, or a link cycle, would otherwise hang the scan.
-        const auto found = walkRegularFiles (folder, true, isWorkspaceSound);
+        // And bounded: a link to "/" inside the pack must not make start-up walk the whole disk.
+        const auto found = walkRegularFiles (folder, true, isWorkspaceSound, 0, maxWalkEntries);
         if (unreadableNames != nullptr)
             *unreadableNames = found.unreadableNames;
+        for (const auto& system : found.systemFolders)
+            juce::Logger::writeToLog ("Workspace scan of " + folder.getFullPathName() + ": not entering the system folder "
+                                      + system);
+        if (found.stoppedAtEntryLimit)
+            juce::Logger::writeToLog ("Workspace scan of " + folder.getFullPathName() + ": stopped after "
+                                      + juce::String (maxWalkEntries) + " folder entries; sounds beyond them are not listed");
         return { found.files.begin(), found.files.end() };
     }
 
@@ -63,7 +71,7 @@ namespace
 
 bool isWorkspaceSound (const juce::File& file)
 {
-    return file.getFileExtension().equalsIgnoreCase (".wav") && ! file.getFileName().startsWith ("._");
+    return isReadableSoundFile (file);
 }
 
 juce::Array<juce::File> scanWorkspaceSounds (const juce::File& folder, juce::StringArray* unreadableNames)
@@ -76,6 +84,29 @@ juce::Array<juce::File> scanWorkspaceSounds (const juce::File& folder, juce::Str
     for (auto& f : files)
         list.add (std::move (f));
     return list;
+}
+
+WorkspaceFill fillPadsInOrder (const juce::Array<juce::File>& sounds, int padCount,
+                         const std::function<juce::Result (int pad, const juce::File& file)>& load)
+{
+    WorkspaceFill fill;
+    for (int i = 0; i < sounds.size() && fill.padsFilled < padCount; ++i)
+    {
+        const auto loaded = load (fill.padsFilled, sounds.getReference (i));
+        if (loaded.wasOk())
+            ++fill.padsFilled;
+        else
+            fill.failures.add (loaded.getErrorMessage());
+    }
+    return fill;
+}
+
+juce::StringArray unreadableNameLines (const juce::StringArray& unreadableNames)
+{
+    juce::StringArray lines;
+    for (const auto& name : unreadableNames)
+        lines.add ("Sample \"" + name + "\" skipped: its name is not UTF-8 text");
+    return lines;
 }
 
 } // namespace zem::tovens

@@ -75,6 +75,9 @@ public:
     void prepare (float newSampleRate) noexcept;
     /** Clears the line and snaps the smoothers and the delay; the noise is not reseeded. */
     void reset() noexcept;
+    /** Restarts the tape noise from its seed, so that what follows plays as
+        it did from construction (a host reactivating the engine). */
+    void reseedNoise() noexcept { noiseState = noiseSeed; }
     /** In place; a null right channel means mono (the left gets dry plus the mean of both taps). */
     void process (float* left, float* right, int count) noexcept;
 
@@ -101,7 +104,8 @@ private:
     float dcIn = 0.0f, dcOut = 0.0f;
     float dcPole = 0.99f;
     float feedbackSignal = 0.0f;
-    uint32_t noiseState = 0x1234567u;
+    static constexpr uint32_t noiseSeed = 0x1234567u;
+    uint32_t noiseState = noiseSeed;
     float enableGain = 0.0f, enableStep = 0.0f;
     bool primed = false;
     bool dirty = true;

@@ -40,6 +40,12 @@ void DrumEngine::stop()
     core.reset();
 }
 
+void DrumEngine::settle() noexcept
+{
+    core.reset();
+    core.setSampleRate (rate);
+}
+
 // audio thread -----------------------------------------------------------------------------
 
 void DrumEngine::process (float* const* channels, int channelCount, int sampleCount) noexcept
@@ -607,6 +613,7 @@ bool DrumEngine::setMasterFilterFirst (bool filterFirst)
 bool DrumEngine::setMasterBus (const MasterBusSettings& settings)
 {
     bus.masterBus = settings;
+    masterBusOn.store (settings.on, std::memory_order_relaxed);
     return postForBus (BusSection::masterBus, [&] { return core.postMasterBus (bus.masterBus); });
 }
 
@@ -635,7 +642,7 @@ bool DrumEngine::setSendPreFader (int send, bool preFader)
 
 int DrumEngine::latencySamples() const noexcept
 {
-    return bus.masterBus.on && core.hasEffects() ? zem::dsp::MasterBusProcessor::latencySamples : 0;
+    return masterBusOn.load (std::memory_order_relaxed) && core.hasEffects() ? zem::dsp::MasterBusProcessor::latencySamples : 0;
 }
 
 bool DrumEngine::setMasterSection (const BusSettings& s)

@@ -6,6 +6,7 @@
 #include "engine/SamplePreviewPlayer.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -58,6 +59,11 @@ public:
     void prepare (float rate);
     /** After audio has stopped: pending commands applied, voices stopped, effects reset. */
     void stop();
+    /** stop, then the effects prepared again at the current rate: what a
+        prepare after a stop gives, so the next block starts settled at every
+        setting posted so far. Allocates nothing: also the audio thread's, at
+        the top of a block. */
+    void settle() noexcept;
 
     // audio thread -------------------------------------------------------------------
     /** Renders the block into every channel (at least one), the preview on top. */
@@ -177,7 +183,8 @@ public:
     [[nodiscard]] float sampleRate() const noexcept { return rate; }
     [[nodiscard]] const BusSettings& busSettings() const noexcept { return bus; }
     /** Samples by which the output comes later than what is triggered, as the
-        bus settings stand: the master-bus processor's delay while it is on. */
+        bus settings stand: the master-bus processor's delay while it is on.
+        Any thread (a host's latency query). */
     [[nodiscard]] int latencySamples() const noexcept;
     /** Voices sounding, 0..32, as of the last block. */
     [[nodiscard]] int activeVoiceCount() const noexcept { return core.publishedActiveVoiceCount(); }
@@ -239,6 +246,8 @@ private:
     float masterGain = 1.0f;
     float rate = EngineCore::defaultRate;
     BusSettings bus;
+    /** bus.masterBus.on for latencySamples on other threads (relaxed: a whole flag, read on its own). */
+    std::atomic<bool> masterBusOn { false };
     zem::dsp::stutter::Settings stutterShape;   // as last posted
 
     std::array<bool, padCount> padOutOfSync {};

@@ -345,13 +345,16 @@ SampleVoice* EngineCore::oldestVoice() noexcept
 void EngineCore::reset() noexcept
 {
     drainCommands();
+    // Nothing of the master chain is heard now: its smoothed values land at
+    // their targets, so the next block starts settled instead of gliding.
+    masterWet = 0.0f;
+    snapMasterSmoothers();
     resetEffects();
     panicRemaining = 0;
     if (masterBus != nullptr)
         masterBus->reset();
     for (auto& row : sendRamp)
         row.fill (0.0f);
-    masterWet = 0.0f;
     for (auto& v : voices)
     {
         v.reset();

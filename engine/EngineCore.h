@@ -199,7 +199,8 @@ public:
     void stopStutter (int offset) noexcept;
 
     // device thread, while no block is rendered -----------------------------------
-    /** Applies pending commands, resets effects and stops every voice at once. */
+    /** Applies pending commands, resets effects (their smoothed values at
+        their settings) and stops every voice at once. */
     void reset() noexcept;
     /** Prepares voices and effects for the rate (not above 0 counts as 48000). */
     void setSampleRate (float rate) noexcept;

@@ -279,6 +279,9 @@ void EngineCore::prepareEffects (float rate) noexcept
     {
         analogDelay->setMix (1.0f);
         analogDelay->prepare (rate);
+        // Its tape noise runs free while it plays; a prepared engine starts it
+        // afresh, so each activation renders the same.
+        analogDelay->reseedNoise();
         analogDelay->setMix (1.0f);
     }
     if (masterBus != nullptr)

@@ -45,6 +45,29 @@ int RingSettings::multiplier() const noexcept
     return std::clamp (multIndex, 0, top) + 1;
 }
 
+void RingSettings::setSteps (int steps) noexcept
+{
+    n = std::clamp (steps, minSteps, maxSteps);
+    setOnsets (k);
+    setRotation (rotate);
+    setMultiplierIndex (multIndex);
+}
+
+void RingSettings::setOnsets (int onsets) noexcept
+{
+    k = std::clamp (onsets, 1, std::max (n, minSteps) - 1);
+}
+
+void RingSettings::setRotation (int rotation) noexcept
+{
+    rotate = std::clamp (rotation, 0, std::max (n, minSteps) - 1);
+}
+
+void RingSettings::setMultiplierIndex (int index) noexcept
+{
+    multIndex = std::clamp (index, 0, rings::multiplierCount (std::max (n, minSteps)) - 1);
+}
+
 int RingSettings::hitStepsInto (int* out, int capacity) const noexcept
 {
     if (out == nullptr || capacity < 1 || n < 1 || n > maxSteps)

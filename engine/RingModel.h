@@ -42,6 +42,17 @@ struct RingSettings
 
     /** The multiplier value 1..n-1 (multIndex clamped; 1 for a ring under 2 steps). */
     [[nodiscard]] int multiplier() const noexcept;
+
+    // The ring's ranges, the one place every editor (controls, parameters)
+    // clamps to: onsets 1..n-1, rotation 0..n-1, multiplier index
+    // 0..rings::multiplierCount (n) - 1, with n taken as at least minSteps.
+    /** Steps into 2..32, then onsets, rotation and multiplier into what they allow. */
+    void setSteps (int steps) noexcept;
+    void setOnsets (int onsets) noexcept;
+    void setRotation (int rotation) noexcept;
+    void setMultiplierIndex (int index) noexcept;
+    /** Every field of the four above back inside its range. */
+    void clampToSteps() noexcept { setSteps (n); }
     /** The hit steps, ascending, without duplicates. Allocates: message thread. */
     [[nodiscard]] std::vector<int> hitSteps() const;
     /** The hit steps into out; returns their number (at most min(capacity, 32)).
@@ -156,6 +167,12 @@ namespace rings
 
     /** 1, 2, ..., n-1 ({1} when n < 2; n taken as at most 32). */
     [[nodiscard]] std::vector<int> multiplierChoices (int n);
+    /** How many multipliers a ring of n steps holds: the size of
+        multiplierChoices (n), at least 1. */
+    [[nodiscard]] constexpr int multiplierCount (int n) noexcept
+    {
+        return n > RingSettings::maxSteps ? RingSettings::maxSteps - 1 : (n < 2 ? 1 : n - 1);
+    }
     /** Every m in 1..n-1 with gcd(m, n) = 1 (empty when n < 2; n taken as at most 32). */
     [[nodiscard]] std::vector<int> unitMultipliers (int n);
 

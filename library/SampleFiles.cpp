@@ -1,24 +1,18 @@
 #include "library/SampleFiles.h"
 
+#include "documents/SoundFiles.h"
+
 namespace zem::ui
 {
 
 bool hasSampleExtension (const juce::File& file)
 {
-    const auto name = file.getFileName();
-    const int dot = name.lastIndexOfChar ('.');
-    if (dot < 0)
-        return false;
-    const auto extension = name.substring (dot + 1);
-    for (const char* known : { "wav", "aif", "aiff", "flac", "ogg", "mp3" })
-        if (extension.equalsIgnoreCase (known))
-            return true;
-    return false;
+    return zem::tovens::hasSoundFileExtension (file);
 }
 
 bool isSampleFile (const juce::File& file)
 {
-    return hasSampleExtension (file) && ! file.getFileName().startsWith ("._");
+    return zem::tovens::isSoundFile (file);
 }
 
 juce::String sampleDisplayName (const juce::File& file)

@@ -458,9 +458,23 @@ void SampleLibrary::selectPath (const juce::String& path)
     selectingInternally = true;
     soundList->selectRow (row, true, true);
     selectingInternally = false;
-    soundList->scrollToEnsureRowIsOnscreen (row);
+    revealRow (row);
     showEntry (row, false);
     soundList->repaint();
+}
+
+void SampleLibrary::revealRow (int row)
+{
+    // A list not yet laid out (or lower than a row) would scroll a row too far:
+    // JUCE counts no row as wholly visible and scrolls the row's bottom to the
+    // top, which stays so once the list gets its height. Done at the layout then.
+    if (soundList->getHeight() < soundList->getRowHeight())
+    {
+        rowToReveal = row;
+        return;
+    }
+    rowToReveal = -1;
+    soundList->scrollToEnsureRowIsOnscreen (row);
 }
 
 void SampleLibrary::showEntry (int row, bool withPreview)

@@ -104,6 +104,8 @@ public:
     void goUp();
     /** Selects the last row of that path, else the first row (none during a search). */
     void selectPath (const juce::String& path);
+    /** Scrolls the sound list so the row shows, now or, while the list has no room yet, at its next layout. */
+    void revealRow (int row);
     /** Loads a row's waveform and title data once; previews it when asked. */
     void showEntry (int row, bool preview);
     /** Previews the selected sound forward or reversed. */
@@ -228,6 +230,7 @@ private:
     SamplePreview preview;
     bool rowChangeSeen = false;
     bool selectingInternally = false;
+    int rowToReveal = -1; // a row selected before the list had room to show it; scrolled to by the layout
     int targetPad = 1;
 
     std::unique_ptr<FolderPane> folderPane;

@@ -107,6 +107,8 @@ void SampleLibrary::resized()
     searchBox.setBounds (listColumn.getX(), y0, nonNegative (searchRoom - std::min (searchRoom, 8)), r);
     const int listGap = std::min (H - r, 8);
     soundList->setBounds (listColumn.getX() + 2, y0 + r + listGap + 2, nonNegative (o - 4), nonNegative (H - r - listGap - 4));
+    if (rowToReveal >= 0)
+        revealRow (rowToReveal);
 
     // Right column: title line, waveform, then play, speaker, volume ... load.
     const int dx = detailColumn.getX() + 8, dy = detailColumn.getY(), dh = detailColumn.getHeight();

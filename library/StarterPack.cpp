@@ -162,7 +162,7 @@ PackInstallResult installSamplePack (const juce::File& parent, const PackInstall
     const bool builtIn = address.url.isEmpty();
     if (builtIn && services.embeddedArchive.empty())
         return failedWith (PackInstallStatus::noUrl,
-                           "No sample pack URL is configured. Set TOVENS_SAMPLE_PACK_URL, or place WAV files in the workspace folder.",
+                           "No sample pack URL is configured. Set TOVENS_SAMPLE_PACK_URL, or place sound files in the workspace folder.",
                            Icon::InfoIcon, services);
     if (! builtIn && ! address.isUsable())
         return failedWith (PackInstallStatus::badUrl, address.problem, Icon::InfoIcon, services);

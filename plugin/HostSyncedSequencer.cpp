@@ -26,9 +26,6 @@ namespace zem::tovens
 {
 namespace
 {
-/** Bytes one short MIDI message takes in a juce::MidiBuffer: time, size, data. */
-constexpr std::size_t midiEventBytes = sizeof (std::int32_t) + sizeof (std::uint16_t) + 3;
-
 /** Further from where the last block ended than this, in beats, is a jump. */
 constexpr double jumpToleranceBeats = 0.02;
 /** Shortest loop followed inside a block, in beats; wraps in one block at most. */
@@ -132,17 +129,28 @@ void ZemTovensAudioProcessor::emitDueNoteOffs (juce::MidiBuffer& midi, int n) no
 //==============================================================================
 // MIDI events of the block
 
-void ZemTovensAudioProcessor::reserveMidi (juce::MidiBuffer& midi, std::int64_t steps) noexcept
+void ZemTovensAudioProcessor::useReservedMidi (juce::MidiBuffer& midi) noexcept
 {
-    // Every note-on of the block's steps and kept hits, every note-off that
-    // may be sent (including those that make room) and the auditions; the
-    // host's own events on top. Nothing happens while the room is there.
-    const auto perStep = static_cast<std::size_t> (RingSequencer::maxPadHitsPerStep * maxChannelsPerHit);
-    const auto events = static_cast<std::size_t> (std::max<std::int64_t> (steps, 0)) * perStep * 2
-                      + static_cast<std::size_t> (maxPendingNoteOffs + 2 * maxKeptHits + 2 * auditionSlots);
-    const auto bytes = static_cast<std::size_t> (midi.data.size()) + events * midiEventBytes;
-    midi.ensureSize (bytes);
-    mergedMidi.ensureSize (bytes);
+    // The host's buffer keeps the storage handed to it last block, unless it
+    // is a buffer of its own: then its events move into a reserved one, whose
+    // storage it gets in exchange (no allocation either way while the host's
+    // events fit; its own storage is kept as a spare until the next prepare).
+    const auto isReserved = [this] (const juce::MidiBuffer& b)
+    {
+        const auto* data = b.data.begin();
+        return data != nullptr && std::find (reservedMidiStorage.begin(), reservedMidiStorage.end(), data) != reservedMidiStorage.end();
+    };
+    if (isReserved (midi))
+        return;
+    for (auto& spare : spareMidi)
+    {
+        if (! isReserved (spare))
+            continue;
+        spare.clear();
+        spare.data.addArray (midi.data.begin(), midi.data.size());
+        midi.swapWith (spare);
+        return;
+    }
 }
 
 void ZemTovensAudioProcessor::addShortMessage (juce::MidiBuffer& midi, std::uint8_t status, std::uint8_t data1,
@@ -172,6 +180,11 @@ void ZemTovensAudioProcessor::commitMidi (juce::MidiBuffer& midi) noexcept
 {
     if (blockEventCount == 0)
         return;
+    // Room for exactly what goes in: nothing happens within the storage
+    // reserved by prepareToPlay (more only beyond its worst case).
+    const auto needed = static_cast<std::size_t> (midi.data.size())
+                      + static_cast<std::size_t> (blockEventCount) * midiEventBytes;
+    midi.ensureSize (needed);
     // By time, and in the order they were made at one time: what adding each
     // with MidiBuffer::addEvent gives, without its scan from the start of the
     // buffer for every event (thousands on a dense step).
@@ -192,6 +205,7 @@ void ZemTovensAudioProcessor::commitMidi (juce::MidiBuffer& midi) noexcept
 
     // The host's events stay first among events of the same time.
     mergedMidi.clear();
+    mergedMidi.ensureSize (needed);
     auto ours = begin;
     for (const auto host : midi)
     {
@@ -383,7 +397,6 @@ void ZemTovensAudioProcessor::sequenceSpan (juce::MidiBuffer& midi, int n, const
     const auto swingOffset = sequencer.stepStartBeat (1) - 0.25;
     const auto firstStep = static_cast<std::int64_t> (std::floor ((s.startBeat - swingOffset) * 4.0)) - 1;
     const auto lastStep = static_cast<std::int64_t> (std::floor ((s.endBeat + swingOffset) * 4.0)) + 1;
-    reserveMidi (midi, lastStep - firstStep + 1);
 
     emitScheduledHits (midi, n);
 
@@ -485,8 +498,14 @@ void ZemTovensAudioProcessor::startBlock (juce::AudioBuffer<float>& buffer, juce
 
     takeSettings();
     if (engine != nullptr)
-        engine->beginBlock();
-    reserveMidi (midi, 0);
+    {
+        // acquire: the restore's engine commands are in the ring by now.
+        if (settleAtNextBlock.exchange (false, std::memory_order_acquire))
+            engine->settle();
+        else
+            engine->beginBlock();
+    }
+    useReservedMidi (midi);
 
     if (flushPendingAtNextBlock)
     {

@@ -33,6 +33,9 @@ std::int32_t PluginDrumHost::drainRingHits (std::int32_t* buffer, std::int32_t c
 
 std::recursive_mutex* PluginDrumHost::getRingModelMutex() { return &processor->liveModelMutex(); }
 bool PluginDrumHost::holdsPadState() { return processor->holdsPadState(); }
+std::optional<KitViewState> PluginDrumHost::getHostKitViewState() { return processor->getKitViewState(); }
+void PluginDrumHost::setHostKitViewState (const KitViewState& state) { processor->setKitViewState (state); }
+juce::StringArray PluginDrumHost::takeStartupFailures() { return processor->takeStartupFailures(); }
 loop_export::LoopExportRunner* PluginDrumHost::getLoopExports() { return &processor->getLoopExports(); }
 
 } // namespace zem::tovens

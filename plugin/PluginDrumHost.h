@@ -42,6 +42,9 @@ public:
     /** The processor's liveModelMutex(): host threads and state calls write the model too. */
     std::recursive_mutex* getRingModelMutex() override;
     bool holdsPadState() override;
+    std::optional<KitViewState> getHostKitViewState() override;
+    void setHostKitViewState (const KitViewState& state) override;
+    juce::StringArray takeStartupFailures() override;
     loop_export::LoopExportRunner* getLoopExports() override;
 
 private:

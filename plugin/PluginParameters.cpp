@@ -1,5 +1,7 @@
 #include "plugin/PluginParameters.h"
 
+#include "plugin/RingMultiplyParameter.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,6 +19,7 @@ constexpr std::array<const char*, 5> centreIds { "cRate", "cNote", "cChan", "cLe
 constexpr std::array<int, RingModel::ringCount> ringCellCounts { 8, 12, 16, 24 };
 
 enum RingField { steps, onsets, rotation, multiplier, note, channel, level, gate };
+static_assert (multiplyIndex (1) == globalCount + perRing + multiplier);
 enum CentreField { rate, centreNote, centreChannel, centreLevel, centreGate };
 
 const std::array<juce::String, count>& ids()
@@ -44,9 +47,6 @@ int roundHalfAway (float v) noexcept
 }
 
 int clampRound (float v, int lo, int hi) noexcept { return std::clamp (roundHalfAway (v), lo, hi); }
-
-/** How many multipliers a ring of n steps can hold (1..n-1); at least 1. */
-int multiplierCount (int n) noexcept { return std::max (1, n - 1); }
 
 /** Does id start with prefix and continue with decimal digits only? Then the ring index (or 99 when above 3). */
 int ringIndexAfter (const juce::String& id, const char* prefix) noexcept
@@ -92,7 +92,7 @@ int indexOf (const juce::String& id) noexcept
     return -1;
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout createLayout (const RingModel& model)
+juce::AudioProcessorValueTreeState::ParameterLayout createLayout (const RingModel& model, const RingStepCounts& ringSteps)
 {
     using juce::ParameterID;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -124,9 +124,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout (const RingMode
         intParam (base + steps, name (steps), RingSettings::minSteps, RingSettings::maxSteps);
         intParam (base + onsets, name (onsets), 1, 31);
         intParam (base + rotation, name (rotation), 0, 31);
-        layout.add (std::make_unique<juce::AudioParameterFloat> (ParameterID { idOf (base + multiplier), 1 }, name (multiplier),
-                                                                 juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f),
-                                                                 value (base + multiplier)));
+        layout.add (std::make_unique<RingMultiplyParameter> (ParameterID { idOf (base + multiplier), 1 }, name (multiplier),
+                                                             value (base + multiplier), ringSteps[static_cast<std::size_t> (r)]));
         intParam (base + note, name (note), 0, 127);
         intParam (base + channel, name (channel), 1, 16);
         intParam (base + level, name (level), 1, 127);
@@ -170,23 +169,12 @@ void apply (RingModel& model, int index, float v) noexcept
     }
 
     auto& ring = model.rings[static_cast<std::size_t> ((index - globalCount) / perRing)];
-    const auto stepsNow = std::max (ring.n, RingSettings::minSteps);
     switch ((index - globalCount) % perRing)
     {
-        case steps:
-            ring.n = clampRound (v, RingSettings::minSteps, RingSettings::maxSteps);
-            ring.k = std::clamp (ring.k, 1, ring.n - 1);
-            ring.rotate = std::clamp (ring.rotate, 0, ring.n - 1);
-            ring.multIndex = std::clamp (ring.multIndex, 0, multiplierCount (ring.n) - 1);
-            break;
-        case onsets:     ring.k = clampRound (v, 1, stepsNow - 1); break;
-        case rotation:   ring.rotate = clampRound (v, 0, stepsNow - 1); break;
-        case multiplier:
-        {
-            const auto last = multiplierCount (stepsNow) - 1;
-            ring.multIndex = std::clamp (roundHalfAway (std::clamp (v, 0.0f, 1.0f) * static_cast<float> (last)), 0, last);
-            break;
-        }
+        case steps:      ring.setSteps (roundHalfAway (v)); break;
+        case onsets:     ring.setOnsets (roundHalfAway (v)); break;
+        case rotation:   ring.setRotation (roundHalfAway (v)); break;
+        case multiplier: ring.setMultiplierIndex (RingMultiplyParameter::indexFor (v, ring.n)); break;
         case note:       ring.note = clampRound (v, 0, 127); break;
         case channel:    ring.channel = clampRound (v, 1, 16); break;
         case level:      ring.level = clampRound (v, 1, 127); break;
@@ -218,10 +206,7 @@ float plainValueOf (const RingModel& model, int index) noexcept
     const auto& ring = model.rings[static_cast<std::size_t> ((index - globalCount) / perRing)];
     const auto field = (index - globalCount) % perRing;
     if (field == multiplier)
-    {
-        const auto last = multiplierCount (ring.n) - 1;
-        return last >= 1 ? static_cast<float> (std::clamp (ring.multIndex, 0, last)) / static_cast<float> (last) : 0.0f;
-    }
+        return RingMultiplyParameter::valueFor (ring.multIndex, ring.n);
     const std::array<std::int32_t, perRing> fields { ring.n, ring.k, ring.rotate, 0, ring.note, ring.channel, ring.level, ring.gate };
     return static_cast<float> (fields[static_cast<std::size_t> (field)]);
 }

@@ -31,14 +31,19 @@ long long leadingNumber (std::string_view text) noexcept
 std::string escaped (std::string_view value)
 {
     std::string out;
-    for (const char c : value)
+    for (std::size_t i = 0; i < value.size(); ++i)
     {
+        const char c = value[i];
+        // Blanks at either end would be trimmed away on reading.
+        const bool atAnEnd = i == 0 || i + 1 == value.size();
         switch (c)
         {
             case '%':  out += "%25"; break;
             case '=':  out += "%3D"; break;
             case '\n': out += "%0A"; break;
             case '\r': out += "%0D"; break;
+            case ' ':  out += atAnEnd ? "%20" : " "; break;
+            case '\t': out += atAnEnd ? "%09" : "\t"; break;
             default:   out += c; break;
         }
     }
@@ -53,7 +58,8 @@ std::string unescaped (std::string_view value)
         if (value[i] == '%' && i + 2 < value.size())
         {
             const auto code = value.substr (i + 1, 2);
-            const char decoded = code == "25" ? '%' : code == "3D" ? '=' : code == "0A" ? '\n' : code == "0D" ? '\r' : 0;
+            const char decoded = code == "25" ? '%' : code == "3D" ? '=' : code == "0A" ? '\n' : code == "0D" ? '\r'
+                               : code == "20" ? ' ' : code == "09" ? '\t' : 0;
             if (decoded != 0)
             {
                 out += decoded;
@@ -92,11 +98,45 @@ void readSetting (Settings& settings, std::string_view line)
         if (error == std::errc() && end == last && std::isfinite (gain))
             settings.masterGain = std::clamp (gain, 0.0f, 1.0f);
     }
+    else if (name == "multiply")
+    {
+        std::array<float, 4> values {};
+        const auto* at = value.data();
+        const auto* last = value.data() + value.size();
+        for (auto& v : values)
+        {
+            while (at != last && *at == ' ')
+                ++at;
+            const auto [end, error] = std::from_chars (at, last, v);
+            if (error != std::errc() || ! std::isfinite (v) || v < 0.0f || v > 1.0f)
+                return;
+            at = end;
+        }
+        if (at == last)
+            settings.multiplyValues = values;
+    }
+    else if (name == "kit")
+    {
+        settings.kit = value;
+    }
+    else if (name == "kit name")
+    {
+        if (juce::CharPointer_UTF8::isValidString (value.data(), static_cast<int> (value.size())))
+            settings.kitName = juce::String::fromUTF8 (value.data(), static_cast<int> (value.size()));
+    }
     else if (name == "workspace")
     {
         if (juce::CharPointer_UTF8::isValidString (value.data(), static_cast<int> (value.size())))
             settings.workspace = juce::String::fromUTF8 (value.data(), static_cast<int> (value.size()));
     }
+}
+
+/** The shortest text that reads back as the same float, whatever the locale. */
+std::string shortestText (float v)
+{
+    std::array<char, 32> number {};
+    const auto written = std::to_chars (number.data(), number.data() + number.size(), v);
+    return { number.data(), static_cast<std::size_t> (written.ptr - number.data()) };
 }
 
 std::string settingLine (std::string_view name, std::string_view value)
@@ -120,14 +160,24 @@ std::string makeChunk (std::string_view rhythmText, const std::array<juce::Strin
         chunk += '\n';
     }
     if (settings.masterGain)
-    {
-        // The shortest text that reads back as the same float, whatever the locale.
-        std::array<char, 32> number {};
-        const auto written = std::to_chars (number.data(), number.data() + number.size(), *settings.masterGain);
-        chunk += settingLine ("volume", std::string_view (number.data(), static_cast<std::size_t> (written.ptr - number.data())));
-    }
+        chunk += settingLine ("volume", shortestText (*settings.masterGain));
     if (settings.workspace.isNotEmpty())
         chunk += settingLine ("workspace", settings.workspace.toStdString());
+    if (settings.multiplyValues)
+    {
+        std::string values;
+        for (const auto v : *settings.multiplyValues)
+        {
+            if (! values.empty())
+                values += ' ';
+            values += shortestText (v);
+        }
+        chunk += settingLine ("multiply", values);
+    }
+    if (settings.kitName.isNotEmpty())
+        chunk += settingLine ("kit name", settings.kitName.toStdString());
+    if (settings.kit)
+        chunk += settingLine ("kit", *settings.kit);
     return chunk;
 }
 
@@ -150,7 +200,8 @@ ParsedChunk parseChunk (const void* data, std::size_t size)
     result.rhythm = std::string (text.substr (0, at));
     result.hasMarker = true;
 
-    // The lines after the marker line.
+    // The lines after the marker line; the last usable line of a pad wins.
+    std::array<std::optional<std::string_view>, padCount> lastPath;
     auto lineEnd = text.find ('\n', at + marker.size());
     auto rest = lineEnd == std::string_view::npos ? std::string_view() : text.substr (lineEnd + 1);
     while (! rest.empty())
@@ -175,8 +226,11 @@ ParsedChunk parseChunk (const void* data, std::size_t size)
             continue;
         if (! juce::CharPointer_UTF8::isValidString (path.data(), static_cast<int> (path.size())))
             continue;
-        result.pads.push_back ({ static_cast<int> (pad), juce::String::fromUTF8 (path.data(), static_cast<int> (path.size())) });
+        lastPath[static_cast<std::size_t> (pad)] = path;
     }
+    for (int pad = 0; pad < padCount; ++pad)
+        if (const auto& path = lastPath[static_cast<std::size_t> (pad)])
+            result.pads.push_back ({ pad, juce::String::fromUTF8 (path->data(), static_cast<int> (path->size())) });
     return result;
 }
 

@@ -20,18 +20,22 @@
         15=
         volume: 0.75
         workspace: /home/me/Music/ZEM/Sprigpack 1
+        multiply: 0.5 0.333 0 1
+        kit name: Sprigpack 1
+        kit: {"centrePad": 1, ..., "pads": [...], ..., "fx": {...}}
 
     The rhythm document, the separator "\n==ZEM-SAMPLES==\n", then one line
     "index=path\n" for each pad 0..15, ascending; an emptied pad has a line
     with nothing after its "=". Then settings, one "name: value\n" line each,
     never with an "=" in them (a "=" or "%" in a value is written as "%3D" or
-    "%25").
+    "%25", a line break as "%0A" or "%0D", a blank at either end as "%20" or
+    "%09").
 
     Every reader the program ever had skips lines with an empty path and
     lines without "=", so older versions read such a chunk as before: the
     pads with paths load, emptied pads keep what they had and the settings
-    are not read. A chunk of an older version simply has no line for a pad
-    it did not hold and no settings. */
+    (the kit part among them) are not read. A chunk of an older version
+    simply has no line for a pad it did not hold and no settings. */
 namespace zem::tovens::state
 {
 
@@ -46,6 +50,13 @@ struct Settings
 {
     std::optional<float> masterGain;    // linear, 0..1
     juce::String workspace;             // the full path the relative pad paths are relative to; empty: none
+    /** The host's normalised values of the four multiply parameters, ring 0
+        first, each 0..1: restored exactly while they play the rhythm's multipliers. */
+    std::optional<std::array<float, 4>> multiplyValues;
+    /** The kit part: the kit document of everything the pads and buses hold
+        beside their samples (JSON on one line, UTF-8); unset: not written. */
+    std::optional<std::string> kit;
+    juce::String kitName;               // the kit the pads came from; empty: none
 };
 
 /** The chunk text for a rhythm document, the sixteen pad paths (empty: the
@@ -63,7 +74,7 @@ struct ParsedChunk
 {
     std::string rhythm;     // the text before the marker, or all of it without one
     bool hasMarker = false;
-    std::vector<PadLine> pads;  // in chunk order; a pad named twice appears twice
+    std::vector<PadLine> pads;  // at most one a pad, its last usable line, in pad order
     Settings settings;
 };
 
@@ -72,7 +83,9 @@ struct ParsedChunk
     after the marker line that have no "=" are settings (unknown names and
     values that do not read are skipped); lines with an index outside 0..15
     or a path that is not valid UTF-8 are skipped, and so is a last line
-    without its "\n" (a chunk cut short). Never fails. */
+    without its "\n" (a chunk cut short). A pad named by several lines is
+    named once, by the last of them, so a restore reads each pad's sample
+    once whatever the chunk repeats. Never fails. */
 [[nodiscard]] ParsedChunk parseChunk (const void* data, std::size_t size);
 
 } // namespace zem::tovens::state

@@ -2,6 +2,7 @@
 
 #include "documents/FxChainSettings.h"
 #include "documents/LibrarySettingsFile.h"
+#include "documents/PadSampleFile.h"
 #include "documents/RegularFiles.h"
 #include "documents/RhythmDocument.h"
 #include "documents/ViewServices.h"
@@ -10,8 +11,10 @@
 #include "library/StarterPack.h"
 #include "plugin/DrumPluginEditor.h"
 #include "plugin/PluginDefaultKit.h"
+#include "plugin/PluginKit.h"
 #include "plugin/PluginParameters.h"
 #include "plugin/PluginState.h"
+#include "plugin/RingMultiplyParameter.h"
 #include "theme/studio/ThemeStorage.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -40,7 +43,6 @@ bool mayWaitForTheModel() noexcept
     return mm != nullptr && mm->currentThreadHasLockedMessageManager();
 }
 
-constexpr double largestSampleRate = 384000.0;
 } // namespace
 
 //==============================================================================
@@ -85,8 +87,10 @@ ZemTovensAudioProcessor::ZemTovensAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       liveModel ([] { RingModel m; m.applyPreset (rings::doublesPreset()); return m; }()),
       stagingModel (liveModel),
-      parameters (*this, nullptr, "params", params::createLayout (liveModel))
+      parameters (*this, nullptr, "params", params::createLayout (liveModel, ringSteps))
 {
+    for (int r = 0; r < RingModel::ringCount; ++r)
+        ringSteps[static_cast<std::size_t> (r)].store (liveModel.rings[static_cast<std::size_t> (r)].n, std::memory_order_relaxed);
     for (int i = 0; i < params::count; ++i)
         pendingValues[static_cast<std::size_t> (i)].store (params::plainValueOf (liveModel, i), std::memory_order_relaxed);
 
@@ -105,6 +109,7 @@ ZemTovensAudioProcessor::ZemTovensAudioProcessor()
         parameters.addParameterListener (params::idOf (i), this);
     refreshLatency();
     parameterEcho.startTimerHz (20);
+    latencyWatch.start();
 }
 
 void ZemTovensAudioProcessor::refreshLatency()
@@ -141,16 +146,7 @@ void ZemTovensAudioProcessor::setMasterSectionToFxChainDefaults()
     // plug-in sounds the same whether or not its editor was ever opened: the
     // chain's defaults with the engine's own master filter and order.
     auto bus = engine->busSettings();
-    const auto fromEngine = FxChainSettings::fromBusSettings (bus);
-    FxChainSettings chain;
-    chain.filterType = fromEngine.filterType;
-    chain.filterStyle = fromEngine.filterStyle;
-    chain.filterCutoffHz = fromEngine.filterCutoffHz;
-    chain.filterResonance = fromEngine.filterResonance;
-    chain.filterMix = fromEngine.filterMix;
-    chain.filterEnabled = fromEngine.filterEnabled;
-    chain.filterFirst = fromEngine.filterFirst;
-    chain.applyTo (bus);
+    FxChainSettings::defaultsKeepingFilter (bus).applyTo (bus);
     engine->setMasterSection (bus);
 }
 
@@ -180,19 +176,34 @@ juce::File ZemTovensAudioProcessor::findPackFolder()
 
 void ZemTovensAudioProcessor::loadDefaultKit()
 {
-    // The same sounds in the same order as the main view's scan of this folder.
+    // The same sounds in the same order as the main view's scan of this folder,
+    // and the same rule: a sound that does not load takes no pad.
     const auto folder = findPackFolder();
     const std::lock_guard lock (modelMutex);
     workspace = folder;
-    const auto sounds = scanWorkspaceSounds (folder);
-    for (int pad = 0; pad < std::min (sounds.size(), padCount); ++pad)
+    juce::StringArray unreadable;
+    const auto sounds = scanWorkspaceSounds (folder, &unreadable);
+    const auto fill = fillPadsInOrder (sounds, padCount, [this] (int pad, const juce::File& file)
     {
-        if (! loadPadSample (pad, sounds.getReference (pad)))
-            continue;
-        padSources[static_cast<std::size_t> (pad)] = { sounds.getReference (pad), {} };
-        padStateSet.store (true, std::memory_order_relaxed);
-    }
+        const auto loaded = decodeIntoPad (pad, file);
+        if (loaded.wasOk())
+        {
+            padSources[static_cast<std::size_t> (pad)] = { file, {} };
+            padStateSet.store (true, std::memory_order_relaxed);
+        }
+        return loaded;
+    });
+    startupFailures = unreadableNameLines (unreadable);
+    startupFailures.addArray (fill.failures);
     applyPackDefaultKit (folder);
+}
+
+juce::StringArray ZemTovensAudioProcessor::takeStartupFailures()
+{
+    const std::lock_guard lock (modelMutex);
+    auto lines = std::move (startupFailures);
+    startupFailures.clear();
+    return lines;
 }
 
 void ZemTovensAudioProcessor::applyPackDefaultKit (const juce::File& folder)
@@ -210,8 +221,13 @@ void ZemTovensAudioProcessor::applyPackDefaultKit (const juce::File& folder)
         const auto file = childWithin (folder, name);
         if (file == juce::File())
             continue;
-        if (padSources[at].file != file && ! loadPadSample (pad, file))
-            continue;
+        if (padSources[at].file != file)
+            if (const auto loaded = decodeIntoPad (pad, file); loaded.failed())
+            {
+                // Worded as the view's kit load words a skipped sample.
+                startupFailures.add ("Pad " + juce::String (pad + 1) + ": " + loaded.getErrorMessage());
+                continue;
+            }
         padSources[at] = { file, {} };
         engine->setPadGain (pad, kit->gains[at]);
         engine->setPadMuteGroup (pad, static_cast<std::uint8_t> (kit->muteGroups[at]));
@@ -224,51 +240,38 @@ void ZemTovensAudioProcessor::applyPackDefaultKit (const juce::File& folder)
         liveModel.rings[r].padInverts = kit->ringInverts[r];
     }
     liveModel.centre.pad = kit->centrePad;
+    kitState.kitName = defaultKitName;
     publishSettings();
 }
 
 bool ZemTovensAudioProcessor::loadPadSample (int pad, const juce::File& file)
 {
+    return decodeIntoPad (pad, file).wasOk();
+}
+
+juce::Result ZemTovensAudioProcessor::decodeIntoPad (int pad, const juce::File& file)
+{
+    const auto fail = [&file] (const juce::String& why)
+    {
+        return juce::Result::fail ("Sample \"" + file.getFileName() + "\" skipped: " + why);
+    };
     if (engine == nullptr || pad < 0 || pad >= padCount)
-        return false;
+        return fail ("no such pad");
 
-    // A pipe or a device named by a host's project would block or never end.
-    const auto reader = openAudioFile (file);
-    if (reader == nullptr || reader->lengthInSamples < 1 || reader->numChannels < 1)
-        return false;
-
-    const auto rate = reader->sampleRate;
-    if (! std::isfinite (rate) || rate > largestSampleRate)
-        return false;
-    const auto capRate = rate > 0.0 ? rate : 48000.0;
-    if (static_cast<double> (reader->lengthInSamples) > maxSampleSeconds * capRate)
-        return false;
-
-    // All pads together stay within the engine's memory for samples.
-    if (static_cast<std::uint64_t> (reader->lengthInSamples) > engine->sampleFramesAvailable (pad))
-        return false;
-
-    const auto length = static_cast<int> (reader->lengthInSamples);
-    std::vector<float> samples;
-    try
-    {
-        samples.resize (static_cast<std::size_t> (length));
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
-    float* channels[] { samples.data() };
-    if (! reader->read (channels, 1, 0, length))
-        return false;
-    for (auto& s : samples)
-        if (! std::isfinite (s))
-            s = 0.0f;
+    // The view's decoding: the whole file mixed down to mono, a pipe or a
+    // device named by a host's project refused before it is opened.
+    auto read = readPadSample (file, *engine, pad);
+    if (! read.ok())
+        return fail (read.problem);
+    const auto rate = read.rateHz;
+    const auto length = static_cast<int> (read.mono.size());
+    auto& samples = read.mono;
 
     if (! engine->setPadSample (pad, std::move (samples), static_cast<float> (rate)))
-        return false;
-    // As the main view loads a sample: the whole of it, one-shot, one voice, at -6 dB.
-    const auto lengthMs = static_cast<double> (length) * 1000.0 / (rate > 0.0 ? rate : 48000.0);
+        return fail ("the engine refused it");
+    // As the main view loads a sample: the whole of it, one-shot, one voice,
+    // at -6 dB; the region's end in ms worked out as the view's documents do.
+    const auto lengthMs = static_cast<double> (length) * (1000.0 / (rate > 0.0 ? rate : 48000.0));
     engine->setPadRegion (pad, 0.0f, static_cast<float> (lengthMs), freshPadAttackMs, freshPadReleaseMs);
     engine->setPadPlayback (pad, false, 0);
     engine->setPadPolyphony (pad, 1);
@@ -279,7 +282,7 @@ bool ZemTovensAudioProcessor::loadPadSample (int pad, const juce::File& file)
         if (seconds > tailSeconds.load (std::memory_order_relaxed))
             tailSeconds.store (seconds, std::memory_order_relaxed);
     }
-    return true;
+    return juce::Result::ok();
 }
 
 //==============================================================================
@@ -296,6 +299,13 @@ void ZemTovensAudioProcessor::parameterChanged (const juce::String& parameterId,
                               ? ((std::uint64_t { 1 } << params::perRing) - 1) << (params::globalCount + ring * params::perRing)
                               : bit;
     parametersToCheck.fetch_or (affected, std::memory_order_relaxed);
+    if (index >= params::globalCount && index < params::firstCentre && (index - params::globalCount) % params::perRing == 0)
+    {
+        // The multiply parameter's text follows the steps at once.
+        RingSettings steps;
+        steps.setSteps (static_cast<int> (std::lround (std::clamp (newValue, -1.0e6f, 1.0e6f))));
+        ringSteps[static_cast<std::size_t> (ring)].store (steps.n, std::memory_order_relaxed);
+    }
     pendingValues[static_cast<std::size_t> (index)].store (newValue, std::memory_order_relaxed);
     // Release: the value above is visible to whoever sees the bit.
     pendingForLive.fetch_or (bit, std::memory_order_release);
@@ -329,6 +339,8 @@ void ZemTovensAudioProcessor::publishSettings()
             params::apply (liveModel, i, pendingValues[static_cast<std::size_t> (i)].load (std::memory_order_relaxed));
     stagingModel = liveModel;
     settingsLock.exit();
+    for (std::size_t r = 0; r < ringSteps.size(); ++r)
+        ringSteps[r].store (liveModel.rings[r].n, std::memory_order_relaxed);
     publishGeneration.fetch_add (1, std::memory_order_relaxed);
 }
 
@@ -342,6 +354,24 @@ void ZemTovensAudioProcessor::pushParametersFromSettings()
         {
             p->setValueNotifyingHost (p->convertTo0to1 (params::plainValueOf (model, i)));
         }
+    }
+}
+
+void ZemTovensAudioProcessor::restoreMultiplyValues (const std::optional<std::array<float, RingModel::ringCount>>& values)
+{
+    // The host's own values, where they play the multipliers restored: a
+    // project reopens with the very values it was saved with.
+    if (! values)
+        return;
+    const auto model = copyLiveModel();
+    const juce::ScopedValueSetter<bool> guard (pushingFromModel, true);
+    for (int r = 0; r < RingModel::ringCount; ++r)
+    {
+        const auto v = (*values)[static_cast<std::size_t> (r)];
+        const auto& ring = model.rings[static_cast<std::size_t> (r)];
+        auto* p = parameters.getParameter (params::idOf (params::multiplyIndex (r)));
+        if (p != nullptr && RingMultiplyParameter::indexFor (v, ring.n) == ring.multIndex)
+            p->setValueNotifyingHost (v);
     }
 }
 
@@ -359,20 +389,10 @@ void ZemTovensAudioProcessor::echoClampedParameters()
         auto* p = parameters.getParameter (params::idOf (i));
         if (p == nullptr)
             continue;
+        // A multiply value between two multipliers is told as the one it plays, too.
         const auto plays = p->convertTo0to1 (params::plainValueOf (model, i));
-        if (params::idOf (i).startsWith ("mult"))
-        {
-            // A value between two multipliers plays the nearer one and is left
-            // as the host set it, unless fewer steps changed what it plays.
-            auto asTheHostSays = model;
-            params::apply (asTheHostSays, i, p->convertFrom0to1 (p->getValue()));
-            if (asTheHostSays == model)
-                continue;
-        }
-        else if (std::abs (p->getValue() - plays) < 1.0e-6f)
-        {
+        if (std::abs (p->getValue() - plays) < 1.0e-6f)
             continue;
-        }
         p->setValueNotifyingHost (plays);
     }
 }
@@ -383,6 +403,18 @@ RingModel ZemTovensAudioProcessor::copyLiveModel()
     if (pendingForLive.load (std::memory_order_acquire) != 0)
         publishSettings();
     return liveModel;
+}
+
+KitViewState ZemTovensAudioProcessor::getKitViewState()
+{
+    const std::lock_guard lock (modelMutex);
+    return engine != nullptr ? pluginkit::asPlayed (*engine, kitState) : kitState;
+}
+
+void ZemTovensAudioProcessor::setKitViewState (const KitViewState& state)
+{
+    const std::lock_guard lock (modelMutex);
+    kitState = state;
 }
 
 juce::String ZemTovensAudioProcessor::storedForm (const PadSource& source) const
@@ -436,9 +468,17 @@ void ZemTovensAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         for (std::size_t pad = 0; pad < paths.size(); ++pad)
             paths[pad] = storedForm (padSources[pad]);
         settings.workspace = workspace.getFullPathName();
+        settings.kitName = kitState.kitName;
+        if (engine != nullptr)
+            settings.kit = pluginkit::write (*engine, model, kitState).toStdString();
     }
     if (engine != nullptr)
         settings.masterGain = engine->getMasterGain();
+    std::array<float, RingModel::ringCount> multiply {};
+    for (int r = 0; r < RingModel::ringCount; ++r)
+        if (auto* p = parameters.getParameter (params::idOf (params::multiplyIndex (r))))
+            multiply[static_cast<std::size_t> (r)] = p->getValue();
+    settings.multiplyValues = multiply;
     const auto chunk = state::makeChunk (rhythmToText (model), paths, settings);
     destData.replaceAll (chunk.data(), chunk.size());
 }
@@ -449,19 +489,34 @@ void ZemTovensAudioProcessor::setStateInformation (const void* data, int sizeInB
         return;
     const auto parsed = state::parseChunk (data, static_cast<std::size_t> (sizeInBytes));
 
+    bool rhythmRestored = false;
     {
         const std::lock_guard lock (modelMutex);
         auto restored = copyLiveModel();
         if (rhythmFromText (restored, parsed.rhythm).ok) // its warnings are not shown anywhere
         {
             liveModel = restored;
-            pushParametersFromSettings();
-            publishSettings();
+            rhythmRestored = true;
         }
+    }
+    // Outside the model's mutex: a host's parameter change holds JUCE's
+    // listener lock when it takes that mutex, so the parameters are never
+    // told anything while it is held.
+    if (rhythmRestored)
+    {
+        pushParametersFromSettings();
+        restoreMultiplyValues (parsed.settings.multiplyValues);
+        publishSettings();
+        // The stutter's shape plays from the engine, whether or not an editor opens.
+        if (engine != nullptr)
+            engine->postStutterSettings (copyLiveModel().stutter);
     }
 
     if (! parsed.hasMarker)
+    {
+        settleAtNextBlock.store (true, std::memory_order_release);
         return;
+    }
     if (engine != nullptr && parsed.settings.masterGain)
         engine->setMasterGain (*parsed.settings.masterGain);
 
@@ -473,6 +528,20 @@ void ZemTovensAudioProcessor::setStateInformation (const void* data, int sizeInB
     bool scanned = false;
     for (const auto& line : parsed.pads)
         restorePad (line.pad, line.path, saved, sounds, scanned);
+
+    // The kit's settings on the samples just restored; a chunk without a
+    // readable kit part leaves them as they are.
+    if (engine != nullptr && parsed.settings.kit)
+    {
+        if (auto restored = pluginkit::apply (*engine, liveModel, kitState, *parsed.settings.kit, state::maxChunkBytes))
+            kitState = std::move (*restored);
+        publishSettings();
+    }
+    kitState.kitName = parsed.settings.kitName;
+    // Release: after every command of the restore. The restored settings are
+    // applied settled (at the next block, or at the next prepareToPlay), not
+    // glided into from what played before.
+    settleAtNextBlock.store (true, std::memory_order_release);
 }
 
 void ZemTovensAudioProcessor::restorePad (int pad, const juce::String& path, const juce::File& savedWorkspace,
@@ -506,12 +575,44 @@ void ZemTovensAudioProcessor::restorePad (int pad, const juce::String& path, con
 }
 
 //==============================================================================
-void ZemTovensAudioProcessor::prepareToPlay (double newSampleRate, int)
+void ZemTovensAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
+    reserveMidi (newSampleRate, maximumBlockSize);
     appliedGeneration = publishGeneration.load (std::memory_order_relaxed) - 1;
     if (engine != nullptr)
+    {
+        // Settled before the first block, not during it: what the message
+        // side posted since the last block (a fresh engine's buses, a
+        // restored state) is applied first, so the effects and the master
+        // smoothers start at those settings instead of gliding into them.
+        // Every activation then starts from the same state.
+        engine->stop();
         engine->prepare (static_cast<float> (newSampleRate));
+        settleAtNextBlock.store (false, std::memory_order_relaxed);
+    }
+}
+
+void ZemTovensAudioProcessor::reserveMidi (double rate, int maximumBlockSize)
+{
+    // The steps a block can touch at the fastest tempo (one before and after
+    // its span and the swing offset included), each with every hit on every
+    // channel and its note-off; every note-off pending, the kept hits and
+    // the auditions; the host's own events.
+    constexpr int perStep = RingSequencer::maxPadHitsPerStep * maxChannelsPerHit;
+    const auto samples = static_cast<double> (std::max (maximumBlockSize, 1024));
+    const auto blockBeats = samples / (rate > 0.0 ? rate : 44100.0) * maxReservedTempoBpm / 60.0;
+    // Longer blocks than 32 beats (two seconds at that tempo) grow the storage when they come.
+    const auto steps = static_cast<std::size_t> (std::ceil (std::min (blockBeats, 32.0) * 4.0)) + 4;
+    const auto events = steps * perStep * 2 + maxPendingNoteOffs + 2 * maxKeptHits + 2 * auditionSlots + reservedHostEvents;
+    const auto bytes = events * midiEventBytes;
+    mergedMidi.ensureSize (bytes);
+    for (std::size_t i = 0; i < spareMidi.size(); ++i)
+    {
+        spareMidi[i].clear();
+        spareMidi[i].ensureSize (bytes);
+        reservedMidiStorage[i] = spareMidi[i].data.begin();
+    }
 }
 
 void ZemTovensAudioProcessor::releaseResources()

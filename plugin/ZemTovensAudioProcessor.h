@@ -1,10 +1,12 @@
 #pragma once
 
+#include "documents/KitViewState.h"
 #include "documents/LoopExportRunner.h"
 #include "engine/RingModel.h"
 #include "engine/RingSequencer.h"
 #include "engine/StutterScheduler.h"
 #include "plugin/HostQueue.h"
+#include "plugin/PluginParameters.h"
 #include "view/DrumUiHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -44,6 +46,12 @@ class DrumEngine;
     at once. A change the model clamps goes back to the host as the value
     that plays (echoClampedParameters).
 
+    One lock order throughout: JUCE's parameter listener lock (a host's
+    change arrives inside it), then `liveModelMutex()`, then the staging lock.
+    So nothing here tells the parameters anything (setValueNotifyingHost)
+    while it holds `liveModelMutex()`; the audio thread takes no lock but
+    tries the staging lock once.
+
     The pads are kept as the files they name, so that their stored paths stay
     right when the workspace changes; a pad emptied by the user stays empty
     through editors and saved states. The audio thread's side (the host-synced
@@ -67,6 +75,12 @@ public:
     static constexpr int maxKeptHits = 256;
     /** MIDI events gathered before they go into the host's buffer (more are committed in batches). */
     static constexpr int maxBlockEvents = 8192;
+    /** The fastest host tempo whose blocks the MIDI storage is reserved for. */
+    static constexpr double maxReservedTempoBpm = 999.0;
+    /** Bytes one short MIDI message takes in a juce::MidiBuffer: time, size, data. */
+    static constexpr std::size_t midiEventBytes = sizeof (std::int32_t) + sizeof (std::uint16_t) + 3;
+    /** Events of the host's own in a block that fit beside ours without allocating. */
+    static constexpr int reservedHostEvents = 2048;
     /** Longest sample a pad takes, in seconds (as the main view caps it). */
     static constexpr double maxSampleSeconds = 600.0;
 
@@ -107,7 +121,8 @@ public:
     /** Message thread (a timer calls it): every parameter changed since the
         last call, and those its change clamped (a ring's onsets, rotation and
         multiplier follow its steps), whose host value no longer plays as it
-        says is set to the value that plays. Changes it makes are not read
+        says is set to the value that plays (a multiply value between two
+        multipliers becomes the one it plays). Changes it makes are not read
         back into the model, so host and model settle at once. */
     void echoClampedParameters();
 
@@ -117,10 +132,15 @@ public:
         workspace an editor's view last told. */
     void setWorkspaceFolder (const juce::File& folder);
     [[nodiscard]] juce::File getWorkspaceFolder();
-    /** Loads the file's first channel into the pad; false (pad unchanged) for
-        no engine, a pad outside 0..15, a missing, unreadable, empty or too
-        long file (over maxSampleSeconds). Does not set the pad's path. */
+    /** Loads the whole file into the pad, its channels mixed down to mono, as
+        the view loads a sample; false (pad unchanged) for no engine, a pad
+        outside 0..15, or a file readPadSample refuses (missing, unreadable,
+        empty, too long). Does not set the pad's path. */
     bool loadPadSample (int pad, const juce::File& file);
+    /** The sounds the constructor tried for its default kit and could not
+        load, one line each as the view's notices word them; handed out once
+        (the first editor shows them) and empty after that. Message thread. */
+    [[nodiscard]] juce::StringArray takeStartupFailures();
 
     /** The engine; null when it could not be allocated. */
     [[nodiscard]] DrumEngine* getEngine() noexcept { return engine.get(); }
@@ -143,6 +163,13 @@ public:
     /** True once the pads are the user's: the default kit loaded something,
         a state with pad lines was restored, or a view loaded or emptied a pad. */
     [[nodiscard]] bool holdsPadState() const noexcept { return padStateSet.load (std::memory_order_relaxed); }
+    /** What the kit holds of the view's own editing state (pad records,
+        pans, routing switches, delay sync, the kit's name), kept here for
+        views that come and go and saved with the state; the pad records as
+        the engine plays them. Message thread. */
+    [[nodiscard]] KitViewState getKitViewState();
+    /** The view's record after its edits (the engine holds the rest). */
+    void setKitViewState (const KitViewState& state);
     [[nodiscard]] juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
 
     /** The loop export an editor's view started: it goes on when the editor
@@ -196,8 +223,13 @@ private:
     };
 
     static std::unique_ptr<DrumEngine, EngineDeleter> makeEngine() noexcept;
+    /** After pushParametersFromSettings: the multiply parameters take the
+        saved host values that play the model's multipliers. */
+    void restoreMultiplyValues (const std::optional<std::array<float, RingModel::ringCount>>& values);
     void loadDefaultKit();
     void applyPackDefaultKit (const juce::File& folder);
+    /** loadPadSample with the reason it failed ("Sample "<name>" skipped: ..."). */
+    juce::Result decodeIntoPad (int pad, const juce::File& file);
     void setMasterSectionToFxChainDefaults();
     /** Audio thread, top of a block: a waiting publish (lock tried once) and pending parameters. */
     void takeSettings() noexcept;
@@ -281,9 +313,11 @@ private:
         host's own events of the same time. */
     void commitMidi (juce::MidiBuffer& midi) noexcept;
     static void appendMidiEvent (juce::MidiBuffer& midi, int time, const juce::uint8* bytes, int size) noexcept;
-    /** Room for the worst case of this block in the host's MIDI buffer (allocates only
-        when a block may need more than any before). */
-    void reserveMidi (juce::MidiBuffer& midi, std::int64_t steps) noexcept;
+    /** Message thread, in prepareToPlay: MIDI storage for the worst case of
+        a block of up to maximumBlockSize samples at up to maxReservedTempoBpm. */
+    void reserveMidi (double rate, int maximumBlockSize);
+    /** Audio thread, top of a block: the host's buffer gets reserved storage. */
+    void useReservedMidi (juce::MidiBuffer& midi) noexcept;
 
     std::unique_ptr<DrumEngine, EngineDeleter> engine;
     RingModel liveModel;
@@ -311,6 +345,9 @@ private:
     ParameterEcho parameterEcho { *this };
     loop_export::LoopExportRunner loopExports;
 
+    /** Each ring's steps as `liveModel` holds them (or as the host just set
+        them), for the multiply parameters' texts; any thread reads them. */
+    params::RingStepCounts ringSteps {};
     juce::AudioProcessorValueTreeState parameters;
     double sampleRate = 44100.0;
     double expectedBlockStart = -1.0;
@@ -332,8 +369,16 @@ private:
     std::array<BlockEvent, maxBlockEvents> blockEvents {};
     int blockEventCount = 0;
     juce::MidiBuffer mergedMidi;
+    /** Storage reserved for the host's buffer: handed over by swapping (two,
+        for hosts that alternate two buffers). */
+    std::array<juce::MidiBuffer, 2> spareMidi;
+    /** The storage reserveMidi gave the spares, wherever it is now. */
+    std::array<const juce::uint8*, 2> reservedMidiStorage {};
     std::uint64_t blockCounter = 0;
     std::atomic<double> tailSeconds { 0.0 };
+    /** Set by a restore: the next block applies the engine's commands settled
+        (effects and smoothers start at the restored settings, voices stop). */
+    std::atomic<bool> settleAtNextBlock { false };
     /** What a pad holds: the file it names (which may be missing), or the
         stored text of a path that names no file here (kept to be saved again). */
     struct PadSource
@@ -347,7 +392,9 @@ private:
                      juce::Array<juce::File>& sounds, bool& scanned);
 
     std::array<PadSource, padCount> padSources;     // under modelMutex
+    KitViewState kitState;                          // under modelMutex
     juce::File workspace;                           // under modelMutex
+    juce::StringArray startupFailures;              // under modelMutex; see takeStartupFailures
     std::atomic<bool> padStateSet { false };
     StutterScheduler stutterScheduler;
     std::atomic<std::int32_t> stutterRateReadout { -1 };
@@ -367,8 +414,12 @@ private:
     /** Follows the master-bus switch (set by the view, a restored state or a kit). */
     struct LatencyWatch final : private juce::Timer
     {
-        explicit LatencyWatch (ZemTovensAudioProcessor& p) : processor (p) { startTimerHz (5); }
+        explicit LatencyWatch (ZemTovensAudioProcessor& p) : processor (p) {}
         ~LatencyWatch() override { stopTimer(); }
+        /** Once the processor is built: in a plug-in its message thread is
+            one of its own, which would otherwise call back into a half-made
+            processor. */
+        void start() { startTimerHz (5); }
         void timerCallback() override { processor.refreshLatency(); }
         ZemTovensAudioProcessor& processor;
     };

@@ -18,6 +18,9 @@ using AssignmentMap = std::map<std::string, TokenAssignment, std::less<>>;
 struct TokenTheme
 {
     juce::String id, name, description, inspiration;
+    /** The built-in theme this one was copied from, empty when unknown: a
+        damaged slot of the theme's file is read as that theme's slot. */
+    juce::String baseId;
     Palette palette {};
     AssignmentMap assignments;
     juce::StringArray warnings;

@@ -21,6 +21,8 @@ DefaultLookAndFeel::DefaultLookAndFeel (juce::LookAndFeel& lnf) : lookAndFeel (l
     JUCE_ASSERT_MESSAGE_THREAD
     scopes().push_back (&lookAndFeel);
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    // Fonts met before are cached with the old default's typefaces (without its fallbacks, say).
+    juce::Typeface::clearTypefaceCache();
 }
 
 DefaultLookAndFeel::~DefaultLookAndFeel()
@@ -30,6 +32,7 @@ DefaultLookAndFeel::~DefaultLookAndFeel()
     if (const auto it = std::find (stack.rbegin(), stack.rend(), &lookAndFeel); it != stack.rend())
         stack.erase (std::next (it).base());
     juce::LookAndFeel::setDefaultLookAndFeel (stack.empty() ? nullptr : stack.back());
+    juce::Typeface::clearTypefaceCache();
 }
 
 } // namespace zem::ui

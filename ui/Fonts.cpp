@@ -4,6 +4,7 @@
 #include "theme/ThemeManager.h"
 
 #include <cmath>
+#include <limits>
 
 namespace zem::ui
 {
@@ -255,6 +256,27 @@ juce::Colour legibleTextOn (juce::Colour fill, juce::Colour preferred, float min
     if (contrastRatio (contrasting, fill) >= minimumRatio)
         return contrasting;
     return pickContrasting (fill, juce::Colours::black, juce::Colours::white);
+}
+
+juce::Colour legibleTextOnAll (std::initializer_list<juce::Colour> fills, juce::Colour preferred, float minimumRatio)
+{
+    if (fills.size() == 0)
+        return preferred;
+    auto worst = [&fills] (juce::Colour text) {
+        float lowest = std::numeric_limits<float>::max();
+        for (auto fill : fills)
+            lowest = std::min (lowest, contrastRatio (text, fill));
+        return lowest;
+    };
+    if (worst (preferred) >= minimumRatio)
+        return preferred;
+    juce::Colour best = preferred;
+    for (auto candidate : { ThemeManager::instance().colour ("text.onAccent"),
+                            legibleTextOn (*fills.begin(), preferred, minimumRatio), juce::Colour (juce::Colours::black),
+                            juce::Colour (juce::Colours::white) })
+        if (worst (candidate) > worst (best))
+            best = candidate;
+    return best;
 }
 
 } // namespace zem::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theme/ColourMath.h"
+#include "theme/Legibility.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -64,7 +65,7 @@ void drawAccidentalText (juce::Graphics& g, const juce::String& text, juce::Rect
 [[nodiscard]] juce::Colour contrastingColour (juce::Colour colour, juce::Colour background, float minimumRatio);
 
 /** Contrast that text needs against its fill: body text, and large bold text and pills. */
-inline constexpr float textContrast = 4.5f;
+inline constexpr float textContrast = minimumTextContrast;
 inline constexpr float largeTextContrast = 3.0f;
 
 /** The colour to draw text in on a fill: the preferred colour when it reaches
@@ -72,5 +73,12 @@ inline constexpr float largeTextContrast = 3.0f;
     that does, else contrastingColour of the preferred one, and failing that
     (a mid-tone fill) black or white, whichever contrasts more. */
 [[nodiscard]] juce::Colour legibleTextOn (juce::Colour fill, juce::Colour preferred, float minimumRatio);
+
+/** The same for text that is drawn on several fills in turn (a field that
+    changes its fill with the keyboard focus): the preferred colour when it
+    reaches the ratio on every fill, else the candidate whose worst ratio is
+    best: the theme's on-accent text, legibleTextOn of the first fill, black or white. */
+[[nodiscard]] juce::Colour legibleTextOnAll (std::initializer_list<juce::Colour> fills, juce::Colour preferred,
+                                             float minimumRatio);
 
 } // namespace zem::ui

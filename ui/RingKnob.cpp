@@ -268,7 +268,8 @@ void RingKnob::paint (juce::Graphics& g)
     ZEM_PROFILE_ZONE ("RingKnob::paint");
     const auto& c = activeLegacyColours();
     const bool enabled = isEnabled();
-    const auto text = enabled ? c.shellText : c.shellTextDim;
+    // Knobs sit on cards: their texts read there whatever the theme.
+    const auto text = enabled ? legibleTextOn (c.shellCard, c.shellText, textContrast) : c.shellTextDim;
     auto arc = arcColourNow();
     const auto p = static_cast<float> (std::clamp (getNormalisedValue(), 0.0, 1.0));
     const auto box = ringBox();
@@ -327,7 +328,7 @@ void RingKnob::paint (juce::Graphics& g)
 
     g.setFont (monoFont (13.0f));
     drawUnshortenedText (g, getValueText(), valueTextArea(), juce::Justification::bottomLeft);
-    g.setColour (c.shellTextDim);
+    g.setColour (enabled ? legibleTextOn (c.shellCard, c.shellTextDim, textContrast) : c.shellTextDim);
     g.setFont (uiFont (11.0f));
     g.drawText (label, juce::Rectangle<float> (s + 6.0f, h / 2.0f, w - s - 6.0f, 13.0f), juce::Justification::topLeft,
                 false);

@@ -89,13 +89,18 @@ void RuledButton::Look::drawButtonBackground (juce::Graphics& g, juce::Button& b
     g.drawRect (bounds, outlineThickness);
 }
 
-void RuledButton::Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+void RuledButton::Look::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
 {
+    // Enabled text reads on the fill drawButtonBackground laid under it, whatever the theme.
     const auto& c = activeLegacyColours();
     if (isActiveLook (button))
-        g.setColour (onActiveText());
+        g.setColour (legibleTextOn (c.shellControlActive, onActiveText(), textContrast));
+    else if (! button.isEnabled())
+        g.setColour (c.shellTextDim);
     else
-        g.setColour (button.isEnabled() ? c.shellText : c.shellTextDim);
+        g.setColour (legibleTextOn (down ? c.shellControlActive.darker (0.2f) : highlighted ? c.shellElevated
+                                                                                          : c.shellControlInactive,
+                                    c.shellText, textContrast));
     g.setFont (uiFont (13.0f));
     g.drawText (button.getButtonText(),
                 juce::Rectangle<int> (4, 0, std::max (button.getWidth() - 8, 0), std::max (button.getHeight(), 0)),

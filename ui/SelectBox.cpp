@@ -16,6 +16,18 @@ juce::Colour onActiveText()
 {
     return ThemeManager::instance().colour ("text.onActive");
 }
+
+/** What drawComboBox fills behind the box's text (the label sits in the box). */
+juce::Colour fillUnder (const juce::Component& label)
+{
+    const auto& c = activeLegacyColours();
+    const auto* box = label.getParentComponent();
+    if (box == nullptr)
+        return c.shellControlInactive;
+    if (! box->isEnabled())
+        return c.chordCellFill;
+    return box->isMouseOver (true) ? c.shellElevated : c.shellControlInactive;
+}
 } // namespace
 
 SelectBox::SelectBox() : juce::ComboBox (juce::String()), look (std::make_unique<Look>())
@@ -75,7 +87,7 @@ void SelectBox::Look::positionComboBoxText (juce::ComboBox& box, juce::Label& la
 void SelectBox::Look::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::ComboBox& box,
                                                            juce::Label& label)
 {
-    g.setColour (activeLegacyColours().shellTextDim);
+    g.setColour (legibleTextOn (fillUnder (label), activeLegacyColours().shellTextDim, textContrast));
     g.setFont (uiFont (13.0f));
     g.drawText (box.getTextWhenNothingSelected(),
                 juce::Rectangle<int> (label.getX() + 4, label.getY(), std::max (label.getWidth() - 8, 0),
@@ -86,7 +98,7 @@ void SelectBox::Look::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, ju
 void SelectBox::Look::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     const auto& c = activeLegacyColours();
-    g.setColour (label.isEnabled() ? c.shellText : c.shellTextDim);
+    g.setColour (label.isEnabled() ? legibleTextOn (fillUnder (label), c.shellText, textContrast) : c.shellTextDim);
     g.setFont (uiFont (13.0f));
     g.drawText (label.getText(),
                 juce::Rectangle<int> (4, 0, std::max (label.getWidth() - 8, 0), std::max (label.getHeight(), 0)),
@@ -128,8 +140,10 @@ void SelectBox::Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
 
     if (! active)
         g.setColour (c.shellTextDim);
+    else if (ticked)
+        g.setColour (legibleTextOn (c.shellControlActive, onActiveText(), textContrast));
     else
-        g.setColour (ticked ? onActiveText() : c.shellText);
+        g.setColour (legibleTextOn (highlighted ? c.shellElevated : c.shellControlInactive, c.shellText, textContrast));
     g.setFont (uiFont (13.0f));
     g.drawText (text,
                 juce::Rectangle<int> (area.getX() + 12, area.getY(), std::max (area.getWidth() - 24, 0),

@@ -2,6 +2,7 @@
 
 #include "theme/LegacyColourSet.h"
 #include "theme/ThemeManager.h"
+#include "ui/FallbackTypeface.h"
 #include "ui/Fonts.h"
 #include "ui/Profiling.h"
 #include "ui/TextWidth.h"
@@ -28,6 +29,12 @@ juce::Colour highlightedText (const zem::ui::LegacyColourSet& c)
     return zem::ui::legibleTextOn (c.shellAccent, juce::Colours::white, zem::ui::textContrast);
 }
 
+/** Body text on a fill: the theme's colour where it reads, else a legible one. */
+juce::Colour textOn (juce::Colour fill, juce::Colour preferred)
+{
+    return zem::ui::legibleTextOn (fill, preferred, zem::ui::textContrast);
+}
+
 /** JUCE's alert window keeps an 80-pixel column for its icon beside the text. */
 constexpr int alertIconColumn = 80;
 constexpr float alertIconSize = 48.0f, alertIconInset = 6.0f;
@@ -37,6 +44,11 @@ juce::Colour ownOr (const juce::Component& c, int colourId, juce::Colour fallbac
     return c.isColourSpecified (colourId) ? c.findColour (colourId) : fallback;
 }
 } // namespace
+
+juce::Typeface::Ptr ZemLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    return zem::ui::FallbackTypeface::withInstalledFallbacks (juce::LookAndFeel_V4::getTypefaceForFont (font));
+}
 
 ZemLookAndFeel::ZemLookAndFeel()
 {
@@ -54,17 +66,34 @@ void ZemLookAndFeel::applyThemeColours()
             setColour (id, colour);
     };
     using namespace juce;
+    using zem::ui::legibleTextOn, zem::ui::legibleTextOnAll, zem::ui::textContrast;
+
+    // Text keeps the theme's colour wherever that reads on the fill it is
+    // drawn on, and only a theme that cannot be read gets a legible one, so
+    // menus, alerts and file dialogs stay usable whatever the user made.
+    const auto focusedField = zem::ui::ThemeManager::instance().colour ("textEditor.backgroundActive");
+    const auto textOnCard = legibleTextOn (c.shellCard, c.shellText, textContrast);
+    const auto textOnControls = legibleTextOn (c.shellControlInactive, c.shellText, textContrast);
+    const auto fieldText = legibleTextOnAll ({ c.shellControlInactive, focusedField }, c.shellText, textContrast);
+    const auto labelText = legibleTextOnAll ({ c.shellCard, c.shellWindow }, c.shellText, textContrast);
 
     set ({ ResizableWindow::backgroundColourId, TabbedComponent::backgroundColourId }, c.shellWindow);
     set ({ DocumentWindow::textColourId }, zem::ui::contrastingColour (c.shellAccent, c.shellWindow, 3.0f));
     set ({ Slider::backgroundColourId, PopupMenu::backgroundColourId, TableHeaderComponent::backgroundColourId,
-           AlertWindow::backgroundColourId, TooltipWindow::backgroundColourId, ListBox::backgroundColourId },
+           AlertWindow::backgroundColourId, TooltipWindow::backgroundColourId, ListBox::backgroundColourId,
+           FileSearchPathListComponent::backgroundColourId },
          c.shellCard);
-    set ({ Slider::textBoxTextColourId, ComboBox::textColourId, PopupMenu::textColourId, ToggleButton::textColourId,
-           TextButton::textColourOffId, TextEditor::textColourId, Label::textColourId, Label::textWhenEditingColourId,
-           TableHeaderComponent::textColourId, AlertWindow::textColourId, TooltipWindow::textColourId,
-           DirectoryContentsDisplayComponent::textColourId, ListBox::textColourId, CaretComponent::caretColourId },
-         c.shellText);
+    set ({ PopupMenu::textColourId, TableHeaderComponent::textColourId, AlertWindow::textColourId,
+           TooltipWindow::textColourId, DirectoryContentsDisplayComponent::textColourId, ListBox::textColourId,
+           FileChooserDialogBox::titleTextColourId },
+         textOnCard);
+    set ({ Slider::textBoxTextColourId, ComboBox::textColourId, TextButton::textColourOffId,
+           FileBrowserComponent::currentPathBoxTextColourId },
+         textOnControls);
+    set ({ TextEditor::textColourId, Label::textWhenEditingColourId, CaretComponent::caretColourId,
+           FileBrowserComponent::filenameBoxTextColourId },
+         fieldText);
+    set ({ ToggleButton::textColourId, Label::textColourId }, labelText);
     set ({ PopupMenu::headerTextColourId, TabbedButtonBar::tabTextColourId }, c.shellTextDim);
     set ({ Slider::textBoxHighlightColourId, ComboBox::arrowColourId, ComboBox::focusedOutlineColourId,
            PopupMenu::highlightedBackgroundColourId, ToggleButton::tickColourId, TextEditor::highlightColourId,
@@ -72,12 +101,15 @@ void ZemLookAndFeel::applyThemeColours()
            TabbedButtonBar::frontTextColourId, GroupComponent::textColourId, TableHeaderComponent::highlightColourId,
            DirectoryContentsDisplayComponent::highlightColourId },
          c.shellAccent);
+    set ({ FileBrowserComponent::currentPathBoxArrowColourId },
+         legibleTextOn (c.shellControlInactive, c.shellAccent, zem::ui::largeTextContrast));
     set ({ TextEditor::outlineColourId, TabbedComponent::outlineColourId, TabbedButtonBar::tabOutlineColourId,
            GroupComponent::outlineColourId, TableHeaderComponent::outlineColourId, AlertWindow::outlineColourId,
            TooltipWindow::outlineColourId, ListBox::outlineColourId },
          c.shellBorder);
     set ({ Slider::textBoxBackgroundColourId, ComboBox::backgroundColourId, ComboBox::buttonColourId,
-           TextButton::buttonColourId, TextEditor::backgroundColourId },
+           TextButton::buttonColourId, TextEditor::backgroundColourId, FileBrowserComponent::currentPathBoxBackgroundColourId,
+           FileBrowserComponent::filenameBoxBackgroundColourId },
          c.shellControlInactive);
     set ({ TextButton::buttonOnColourId }, c.shellControlActive);
     set ({ ComboBox::outlineColourId }, c.shellControlBorder);
@@ -171,7 +203,9 @@ void ZemLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& bu
     const int boxWidth = std::min (bounds.getWidth(), 18);
     const juce::Rectangle<int> textArea (bounds.getX() + boxWidth + 6, bounds.getY(), bounds.getWidth() - boxWidth,
                                          bounds.getHeight());
-    const auto textColour = enabled ? c.shellText : c.shellTextDim;
+    const auto textColour = enabled ? zem::ui::legibleTextOnAll ({ c.shellCard, c.shellWindow }, c.shellText,
+                                                                zem::ui::textContrast)
+                                    : c.shellTextDim;
     const auto text = button.getButtonText();
     if (zem::ui::containsAccidental (text))
     {
@@ -212,7 +246,8 @@ juce::Label* ZemLookAndFeel::createComboBoxTextBox (juce::ComboBox& box)
 {
     auto* label = LookAndFeel_V4::createComboBoxTextBox (box);
     label->setFont (uiFont (14.0f));
-    const auto colour = box.isEnabled() ? lc().shellText : lc().shellText.withMultipliedAlpha (0.5f);
+    const auto text = textOn (lc().shellControlInactive, lc().shellText);
+    const auto colour = box.isEnabled() ? text : text.withMultipliedAlpha (0.5f);
     label->setColour (juce::Label::textColourId, colour);
     label->setColour (juce::TextEditor::textColourId, colour);
     return label;
@@ -222,7 +257,7 @@ void ZemLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& lab
 {
     label.setBounds (4, 1, box.getWidth() - 30, box.getHeight() - 2);
     label.setFont (uiFont (14.0f));
-    auto colour = ownOr (box, juce::ComboBox::textColourId, lc().shellText);
+    auto colour = ownOr (box, juce::ComboBox::textColourId, textOn (lc().shellControlInactive, lc().shellText));
     if (! box.isEnabled())
         colour = colour.withMultipliedAlpha (0.5f);
     label.setColour (juce::Label::textColourId, colour);
@@ -232,7 +267,7 @@ juce::Label* ZemLookAndFeel::createSliderTextBox (juce::Slider&)
 {
     auto* label = new juce::Label (juce::String(), juce::String());
     label->setFont (uiFont (11.0f));
-    label->setColour (juce::Label::textColourId, lc().shellText);
+    label->setColour (juce::Label::textColourId, textOn (lc().shellControlInactive, lc().shellText));
     label->setColour (juce::Label::backgroundColourId, juce::Colour (0x00ffffff));
     label->setColour (juce::Label::outlineColourId, juce::Colour (0x00000000));
     return label;
@@ -349,7 +384,7 @@ void ZemLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle
         return;
     }
 
-    juce::Colour colour = textColour != nullptr ? *textColour : c.shellText;
+    juce::Colour colour = textColour != nullptr ? *textColour : textOn (c.shellCard, c.shellText);
     if (highlighted)
     {
         g.setColour (c.shellAccent);
@@ -419,13 +454,52 @@ void ZemLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window,
     layout.draw (g, text);
 }
 
+void ZemLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File&,
+                                         const juce::String& filename, juce::Image* icon,
+                                         const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                                         bool isDirectory, bool isItemSelected, int,
+                                         juce::DirectoryContentsDisplayComponent& list)
+{
+    using Ids = juce::DirectoryContentsDisplayComponent;
+    auto* listComponent = dynamic_cast<juce::Component*> (&list);
+    auto colourOf = [&] (int id) { return listComponent != nullptr ? listComponent->findColour (id) : findColour (id); };
+    const auto fill = isItemSelected ? colourOf (Ids::highlightColourId) : colourOf (juce::ListBox::backgroundColourId);
+    if (isItemSelected)
+        g.fillAll (fill);
+
+    constexpr int iconColumn = 32;
+    const juce::Rectangle<float> iconArea (2.0f, 2.0f, iconColumn - 4.0f, (float) height - 4.0f);
+    if (icon != nullptr && icon->isValid())
+        g.drawImageWithin (*icon, 2, 2, iconColumn - 4, height - 4,
+                           juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, false);
+    else if (auto* d = isDirectory ? getDefaultFolderImage() : getDefaultDocumentFileImage())
+        d->drawWithin (g, iconArea, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+
+    // The name in the list's text colours; size and date, which JUCE draws in
+    // a fixed dark grey, in the theme's dim text where that reads on the row.
+    g.setColour (colourOf (isItemSelected ? Ids::highlightedTextColourId : Ids::textColourId));
+    g.setFont (uiFont ((float) height * 0.7f));
+    if (width <= 450 || isDirectory)
+    {
+        g.drawFittedText (filename, iconColumn, 0, width - iconColumn, height, juce::Justification::centredLeft, 1);
+        return;
+    }
+    const int sizeX = juce::roundToInt ((float) width * 0.7f);
+    const int dateX = juce::roundToInt ((float) width * 0.8f);
+    g.drawFittedText (filename, iconColumn, 0, sizeX - iconColumn, height, juce::Justification::centredLeft, 1);
+    g.setFont (uiFont ((float) height * 0.5f));
+    g.setColour (textOn (fill, isItemSelected ? colourOf (Ids::highlightedTextColourId) : lc().shellTextDim));
+    g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
+    g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
+}
+
 void ZemLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
 {
     g.setColour (lc().shellCard);
     g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 3.0f);
     g.setColour (lc().shellBorder);
     g.drawRoundedRectangle (outlineBounds ((float) width, (float) height), 3.0f, 1.0f);
-    g.setColour (lc().shellText);
+    g.setColour (textOn (lc().shellCard, lc().shellText));
     g.setFont (uiFont (11.0f));
     g.drawText (text, juce::Rectangle<int> (6, 4, std::max (width - 12, 0), std::max (height - 8, 0)),
                 juce::Justification::centredLeft, true);

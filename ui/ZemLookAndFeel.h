@@ -4,8 +4,11 @@
 
 /** The application look-and-feel: copies the active legacy colours and one
     design token into JUCE's colour ids, and paints the standard JUCE widgets
-    as flat rounded shapes in the active legacy colours, read at paint time so
-    that a repaint alone shows a new theme. Message thread only. */
+    (file choosers included) as flat rounded shapes in the active legacy
+    colours, read at paint time so that a repaint alone shows a new theme.
+    Text takes the theme's colour wherever that reaches 4.5:1 on its fill and
+    a legible one otherwise, so no theme makes a dialog unreadable.
+    Message thread only. */
 class ZemLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -14,6 +17,11 @@ public:
 
     /** Sets the widget colour ids from the current legacy colours and tokens. */
     void applyThemeColours();
+
+    /** JUCE's typeface for the font, with the installed fallback fonts for
+        the characters it lacks (FallbackTypeface): asked for every font while
+        this look-and-feel is the default one. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool highlighted, bool down) override;
@@ -38,6 +46,12 @@ public:
                             const juce::Colour* textColour) override;
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                        juce::TextLayout&) override;
+    /** A row of a file chooser's list: the name, and for files in a wide list
+        their size and date, in theme colours that read on the row. */
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
+                             juce::Image* icon, const juce::String& fileSizeDescription,
+                             const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                             int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
     /** Room for the whole tip on one line in drawTooltip's font and insets, beside the mouse. */
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,

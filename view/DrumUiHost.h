@@ -1,9 +1,12 @@
 #pragma once
 
+#include "documents/KitViewState.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace juce
 {
@@ -127,6 +130,21 @@ public:
         loaded its default kit or an earlier view set them): the view then
         loads none at construction and shows the host's. */
     virtual bool holdsPadState() { return false; }
+
+    /** The sounds the host tried to load before any view was built (the
+        plug-in's default kit) and could not, one line each, worded as the
+        view's "Some Samples Were Not Loaded" lines; handed out once, so only
+        the first view shows them. */
+    virtual juce::StringArray takeStartupFailures() { return {}; }
+
+    /** What the host keeps of the view's kit state (the pad panel's records,
+        pans, routing switches, delay sync, the kit's name): the plug-in
+        restores it with a project and keeps it while no editor is open. A
+        view built on a host that holds its pads takes it in place of its
+        own defaults; nothing when the view alone owns it (the stand-alone). */
+    virtual std::optional<KitViewState> getHostKitViewState() { return std::nullopt; }
+    /** The view's kit state after it changed, for the host to keep and save. */
+    virtual void setHostKitViewState (const KitViewState&) {}
 
     /** The loop export of the program, which outlives the view (closing the
         view or the editor neither cancels nor loses it); null: the view runs

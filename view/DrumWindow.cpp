@@ -4,9 +4,13 @@
 // hook of the file that owns their behaviour. Controls that a page or the
 // host hides are added hidden; the page switch shows them. Message thread.
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
+#include "view/PackOfferOverlay.h"
+
+#include "theme/studio/ZemThemeStudio.h"
 
 #include "theme/LegacyColourSet.h"
+#include "theme/studio/ThemeCatalog.h"
 #include "ui/Fonts.h"
 
 namespace zem::tovens
@@ -21,6 +25,7 @@ DrumWindow::DrumWindow (DrumUiHost& h)
       deviceManager (h.getDeviceManager())
 {
     const bool standalone = host.isStandalone();
+    bindDocumentHooks();
     setWantsKeyboardFocus (standalone);
     if (standalone)
         addMouseListener (&clickFocus, true);
@@ -48,9 +53,6 @@ DrumWindow::DrumWindow (DrumUiHost& h)
         captionLayer.addAndMakeVisible (*c);
     setChevronLook (ringsPresetPrev, ringsPresetNext);
     bindRingPresetControls();
-
-    // Theme section of the Settings page.
-    buildThemeSection();
 
     // History, export and project commands in the header.
     saveProjectButton.setButtonText ("Save Project");
@@ -99,45 +101,19 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     addAndMakeVisible (tabs);
     tabs.setItems ({ "Library", "Sampler", "Stutter", "Mixer", "FX Bus", "Main Out", "Settings" });
     tabs.onChange = [this] (int index) { runPageAction (index); };
-    addChildComponent (mixer);
-    addChildComponent (stutterCard);
-    wireStutterCard();
+    addChildComponent (mixerPage);
+    addChildComponent (stutterPage);
+    tabs.setSegmentTooltip (2, "Stutter: hold a pad to repeat the beat on the grid");
     addChildComponent (fxBusPage);
-    fxBusPage.addAndMakeVisible (auxAChannel);
-    fxBusPage.addAndMakeVisible (auxBChannel);
-    bindFxBusPage();
 
     addChildComponent (settingsPage);
-    for (auto* section : { &midiSection, &audioSection, &themeSection, &workspaceSection, &aboutSection })
-        settingsPage.addAndMakeVisible (*section);
-    buildAboutSection();
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &clockSourceLabel, &clockSourceBox, &midiInputLabel,
-                                                                         &midiInputBox, &midiInputRefresh, &midiInStatusLabel })
-        midiSection.addAndMakeVisible (*c);
-    for (auto* label : { &clockSourceLabel, &midiInputLabel })
-        label->setColour (juce::Label::textColourId, zem::ui::activeLegacyColours().shellText);
-    midiInStatusLabel.setColour (juce::Label::textColourId, zem::ui::activeLegacyColours().shellTextDim);
-    bindMidiInputControls();
 
-    // Voices page and, in the stand-alone, the MIDI output row; then the first page.
+    // Voices page; then the first page.
     addChildComponent (voicesPage);
-    buildMidiChannelSection();
-    if (standalone)
-    {
-        for (juce::Component* c : std::initializer_list<juce::Component*> { &midiOutputLabel, &midiOutputBox, &midiOutputRefresh,
-                                                                             &virtualPortToggle })
-            midiSection.addAndMakeVisible (*c);
-        buildMidiOutputRow();
-    }
     syncPageTabs();
-    refreshMidiInputList();
-    updateMidiInStatus();
 
     // Main Out page, then the pad effects rack and the mixer's bindings.
     addChildComponent (mainOutPage);
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &masterFilterCard, &multibandCard, &saturationCard, &outputCard })
-        mainOutPage.addAndMakeVisible (*c);
-    bindMainOutPage();
     addChildComponent (fxRack);
     bindFxRackAndMixer();
 
@@ -154,46 +130,29 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     }
     applyRingPadRouting();
 
-    // Workspace and audio rows, the volume knob. The path label doubles as the
-    // view's status line and is never squeezed.
-    workspacePathLabel.setFont (zem::ui::uiFont (12.0f));
-    workspacePathLabel.setJustificationType (juce::Justification::topLeft);
-    workspacePathLabel.setMinimumHorizontalScale (1.0f);
-    workspacePathLabel.setColour (juce::Label::textColourId, zem::ui::activeLegacyColours().shellTextDim);
-    changeWorkspaceButton.setTooltip ("Choose the drum pack workspace folder");
-    getPackButton.setTooltip ("Download and install ZEM Sprigpack 1");
-    setToggleLook (changeWorkspaceButton, false, zem::ui::activeLegacyColours().shellCard);
-    setToggleLook (getPackButton, false, zem::ui::activeLegacyColours().shellCard);
-    outputDeviceLabel.setColour (juce::Label::textColourId, zem::ui::activeLegacyColours().shellText);
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &workspacePathLabel, &changeWorkspaceButton, &getPackButton })
-        workspaceSection.addAndMakeVisible (*c);
-    bindWorkspaceControls();
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &outputDeviceLabel, &outputDeviceBox, &outputRefreshButton })
-        audioSection.addAndMakeVisible (*c);
-    bindAudioOutputControls();
+    // The volume knob.
     headerPanel.addAndMakeVisible (volumeKnob);
     bindVolumeKnob();
 
     // Workspace scan (loads the pads), the starter-pack offer, the undo baseline.
     startWorkspace();
     offerStarterPack();
-    recordHistoryBaseline();
-    if (historyPoll == nullptr)
-        historyPoll = std::make_unique<HistoryPoll>();
-    historyPoll->onTick = [this] { commitHistory(); };
-    historyPoll->startTimer (250);
-    updateUndoRedoButtons();
+    undoController.start();
 
-    if (deviceManager != nullptr)
+    if (audioWatch != nullptr)
     {
-        deviceManager->addChangeListener (this);
-        refreshOutputDeviceList();
+        audioWatch->onListChanged = [this] (bool itemsChanged) { settingsPage.audioSection.showDevices (itemsChanged); };
+        audioWatch->onErrorChanged = [this] { updateStatusLine(); };
+        audioWatch->refreshList();
     }
 
     startTimerHz (60);
     updatePlayButton();
-    hideStandaloneSections();
-    buildUpdater();
+    if (! standalone)
+        tempoKnob.setVisible (false); // the host gives the tempo
+    settingsPage.startUpdater();
+    if (const auto& themes = zem::ui::userThemesFileReport(); themes.hasProblems())
+        showNoticeLater ("Themes File", themes.summary());
     keepPanelPictures();
 }
 
@@ -210,19 +169,13 @@ void DrumWindow::keepPanelPictures()
 DrumWindow::~DrumWindow()
 {
     removeMouseListener (&clickFocus);
-    if (deviceManager != nullptr)
-        deviceManager->removeChangeListener (this);
-    closeMidiOutputs();
+    if (midiOutputs != nullptr)
+        midiOutputs->closeAll();
 
     // The members go in reverse order; these first, as their owners expect:
-    // the update row before its Updater (whose running job's results are then
-    // dropped), the MIDI input (deleting it stops its callbacks), and the
-    // Theme Studio's window before the studio it shows.
-    loopExports().setListener ({}); // the export goes on without this view
-    updateNotice.reset();
-    updateControls.reset();
-    updater.reset();
-    midiInput.reset();
+    // the MIDI input (deleting it stops its callbacks) and the Theme Studio's
+    // window before the studio it shows.
+    clockInput.reset();
     themeStudioWindow.reset();
     themeStudio.reset();
     stopTimer();

@@ -7,7 +7,7 @@
 // The class is large, so its member functions live in several files, one per
 // concern (DrumWindow.cpp: construction and teardown; DrumWindowLayout.cpp:
 // geometry, pages and colours; DrumWindowSettings.cpp: theme, About and update
-// rows; DrumWindowTimer.cpp / DrumWindowSequencer.cpp / DrumWindowStutter.cpp:
+// rows; DrumWindowTimer.cpp:
 // the 60 Hz loop, the stand-alone sequencer and the stutter card;
 // DrumWindowMidi.cpp / DrumWindowMidiIn.cpp: MIDI out and clock in;
 // DrumWindowAudio.cpp / DrumWindowKeys.cpp: output device and keyboard;
@@ -22,6 +22,8 @@
 
 #include "view/CycleBar.h"
 #include "view/DisplayStep.h"
+#include "view/DocumentCommands.h"
+#include "view/ViewOverlay.h"
 #include "view/DrumAudioPlayer.h"
 #include "view/DrumPadWidget.h"
 #include "view/DrumUiHost.h"
@@ -30,8 +32,22 @@
 #include "view/RingStepCard.h"
 #include "view/ThemedComponent.h"
 #include "view/TovensRing.h"
-#include "view/UndoHistory.h"
+#include "view/UndoController.h"
+#include "view/ViewDocuments.h"
+#include "view/ViewContext.h"
+#include "view/ViewPart.h"
+#include "view/StandaloneSequencer.h"
 #include "view/VoicesCard.h"
+#include "view/pages/FxBusPage.h"
+#include "view/pages/MainOutPage.h"
+#include "view/pages/MixerPage.h"
+#include "view/pages/StutterPage.h"
+#include "view/pages/SettingsPage.h"
+#include "view/pages/VoicesPage.h"
+#include "view/AudioLog.h"
+#include "view/AudioOutputWatch.h"
+#include "view/MidiClockInput.h"
+#include "view/MidiOutputs.h"
 
 #include "cards/AnalogDelayCard.h"
 #include "cards/BusChannel.h"
@@ -91,8 +107,9 @@ class PackOfferOverlay;
 class DrumWindow : public ThemedComponent,
                    public juce::DragAndDropContainer,
                    private juce::Timer,
-                   private juce::ChangeListener,
-                   private juce::MidiInputCallback
+                   private SettingsActions,
+                   private ViewActions,
+                   private StandaloneSequencer::Output
 {
 public:
     static constexpr int designWidth = 1440;
@@ -109,14 +126,12 @@ public:
     void resized() override;
     void lookAndFeelChanged() override;
 
-    /** The seven pages under the tab row, in tab order ("Library" is tab 0). */
-    enum class Page { library, sampler, stutter, mixer, fxBus, mainOut, settings,
-                      voices /* "MIDI Channel Output": no tab, its "Channels" button opens it */ };
+    using Page = zem::tovens::Page;
     /** Runs the page's tab action, as a click on its tab does. */
-    void showPage (Page page);
+    void showPage (Page page) override;
     /** The "MIDI Channel Output" page, as the "Channels" button of the "MIDI" section opens it. */
     void showVoicesPage();
-    [[nodiscard]] Page currentPage() const noexcept;
+    [[nodiscard]] Page currentPage() const noexcept override;
 
     /** Reaches the view's parts from the layout and settings tests. */
     struct LayoutProbe;
@@ -136,42 +151,33 @@ public:
 
     //==========================================================================
     // Audio output (DrumWindowAudio.cpp); read-only, for the hosts and tests.
-    static constexpr int systemDefaultOutputId = 1000000;
-    [[nodiscard]] const juce::String& getAudioError() const noexcept { return lastDeviceError; }
-    [[nodiscard]] bool isFollowingDefaultOutput() const noexcept { return followDefault; }
+    static constexpr int systemDefaultOutputId = AudioOutputWatch::systemDefaultId;
+    [[nodiscard]] juce::String getAudioError() const { return audioWatch != nullptr ? audioWatch->error() : juce::String(); }
+    [[nodiscard]] bool isFollowingDefaultOutput() const noexcept { return audioWatch == nullptr || audioWatch->isFollowingDefault(); }
     /** The output box and its refresh button, for tests that use them as a user would. */
-    [[nodiscard]] juce::ComboBox& getOutputDeviceBox() noexcept { return outputDeviceBox; }
-    [[nodiscard]] zem::ui::RefreshButton& getOutputRefreshButton() noexcept { return outputRefreshButton; }
+    [[nodiscard]] juce::ComboBox& getOutputDeviceBox() noexcept { return settingsPage.audioSection.outputDeviceBox; }
+    [[nodiscard]] zem::ui::RefreshButton& getOutputRefreshButton() noexcept { return settingsPage.audioSection.outputRefreshButton; }
     /** The audio log "zem_tovens_audio.log" in the user's state folder (AudioLog::defaultFile). */
-    [[nodiscard]] static juce::File audioLogFile();
+    [[nodiscard]] static juce::File audioLogFile() { return AudioLog::defaultFile(); }
 
     //==========================================================================
     // Documents, kits and loop export (DrumWindowDocuments.cpp)
     /** Renders the current pattern to `file` and waits for the render (the command
         line's "--export-loop"); fails while another export runs. The result names
         the files that could not be written. */
-    juce::Result exportLoop (const juce::File& file, const LoopExportOptions& options);
+    juce::Result exportLoop (const juce::File& file, const LoopExportOptions& options) { return commands.exportLoop (file, options); }
 
-    /** A file the document commands ask the user for. */
-    struct FileRequest
-    {
-        enum class Mode { open, save };
-        Mode mode = Mode::open;
-        juce::String title;
-        juce::File start;       // folder, or the proposed file of a save
-        juce::String pattern;   // "*.zkit"
-    };
-    /** Shows the chooser and later calls back on the message thread with the
-        chosen file, or an empty File when cancelled. */
-    using FileChooserFunction = std::function<void (const FileRequest&, std::function<void (const juce::File&)>)>;
+    /** A file the document commands ask the user for, and the chooser that answers it. */
+    using FileRequest = DocumentCommands::FileRequest;
+    using FileChooserFunction = DocumentCommands::FileChooserFunction;
     /** Replaces the chooser (tests answer without a dialog); empty restores JUCE's. */
-    void setFileChooser (FileChooserFunction chooser);
+    void setFileChooser (FileChooserFunction chooser) { commands.setFileChooser (std::move (chooser)); }
     /** Shows a failure to the user (title, message); tests replace the alert window. */
     using MessageFunction = std::function<void (const juce::String&, const juce::String&)>;
     void setMessageFunction (MessageFunction show);
     /** A one-shot call after the next export finished, once its line ("Exported ..."
         or "Export failed: ...") is printed on standard output. */
-    void setExportFinished (std::function<void()> finished);
+    void setExportFinished (std::function<void()> finished) { commands.setExportFinished (std::move (finished)); }
 
     //==========================================================================
     // Page snapshots and the command line's jobs (DrumWindowSnapshots.cpp)
@@ -187,7 +193,10 @@ public:
         prints "Exported " or "Export failed: " and the path on standard
         output, then calls `onFinished` once with whether the export succeeded.
         Returns when the export has finished. */
-    void exportLoopForCommandLine (const juce::File& file, std::function<void (bool succeeded)> onFinished);
+    void exportLoopForCommandLine (const juce::File& file, std::function<void (bool succeeded)> onFinished)
+    {
+        commands.exportLoopForCommandLine (file, std::move (onFinished));
+    }
 
     //==========================================================================
     // Pads and samples (DrumWindowPads.cpp)
@@ -196,24 +205,24 @@ public:
     /** The dialogs of the pads and the workspace: the starter-pack offer, the
         folder choosers (modal) and the information boxes (asynchronous). The
         view starts with JUCE's own; tests put scripted ones in. */
-    class Dialogs : public PackPrompt
-    {
-    public:
-        /** An asynchronous message box with the information icon and one button. */
-        virtual void showInformation (const juce::String& title, const juce::String& text) = 0;
-    };
+    using Dialogs = ViewDialogs;
     void setDialogs (std::unique_ptr<Dialogs> newDialogs);
     /** What a pack installation reaches outside (download, notices, temporary folder). */
     void setPackInstallServices (PackInstallServices services);
 
     // Read-only access for tests and the hosts.
     [[nodiscard]] DrumUiHost& getHost() noexcept { return host; }
-    [[nodiscard]] bool isPlaying() const noexcept { return playing; }
+    [[nodiscard]] bool isPlaying() const noexcept { return standaloneSequencer != nullptr ? standaloneSequencer->isPlaying() : hostPlaying; }
     [[nodiscard]] int getSelectedPad() const noexcept { return selectedPad; }
     [[nodiscard]] const DocumentViewState& viewState() const noexcept { return docState; }
+    /** The playhead in beats and the step shown as current: the sequencer's, or the plug-in host's. */
+    [[nodiscard]] double transportBeat() const noexcept;
+    [[nodiscard]] std::int32_t displayStep() const noexcept;
+    /** The stand-alone's own sequencer; null in the plug-in. */
+    [[nodiscard]] StandaloneSequencer* getStandaloneSequencer() noexcept { return standaloneSequencer.get(); }
 
     /** "*.zkit" as "*.zkit;*.ZKIT;*.Zkit", for the file choosers, which match letter for letter. */
-    [[nodiscard]] static juce::String anyCasePattern (const juce::String& pattern);
+    [[nodiscard]] static juce::String anyCasePattern (const juce::String& pattern) { return DocumentCommands::anyCasePattern (pattern); }
 
 private:
     //==========================================================================
@@ -227,8 +236,13 @@ private:
 
     /** The view's own state as the document readers see it (pads, mixer, routing, workspace). */
     DocumentViewState docState;
-    class Documents;
-    std::unique_ptr<Documents> documents; // the DocumentView over this window (DrumWindowDocuments.cpp)
+    ViewShared shared;
+    ViewContext context { host, *ringModel, engine, docState, shared, *this, host.isStandalone() };
+    /** The stand-alone's own step sequencer; null in the plug-in, whose processor sequences. */
+    std::unique_ptr<StandaloneSequencer> standaloneSequencer = makeStandaloneSequencer();
+    [[nodiscard]] std::unique_ptr<StandaloneSequencer> makeStandaloneSequencer();
+    ViewDocuments viewDocuments { context };
+    UndoController undoController { host, viewDocuments };
     friend struct DrumWindowDocumentsAccess; // tests of the history and document commands
 
     //==========================================================================
@@ -247,20 +261,16 @@ private:
     int& centrePad = docState.centrePad;
 
     //==========================================================================
-    // Transport (DrumWindowTimer.cpp, DrumWindowSequencer.cpp)
+    // Transport (DrumWindowTimer.cpp)
     zem::ui::RuledButton playButton { "STOP" };
     std::int32_t tickCount = 0;             // 60 Hz ticks so far
-    std::int32_t deviceCheckTicks = 0;      // up to 120 between audio-output checks
     bool firstTick = true;                  // no tick has measured time yet
     std::int64_t lastTickNanos = 0;         // steady clock at the previous tick
     double frameSeconds = 0.0;              // seconds since the previous tick (0 on the first)
-    double currentBeat = 0.0;               // playhead in beats (stand-alone: sequencer; plug-in: host)
-    std::int32_t displayStep = 0;           // step shown as current
     std::array<HostPadHit, 64> hostPadHits {};      // plug-in: drained per tick
     std::array<std::int32_t, 64> hostRingHits {};   // plug-in: ring cell numbers drained per tick
     /** Clocks of the transport: the high-resolution millisecond counter and
         the steady nanosecond clock. Tests replace them to step time by hand. */
-    std::function<double()> millisecondCounter = [] { return juce::Time::getMillisecondCounterHiRes(); };
     std::function<std::int64_t()> steadyNanos;
     friend struct DrumWindowTransportProbe; // tests drive the timer and read the sequencer through it
 
@@ -274,25 +284,9 @@ private:
     zem::ui::RuledButton saveProjectButton { "save" };
     zem::ui::RuledButton loadProjectButton { "load" };
     zem::ui::RuledButton exportLoopButton { "Export Audio Loop" };
-    class ExportBackdrop;
-    std::unique_ptr<juce::FileChooser> exportChooser;
-    bool exportBusy = false;
-    std::function<void()> exportFinished;
-    zem::ui::LoopExportCard exportCard;
-    std::unique_ptr<ExportBackdrop> exportBackdrop;
-    LoopExportOptions exportOptions;
-    zem::ui::KitLoadCard kitLoadCard;
-    std::unique_ptr<ExportBackdrop> kitLoadBackdrop;
-    juce::String pendingKitPath;
     int& currentKitIndex = docState.selectedKit; // kit box id of the kit last loaded, 0 none
-    FileChooserFunction fileChooser;
+    DocumentCommands commands { context, [this] (ViewOverlay& overlay) { showOverlay (overlay); } };
     MessageFunction messageFunction;
-    std::unique_ptr<loop_export::LoopExportRunner> ownLoopExports; // only for a host without a runner
-
-    //==========================================================================
-    // Settings, theme and About (DrumWindowSettings.cpp)
-    zem::ui::RuledButton nextThemeButton { "Next Theme" };
-    zem::ui::RuledButton editThemeButton { "Edit Theme" };
 
     //==========================================================================
     // Ring presets (DrumWindowRings.cpp; files in DrumWindowDocuments.cpp)
@@ -335,7 +329,7 @@ private:
     //==========================================================================
     // Pads and samples (DrumWindowPads.cpp)
     DrumPadWidget padGrid;
-    int selectedPad = 0;
+    int& selectedPad = shared.selectedPad;
     zem::ui::SamplePadCard padCard;
     zem::ui::RuledButton showInLibraryButton { "Show in Library" };
     zem::ui::RuledButton randomFillButton { "Random Fill" };
@@ -345,57 +339,16 @@ private:
     // Undo history (DrumWindowHistory.cpp)
     zem::ui::RuledButton undoButton { "Undo" };
     zem::ui::RuledButton redoButton { "Redo" };
-    UndoHistory history { 500, 64u * 1024u * 1024u };
-    bool& restoring = docState.restoring;
-    int settleTicks = 4;
-    juce::var capturedState;  // the project as last captured, and its text
-    std::string capturedText;
-    class HistoryPoll;
-    std::unique_ptr<HistoryPoll> historyPoll;
 
     //==========================================================================
     // Pads and samples (DrumWindowPads.cpp)
-    std::array<std::shared_ptr<zem::ui::SampleWave>, padCount> padWaves;
+    std::array<std::shared_ptr<zem::ui::SampleWave>, padCount>& padWaves = shared.padWaves;
     std::array<juce::String, padCount>& padSamplePaths = docState.padPaths;
     std::array<juce::String, padCount> mirroredHostPaths; // plug-in: the host's paths as last taken over
+    KitViewState lastHostKit;                             // plug-in: the kit record last taken from or handed to the host
     zem::ui::SampleLibrary library;
-    juce::Label workspacePathLabel;
-    zem::ui::RuledButton changeWorkspaceButton { "Change" };
-    zem::ui::RuledButton getPackButton { "Get Pack" };
-    std::shared_ptr<Dialogs> dialogs; // shared: a modal chooser keeps it while the view may go
+    std::shared_ptr<Dialogs> dialogsShared; // shared: a modal chooser keeps it while the view may go
     std::optional<PackInstallServices> packServices; // unset: the real download and message boxes
-
-    //==========================================================================
-    // Audio output (DrumWindowAudio.cpp)
-    juce::Label outputDeviceLabel { {}, "Output Device" };
-    zem::ui::SelectBox outputDeviceBox;
-    zem::ui::RefreshButton outputRefreshButton;
-    /** One entry of the output box: id 1000001 + index. */
-    struct OutputDevice
-    {
-        juce::String typeName, deviceName;
-    };
-    std::vector<OutputDevice> outputDevices;
-    juce::String lastDeviceError;     // the last device error, shown in the status line
-    bool followDefault = true;        // the output follows the system default output
-    bool deviceChanging = false;      // the view itself is changing the device
-    bool listRefreshing = false;      // the output list is being rebuilt
-    bool refreshPending = false;      // a device refresh has been asked for
-    bool refreshScheduled = false;    // a deferred refresh is scheduled
-    int reopenFailures = 0;           // consecutive failed reopens of the default output
-    OutputDevice chosenOutput;        // the device the user picked while not following the default
-    /** Fires once after the delay it was started with; dies with the view. */
-    struct DeviceRefreshTimer final : juce::Timer
-    {
-        std::function<void()> onFire;
-        void timerCallback() override
-        {
-            stopTimer();
-            if (onFire)
-                onFire();
-        }
-    };
-    DeviceRefreshTimer deviceRefreshTimer;
 
     //==========================================================================
     // Keyboard commands (DrumWindowKeys.cpp)
@@ -412,9 +365,6 @@ private:
     //==========================================================================
     // Effects and mixer (DrumWindowEffects.cpp)
     zem::ui::RingKnob volumeKnob { "Volume" };
-    double delayTempo = 120.0;          // BPM last given to the digital delay card
-    float shownSampleRate = 0.0f;       // engine rate when the Main Out cards were last refreshed
-    bool refreshingCompressors = false; // the compressor cards' guard, as refreshingCards is the others'
     friend struct DrumWindowEffectsProbe; // tests reach the effect cards through it
 
     //==========================================================================
@@ -441,110 +391,33 @@ private:
 
     //==========================================================================
     // MIDI output (DrumWindowMidi.cpp)
-    juce::Component voicesPage;
-    bool voicesShown = false;
-    zem::ui::RuledButton channelsButton { "Channels" }; // in the "MIDI" section: opens the voices page
-    juce::Label midiOutputLabel;
-    zem::ui::SelectBox midiOutputBox;
-    zem::ui::RefreshButton midiOutputRefresh;
-    zem::ui::SwitchToggle virtualPortToggle { "Virtual Port" };
-    juce::String midiOutputId;
-    VoicesCard voicesCard;
-    juce::Label gridStartLabel { {}, "Grid Start" };
-    zem::ui::ValueStepper gridStartStepper { false };
-    /** A channel button of a voice row: channel 1 and the voice's own are fixed on. */
-    struct ChannelButton : zem::ui::RuledButton
-    {
-        ChannelButton() : zem::ui::RuledButton ({}) {}
-    };
-    /** One voice of the card: the centre lane (row 0) or ring 1..4 (rows 1..4). */
-    struct VoiceRow
-    {
-        juce::Label name;
-        zem::ui::ValueStepper channel { false };
-        std::array<ChannelButton, 12> channelButtons; // channels 1, own, then 7..16
-        zem::ui::RingKnob gate { "Gate" };
-        zem::ui::RingKnob velocity { "Velocity" };
-    };
-    static constexpr int voiceCount = 5;
-    std::array<VoiceRow, voiceCount> voiceRows;
-    MidiPorts* midiPorts = &MidiPorts::system();         // the system's ports; tests stand in
-    std::unique_ptr<MidiOutputSlot> midiOutput;          // the output chosen in the box
-    std::unique_ptr<MidiOutputSlot> secondMidiOutput;    // the "Virtual Port" of this program
+    // The stand-alone's (null in the plug-in, whose host plays the notes and gives the tempo),
+    // and the audio output's watch (null without a device manager).
+    std::unique_ptr<MidiOutputs> midiOutputs = context.standalone ? std::make_unique<MidiOutputs> (*ringModel) : nullptr;
+    std::unique_ptr<MidiClockInput> clockInput = context.standalone ? std::make_unique<MidiClockInput> (transportClock, true) : nullptr;
+    std::unique_ptr<AudioOutputWatch> audioWatch = deviceManager != nullptr ? std::make_unique<AudioOutputWatch> (*deviceManager) : nullptr;
     friend struct DrumWindowMidiProbe;                   // tests reach the MIDI paths through it
 
     //==========================================================================
     // Pages (DrumWindowLayout.cpp switches them; DrumWindowEffects.cpp wires them)
-    bool libraryShown = false;
-    zem::ui::MixerWidget mixer;
-    bool mixerShown = false;
-    juce::Component mainOutPage;
-    zem::ui::FilterCard masterFilterCard;
-    zem::ui::CompMultibandCard multibandCard;
-    zem::ui::CompSaturationCard saturationCard;
-    zem::ui::CompOutputCard outputCard;
-    std::array<float, 4096> analyserHistory {};
-    std::array<float, 1024> scopeHistoryLeft {};
-    std::array<float, 1024> scopeHistoryRight {};
+    Page shownPage = Page::sampler;
+    MixerPage mixerPage { context };
+    StutterPage stutterPage { context, standaloneSequencer.get() };
+    VoicesPage voicesPage { context };
+    MainOutPage mainOutPage { context };
+    FxBusPage fxBusPage { context };
     zem::ui::FxPairRack fxRack;
     bool refreshingCards = false;
-    bool mainOutShown = false;
-    juce::Component fxBusPage;
-    zem::ui::BusChannel auxAChannel { "Aux A" };
-    zem::ui::BusChannel auxBChannel { "Aux B" };
-    zem::ui::ReverbCard reverbCard;
-    zem::ui::DigitalDelayCard digitalDelayCard;
-    zem::ui::AnalogDelayCard analogDelayCard;
-    zem::ui::SegmentedControl delayTypeControl { juce::StringArray { "Digital", "Analog" }, 0 };
-    bool& delaySync = docState.delaySync;
-    int& delayDivision = docState.delayDivision;
-    bool fxBusShown = false;
-    juce::Component settingsPage;
-    juce::Label clockSourceLabel { {}, "Clock Source" };
-    zem::ui::SelectBox clockSourceBox;
-    juce::Label midiInputLabel { {}, "MIDI Input" };
-    zem::ui::SelectBox midiInputBox;
-    zem::ui::RefreshButton midiInputRefresh;
-    juce::Label midiInStatusLabel;
-    bool settingsShown = false;
-    zem::ui::StutterCard stutterCard;
-    bool stutterShown = false;
+    SettingsPage settingsPage { context, *this, standaloneSequencer.get(), midiOutputs.get(), clockInput.get(), audioWatch.get() };
+
 
     //==========================================================================
-    // Stutter (DrumWindowStutter.cpp, DrumWindowSequencer.cpp)
-    StutterScheduler stutterScheduler;
-    std::array<PadHit, RingSequencer::maxPadHitsPerStep> stepHits {};  // scratch of one step's hits
-    bool stutterDisplayDirty = true;        // the slot states and graph playhead need a refresh
-
-    //==========================================================================
-    // Settings sections and About (DrumWindowSettings.cpp)
-    SettingsSection midiSection { "MIDI" };
-    SettingsSection audioSection { "Audio" };
-    SettingsSection workspaceSection { "Workspace" };
-    SettingsSection themeSection { "Theme" };
-    SettingsSection aboutSection { "About" };
-    AboutLogo aboutLogo;
-    juce::Label productNameLabel, versionLabel, buildLabel, locationLabel;
-    std::array<juce::Label, 4> aboutCaptions;
-    juce::HyperlinkButton websiteLink;
-    zem::ui::SelectBox themeBox;
-    juce::Label themeLabel { {}, "Theme" };
-    juce::Label fontLabel { {}, "Font" };
-    zem::ui::SelectBox fontBox;
-    juce::StringArray fontNames;
-
-    //==========================================================================
-    // MIDI clock input (DrumWindowMidiIn.cpp)
-    int clockSourceIndex = 0;
-    bool clockInputAllowed = false;     // stand-alone only; set before any input opens, read on the MIDI thread
-    std::unique_ptr<MidiInputSlot> midiInput;
-    juce::String midiInputId;
+    // MIDI clock input
     bool tempoArcFollowsClock = false;  // the tempo knob's arc shows that the clock sets the tempo
 
     //==========================================================================
     // Layout (DrumWindowLayout.cpp)
     juce::Rectangle<int> lastContentArea;
-    juce::Rectangle<int> updatePanelArea; // the update row's card, in the Settings page's coordinates
 
     //==========================================================================
     // Theme editor (DrumWindowSettings.cpp)
@@ -559,36 +432,14 @@ private:
     std::array<bool, padCount>& padSoloed = docState.padSoloed;
 
     //==========================================================================
-    // Stand-alone sequencer (DrumWindowSequencer.cpp)
-    bool playing = false;
-    // The anchor: at `anchorTime` seconds on the player clock the playhead stood
-    // at `anchorBeat`, moving at `anchorTempo` BPM since. Re-taken on start,
-    // on a change of device rate (or the player coming or going) and on a tempo change.
-    double anchorTime = 0.0;
-    double anchorBeat = 0.0;
-    double anchorTempo = 120.0;
-    double scheduledUntil = 0.0;            // beat up to which steps have been scheduled
-    bool anchorValid = false;
-    double anchorRate = 0.0;                // player rate when the anchor was taken, 0 without a player
-    double lastStutterStart = 0.0;          // seconds of the last stutter start issued
-    static constexpr int displayQueueSize = 64;
-    std::array<DisplayStep, displayQueueSize> displayQueue {};  // scheduled steps waiting for the playhead
-    std::int32_t displayHead = 0;           // oldest record
-    std::int32_t displayCount = 0;
-    bool clockedStarted = false;            // MIDI In: playing from a start mark; scheduledUntil is the high-water mark
-    std::uint32_t clockPass = 0;            // MIDI In: the clock's pass (Start, Song Position) last seen
-    bool passFromItsStart = false;          // MIDI In: a new pass waits to be played from where it began
+    // Transport as the plug-in's host reports it (DrumWindowTimer.cpp)
+    bool hostPlaying = false;
+    double hostBeat = 0.0;                  // the host's playhead in beats
+    std::int32_t hostStep = 0;              // the host's current sixteenth
 
     //==========================================================================
     // Workspace (DrumWindowPads.cpp)
     juce::File& workspaceFolder = docState.workspaceFolder;
-    juce::File lastExportFolder;
-
-    //==========================================================================
-    // Updates (DrumWindowSettings.cpp)
-    std::unique_ptr<Updater> updater;
-    std::unique_ptr<UpdateControls> updateControls;
-    std::unique_ptr<AsyncCall> updateNotice; // the updater's changes, collapsed into one refresh of the row
 
     //==========================================================================
     // Layout (DrumWindowLayout.cpp)
@@ -598,19 +449,21 @@ private:
     // Member functions by file. Each file owns its block of declarations.
 
     // DrumWindowLayout.cpp -----------------------------------------------------
+    /** The parts built so far, in the order the shell hands them changes and ticks. */
+    [[nodiscard]] std::vector<ViewPart*> parts();
+    void announce (ViewChanges changes) override;
+    /** Gives the part its bounds and lays it out even when they are unchanged. */
+    static void placePart (ViewPart& part, juce::Rectangle<int> bounds);
+    [[nodiscard]] DocumentView& documents() override { return viewDocuments; }
+    [[nodiscard]] std::shared_ptr<ViewDialogs> dialogs() override { return dialogsShared; }
     void layoutMain (juce::Rectangle<int> area);
     void syncPageTabs();
-    void hideStandaloneSections();
     void setToggleLook (zem::ui::RuledButton& button, bool on, juce::Colour onColour);
     void setChevronLook (ChevronButton& a, ChevronButton& b);
     void applyHeaderButtonColours();
     void applyViewColours();
-    void layoutSettingsPage (juce::Rectangle<int> area);
-    void centreExportCard();
-    void centreKitLoadCard();
-    // Page layouts of other files: layoutMainOutPage and layoutBusCards get their page
-    // container's local bounds (the cards are its children); layoutVoicesPage gets the
-    // page area in this view's coordinates (the voices page container fills it).
+    /** Shows a card over the whole view, in front of everything (the one place overlays are shown). */
+    void showOverlay (ViewOverlay& overlay);
     [[nodiscard]] static int headerTitleWidth();
     static void setToggleStateQuietly (juce::Button& button, bool on);
     void runPageAction (int tabIndex);
@@ -624,17 +477,13 @@ private:
     void paintShadow (juce::Graphics& g, const juce::Component& c, juce::Rectangle<int> localArea) const;
 
     // DrumWindowSettings.cpp ---------------------------------------------------
-    void buildThemeSection();
-    void buildAboutSection();
-    void buildUpdater();
-    void applyThemeEverywhere();
-    void openThemeStudio();
-    void syncThemeBox();
-    void applyAppFont (const juce::String& name);
-    void selectAppFontInBox();
-    /** The font box's entries: the embedded fonts, the installed ones of a fixed list, the current one. */
-    [[nodiscard]] static juce::StringArray fontChoices();
-    void refillThemeBox();
+    // SettingsActions
+    [[nodiscard]] ZemLookAndFeel& themedLookAndFeel() override { return ThemedComponent::themedLookAndFeel(); }
+    void applyThemeEverywhere() override;
+    void openThemeStudio() override;
+    void applyAppFont (const juce::String& name) override;
+    void chooseWorkspaceFolder() override;
+    void installStarterPack() override;
     void themeStudioChanged();
 
     /** The view draws through a cached picture of itself. */
@@ -644,94 +493,36 @@ private:
     void timerCallback() override;
     void updatePlayButton();
     void updateStatusLine();
-    void updateMainOutMeters();
-    void followDelayTempo();
     void mirrorHostTransport();
     /** Takes over a pad the host changed; false when the host names a file it holds no sample of. */
     bool mirrorHostPad (int pad);
     /** Mirrors every pad; the lines naming the files the host holds no sample of. */
     [[nodiscard]] juce::String mirrorHostPads();
     void cachePadTuning (int pad);
+    /** A kit record the host kept (restored with its project) into the view. */
+    void takeHostKitViewState (const KitViewState& record);
     /** Flashes a ring cell number as the audio side reports it (0 the centre,
         1..60 the rings' cells mapped onto the steps the ring view shows). */
     void flashCellNumber (std::int32_t cell);
     [[nodiscard]] std::int64_t steadyClockNanos() const;
 
-    // DrumWindowSequencer.cpp --------------------------------------------------
+    // The transport (DrumWindowTimer.cpp) -------------------------------------
     void bindTransportControls();
     void togglePlay();
-    void stopTransport();
+    [[nodiscard]] int clockSource() const noexcept;
+    // StandaloneSequencer::Output
+    void flashPad (int pad, int series) override;
+    void flashCell (std::int32_t cell) override;
+    void silenceNotes() override;
+    void playStateChanged() override;
     void stopAndCutTails();
-    void advanceTransport();
-    [[nodiscard]] DrumAudioPlayer* activePlayer();
-    void resetStutter();
-    /** The player clock in seconds: the active player's samples, else the millisecond counter. */
-    [[nodiscard]] double playerClockSeconds (const DrumAudioPlayer* player) const;
-    void scheduleSteps (double fromBeat, double toBeat, DrumAudioPlayer* player, double now);
-    void scheduleClockedSteps (double fromBeat, double toBeat, DrumAudioPlayer* player, double now);
-    void applyStutterAction (const StutterAction& action, double timeSeconds, DrumAudioPlayer* player, double now);
-    void playStep (std::int64_t step, double beat, double timeSeconds, DrumAudioPlayer* player, double now);
-    void showReachedSteps (double beat);
-    void showDisplayStep (const DisplayStep& record);
-    void flashRingCell (std::int64_t step);
-    void clearDisplayQueue() noexcept { displayHead = 0; displayCount = 0; }
 
-    // DrumWindowStutter.cpp ----------------------------------------------------
-    void wireStutterCard();
-    void refreshStutterCard();
-    void refreshStutterDisplay();
-    void selectStutterSlot (int slot);
-    void releaseStutterSlot (int slot);
 
-    // DrumWindowMidi.cpp -------------------------------------------------------
-    void buildMidiChannelSection();
-    void buildMidiOutputRow();
-    void layoutVoicesPage (juce::Rectangle<int> area);
-    void refreshMidiChannelSection();
-    /** Rebuilds the voice headings' pad badges; call after every routing change. */
-    void refreshVoiceBadges();
-    void refreshMidiOutputList();
-    void openSelectedMidiOutput();
-    void closeMidiOutput();
-    /** The "Virtual Port" switch: opens or closes this program's own output port. */
-    void setVirtualPortEnabled (bool on);
-    void silenceMidiOutput (MidiOutputSlot& output);
+    // The sequencer's notes (DrumWindowTimer.cpp)
+    void sendHitNotes (const PadHit& hit, double delaySeconds) override;
     void silenceMidiOutputs();
-    /** Teardown: closes the chosen output, silences and deletes the virtual one. */
-    void closeMidiOutputs();
-    /** A sequencer hit as timed note pairs on all of its channels, delaySeconds from now. */
-    void sendHitNotes (const PadHit& hit, double delaySeconds);
-    /** One timed note pair; velocity 0..1, gate and delay in milliseconds. */
-    void sendPadNote (int pad, int channel, float velocity, double gateMs, double delayMs);
-    /** A pad played from the interface: channel 1, one sixteenth long, now. */
-    void sendPadNote (int pad, float velocity);
-    [[nodiscard]] bool hasMidiOutput() const noexcept { return midiOutput != nullptr || secondMidiOutput != nullptr; }
-    void queueMidiBuffer (const juce::MidiBuffer& buffer);
+    void updateTempoArc();
 
-    // DrumWindowMidiIn.cpp -----------------------------------------------------
-    void bindMidiInputControls();
-    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
-    void refreshMidiInputList();
-    void openSelectedMidiInput();
-    void setClockSource (int index);
-    void updateMidiInStatus();
-
-    // DrumWindowAudio.cpp ------------------------------------------------------
-    void bindAudioOutputControls();
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    void refreshOutputDeviceList();
-    void selectOutputDevice (int id);
-    juce::String reopenDefaultOutput();
-    [[nodiscard]] juce::String defaultOutputName();
-    [[nodiscard]] bool openDeviceIsNotDefault();
-    /** Whether the timer's output check may run now: a device manager, following
-        the default, no change, list rebuild or refresh under way. */
-    [[nodiscard]] bool isOutputWatchIdle() const noexcept;
-    void scheduleDeviceRefresh (int delayMs = 0);
-    void refreshAudioDevice();
-    void ignoreOwnDeviceChanges();
-    void appendAudioLog (const juce::String& text);
-    void writeAudioDiagnostics();
 
     // DrumWindowKeys.cpp -------------------------------------------------------
     void cycleThemeByKey (int step);
@@ -756,7 +547,6 @@ private:
     void wireRingStepCard();
     void applyRingStepCard();
     void syncRingStepCard();
-    void syncRingKnobs (int ring);
     void syncRingRow (int ring);
     static void setKnobRangeAndValue (zem::ui::RingKnob& knob, double minimum, double maximum, double value);
     void applyCentreRouting();
@@ -772,97 +562,58 @@ private:
     [[nodiscard]] static juce::String centreRateLabel (int rate);
 
     // DrumWindowEffects.cpp ----------------------------------------------------
-    void bindFxBusPage();
-    void bindMainOutPage();
     void bindFxRackAndMixer();
     void bindVolumeKnob();
     /** The volume knob shows the engine's master gain (it changes it only when turned). */
     void showEngineVolume();
-    void layoutMainOutPage (juce::Rectangle<int> area);
-    void layoutBusCards (juce::Rectangle<int> area);
-    void applyFxChain (const FxChainSettings& settings);
-    [[nodiscard]] FxChainSettings captureFxChain();
-    void refreshMasterCards();
-    void refreshMixer();
     void refreshPadFxRack();
-    void refreshReverbCard();
-    void refreshSendModes();
-    void refreshDelayCards();
-    void refreshCompressorCards (const MasterBusSettings& settings);
     void applyRackFilter();
     void applyRackDrive();
-    void applyMasterFilter();
-    void applyMasterProcessor();
-    void applyReverb();
-    void applyDelay();
 
     // DrumWindowHistory.cpp ----------------------------------------------------
     void bindHistoryControls();
-    void recordHistoryBaseline();
-    void commitHistory();
-    [[nodiscard]] std::string captureStateText();
-    void restoreStateText (const std::string& text);
+    void commitHistory() override;
     void undo();
     void redo();
     void updateUndoRedoButtons();
     /** After a bulk change (preceded by commitHistory): records the state as one step
         named `label` ("Clear Grid"); true when a step was recorded. */
-    bool recordHistoryStep (const juce::String& label);
+    bool recordHistoryStep (const juce::String& label) override;
 
     // DrumWindowDocuments.cpp --------------------------------------------------
+    void bindDocumentHooks();
     void bindDocumentControls();
     void bindKitControls();
     void refreshKitList();
     void refreshRingsPresetFiles();
-    void showSaveProjectMenu();
-    void showLoadProjectMenu();
-    void saveProject();
-    void saveRhythm();
-    void loadProject();
-    void loadRhythmFile();
-    void saveKit();
-    void loadKit();
-    void saveRingsPreset();
-    void loadRingsPreset();
-    /** Asks for a file to save with the extension (no dot) added or put in place of another one. */
-    void chooseSaveFile (const juce::String& title, const juce::String& extension, std::function<void (const juce::File&)> chosen);
-    void chooseOpenFile (const juce::String& title, const juce::String& pattern, std::function<void (const juce::File&)> chosen);
-    void requestFile (const FileRequest& request, std::function<void (const juce::File&)> chosen);
-    /** The file's JSON (the last complete top-level block); a void var when unreadable. */
-    [[nodiscard]] juce::var readJsonFile (const juce::File& file);
-    void showFailure (const juce::String& title, const juce::String& message);
-    /** "Some Samples Were Not Loaded" with the first lines of the list. */
+    void showFailure (const juce::String& title, const juce::String& message) override;
+    /** "Some Samples Were Not Loaded" with the first lines of the list; in the
+        plug-in on the view's own overlay, so it belongs to the editor. */
     void showSkippedSamples (const juce::StringArray& lines);
+    /** The same, once the current event is over; nothing for an empty list. */
+    void showSkippedSamplesLater (const juce::StringArray& lines);
+    /** A notice to the user: in the plug-in on the view's own overlay, so it belongs to the editor. */
+    void showNotice (const juce::String& title, const juce::String& text);
+    void showNoticeLater (const juce::String& title, const juce::String& text);
+    /** Up to `most` lines, then "... and n more". */
+    [[nodiscard]] static juce::String listOfLines (const juce::StringArray& lines, int most = 8);
     void showKitBox (const juce::StringArray& names, int selectedId);
     void showRingsPresetBox (const juce::StringArray& presetNames, int selectedId);
-    void openKitLoadCard (const juce::String& path);
-    void cancelKitLoad();
-    void loadPendingKit (const zem::ui::KitLoadCard::Options& options);
     void stepKit (int delta);
-    void showLoopExportCard();
-    void hideLoopExportCard();
-    void chooseLoopExportFile (const LoopExportOptions& options);
-    /** Starts the render on the host's runner; false while another export runs. */
-    bool startLoopExport (const juce::File& file, const LoopExportOptions& options);
-    /** The host's export runner, or the view's own for a host without one. */
-    [[nodiscard]] loop_export::LoopExportRunner& loopExports();
-    /** Listens to the runner; shows an export that ended while no view was open. */
-    void attachLoopExports();
-    void reportLoopExport (bool ok, const juce::File& file, const juce::String& failure);
     /** The header's export button: "Exporting" and disabled while a job runs, else "Export Audio Loop". */
-    void showExportRunning (bool running);
+    void showExportRunning();
 
     // DrumWindowPads.cpp -------------------------------------------------------
     void bindPadControls();
-    void bindWorkspaceControls();
     void startWorkspace();
     void offerStarterPack();
     void triggerPad (int pad, float velocity);
     void refreshSelectedPad();
-    /** The documents' view of this window, made on first use. */
-    [[nodiscard]] DocumentView& docs();
-    /** Whether a scan loads the workspace's sounds and default kit into the pads, or leaves them. */
-    enum class PadFill { none, fromWorkspace };
+    /** The documents' view of this window. */
+    [[nodiscard]] DocumentView& docs() noexcept { return viewDocuments; }
+    /** Whether a scan loads the workspace's sounds and default kit into the pads (keeping
+        what failed as the start-up failures when the view is being built), or leaves them. */
+    enum class PadFill { none, fromWorkspace, atStartUp };
     /** Lists the workspace's sounds, kits and presets, filling the pads when asked. */
     void scanWorkspace (PadFill fill);
     /** False when the file could not be decoded (the pad is unchanged). */
@@ -882,7 +633,6 @@ private:
     void loadLibraryState();
     void saveLibraryState();
     void chooseLibraryFolder();
-    void chooseWorkspaceFolder();
     /** The user's choice of workspace: taken now and kept in the library settings for the next start. */
     void rememberWorkspace (const juce::File& folder);
     void showSelectedPadInLibrary();
@@ -894,7 +644,7 @@ private:
     void installSamplePack (const juce::File& parent);
     PackOfferOverlay& packOfferOverlay();
     std::unique_ptr<PackOfferOverlay> packOverlay; // the plug-in's offer and notices, inside the view
-    // Hooks of the documents' view (DrumWindowParts.h).
+    // Hooks of the documents' view (ViewDocuments).
     void padSampleLoaded (int pad, const std::vector<float>& mono, double rateHz, const juce::String& name);
     void padSampleCleared (int pad);
     void padSampleMissing (int pad, const juce::String& name);

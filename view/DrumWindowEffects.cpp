@@ -1,17 +1,13 @@
-// Effects and mixer wiring of the main view: the selected pad's effects rack,
-// the FX Bus page (delays on Aux A, the plate reverb on Aux B), the Main Out
-// page (master filter and the three master-bus cards), the 16-channel mixer,
-// pad mute and solo, and the master volume.
-//
-// The cards never reach the engine; the handlers here read them and post
-// through the engine's setters. The refresh functions push engine state back
-// into the cards under a guard flag (refreshingCards, or refreshingCompressors
-// for the master-bus cards), and every card handler returns at once while its
-// guard is set, so a refresh never posts half-updated values back. Knob values
-// are doubles; everything handed to the engine is narrowed to float after the
+// The selected pad's effects rack and the master volume knob. The rack's
+// cards never reach the engine: the handlers read them and post through the
+// engine's setters, and refreshPadFxRack pushes the engine's state back under
+// refreshingCards, during which every handler does nothing. Knob values are
+// doubles; everything handed to the engine is narrowed to float after the
 // division. Message thread only.
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
+
+#include "theme/LegacyColourSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,24 +17,7 @@ namespace zem::tovens
 
 namespace
 {
-    constexpr int sendCount = 2;
-
     bool isPad (int pad) noexcept { return pad >= 0 && pad < DrumWindow::padCount; }
-
-    /** Mixer cutoff knob position 0..1 of a cutoff in Hz: 20 Hz at 0, 20 kHz at 1. */
-    double cutoffPosition (float hz) noexcept
-    {
-        return std::log (std::clamp (static_cast<double> (hz), 20.0, 20000.0) / 20.0) / std::log (1000.0);
-    }
-
-    /** Mixer volume in dB of a linear pad gain; -60 for silence. */
-    double gainToDb (float gain) noexcept
-    {
-        return gain > 0.0f ? 20.0 * std::log10 (static_cast<double> (gain)) : -60.0;
-    }
-
-    /** Nearest integer, halves to even. */
-    int nearestEven (double v) noexcept { return static_cast<int> (std::nearbyint (v)); }
 
     void setSwitch (juce::Button& b, bool on) { b.setToggleState (on, juce::dontSendNotification); }
 
@@ -48,91 +27,6 @@ namespace
         return static_cast<float> (k.getValue() / divisor);
     }
 } // namespace
-
-//==============================================================================
-// FX Bus page (construction step 12). The construction adds the pages, strips
-// and cards to their parents; the bus cards go into their strips here.
-void DrumWindow::bindFxBusPage()
-{
-    auxAChannel.onTapChanged = [this] (bool pre) {
-        if (engine != nullptr)
-            engine->setSendPreFader (0, pre);
-        refreshSendModes();
-    };
-    auxBChannel.onTapChanged = [this] (bool pre) {
-        if (engine != nullptr)
-            engine->setSendPreFader (1, pre);
-        refreshSendModes();
-    };
-    auxAChannel.onLayout = [this] { layoutBusCards ({}); };
-    auxBChannel.onLayout = [this] { layoutBusCards ({}); };
-
-    // The send levels set the amount: the cards' own mixes stay at 100 and hidden.
-    auxBChannel.addCard (reverbCard, true);
-    reverbCard.mixKnob.setValue (100.0, false);
-    reverbCard.mixKnob.setVisible (false);
-    reverbCard.orderHandle.setVisible (false);
-    reverbCard.onChange = [this] { applyReverb(); };
-
-    auxAChannel.addCard (digitalDelayCard, true);
-    auxAChannel.addCard (analogDelayCard, false);
-    for (auto* mix : { &digitalDelayCard.mixKnob, &analogDelayCard.mixKnob })
-    {
-        mix->setValue (100.0, false);
-        mix->setVisible (false);
-    }
-    digitalDelayCard.pingPongSwitch.setVisible (false);
-    digitalDelayCard.orderHandle.setVisible (false);
-    analogDelayCard.orderHandle.setVisible (false);
-    digitalDelayCard.onChange = [this] { applyDelay(); };
-    analogDelayCard.onChange = [this] { applyDelay(); };
-
-    delayTypeControl.setCompact (true);
-    auxAChannel.setContent (&delayTypeControl);
-    delayTypeControl.onChange = [this] (int) {
-        // The switch moves to the newly chosen card: the delay stays on or off.
-        const bool on = engine != nullptr && engine->busSettings().delay.enabled;
-        setSwitch (digitalDelayCard.enableSwitch, on);
-        setSwitch (analogDelayCard.enableSwitch, on);
-        applyDelay();
-        refreshDelayCards();
-    };
-}
-
-//==============================================================================
-// Main Out page (construction step 14).
-void DrumWindow::bindMainOutPage()
-{
-    masterFilterCard.keyTracking.setVisible (false);
-    masterFilterCard.orderHandle.setVisible (false);
-    multibandCard.bassMonoSwitch.setVisible (false);
-    outputCard.widthKnob.setVisible (false);
-    multibandCard.orderNumber = 1;
-    saturationCard.orderNumber = 2;
-    outputCard.orderNumber = 3;
-
-    masterFilterCard.onChange = [this] { applyMasterFilter(); };
-    multibandCard.onChange = [this] { applyMasterProcessor(); };
-    saturationCard.onChange = [this] { applyMasterProcessor(); };
-    outputCard.onChange = [this] { applyMasterProcessor(); };
-
-    // A fresh engine has its master-bus processor off: switch it on with the
-    // default chain, keeping the master filter and order the engine has.
-    if (engine != nullptr && ! engine->busSettings().masterBus.on)
-    {
-        const auto current = captureFxChain();
-        FxChainSettings chain;
-        chain.filterType = current.filterType;
-        chain.filterStyle = current.filterStyle;
-        chain.filterCutoffHz = current.filterCutoffHz;
-        chain.filterResonance = current.filterResonance;
-        chain.filterMix = current.filterMix;
-        chain.filterEnabled = current.filterEnabled;
-        chain.filterFirst = current.filterFirst;
-        applyFxChain (chain);
-    }
-    refreshMasterCards();
-}
 
 //==============================================================================
 // Pad effects rack and mixer (construction step 15).
@@ -152,57 +46,6 @@ void DrumWindow::bindFxRackAndMixer()
             repaint (getLocalArea (&fxRack, fxRack.getLocalBounds()).expanded (6));
     };
     refreshPadFxRack();
-
-    mixer.setChannelCount (padCount);
-    mixer.setSendName (0, "Aux A");
-    mixer.setSendName (1, "Aux B");
-    refreshReverbCard();
-    refreshSendModes();
-    refreshDelayCards();
-
-    mixer.onVolume = [this] (int ch, double db) {
-        if (engine == nullptr || ! isPad (ch))
-            return;
-        const auto gain = std::pow (10.0f, static_cast<float> (db) / 20.0f);
-        engine->setPadGain (ch, gain);
-        docState.padRecords[(size_t) ch].params.gain = static_cast<float> (db);
-        if (ch == selectedPad)
-            refreshSelectedPad();
-    };
-    mixer.onPan = [this] (int ch, double pan) {
-        if (isPad (ch))
-            padPans[(size_t) ch] = static_cast<float> (pan);
-    };
-    mixer.onSend = [this] (int ch, int send, double level) {
-        if (engine == nullptr || ! isPad (ch) || send < 0 || send >= sendCount)
-            return;
-        padSends[(size_t) ch][(size_t) send] = static_cast<float> (level);
-        engine->setPadSend (ch, send, static_cast<float> (level));
-    };
-    mixer.onCutoff = [this] (int ch, double position) {
-        if (engine != nullptr && isPad (ch))
-            engine->setPadFilterCutoff (ch, 20.0f * std::pow (1000.0f, static_cast<float> (std::clamp (position, 0.0, 1.0))));
-    };
-    mixer.onFilter = [this] (int ch, bool on) {
-        if (engine == nullptr || ! isPad (ch))
-            return;
-        engine->setPadFilterOn (ch, on);
-        refreshPadFxRack();
-    };
-    // From the mixer the pad grid shows the change at once; from the grid
-    // (padMuteChanged alone) the mixer waits for its next refresh.
-    mixer.onMute = [this] (int ch, bool muted) {
-        if (! isPad (ch))
-            return;
-        padMuteChanged (ch, muted);
-        padGrid.setPadMuted (ch, muted);
-    };
-    mixer.onSolo = [this] (int ch, bool soloed) {
-        if (! isPad (ch))
-            return;
-        padSoloChanged (ch, soloed);
-        padGrid.setPadSoloed (ch, soloed);
-    };
 }
 
 //==============================================================================
@@ -232,51 +75,8 @@ void DrumWindow::showEngineVolume()
 // Layout of the two effect pages. The main layout gives the page containers
 // their bounds and places the two strips; `area` is in the container's
 // coordinates.
-void DrumWindow::layoutMainOutPage (juce::Rectangle<int> area)
-{
-    const int height = std::min (area.getHeight(), 326);
-    const int d = std::max (0, area.getWidth() - 48);
-    const int filterWidth = std::min (d * 25 / 100, 400);
-    const int stageWidth = std::min (d * 22 / 100, 440);
-    const int multibandWidth = std::max (0, d - 2 * stageWidth - filterWidth);
-
-    int x = area.getX();
-    for (auto [card, w] : { std::pair<juce::Component*, int> { &masterFilterCard, filterWidth },
-                            { &multibandCard, multibandWidth },
-                            { &saturationCard, stageWidth },
-                            { &outputCard, stageWidth } })
-    {
-        card->setBounds (x, area.getY(), w, height);
-        x += w + 16;
-    }
-}
-
-void DrumWindow::layoutBusCards (juce::Rectangle<int>)
-{
-    // Both delays fill Aux A (one shows at a time), the reverb fills Aux B.
-    const auto delayArea = auxAChannel.getContentArea();
-    digitalDelayCard.setBounds (delayArea);
-    analogDelayCard.setBounds (delayArea);
-    reverbCard.setBounds (auxBChannel.getContentArea());
-}
-
 //==============================================================================
 // FX-chain block of kits and projects.
-void DrumWindow::applyFxChain (const FxChainSettings& settings)
-{
-    if (engine == nullptr)
-        return;
-    auto bus = engine->busSettings();
-    settings.applyTo (bus);
-    engine->setMasterSection (bus);
-    refreshMasterCards();
-}
-
-FxChainSettings DrumWindow::captureFxChain()
-{
-    return engine != nullptr ? FxChainSettings::fromBusSettings (engine->busSettings()) : FxChainSettings {};
-}
-
 //==============================================================================
 // Card handlers.
 void DrumWindow::applyRackFilter()
@@ -293,8 +93,7 @@ void DrumWindow::applyRackFilter()
     engine->setPadFilterResonance (pad, knobValue (card.resonanceKnob));
     engine->setPadFilterMix (pad, knobValueOver (card.mixKnob, 100.0));
     engine->setPadFilterOn (pad, on);
-    mixer.setCutoff (pad, cutoffPosition (cutoff));
-    mixer.setFilterEnabled (pad, on);
+    announce (ViewChange::padEffects);
 }
 
 void DrumWindow::applyRackDrive()
@@ -310,167 +109,8 @@ void DrumWindow::applyRackDrive()
     engine->setPadDriveOn (pad, card.onSwitch.getToggleState());
 }
 
-void DrumWindow::applyMasterFilter()
-{
-    if (refreshingCards || engine == nullptr)
-        return;
-    const auto& card = masterFilterCard;
-    engine->setMasterFilterType (static_cast<std::uint8_t> (card.getType()));
-    engine->setMasterFilterStyle (static_cast<std::uint8_t> (card.getStyle()));
-    engine->setMasterFilterCutoff (knobValue (card.cutoffKnob));
-    engine->setMasterFilterResonance (knobValue (card.resonanceKnob));
-    engine->setMasterFilterMix (knobValueOver (card.mixKnob, 100.0));
-    engine->setMasterFilterOn (card.onSwitch.getToggleState());
-}
-
-void DrumWindow::applyMasterProcessor()
-{
-    if (refreshingCompressors || engine == nullptr)
-        return;
-    auto m = engine->busSettings().masterBus;
-    m.on = true;
-    m.bassMono = false;
-    m.glueOn = false;
-    m.width = 1.0f;
-
-    m.multiband = multibandCard.enableSwitch.getToggleState();
-    m.lowSplitHz = multibandCard.lowCrossover;
-    m.highSplitHz = multibandCard.highCrossover;
-    for (int b = 0; b < zem::ui::CompMultibandCard::bandCount; ++b)
-    {
-        const auto i = (size_t) b;
-        m.bandThresholdDb[i] = knobValue (multibandCard.thresholdKnob (b));
-        m.bandRatio[i] = knobValue (multibandCard.ratioKnob (b));
-        m.bandGainDb[i] = knobValue (multibandCard.gainKnob (b));
-        m.bandSolo[i] = multibandCard.bandSwitch (b).getToggleState();
-    }
-
-    m.saturationOn = saturationCard.enableSwitch.getToggleState();
-    m.saturationModel = static_cast<std::uint8_t> (std::clamp (saturationCard.getMode(), 0, 2));
-    m.saturationDriveDb = knobValue (saturationCard.driveKnob);
-    m.saturationToneHz = knobValue (saturationCard.toneKnob);
-    m.saturationAmount = knobValueOver (saturationCard.mixKnob, 100.0);
-
-    m.autoGain = outputCard.autoGainSwitch.getToggleState();
-    m.outputGainDb = knobValue (outputCard.outputKnob);
-    m.ceilingDb = knobValue (outputCard.ceilingKnob);
-    engine->setMasterBus (m);
-}
-
-void DrumWindow::applyReverb()
-{
-    if (refreshingCards || engine == nullptr)
-        return;
-    auto r = engine->busSettings().reverb;
-    r.enabled = reverbCard.enableSwitch.getToggleState();
-    r.size = knobValueOver (reverbCard.sizeKnob, 100.0);
-    r.decaySec = knobValue (reverbCard.decayKnob);
-    r.preDelayMs = knobValue (reverbCard.preDelayKnob);
-    r.dampingHz = knobValue (reverbCard.dampingKnob);
-    r.lowCutHz = knobValue (reverbCard.lowCutKnob);
-    engine->setReverb (r);
-}
-
-void DrumWindow::applyDelay()
-{
-    if (refreshingCards || engine == nullptr)
-        return;
-    auto d = engine->busSettings().delay;
-    d.model = delayTypeControl.getSelectedIndex() == 1 ? 1 : 0;
-    d.enabled = (d.model == 1 ? analogDelayCard.enableSwitch : digitalDelayCard.enableSwitch).getToggleState();
-
-    {
-        const RingModelEdit edit (host);
-        delayTempo = ringModel->bpm;
-    }
-    digitalDelayCard.setTempo (delayTempo);
-    d.digitalTimeSec = static_cast<float> (digitalDelayCard.getDelaySeconds());
-    d.digitalFeedback = knobValueOver (digitalDelayCard.feedbackKnob, 100.0);
-    d.digitalToneHz = knobValue (digitalDelayCard.toneKnob);
-    d.pingPong = false; // the card's switch is hidden and never reaches the engine
-
-    d.analogTimeSec = knobValueOver (analogDelayCard.timeKnob, 1000.0);
-    d.analogFeedback = knobValueOver (analogDelayCard.feedbackKnob, 100.0);
-    d.warmth = knobValueOver (analogDelayCard.warmthKnob, 100.0);
-    d.wobble = knobValueOver (analogDelayCard.wobbleKnob, 100.0);
-    d.freeze = analogDelayCard.freezeSwitch.getToggleState();
-
-    delaySync = digitalDelayCard.isSynced();
-    delayDivision = delaySync ? nearestEven (digitalDelayCard.timeKnob.getValue()) : 0;
-    engine->setDelay (d);
-}
-
 //==============================================================================
 // Refreshes: engine state into the cards, never posting back.
-void DrumWindow::refreshMasterCards()
-{
-    if (engine == nullptr)
-        return;
-    {
-        const juce::ScopedValueSetter<bool> guard (refreshingCards, true);
-        const auto& bus = engine->busSettings();
-        auto& card = masterFilterCard;
-        card.setType (bus.masterFilterType, juce::dontSendNotification);
-        card.setStyle (bus.masterFilterStyle, juce::dontSendNotification);
-        card.cutoffKnob.setValue (bus.masterCutoff, false);
-        card.resonanceKnob.setValue (bus.masterResonance, false);
-        card.mixKnob.setValue (bus.masterFilterMix * 100.0, false);
-        setSwitch (card.onSwitch, bus.masterFilterOn);
-        card.repaint();
-    }
-    refreshCompressorCards (engine->busSettings().masterBus);
-    shownSampleRate = engine->sampleRate();
-}
-
-void DrumWindow::refreshCompressorCards (const MasterBusSettings& m)
-{
-    const juce::ScopedValueSetter<bool> guard (refreshingCompressors, true);
-
-    setSwitch (multibandCard.enableSwitch, m.multiband);
-    multibandCard.setCrossovers (m.lowSplitHz, m.highSplitHz, false);
-    for (int b = 0; b < zem::ui::CompMultibandCard::bandCount; ++b)
-    {
-        const auto i = (size_t) b;
-        multibandCard.thresholdKnob (b).setValue (m.bandThresholdDb[i], false);
-        multibandCard.ratioKnob (b).setValue (m.bandRatio[i], false);
-        multibandCard.gainKnob (b).setValue (m.bandGainDb[i], false);
-        setSwitch (multibandCard.bandSwitch (b), m.bandSolo[i]);
-    }
-
-    setSwitch (saturationCard.enableSwitch, m.saturationOn);
-    saturationCard.modeSelector.setSelectedIndex (std::min<int> (m.saturationModel, 2), false);
-    saturationCard.driveKnob.setValue (m.saturationDriveDb, false);
-    saturationCard.toneKnob.setValue (m.saturationToneHz, false);
-    saturationCard.mixKnob.setValue (m.saturationAmount * 100.0, false);
-
-    setSwitch (outputCard.autoGainSwitch, m.autoGain);
-    outputCard.outputKnob.setValue (m.outputGainDb, false);
-    outputCard.ceilingKnob.setValue (m.ceilingDb, false);
-
-    multibandCard.repaint();
-    saturationCard.repaint();
-    outputCard.repaint();
-}
-
-void DrumWindow::refreshMixer()
-{
-    if (engine == nullptr)
-        return;
-    for (int p = 0; p < padCount; ++p)
-    {
-        const auto& ps = engine->padSettings (p);
-        const auto i = (size_t) p;
-        mixer.setVolume (p, gainToDb (ps.gain));
-        mixer.setSend (p, 0, padSends[i][0]);
-        mixer.setSend (p, 1, padSends[i][1]);
-        mixer.setCutoff (p, cutoffPosition (ps.filterCutoff));
-        mixer.setFilterEnabled (p, ps.filterOn);
-        mixer.setPan (p, padPans[i]);
-        mixer.setMute (p, ps.muted);
-        mixer.setSolo (p, ps.soloed);
-    }
-}
-
 void DrumWindow::refreshPadFxRack()
 {
     if (engine == nullptr || ! isPad (selectedPad))
@@ -502,73 +142,6 @@ void DrumWindow::refreshPadFxRack()
                           || animator.isAnimating (&fxRack.distortionCard);
     if (! swapping && ps.filterFirst != fxRack.isFilterFirst())
         fxRack.setFilterFirst (ps.filterFirst, false);
-}
-
-void DrumWindow::refreshReverbCard()
-{
-    if (engine == nullptr)
-        return;
-    const juce::ScopedValueSetter<bool> guard (refreshingCards, true);
-    const auto& r = engine->busSettings().reverb;
-    setSwitch (reverbCard.enableSwitch, r.enabled);
-    reverbCard.sizeKnob.setValue (r.size * 100.0, false);
-    reverbCard.decayKnob.setValue (r.decaySec, false);
-    reverbCard.preDelayKnob.setValue (r.preDelayMs, false);
-    reverbCard.dampingKnob.setValue (r.dampingHz, false);
-    reverbCard.lowCutKnob.setValue (r.lowCutHz, false);
-    reverbCard.mixKnob.setValue (100.0, false);
-    reverbCard.repaint();
-}
-
-void DrumWindow::refreshSendModes()
-{
-    if (engine == nullptr)
-        return;
-    const auto& bus = engine->busSettings();
-    zem::ui::BusChannel* strips[sendCount] { &auxAChannel, &auxBChannel };
-    for (int s = 0; s < sendCount; ++s)
-    {
-        const bool pre = bus.sendPreFader[(size_t) s];
-        strips[s]->setPreFader (pre, false);
-        mixer.setSendTapText (s, pre ? "Pre Fader" : "Post Fader");
-    }
-}
-
-void DrumWindow::refreshDelayCards()
-{
-    if (engine == nullptr)
-        return;
-    const juce::ScopedValueSetter<bool> guard (refreshingCards, true);
-    const auto& d = engine->busSettings().delay;
-    const bool analog = d.model != 0;
-
-    delayTypeControl.setSelectedIndex (analog ? 1 : 0, false);
-    digitalDelayCard.setVisible (! analog);
-    analogDelayCard.setVisible (analog);
-    setSwitch (digitalDelayCard.enableSwitch, d.enabled && ! analog);
-    setSwitch (analogDelayCard.enableSwitch, d.enabled && analog);
-
-    {
-        const RingModelEdit edit (host);
-        delayTempo = ringModel->bpm;
-    }
-    digitalDelayCard.setTempo (delayTempo);
-    digitalDelayCard.setSync (delaySync, false);
-    digitalDelayCard.timeKnob.setValue (delaySync ? static_cast<double> (delayDivision) : d.digitalTimeSec * 1000.0,
-                                        false);
-    digitalDelayCard.feedbackKnob.setValue (d.digitalFeedback * 100.0, false);
-    digitalDelayCard.toneKnob.setValue (d.digitalToneHz, false);
-    digitalDelayCard.mixKnob.setValue (100.0, false);
-
-    analogDelayCard.timeKnob.setValue (d.analogTimeSec * 1000.0, false);
-    analogDelayCard.feedbackKnob.setValue (d.analogFeedback * 100.0, false);
-    analogDelayCard.warmthKnob.setValue (d.warmth * 100.0, false);
-    analogDelayCard.wobbleKnob.setValue (d.wobble * 100.0, false);
-    setSwitch (analogDelayCard.freezeSwitch, d.freeze);
-    analogDelayCard.mixKnob.setValue (100.0, false);
-
-    digitalDelayCard.repaint();
-    analogDelayCard.repaint();
 }
 
 } // namespace zem::tovens

@@ -5,7 +5,9 @@
 //
 // Message thread only.
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
+
+#include "theme/LegacyColourSet.h"
 
 #include "theme/studio/ThemeCatalog.h"
 
@@ -88,7 +90,7 @@ bool DrumWindow::keyPressed (const juce::KeyPress& key)
 
     if (const auto n = numberKeyIndex (key); n >= 0)
     {
-        if (! stutterShown)
+        if (shownPage != Page::stutter)
         {
             triggerPad (n, 1.0f);
         }
@@ -96,16 +98,17 @@ bool DrumWindow::keyPressed (const juce::KeyPress& key)
         {
             // Key repeats of a held key arrive here too; only the first press selects.
             heldStutterKeys[static_cast<size_t> (n)] = true;
-            selectStutterSlot (n);
+            stutterPage.selectSlot (n);
         }
         return true;
     }
 
     if (letter == 'D')
     {
-        if (deviceManager == nullptr || host.getAudioPlayer() == nullptr)
+        auto* player = host.getAudioPlayer();
+        if (audioWatch == nullptr || player == nullptr)
             return false;
-        writeAudioDiagnostics();
+        audioWatch->writeDiagnostics (*player, engine);
         return true;
     }
 
@@ -130,7 +133,7 @@ bool DrumWindow::keyStateChanged (bool)
         released = true;
         // releaseStutterSlot itself ignores a latched slot and any slot other
         // than the held one.
-        releaseStutterSlot (n);
+        stutterPage.releaseSlot (n);
     }
     return released;
 }
@@ -140,7 +143,7 @@ void DrumWindow::cycleThemeByKey (int step)
     zem::ui::cycleTheme (step, dynamic_cast<ZemLookAndFeel*> (&getLookAndFeel()));
     applyThemeEverywhere();
     // The theme box would otherwise go on naming the theme that was left.
-    syncThemeBox();
+    settingsPage.themeSection.syncThemeBox();
 }
 
 void DrumWindow::clearSelectedPad()
@@ -150,7 +153,7 @@ void DrumWindow::clearSelectedPad()
 
     commitHistory(); // edits not yet recorded become their own step
     clearPad (selectedPad);
-    refreshMixer();
+    announce (ViewChange::mixer);
     refreshSelectedPad();
     updateStatusLine();
     recordHistoryStep ("Clear Pad");

@@ -5,7 +5,7 @@
 // ring step card and the pages, extra height goes to the page area only.
 // Every size is capped by the room that is left. Message thread only.
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
 
 #include "theme/LegacyColourSet.h"
 #include "theme/ThemeManager.h"
@@ -51,10 +51,6 @@ constexpr int ringBandTop = 60;
 constexpr double ringViewShare = 0.826; // ring view side = (N - 16) / share
 constexpr int stepCardFirstX = 416;
 
-constexpr int updateColumnWidth = 520;
-constexpr int settingsLabelWidth = 110;
-constexpr int settingsButtonGap = 10;
-constexpr int refreshSide = 28;
 
 juce::Colour legacy (juce::Colour zem::ui::LegacyColourSet::* field)
 {
@@ -66,11 +62,6 @@ juce::Colour onActiveText()
     return zem::ui::ThemeManager::instance().colour ("text.onActive");
 }
 
-/** A button's preferred width for a text other than the one it shows. */
-int ruledWidthFor (const juce::String& text)
-{
-    return (int) std::ceil (zem::ui::textWidth (zem::ui::uiFont (13.0f), text)) + 28;
-}
 
 /** A rectangle that keeps only the room inside `limit`. */
 juce::Rectangle<int> capped (juce::Rectangle<int> r, juce::Rectangle<int> limit)
@@ -80,10 +71,6 @@ juce::Rectangle<int> capped (juce::Rectangle<int> r, juce::Rectangle<int> limit)
 } // namespace
 
 //==============================================================================
-void DrumWindow::ExportBackdrop::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colours::black.withAlpha (0.35f));
-}
 
 //==============================================================================
 int DrumWindow::headerTitleWidth()
@@ -124,12 +111,12 @@ void DrumWindow::resized()
 {
     ZEM_PROFILE_ZONE ("DrumWindow::resized");
     layoutMain (getLocalBounds().reduced (contentInset));
-    centreExportCard();
-    centreKitLoadCard();
+    for (auto* overlay : std::initializer_list<ViewOverlay*> { &commands.exportOverlay, &commands.kitLoadOverlay })
+        if (overlay->getParentComponent() == this)
+            overlay->setBounds (getLocalBounds());
     if (! firstLayoutDone && getWidth() > 0)
     {
         firstLayoutDone = true;
-        hideStandaloneSections();
         syncPageTabs();
     }
 }
@@ -154,6 +141,11 @@ void DrumWindow::layoutMain (juce::Rectangle<int> area)
     layoutRingArea();
     layoutTabRow (tabRow);
     layoutPages (bottom);
+    for (auto* page : std::initializer_list<ViewPage*> { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage, &settingsPage, &voicesPage })
+    {
+        page->setBounds (getLocalBounds());
+        page->layoutPage (tabRow, bottom);
+    }
 }
 
 void DrumWindow::layoutHeader()
@@ -357,265 +349,12 @@ void DrumWindow::layoutPages (juce::Rectangle<int> pageArea)
         padCard.setBounds (pageArea);
     }
 
-    const int stutterWidth = std::min (w, 1400);
-    stutterCard.setBounds (pageArea.getX() + (w - stutterWidth) / 2, pageArea.getY(), stutterWidth, std::min (h, 262));
 
     // At the top of the page, as every other page's cards (it fills a page of the design height).
-    const int mixerHeight = std::min (h, 320);
-    mixer.setBounds (pageArea.getX(), pageArea.getY(), w, mixerHeight);
 
-    fxBusPage.setBounds (pageArea);
-    const int f = std::max (0, std::min ((2 * w - 32) / 5, 576));
-    const int group = std::min (w, f + 972);
-    const int groupX = (w - group) / 2;
-    const int busHeight = std::min (h, 352);
-    auxAChannel.setBounds (groupX, 0, f, busHeight);
-    auxBChannel.setBounds (groupX + f + 16, 0, std::max (0, group - f - 16), busHeight);
-    layoutBusCards (fxBusPage.getLocalBounds());
-
-    mainOutPage.setBounds (pageArea);
-    layoutMainOutPage (mainOutPage.getLocalBounds());
-
-    settingsPage.setBounds (pageArea);
-    layoutSettingsPage (settingsPage.getLocalBounds());
-
-    voicesPage.setBounds (pageArea);
-    layoutVoicesPage (pageArea);
-}
-
-void DrumWindow::layoutSettingsPage (juce::Rectangle<int> area)
-{
-    const auto labelFont = zem::ui::uiFont (12.0f).boldened();
-    for (auto* label : { &clockSourceLabel, &midiInputLabel, &outputDeviceLabel, &themeLabel, &fontLabel })
-        label->setFont (labelFont);
-
-    // Columns [MIDI], [Audio], [Theme, Workspace]; the update row and About
-    // share the column at the right edge.
-    std::vector<std::vector<SettingsSection*>> columns;
-    for (auto column : { std::vector<SettingsSection*> { &midiSection }, std::vector<SettingsSection*> { &audioSection },
-                         std::vector<SettingsSection*> { &themeSection, &workspaceSection } })
-    {
-        std::vector<SettingsSection*> visible;
-        for (auto* section : column)
-            if (section->isVisible())
-                visible.push_back (section);
-        if (! visible.empty())
-            columns.push_back (std::move (visible));
-    }
-
-    auto rest = area;
-    auto updateColumn = rest.removeFromRight (std::min (rest.getWidth(), updateColumnWidth));
-    // The update row paints only its texts and controls, so the view gives it
-    // a card panel of its own (painted with its shadow) and lays it out inside.
-    const int updatePanelHeight = UpdateControls::preferredHeight + 2 * panelInset;
-    updatePanelArea = aboutSection.isVisible() ? updateColumn.removeFromTop (std::min (updatePanelHeight, updateColumn.getHeight()))
-                                               : updateColumn;
-    if (updateControls != nullptr)
-        updateControls->setBounds (updatePanelArea.reduced (panelInset));
-    updateColumn.removeFromTop (std::min (sectionGap, updateColumn.getHeight()));
-    aboutSection.setBounds (updateColumn);
-    rest.removeFromRight (std::min (sectionGap, rest.getWidth()));
-
-    // In the plug-in the "MIDI" section holds only its "Channels" button.
-    const bool shortMidi = ! host.isStandalone();
-    const int count = (int) columns.size();
-    if (count > 0)
-    {
-        const int d = std::max (0, rest.getWidth() - sectionGap * (count - 1));
-        int x = rest.getX();
-        for (int c = 0; c < count; ++c)
-        {
-            const auto& stack = columns[(size_t) c];
-            int columnWidth;
-            if (c == count - 1)
-                columnWidth = rest.getRight() - x;
-            else if (count == 3)
-                columnWidth = d * (c == 0 ? 39 : 25) / 100;
-            else if (shortMidi && stack.front() == &midiSection)
-                columnWidth = d * 30 / 100;
-            else
-                columnWidth = d / count;
-
-            const int n = (int) stack.size();
-            const int each = (rest.getHeight() - sectionGap * n + sectionGap) / n;
-            int y = rest.getY();
-            for (int k = 0; k < n; ++k)
-            {
-                const int sh = k == n - 1 ? rest.getBottom() - y : each;
-                stack[(size_t) k]->setBounds (x, y, std::max (0, columnWidth), std::max (0, sh));
-                y += sh + sectionGap;
-            }
-            x += columnWidth + sectionGap;
-        }
-    }
-
-    auto contentOf = [] (SettingsSection& section, int titleHeight) {
-        auto inner = section.getLocalBounds();
-        inner.removeFromLeft (panelInset);
-        inner.removeFromRight (panelInset);
-        inner.removeFromTop (panelInset);
-        return std::pair { inner.removeFromTop (std::min (titleHeight, inner.getHeight())), inner };
-    };
-
-    // The commands of a section's title band, right-aligned in its first 30 pixels.
-    auto titleButtons = [] (juce::Rectangle<int> title, std::initializer_list<zem::ui::RuledButton*> fromRight) {
-        const int buttonY = title.getY() + std::max (0, (std::min (title.getHeight(), 30) - rowHeight) / 2);
-        int right = title.getRight();
-        for (auto* button : fromRight)
-        {
-            const int bw = button->getPreferredWidth();
-            button->setBounds (right - bw, buttonY, bw, rowHeight);
-            right -= bw + settingsButtonGap;
-        }
-    };
-
-    // MIDI: "Channels" in the title band; two (stand-alone: three) label/box
-    // rows, the Virtual Port switch, the status line.
-    {
-        auto [title, content] = contentOf (midiSection, 40);
-        titleButtons (title, { &channelsButton });
-        int y = content.getY();
-        const int x = content.getX();
-        const int cw = content.getWidth();
-        auto row = [&] (juce::Label& label, juce::Component& box, juce::Component* refresh) {
-            label.setBounds (x, y, settingsLabelWidth, rowHeight);
-            box.setBounds (x + settingsLabelWidth, y, std::max (0, cw - settingsLabelWidth - refreshSide - 8), rowHeight);
-            if (refresh != nullptr)
-                refresh->setBounds (x + cw - refreshSide, y, refreshSide, refreshSide);
-            y += rowHeight + settingsButtonGap;
-        };
-        row (clockSourceLabel, clockSourceBox, nullptr);
-        row (midiInputLabel, midiInputBox, &midiInputRefresh);
-        if (host.isStandalone())
-        {
-            row (midiOutputLabel, midiOutputBox, &midiOutputRefresh);
-            virtualPortToggle.setBounds (x + settingsLabelWidth, y, virtualPortToggle.getPreferredWidth(), switchHeight);
-            y += switchHeight + settingsButtonGap;
-        }
-        midiInStatusLabel.setBounds (x, y, cw, 20);
-    }
-
-    // Audio: one row when there is room, else the label above the box.
-    {
-        auto [title, content] = contentOf (audioSection, 40);
-        const int x = content.getX();
-        const int cw = content.getWidth();
-        int y = content.getY();
-        if (cw > 309)
-        {
-            outputDeviceLabel.setBounds (x, y, settingsLabelWidth, rowHeight);
-            outputDeviceBox.setBounds (x + settingsLabelWidth, y, std::max (0, cw - settingsLabelWidth - refreshSide - 8), rowHeight);
-        }
-        else
-        {
-            outputDeviceLabel.setBounds (x, y, cw, 20);
-            y += 20 + 4;
-            outputDeviceBox.setBounds (x, y, std::max (0, cw - refreshSide - 8), rowHeight);
-        }
-        outputRefreshButton.setBounds (x + cw - refreshSide, y, refreshSide, refreshSide);
-    }
-
-    // Theme: the two commands in the title band, then the theme and font rows.
-    {
-        auto [title, content] = contentOf (themeSection, 30);
-        const bool narrow = title.getWidth() - 70 < ruledWidthFor ("Next Theme") + ruledWidthFor ("Edit Theme") + 10;
-        nextThemeButton.setButtonText (narrow ? "Next" : "Next Theme");
-        editThemeButton.setButtonText (narrow ? "Edit" : "Edit Theme");
-        const int nextWidth = nextThemeButton.getPreferredWidth();
-        const int editWidth = editThemeButton.getPreferredWidth();
-        const int buttonY = title.getY() + (title.getHeight() - rowHeight) / 2;
-        nextThemeButton.setBounds (title.getRight() - nextWidth, buttonY, nextWidth, rowHeight);
-        editThemeButton.setBounds (nextThemeButton.getX() - settingsButtonGap - editWidth, buttonY, editWidth, rowHeight);
-
-        const int innerHeight = themeSection.getHeight() - 2 * panelInset;
-        const int g = std::clamp ((innerHeight - 30 - 56) / 2, 2, 10);
-        int y = content.getY() + g;
-        const int boxWidth = std::max (0, content.getWidth() - settingsLabelWidth);
-        themeLabel.setBounds (content.getX(), y, settingsLabelWidth, rowHeight);
-        themeBox.setBounds (content.getX() + settingsLabelWidth, y, boxWidth, rowHeight);
-        y += rowHeight + g;
-        fontLabel.setBounds (content.getX(), y, settingsLabelWidth, rowHeight);
-        fontBox.setBounds (content.getX() + settingsLabelWidth, y, boxWidth, rowHeight);
-    }
-
-    // Workspace: "Get Pack" and "Change" in the title band, the path below.
-    {
-        auto [title, content] = contentOf (workspaceSection, 40);
-        titleButtons (title, { &getPackButton, &changeWorkspaceButton });
-        workspacePathLabel.setBounds (content);
-    }
-
-    // About: the logo, the product name beside it, four caption rows below
-    // the name; where the section is too short for that (the column it
-    // shares with the update row), the name follows the title and the rows
-    // stand two by two beside a smaller logo.
-    {
-        auto [title, content] = contentOf (aboutSection, 40);
-        const int iw = content.getWidth();
-        juce::Component* values[] { &versionLabel, &buildLabel, &locationLabel, &websiteLink };
-        constexpr int aboutRow = 24, captionWidth = 72, linkWidth = 110;
-        const int stackedHeight = rowHeight + 4 + 4 * aboutRow;
-        if (content.getHeight() >= stackedHeight)
-        {
-            const int logoWidth = std::max (0, std::min (iw, std::min (iw / 3, 120)));
-            aboutLogo.setBounds (content.getX(), content.getY(), logoWidth, logoWidth * 2 / 3);
-            const int textX = content.getX() + logoWidth + panelInset;
-            const int textWidth = std::max (0, content.getRight() - textX);
-            productNameLabel.setBounds (textX, content.getY(), textWidth, rowHeight);
-            int y = content.getY() + rowHeight + 4;
-            for (size_t i = 0; i < aboutCaptions.size(); ++i)
-            {
-                aboutCaptions[i].setBounds (textX, y, captionWidth, aboutRow);
-                const int valueWidth = std::max (0, textWidth - captionWidth);
-                values[i]->setBounds (textX + captionWidth, y, i == 3 ? std::min (valueWidth, linkWidth) : valueWidth, aboutRow);
-                y += aboutRow;
-            }
-        }
-        else
-        {
-            auto band = aboutSection.getLocalBounds().reduced (panelInset).removeFromTop (30);
-            const int headingWidth = (int) std::ceil (zem::ui::textWidth (zem::ui::uiFont (18.0f).boldened(), aboutSection.getTitle()) + 2.0f);
-            band.removeFromLeft (std::min (band.getWidth(), headingWidth + settingsButtonGap));
-            productNameLabel.setBounds (band);
-
-            auto rows = aboutSection.getLocalBounds().reduced (panelInset);
-            rows.removeFromTop (30);
-            rows = rows.withTrimmedTop (std::max (0, (rows.getHeight() - 2 * aboutRow) / 2)).withHeight (std::min (rows.getHeight(), 2 * aboutRow));
-            const int logoHeight = rows.getHeight();
-            aboutLogo.setBounds (rows.removeFromLeft (std::min (rows.getWidth(), logoHeight * 3 / 2)).withHeight (logoHeight));
-            rows.removeFromLeft (std::min (rows.getWidth(), panelInset));
-            const int cellWidth = rows.getWidth() / 2;
-            for (size_t i = 0; i < aboutCaptions.size(); ++i)
-            {
-                const int cx = rows.getX() + (int) (i % 2) * cellWidth;
-                const int cy = rows.getY() + (int) (i / 2) * aboutRow;
-                aboutCaptions[i].setBounds (cx, cy, captionWidth, aboutRow);
-                const int valueWidth = std::max (0, cellWidth - captionWidth - (i % 2 == 0 ? 8 : 0));
-                values[i]->setBounds (cx + captionWidth, cy, i == 3 ? std::min (valueWidth, linkWidth) : valueWidth, aboutRow);
-            }
-        }
-    }
 }
 
 //==============================================================================
-void DrumWindow::centreExportCard()
-{
-    if (exportBackdrop == nullptr)
-        return;
-    exportBackdrop->setBounds (getLocalBounds());
-    const auto card = exportBackdrop->getLocalBounds().withSizeKeepingCentre (460, exportCard.getIdealHeight());
-    exportCard.setBounds (exportCard.getParentComponent() == exportBackdrop.get() ? card : card + exportBackdrop->getPosition());
-}
-
-void DrumWindow::centreKitLoadCard()
-{
-    if (kitLoadBackdrop == nullptr)
-        return;
-    kitLoadBackdrop->setBounds (getLocalBounds());
-    const auto card = kitLoadBackdrop->getLocalBounds().withSizeKeepingCentre (400, 252);
-    kitLoadCard.setBounds (kitLoadCard.getParentComponent() == kitLoadBackdrop.get() ? card : card + kitLoadBackdrop->getPosition());
-}
-
 //==============================================================================
 void DrumWindow::showPage (Page page)
 {
@@ -627,76 +366,43 @@ void DrumWindow::showPage (Page page)
 
 void DrumWindow::showVoicesPage()
 {
-    libraryShown = mixerShown = mainOutShown = fxBusShown = settingsShown = stutterShown = false;
-    voicesShown = true;
-    // The host may have changed the voices since (a plug-in's restored state).
-    refreshMidiChannelSection();
+    shownPage = Page::voices;
+    voicesPage.pageShown();
     syncPageTabs();
 }
 
 DrumWindow::Page DrumWindow::currentPage() const noexcept
 {
-    if (voicesShown)
-        return Page::voices;
-    if (libraryShown)
-        return Page::library;
-    if (stutterShown)
-        return Page::stutter;
-    if (mixerShown)
-        return Page::mixer;
-    if (fxBusShown)
-        return Page::fxBus;
-    if (mainOutShown)
-        return Page::mainOut;
-    if (settingsShown)
-        return Page::settings;
-    return Page::sampler;
+    return shownPage;
 }
 
 void DrumWindow::runPageAction (int tabIndex)
 {
     if (tabIndex < 0 || tabIndex > 6)
         return;
-    libraryShown = mixerShown = mainOutShown = fxBusShown = settingsShown = stutterShown = voicesShown = false;
-    switch (tabIndex)
+    shownPage = static_cast<Page> (tabIndex);
+    switch (shownPage)
     {
-        case 0: libraryShown = true; syncPageTabs(); break;
-        case 1: syncPageTabs(); refreshSelectedPad(); break;
-        case 2: stutterShown = true; syncPageTabs(); break;
-        case 3: mixerShown = true; refreshMixer(); syncPageTabs(); break;
-        case 4: fxBusShown = true; syncPageTabs(); break;
-        case 5: mainOutShown = true; syncPageTabs(); refreshMasterCards(); break;
-        case 6: settingsShown = true; syncPageTabs(); break;
-        default: break;
+        case Page::sampler: syncPageTabs(); refreshSelectedPad(); break;
+        case Page::mixer: mixerPage.pageShown(); syncPageTabs(); break;
+        case Page::mainOut: syncPageTabs(); mainOutPage.pageShown(); break;
+        default: syncPageTabs(); break;
     }
 }
 
 void DrumWindow::syncPageTabs()
 {
-    const bool sampler = ! (libraryShown || mixerShown || mainOutShown || fxBusShown || settingsShown || stutterShown
-                            || voicesShown);
-    int index = 1;
-    if (voicesShown)
-        index = -1; // no tab: any of them leaves the page, "Settings" too
-    else if (libraryShown)
-        index = 0;
-    else if (stutterShown)
-        index = 2;
-    else if (mixerShown)
-        index = 3;
-    else if (fxBusShown)
-        index = 4;
-    else if (mainOutShown)
-        index = 5;
-    else if (settingsShown)
-        index = 6;
-    tabs.setSelectedIndex (index, false);
+    const bool sampler = shownPage == Page::sampler;
+    const bool libraryShown = shownPage == Page::library;
+    const bool stutterShown = shownPage == Page::stutter;
+    // The voices page has no tab: any of them leaves it, "Settings" too.
+    tabs.setSelectedIndex (shownPage == Page::voices ? -1 : static_cast<int> (shownPage), false);
 
-    voicesPage.setVisible (voicesShown);
-    stutterCard.setVisible (stutterShown);
+    voicesPage.setVisible (shownPage == Page::voices);
+    stutterPage.setVisible (stutterShown);
     if (stutterShown)
-        refreshStutterCard();
-    mixer.setVisible (mixerShown);
+        stutterPage.pageShown();
+    mixerPage.setVisible (shownPage == Page::mixer);
     padCard.setVisible (sampler);
     showInLibraryButton.setVisible (sampler);
     fxRack.setVisible (sampler);
@@ -707,31 +413,13 @@ void DrumWindow::syncPageTabs()
     if (! libraryShown && engine != nullptr && engine->previewPosition() >= 0.0f)
         engine->stopPreview();
 
-    mainOutPage.setVisible (mainOutShown);
-    fxBusPage.setVisible (fxBusShown);
-    settingsPage.setVisible (settingsShown);
+    mainOutPage.setVisible (shownPage == Page::mainOut);
+    fxBusPage.setVisible (shownPage == Page::fxBus);
+    settingsPage.setVisible (shownPage == Page::settings);
 
     if (lastContentArea.getWidth() > 0 && lastContentArea.getHeight() > 0)
         layoutMain (lastContentArea);
     repaint();
-}
-
-void DrumWindow::hideStandaloneSections()
-{
-    if (! host.isStandalone())
-    {
-        // The "MIDI" section keeps only its "Channels" button: the host plays the notes.
-        for (juce::Component* c : std::initializer_list<juce::Component*> {
-                 &audioSection, &tempoKnob, &clockSourceLabel, &clockSourceBox, &midiInputLabel,
-                 &midiInputBox, &midiInputRefresh, &midiInStatusLabel })
-            c->setVisible (false);
-    }
-    if (deviceManager == nullptr)
-    {
-        outputDeviceLabel.setVisible (false);
-        outputDeviceBox.setVisible (false);
-        outputRefreshButton.setVisible (false);
-    }
 }
 
 //==============================================================================
@@ -754,6 +442,52 @@ void DrumWindow::paintShadow (juce::Graphics& g, const juce::Component& c, juce:
     g.fillRect (getLocalArea (&c, localArea).translated (shadowOffset, shadowOffset));
 }
 
+std::vector<ViewPart*> DrumWindow::parts()
+{
+    return { &mixerPage, &stutterPage, &fxBusPage, &mainOutPage, &settingsPage, &voicesPage };
+}
+
+void DrumWindow::placePart (ViewPart& part, juce::Rectangle<int> bounds)
+{
+    // An unchanged size still lays the part out again: fonts and shown controls may have changed.
+    if (part.getBounds() == bounds)
+        part.resized();
+    else
+        part.setBounds (bounds);
+}
+
+void DrumWindow::announce (ViewChanges changes)
+{
+    for (auto* part : parts())
+        part->refresh (changes);
+
+    // What the view still shows itself.
+    if (changes.has (ViewChange::routingSwitches))
+        refreshRoutingSwitches();
+    if (changes.has (ViewChange::sampleLibrary))
+        refreshSampleLibrary();
+    if (changes.has (ViewChange::padNames))
+        refreshPadNames();
+    if (changes.has (ViewChange::history))
+        updateUndoRedoButtons();
+    if (changes.has (ViewChange::kitSelection))
+        kitBox.setSelectedId (currentKitIndex, juce::dontSendNotification);
+    if (changes.has (ViewChange::exportState))
+        showExportRunning();
+    if (changes.has (ViewChange::selectedPad))
+        refreshSelectedPad();
+    else if (changes.has (ViewChange::padEffects))
+        refreshPadFxRack();
+    if (changes.has (ViewChange::padMuteSolo))
+        for (int p = 0; p < padCount; ++p)
+        {
+            const bool muted = engine != nullptr ? engine->padSettings (p).muted : docState.padMuted[(size_t) p];
+            const bool soloed = engine != nullptr ? engine->padSettings (p).soloed : docState.padSoloed[(size_t) p];
+            padGrid.setPadMuted (p, muted);
+            padGrid.setPadSoloed (p, soloed);
+        }
+}
+
 void DrumWindow::paint (juce::Graphics& g)
 {
     ZEM_PROFILE_ZONE ("DrumWindow::paint");
@@ -770,21 +504,11 @@ void DrumWindow::paint (juce::Graphics& g)
             paintShadow (g, c, c.getLocalBounds());
     };
     shadowIfShown (ringStepCard);
-    shadowIfShown (voicesPage);
-    for (auto* section : { &midiSection, &audioSection, &workspaceSection, &themeSection, &aboutSection })
-        shadowIfShown (*section);
-    if (updateControls != nullptr && isShownInView (*updateControls))
-    {
-        paintShadow (g, settingsPage, updatePanelArea);
-        zem::ui::drawCardPanel (g, getLocalArea (&settingsPage, updatePanelArea).toFloat());
-        g.setColour (legacy (&zem::ui::LegacyColourSet::shellBorder));
-    }
-    if (isShownInView (stutterCard))
-        for (const auto& panel : { stutterCard.stutterSection(), stutterCard.shapeSection(), stutterCard.autoSection() })
-            paintShadow (g, stutterCard, panel);
+    ViewShadows shadows (g, *this);
+    for (const auto* part : parts())
+        part->paintShadows (shadows);
     for (const juce::Component* c : std::initializer_list<const juce::Component*> {
-             &library, &padCard, &mixer, &reverbCard, &digitalDelayCard, &analogDelayCard, &fxRack.filterCard,
-             &fxRack.distortionCard, &masterFilterCard, &multibandCard, &saturationCard, &outputCard })
+             &library, &padCard, &fxRack.filterCard, &fxRack.distortionCard })
         shadowIfShown (*c);
 }
 
@@ -800,7 +524,7 @@ void DrumWindow::applyHeaderButtonColours()
     const auto card = legacy (&zem::ui::LegacyColourSet::shellCard);
     const auto text = legacy (&zem::ui::LegacyColourSet::shellText);
     const auto border = legacy (&zem::ui::LegacyColourSet::shellBorder);
-    for (auto* button : { &playButton, &saveProjectButton, &loadProjectButton, &exportLoopButton, &nextThemeButton, &editThemeButton })
+    for (auto* button : { &playButton, &saveProjectButton, &loadProjectButton, &exportLoopButton })
     {
         button->setColour (juce::TextButton::buttonColourId, card);
         button->setColour (juce::TextButton::textColourOffId, text);
@@ -809,7 +533,7 @@ void DrumWindow::applyHeaderButtonColours()
     }
 
     const auto accent = legacy (&zem::ui::LegacyColourSet::shellAccent);
-    setToggleLook (playButton, playing, accent);
+    setToggleLook (playButton, isPlaying(), accent);
     for (auto [toggle, on] : { std::pair<juce::Button*, bool> { &monoRingsToggle, ringModel->monoRings },
                                std::pair<juce::Button*, bool> { &velocityToggle, ringModel->accentOn } })
     {
@@ -824,24 +548,9 @@ void DrumWindow::applyHeaderButtonColours()
 
 void DrumWindow::applyViewColours()
 {
-    const auto text = legacy (&zem::ui::LegacyColourSet::shellText);
     const auto dim = legacy (&zem::ui::LegacyColourSet::shellTextDim);
     const auto accent = legacy (&zem::ui::LegacyColourSet::shellAccent);
-    const auto card = legacy (&zem::ui::LegacyColourSet::shellCard);
 
-    for (auto* label : { &clockSourceLabel, &midiInputLabel, &themeLabel, &fontLabel, &outputDeviceLabel })
-        label->setColour (juce::Label::textColourId, text);
-    midiInStatusLabel.setColour (juce::Label::textColourId, dim);
-    workspacePathLabel.setColour (juce::Label::textColourId, dim);
-    productNameLabel.setColour (juce::Label::textColourId, accent);
-    for (auto* label : { &versionLabel, &buildLabel, &locationLabel })
-        label->setColour (juce::Label::textColourId, text);
-    for (auto& caption : aboutCaptions)
-        caption.setColour (juce::Label::textColourId, text);
-    websiteLink.setColour (juce::HyperlinkButton::textColourId, accent);
-
-    for (auto* button : { &changeWorkspaceButton, &getPackButton, &nextThemeButton, &editThemeButton, &channelsButton })
-        setToggleLook (*button, false, card);
     setChevronLook (kitPrev, kitNext);
     setChevronLook (ringsPresetPrev, ringsPresetNext);
 

@@ -18,7 +18,7 @@
 // and the pad mirror brings names and waveforms into the view. Only a fresh
 // instance whose pads were never set is filled from the workspace.
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
 
 #include "documents/KitDocument.h"
 #include "documents/LibrarySettingsFile.h"
@@ -29,6 +29,7 @@
 #include "library/AudioFileMono.h"
 #include "theme/LegacyColourSet.h"
 #include "view/PackOfferOverlay.h"
+#include "view/PadEdits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,7 @@ namespace
     std::size_t at (int pad) noexcept { return static_cast<std::size_t> (pad); }
 
     /** JUCE's alert window, native folder chooser and message box. */
-    class JuceDialogs final : public DrumWindow::Dialogs
+    class JuceDialogs final : public ViewDialogs
     {
     public:
         void showOffer (const juce::String& title, const juce::String& message, std::function<void (int)> onResult) override
@@ -73,7 +74,7 @@ namespace
     /** The plug-in's: the offer and the notices as a card inside the view
         (so they belong to the editor and close with it, and no window of the
         plug-in's own reaches the host's desktop); JUCE's folder chooser. */
-    class OverlayDialogs final : public DrumWindow::Dialogs
+    class OverlayDialogs final : public ViewDialogs
     {
     public:
         explicit OverlayDialogs (PackOfferOverlay& card) : overlay (&card) {}
@@ -108,7 +109,7 @@ namespace
 void DrumWindow::setDialogs (std::unique_ptr<Dialogs> newDialogs)
 {
     if (newDialogs != nullptr)
-        dialogs = std::move (newDialogs);
+        dialogsShared = std::move (newDialogs);
 }
 
 void DrumWindow::setPackInstallServices (PackInstallServices services)
@@ -116,22 +117,15 @@ void DrumWindow::setPackInstallServices (PackInstallServices services)
     packServices = std::move (services);
 }
 
-DocumentView& DrumWindow::docs()
-{
-    if (documents == nullptr)
-        documents = std::make_unique<Documents> (*this);
-    return *documents;
-}
-
 //==============================================================================
 // Construction steps
 
 void DrumWindow::bindPadControls()
 {
-    if (dialogs == nullptr && host.isStandalone())
-        dialogs = std::make_unique<JuceDialogs>();
-    else if (dialogs == nullptr)
-        dialogs = std::make_unique<OverlayDialogs> (packOfferOverlay());
+    if (dialogsShared == nullptr && host.isStandalone())
+        dialogsShared = std::make_unique<JuceDialogs>();
+    else if (dialogsShared == nullptr)
+        dialogsShared = std::make_unique<OverlayDialogs> (packOfferOverlay());
 
     playOnSelectButton.setTooltip ("When on, selecting or clicking a pad triggers it");
     playOnSelectButton.onClick = [this]
@@ -176,8 +170,7 @@ void DrumWindow::bindPadControls()
         const bool gainChanged = std::isnan (newGain) || std::isnan (record.params.gain) || newGain != record.params.gain;
         record = pad;
         applyPadSettings (selectedPad, gainChanged);
-        if (mixerShown)
-            refreshMixer();
+        announce (ViewChange::mixer);
     };
 
     // Sample library.
@@ -220,13 +213,9 @@ void DrumWindow::bindPadControls()
     };
 }
 
-void DrumWindow::bindWorkspaceControls()
+void DrumWindow::installStarterPack()
 {
-    changeWorkspaceButton.setTooltip ("Choose the drum pack workspace folder");
-    changeWorkspaceButton.onClick = [this] { chooseWorkspaceFolder(); };
-    getPackButton.setTooltip (samplePackUrl().url.isEmpty() ? juce::String ("Install ") + starterPackName
-                                                            : juce::String ("Download and install ") + starterPackName);
-    getPackButton.onClick = [this] { installSamplePack (starterPackParentFolder()); };
+    installSamplePack (starterPackParentFolder());
 }
 
 void DrumWindow::startWorkspace()
@@ -243,18 +232,21 @@ void DrumWindow::startWorkspace()
     if (host.holdsPadState())
     {
         scanWorkspace (PadFill::none);
+        // What the host could not load when it filled the pads itself, then
+        // what it names but holds no sample of.
+        auto failures = host.takeStartupFailures();
         const auto missing = mirrorHostPads();
-        refreshSelectedPad();
-        // Told once the view is up, not while it is being built.
         if (missing.isNotEmpty())
-            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DrumWindow> (this), missing]
-                                             {
-                                                 if (auto* view = safe.getComponent())
-                                                     view->showFailure ("Some Samples Were Not Loaded", missing);
-                                             });
+            failures.addTokens (missing, "\n", {});
+        // The settings the host kept of the kit (pad records, pans, switches, delay sync, kit name).
+        if (const auto record = host.getHostKitViewState())
+            takeHostKitViewState (*record);
+        docState.startupFailures = failures;
+        refreshSelectedPad();
+        showSkippedSamplesLater (failures);
         return;
     }
-    scanWorkspace (PadFill::fromWorkspace);
+    scanWorkspace (PadFill::atStartUp);
 }
 
 void DrumWindow::offerStarterPack()
@@ -280,47 +272,46 @@ void DrumWindow::scanWorkspace (PadFill fill)
     host.setWorkspaceFolder (workspaceFolder);
     juce::StringArray unreadable;
     docState.workspaceSamples = scanWorkspaceSounds (workspaceFolder, &unreadable);
-    const auto& sounds = docState.workspaceSamples;
 
-    // A sound whose name is not UTF-8 text cannot be opened by its name: said
-    // as a kit load says a skipped sample, once the view is up.
-    if (fill == PadFill::fromWorkspace && ! unreadable.isEmpty())
-    {
-        juce::StringArray skipped;
-        for (const auto& name : unreadable)
-            skipped.add ("Sample \"" + name + "\" skipped: its name is not UTF-8 text");
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DrumWindow> (this), skipped]
-                                         {
-                                             if (auto* view = safe.getComponent())
-                                                 view->showSkippedSamples (skipped);
-                                         });
-    }
-
-    if (fill == PadFill::fromWorkspace)
-        for (int p = 0; p < padCount; ++p)
-        {
-            if (p < sounds.size())
-                loadPadSample (p, sounds.getReference (p));
-            else
-                clearPad (p);
-        }
+    // A sound that cannot be opened by its name or decoded takes no pad and
+    // is named, as a kit load names a skipped sample.
+    juce::StringArray failures;
+    if (fill != PadFill::none)
+        failures = fillPadsFromWorkspace (docs(), unreadable);
 
     syncLibraryFolder();
     refreshKitList();
     refreshRingsPresetFiles();
 
-    if (fill == PadFill::fromWorkspace)
-        loadDefaultKit (docs(), defaultKitName);
+    if (fill != PadFill::none)
+    {
+        DocumentLoad kit;
+        loadDefaultKit (docs(), defaultKitName, &kit);
+        if (kit.error.isNotEmpty())
+            failures.add (kit.error);
+        failures.addArray (kit.warnings);
+        // A host's own start-up fill is replaced by this one.
+        (void) host.takeStartupFailures();
+        if (fill == PadFill::atStartUp)
+            docState.startupFailures = failures;
+        showSkippedSamplesLater (failures);
+    }
 
     refreshSelectedPad();
     updateStatusLine();
+}
+
+void DrumWindow::showSkippedSamplesLater (const juce::StringArray& lines)
+{
+    if (! lines.isEmpty())
+        showNoticeLater ("Some Samples Were Not Loaded", listOfLines (lines));
 }
 
 void DrumWindow::chooseWorkspaceFolder()
 {
     // The chooser is modal: a plug-in host may close the editor meanwhile.
     const juce::Component::SafePointer<DrumWindow> safe (this);
-    const auto keep = dialogs;
+    const auto keep = dialogsShared;
     const auto folder = keep->chooseFolder ("Choose drum pack workspace", workspaceFolder);
     if (safe == nullptr || ! folder)
         return;
@@ -398,8 +389,7 @@ void DrumWindow::loadSampleToPad (int pad, const juce::File& file)
     selectedPad = pad;
     padGrid.setSelectedPad (pad);
     refreshSelectedPad();
-    if (mixerShown)
-        refreshMixer();
+    announce (ViewChange::mixer);
     triggerPad (pad, 1.0f);
     updateStatusLine();
 }
@@ -469,8 +459,8 @@ void DrumWindow::triggerPad (int pad, float velocity)
             const bool anySolo = std::any_of (model.padSolo.begin(), model.padSolo.end(), [] (bool b) { return b; });
             audible = ! model.padMute[at (pad)] && (! anySolo || model.padSolo[at (pad)]);
         }
-        if (audible)
-            sendPadNote (pad, velocity);
+        if (audible && midiOutputs != nullptr)
+            midiOutputs->sendPadNote (pad, velocity);
     }
 
     padGrid.flashPad (pad);
@@ -509,32 +499,12 @@ void DrumWindow::padMarkerChanged (int pad, int ring, int state)
 
 void DrumWindow::padMuteChanged (int pad, bool muted)
 {
-    if (! isPad (pad))
-        return;
-    if (engine != nullptr)
-        engine->setPadMuted (pad, muted);
-    padMuted[at (pad)] = muted;
-    {
-        const RingModelEdit edit (host);
-        ringModel->padMute = padMuted;
-        ringModel->padSolo = padSoloed;
-    }
-    host.publishRingModel();
+    padedits::setMuted (context, pad, muted);
 }
 
 void DrumWindow::padSoloChanged (int pad, bool soloed)
 {
-    if (! isPad (pad))
-        return;
-    if (engine != nullptr)
-        engine->setPadSoloed (pad, soloed);
-    padSoloed[at (pad)] = soloed;
-    {
-        const RingModelEdit edit (host);
-        ringModel->padMute = padMuted;
-        ringModel->padSolo = padSoloed;
-    }
-    host.publishRingModel();
+    padedits::setSoloed (context, pad, soloed);
 }
 
 juce::Array<juce::File> DrumWindow::gatherLibrarySounds()
@@ -556,7 +526,7 @@ void DrumWindow::randomFillWith (juce::Random& random)
     auto files = gatherLibrarySounds();
     if (files.isEmpty())
     {
-        dialogs->showInformation ("Random Fill", "No sounds were found in the library folder.");
+        dialogsShared->showInformation ("Random Fill", "No sounds were found in the library folder.");
         return;
     }
 
@@ -567,7 +537,7 @@ void DrumWindow::randomFillWith (juce::Random& random)
     for (int p = 0; p < padCount; ++p)
         loadPadSample (p, files.getReference (p % files.size()));
 
-    refreshMixer();
+    announce (ViewChange::mixer);
     refreshSelectedPad();
     updateStatusLine();
     recordHistoryStep ("Random Fill");
@@ -578,7 +548,7 @@ void DrumWindow::clearGrid()
     commitHistory();
     for (int p = 0; p < padCount; ++p)
         clearPad (p);
-    refreshMixer();
+    announce (ViewChange::mixer);
     refreshSelectedPad();
     updateStatusLine();
     recordHistoryStep ("Clear Grid");
@@ -654,7 +624,7 @@ void DrumWindow::chooseLibraryFolder()
     const auto start = root.getFullPathName().isNotEmpty() && root.isDirectory() ? root : workspaceFolder;
 
     const juce::Component::SafePointer<DrumWindow> safe (this);
-    const auto keep = dialogs;
+    const auto keep = dialogsShared;
     const auto folder = keep->chooseFolder ("Choose the sample library folder", start);
     if (safe == nullptr || ! folder)
         return;
@@ -668,7 +638,7 @@ void DrumWindow::chooseLibraryFolder()
 
 void DrumWindow::offerSamplePack()
 {
-    zem::tovens::offerSamplePack (! docState.workspaceSamples.isEmpty(), defaultPackFolder(), *dialogs,
+    zem::tovens::offerSamplePack (! docState.workspaceSamples.isEmpty(), defaultPackFolder(), *dialogsShared,
                                   [safe = juce::Component::SafePointer<DrumWindow> (this)] (int result)
                                   {
                                       if (auto* view = safe.getComponent())
@@ -679,7 +649,7 @@ void DrumWindow::offerSamplePack()
 void DrumWindow::onPackPromptResult (int result)
 {
     // "Change Folder..." opens a modal chooser, during which the view may go.
-    const auto keep = dialogs;
+    const auto keep = dialogsShared;
     zem::tovens::onPackPromptResult (result, *keep, [safe = juce::Component::SafePointer<DrumWindow> (this)] (const juce::File& parent)
                                      {
                                          if (auto* view = safe.getComponent())
@@ -704,7 +674,7 @@ void DrumWindow::installSamplePack (const juce::File& parent)
     // the view is checked again afterwards, as a plug-in editor may close.
     auto services = packServices ? *packServices : defaultPackInstallServices();
     if (! packServices && ! host.isStandalone())
-        services.showNotice = [keep = dialogs] (const PackNotice& notice) { keep->showInformation (starterPackName, notice.text); };
+        services.showNotice = [keep = dialogsShared] (const PackNotice& notice) { keep->showInformation (starterPackName, notice.text); };
     const juce::Component::SafePointer<DrumWindow> safe (this);
     const auto result = zem::tovens::installSamplePack (parent, services);
     if (safe == nullptr || ! result.succeeded())

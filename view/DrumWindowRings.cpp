@@ -8,7 +8,9 @@
 // swing, flags and chips reach the plug-in's audio side with the timer's
 // publication. Message thread only.
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
+
+#include "theme/LegacyColourSet.h"
 
 #include "documents/DocumentFiles.h"
 #include "documents/RingPresetDocument.h"
@@ -30,9 +32,6 @@ namespace
 
     /** Nearest integer, halves away from zero. */
     int nearest (double v) noexcept { return static_cast<int> (std::lround (v)); }
-
-    /** Multiplier choices of a ring of n steps: 1..n-1, just 1 below 2 steps. */
-    int multiplierCount (int n) noexcept { return std::max (1, n - 1); }
 
     void setToggleQuietly (juce::Button& b, bool on)
     {
@@ -220,7 +219,7 @@ void DrumWindow::applyRingsPresetChoice()
     // A file that cannot be read or holds no object changes nothing, without a
     // message; the box goes back to what the rings are.
     const int file = id - firstRingPresetFileId;
-    const auto preset = file >= 0 && file < ringsPresetFiles.size() ? readJsonFile (ringsPresetFiles[file]) : juce::var();
+    const auto preset = file >= 0 && file < ringsPresetFiles.size() ? DocumentCommands::readJsonFile (ringsPresetFiles[file]) : juce::var();
     if (! isJsonObject (preset))
     {
         refreshRingsPresetList();
@@ -433,7 +432,7 @@ void DrumWindow::buildRingRow (int ring)
             const RingModelEdit edit (host);
             n = ringModel->rings[(size_t) ring].n;
         }
-        const int index = std::clamp (nearest (v), 0, multiplierCount (n) - 1);
+        const int index = std::clamp (nearest (v), 0, rings::multiplierCount (n) - 1);
         return "x" + juce::String (index + 1);
     });
     syncRingRow (ring);
@@ -458,24 +457,21 @@ void DrumWindow::buildRingRow (int ring)
     row.steps.onChange = [this, ring] (double v) {
         {
             const RingModelEdit edit (host);
-            ringModel->rings[(size_t) ring].n = std::clamp (nearest (v), RingSettings::minSteps, RingSettings::maxSteps);
+            ringModel->rings[(size_t) ring].setSteps (nearest (v));
         }
-        syncRingKnobs (ring);
+        syncRingRow (ring);
     };
     row.beats.onChange = [this, ring] (double v) {
         const RingModelEdit edit (host);
-        auto& rs = ringModel->rings[(size_t) ring];
-        rs.k = std::clamp (nearest (v), 1, std::max (1, rs.n - 1));
+        ringModel->rings[(size_t) ring].setOnsets (nearest (v));
     };
     row.rotate.onChange = [this, ring] (double v) {
         const RingModelEdit edit (host);
-        auto& rs = ringModel->rings[(size_t) ring];
-        rs.rotate = std::clamp (nearest (v), 0, std::max (0, rs.n - 1));
+        ringModel->rings[(size_t) ring].setRotation (nearest (v));
     };
     row.multiply.onChange = [this, ring] (double v) {
         const RingModelEdit edit (host);
-        auto& rs = ringModel->rings[(size_t) ring];
-        rs.multIndex = std::clamp (nearest (v), 0, multiplierCount (rs.n) - 1);
+        ringModel->rings[(size_t) ring].setMultiplierIndex (nearest (v));
     };
 
     for (auto* c : std::initializer_list<juce::Component*> { &row.name, &row.mute, &row.solo, &row.steps, &row.beats,
@@ -492,23 +488,9 @@ void DrumWindow::syncRingRow (int ring)
     const int n = rs.n;
     setKnobRangeAndValue (row.beats, 1.0, std::max (1, n - 1), rs.k);
     setKnobRangeAndValue (row.rotate, 0.0, std::max (0, n - 1), rs.rotate);
-    setKnobRangeAndValue (row.multiply, 0.0, multiplierCount (n) - 1, rs.multIndex);
+    setKnobRangeAndValue (row.multiply, 0.0, rings::multiplierCount (n) - 1, rs.multIndex);
     if (std::abs (row.steps.getValue() - n) > 0.0001)
         row.steps.setValue (n, false);
-}
-
-void DrumWindow::syncRingKnobs (int ring)
-{
-    {
-        const RingModelEdit edit (host);
-        auto& rs = ringModel->rings[(size_t) ring];
-        const int n = std::clamp (rs.n, RingSettings::minSteps, RingSettings::maxSteps);
-        rs.n = n;
-        rs.k = std::clamp (rs.k, 1, n - 1);
-        rs.rotate = std::clamp (rs.rotate, 0, n - 1);
-        rs.multIndex = std::clamp (rs.multIndex, 0, multiplierCount (n) - 1);
-    }
-    syncRingRow (ring);
 }
 
 //==============================================================================
@@ -542,11 +524,10 @@ void DrumWindow::applyRingStepCard()
     {
         const auto& v = values[(size_t) r];
         auto& rs = ringModel->rings[(size_t) r];
-        const int n = std::clamp (v.steps, RingSettings::minSteps, RingSettings::maxSteps);
-        rs.n = n;
-        rs.k = std::clamp (v.beats, 1, n - 1);
-        rs.rotate = std::clamp (v.rotate, 0, n - 1);
-        rs.multIndex = std::clamp (v.multiply - 1, 0, multiplierCount (n) - 1);
+        rs.setSteps (v.steps);
+        rs.setOnsets (v.beats);
+        rs.setRotation (v.rotate);
+        rs.setMultiplierIndex (v.multiply - 1);
         rs.mute = ringStepCard.muteChip (r).getToggleState();
         rs.solo = ringStepCard.soloChip (r).getToggleState();
         syncRingRow (r);
@@ -603,7 +584,7 @@ void DrumWindow::applyCentreRouting()
         ringModel->centre.pad = std::clamp (centrePad, 0, padCount - 1);
         host.publishRingModel();
     }
-    refreshMidiChannelSection();
+    announce (ViewChange::voices);
 }
 
 //==============================================================================
@@ -621,8 +602,7 @@ void DrumWindow::refreshRingControls()
 
     if (engine != nullptr)
         engine->postStutterSettings (ringModel->stutter);
-    if (stutterShown)
-        refreshStutterCard();
+    announce (ViewChange::stutter);
 
     applyRingPadRouting();
 
@@ -644,7 +624,7 @@ void DrumWindow::refreshRingControls()
     setToggleQuietly (velocityToggle, ringModel->accentOn);
     updateArbitrationButtons();
 
-    refreshMidiChannelSection();
+    announce (ViewChange::voices);
     refreshPadNames();
     refreshRingsPresetList(); // the preset whose rings these are, or none
 }
@@ -662,7 +642,7 @@ void DrumWindow::refreshPadNames()
         base = ringModel->padBaseNote;
     }
     padCard.setMidiNote (std::clamp (selectedPad + base, 0, 127));
-    refreshMidiChannelSection();
+    announce (ViewChange::voices);
 }
 
 } // namespace zem::tovens

@@ -1,11 +1,12 @@
 // Page pictures for "--snapshots" and the loop export of "--export-loop":
 // the stand-alone's batch jobs, run on the message thread once the view is
 // built and ticking.
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
+
+#include "theme/LegacyColourSet.h"
 
 #include "documents/LoopExportFiles.h"
 
-#include <iostream>
 #include <memory>
 
 namespace zem::tovens
@@ -48,15 +49,13 @@ juce::Result DrumWindow::saveSnapshots (const juce::File& folder)
     take ("settings");
 
     showPage (Page::sampler);
-    showLoopExportCard();
+    commands.showLoopExportCard();
     take ("export");
-    if (exportBackdrop != nullptr)
-        exportBackdrop->setVisible (false);
+    commands.hideLoopExportCard();
 
-    openKitLoadCard ((kitFiles.isEmpty() ? workspaceFolder.getChildFile (snapshotKitName) : kitFiles.getFirst()).getFullPathName());
+    commands.openKitLoadCard ((kitFiles.isEmpty() ? workspaceFolder.getChildFile (snapshotKitName) : kitFiles.getFirst()).getFullPathName());
     take ("kit-load");
-    if (kitLoadBackdrop != nullptr)
-        kitLoadBackdrop->setVisible (false);
+    commands.kitLoadOverlay.setVisible (false);
     kitBox.setSelectedId (currentKitIndex, juce::dontSendNotification);
 
     showPage (Page::stutter);
@@ -84,21 +83,5 @@ juce::Result DrumWindow::saveSnapshots (const juce::File& folder)
     return juce::Result::ok();
 }
 
-void DrumWindow::exportLoopForCommandLine (const juce::File& file, std::function<void (bool succeeded)> onFinished)
-{
-    // The export prints its result line just before it calls this back; an
-    // export that cannot even start (another one runs) does not, so that
-    // line is printed here.
-    bool reported = false;
-    exportFinished = [&reported] { reported = true; };
-    const auto result = exportLoop (file, exportOptions);
-    if (! reported)
-    {
-        exportFinished = nullptr;
-        std::cout << "Export failed: " << file.getFullPathName() << std::endl;
-    }
-    if (onFinished)
-        onFinished (result.wasOk());
-}
 
 } // namespace zem::tovens

@@ -1,12 +1,14 @@
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
 
-// The 60 Hz main loop of the view, on the message thread. Costly work is
+// The 60 Hz main loop of the view and the transport, on the message thread. Costly work is
 // rationed: meters every second tick and only while their page shows, the
 // mixer's activity badges only while the mixer shows, the output device check
 // every 120 ticks. It never waits for the audio thread: everything it reads
 // from there (meters, playheads, the player's clock, the plug-in's hit
 // queues) is a relaxed snapshot.
 
+#include "documents/KitDocument.h"
+#include "documents/KitViewState.h"
 #include "documents/ViewServices.h"
 #include "dsp/MasterBusProcessor.h"
 #include "theme/LegacyColourSet.h"
@@ -21,9 +23,26 @@ namespace zem::tovens
 
 namespace
 {
-constexpr int deviceCheckInterval = 120;    // ticks: every 2 s at 60 Hz
 constexpr int statusCheckInterval = 15;     // ticks: four times a second
-constexpr double delayTempoTolerance = 0.01 + 1e-9; // BPM; a step of 0.01 as typed counts as none
+
+bool same (double a, double b) noexcept { return a == b || (std::isnan (a) && std::isnan (b)); }
+
+/** Equal field by field, a NaN equal to a NaN (a record holding one would otherwise never match itself). */
+bool sameKit (const KitViewState& a, const KitViewState& b)
+{
+    for (size_t p = 0; p < a.padRecords.size(); ++p)
+    {
+        const auto& x = a.padRecords[p];
+        const auto& y = b.padRecords[p];
+        if (x.params.start != y.params.start || x.params.end != y.params.end || ! same (x.params.gain, y.params.gain)
+            || ! same (x.params.attack, y.params.attack) || ! same (x.params.release, y.params.release)
+            || x.params.reverse != y.params.reverse || x.params.playMode != y.params.playMode || x.pitch != y.pitch
+            || x.fine != y.fine || x.choke != y.choke || x.poly != y.poly || ! same (x.pan, y.pan) || ! same (a.pans[p], b.pans[p]))
+            return false;
+    }
+    return a.multiSource == b.multiSource && a.multiInput == b.multiInput && a.playOnSelect == b.playOnSelect
+           && a.delaySync == b.delaySync && a.delayDivision == b.delayDivision && a.kitName == b.kitName;
+}
 
 } // namespace
 
@@ -39,153 +58,176 @@ void DrumWindow::timerCallback()
 {
     ZEM_PROFILE_ZONE ("DrumWindow::timerCallback");
 
-    // 1. Meters, every second tick.
     ++tickCount;
-    if (tickCount % 2 == 0)
-        updateMainOutMeters();
-
-    // 2. A tempo-synced delay follows the tempo.
-    followDelayTempo();
-
-    // 3. Elapsed time.
     const auto now = steadyClockNanos();
     frameSeconds = firstTick ? 0.0 : static_cast<double> (now - lastTickNanos) / 1e9;
     lastTickNanos = now;
     firstTick = false;
 
-    // 4. Audio-output watch.
-    if (++deviceCheckTicks >= deviceCheckInterval)
-    {
-        deviceCheckTicks = 0;
-        if (isOutputWatchIdle() && openDeviceIsNotDefault())
-            scheduleDeviceRefresh (0);
-    }
+    ViewTick viewTick;
+    viewTick.count = tickCount;
+    viewTick.frameSeconds = frameSeconds;
+    viewTick.pads = &padGrid.pads;
 
-    // 5. Sample-rate watch: the Main Out cards show values in the engine's rate.
-    if (engine != nullptr && engine->sampleRate() != shownSampleRate)
-        refreshMasterCards();
+    // The Main Out meters (every second tick) and the cards' sample rate, a
+    // tempo-synced delay in step.
+    mainOutPage.tick (viewTick);
+    fxBusPage.tick (viewTick);
 
-    // 6. Transport.
-    if (host.isStandalone())
-    {
-        if (clockSourceIndex == TransportClock::internal)
-        {
-            transportClock->setInternalTempo (ringModel->bpm, playing);
-            transportClock->advance (frameSeconds);
-        }
-        else
-        {
-            // The counter the MIDI thread stamps its clock ticks with.
-            transportClock->checkForLostClock (TransportClock::nowSeconds());
-        }
-        advanceTransport();
-    }
+    // The audio-output watch.
+    if (audioWatch != nullptr)
+        audioWatch->tick();
+
+    // The transport: the stand-alone's own sequencer, or the plug-in host's.
+    if (standaloneSequencer != nullptr)
+        standaloneSequencer->tick (frameSeconds);
     else
-    {
         mirrorHostTransport();
-    }
 
-    // 7. Stutter display.
-    if (stutterShown || stutterDisplayDirty)
-        refreshStutterDisplay();
-
-    // 8. MIDI-in status.
-    updateMidiInStatus();
+    stutterPage.tick (viewTick);
+    settingsPage.midiSection.updateStatus();
+    updateTempoArc();
 
     {
         const RingModelEdit edit (host);
 
-        // 9. The step the rings show: while a stutter repeats, the replayed one.
-        std::int64_t shown = displayStep;
-        if (host.isStandalone())
-        {
-            shown = RingSequencer::stutterSourceStep (*ringModel, stutterScheduler, displayStep, currentBeat);
-        }
-        else
-        {
-            const auto stutterStep = host.getStutterStep();
-            shown = stutterStep >= 0 ? stutterStep : displayStep;
-        }
-        const auto shownStep = static_cast<int> (shown);
+        // The step the rings show: while a stutter repeats, the replayed one.
+        std::int32_t shownStep = hostStep;
+        if (standaloneSequencer != nullptr)
+            shownStep = standaloneSequencer->shownStep();
+        else if (const auto stutterStep = host.getStutterStep(); stutterStep >= 0)
+            shownStep = stutterStep;
 
-        // 10. Rings.
         // Each repaints the ring view only when its picture changes.
         ringView.updateFromModel (*ringModel, shownStep);
         ringStepCard.setCurrentStep (shownStep);
         ringView.decay (frameSeconds);
 
-        // 11. Cycle bar, in sixteenths.
-        cycleBar.setPosition (currentBeat * 4.0, sequencer.cycleSteps(), ringModel->bpm);
+        // The cycle bar, in sixteenths.
+        cycleBar.setPosition (transportBeat() * 4.0, sequencer.cycleSteps(), ringModel->bpm);
     }
 
-    // 12. Status line: every change the view makes updates it at once; this
+    // Status line: every change the view makes updates it at once; this
     // only notices what happens outside (the workspace folder going away).
     if (tickCount % statusCheckInterval == 0)
         updateStatusLine();
 
-    // 13. Mixer activity badges.
-    if (mixerShown)
-        for (int p = 0; p < padCount; ++p)
-        {
-            const auto& pad = padGrid.pads[(size_t) p];
-            mixer.setChannelActivity (p, pad.flash, pad.flashColour);
-        }
+    // The mixer's activity badges.
+    mixerPage.tick (viewTick);
 
-    // 14. Sampler playhead.
+    // Sampler playhead.
     if (padCard.isVisible() && engine != nullptr)
         padCard.setPlayPosition (selectedPad >= 0 && selectedPad < padCount ? engine->padPlayhead (selectedPad) : -1.0);
 }
 
 //==============================================================================
-void DrumWindow::updateMainOutMeters()
+// The transport
+
+std::unique_ptr<StandaloneSequencer> DrumWindow::makeStandaloneSequencer()
 {
-    if (engine == nullptr || ! mainOutPage.isShowing())
-        return;
-    const auto* processor = engine->core.masterBusProcessor();
-    if (processor == nullptr)
-        return;
-
-    const auto snapshot = processor->meterSnapshot();
-    for (int band = 0; band < 3; ++band)
-        multibandCard.setBandMeter (band, snapshot.bandGainReduction[band]);
-
-    const int scopeCount = processor->readScopeHistory (analyserHistory.data(), static_cast<int> (analyserHistory.size()));
-    multibandCard.pushSpectrum (analyserHistory.data(), scopeCount, static_cast<double> (processor->getSampleRate()));
-    saturationCard.setMeter (snapshot.saturationInputPeak);
-    outputCard.setLevels (snapshot.inputLevel, snapshot.outputLevel, snapshot.peak);
-    saturationCard.pushWaveform (analyserHistory.data(), scopeCount);
-
-    const int stereoCount = processor->readStereoHistory (scopeHistoryLeft.data(), scopeHistoryRight.data(),
-                                                          static_cast<int> (scopeHistoryLeft.size()));
-    outputCard.pushWaveform (scopeHistoryLeft.data(), stereoCount);
+    if (! host.isStandalone() || transportClock == nullptr)
+        return {};
+    return std::make_unique<StandaloneSequencer> (*ringModel, engine, *transportClock, [this] { return host.getAudioPlayer(); },
+                                                  static_cast<StandaloneSequencer::Output&> (*this));
 }
 
-void DrumWindow::followDelayTempo()
+void DrumWindow::bindTransportControls()
 {
-    double tempo = 0.0;
-    {
-        const RingModelEdit edit (host);
-        tempo = ringModel->bpm;
-    }
-    if (! delaySync || std::abs (tempo - delayTempo) <= delayTempoTolerance)
-        return;
+    playButton.setTooltip ("Start / stop the sequencer (Shift-click or Esc also cuts the FX tails)");
+    playButton.onClick = [this] { togglePlay(); };
+}
 
-    delayTempo = tempo;
-    digitalDelayCard.setTempo (delayTempo);
-    if (refreshingCards || engine == nullptr)
+void DrumWindow::togglePlay()
+{
+    // With MIDI In as the clock source the clock decides.
+    if (standaloneSequencer == nullptr || standaloneSequencer->clockSource() != TransportClock::internal)
         return;
-    auto delay = engine->busSettings().delay;
-    delay.digitalTimeSec = static_cast<float> (digitalDelayCard.getDelaySeconds());
-    engine->setDelay (delay);
+    if (standaloneSequencer->isPlaying() && juce::ModifierKeys::currentModifiers.isShiftDown())
+    {
+        stopAndCutTails();
+        return;
+    }
+    if (standaloneSequencer->togglePlay())
+    {
+        updatePlayButton();
+        updateStatusLine();
+    }
+}
+
+void DrumWindow::stopAndCutTails()
+{
+    if (standaloneSequencer != nullptr)
+        standaloneSequencer->stopAndCutTails();
+}
+
+double DrumWindow::transportBeat() const noexcept
+{
+    return standaloneSequencer != nullptr ? standaloneSequencer->currentBeat() : hostBeat;
+}
+
+std::int32_t DrumWindow::displayStep() const noexcept
+{
+    return standaloneSequencer != nullptr ? standaloneSequencer->displayStep() : hostStep;
+}
+
+int DrumWindow::clockSource() const noexcept
+{
+    return standaloneSequencer != nullptr ? standaloneSequencer->clockSource() : TransportClock::internal;
+}
+
+void DrumWindow::flashPad (int pad, int series)
+{
+    padGrid.flashPadWithColour (pad, ringSeriesColour (series));
+}
+
+void DrumWindow::flashCell (std::int32_t cell)
+{
+    flashCellNumber (cell);
+}
+
+void DrumWindow::silenceNotes()
+{
+    silenceMidiOutputs();
+}
+
+void DrumWindow::silenceMidiOutputs()
+{
+    if (midiOutputs != nullptr)
+        midiOutputs->silence();
+}
+
+void DrumWindow::sendHitNotes (const PadHit& hit, double delaySeconds)
+{
+    if (midiOutputs != nullptr)
+        midiOutputs->sendHitNotes (hit, delaySeconds);
+}
+
+void DrumWindow::updateTempoArc()
+{
+    // The tempo knob's arc shows that the clock sets the tempo.
+    const bool followsClock = clockSource() == TransportClock::midiIn;
+    if (followsClock == tempoArcFollowsClock)
+        return;
+    tempoArcFollowsClock = followsClock;
+    if (followsClock)
+        tempoKnob.setArcColourSource ([] { return zem::ui::activeLegacyColours().shellAccentScale; });
+    else
+        tempoKnob.setArcColourSource ({});
+}
+
+void DrumWindow::playStateChanged()
+{
+    updatePlayButton();
+    updateStatusLine();
 }
 
 //==============================================================================
 void DrumWindow::mirrorHostTransport()
 {
     // 1. Position and sync.
-    displayStep = host.getHostStep();
-    currentBeat = host.getHostStepPosition() / 4.0;
-    playing = host.isHostSynced();
+    hostStep = host.getHostStep();
+    hostBeat = host.getHostStepPosition() / 4.0;
+    hostPlaying = host.isHostSynced();
     updatePlayButton();
 
     // 2. Pad hits: the rest of a burst comes on later ticks.
@@ -240,6 +282,27 @@ void DrumWindow::mirrorHostTransport()
     if (const auto missing = mirrorHostPads(); missing.isNotEmpty())
         showFailure ("Some Samples Were Not Loaded", missing);
     showEngineVolume();
+
+    // 7. The kit's settings the host keeps: a restored record comes in, the view's edits go out.
+    if (const auto record = host.getHostKitViewState(); record.has_value() && ! sameKit (*record, lastHostKit))
+        takeHostKitViewState (*record);
+    else if (auto mine = kitViewStateOf (docState); ! sameKit (mine, lastHostKit))
+    {
+        host.setHostKitViewState (mine);
+        lastHostKit = std::move (mine);
+    }
+}
+
+void DrumWindow::takeHostKitViewState (const KitViewState& record)
+{
+    applyKitViewState (docState, record);
+    if (engine != nullptr)
+        for (int p = 0; p < padCount; ++p)
+            docState.sends[(size_t) p] = engine->padSettings (p).sendLevel;
+    selectKitNamed (docs(), record.kitName);
+    lastHostKit = record;
+    announce (ViewChange::selectedPad | ViewChange::mixer);
+    announce (ViewChange::routingSwitches | ViewChange::delay);
 }
 
 juce::String DrumWindow::mirrorHostPads()
@@ -336,10 +399,7 @@ bool DrumWindow::mirrorHostPad (int p)
             engine->setPadMuted (p, muted);
             engine->setPadSoloed (p, soloed);
         }
-        padGrid.setPadMuted (p, muted);
-        padGrid.setPadSoloed (p, soloed);
-        mixer.setMute (p, muted);
-        mixer.setSolo (p, soloed);
+        announce (ViewChange::padMuteSolo);
     }
     return holdsWhatItNames;
 }
@@ -386,17 +446,13 @@ void DrumWindow::flashCellNumber (std::int32_t cell)
 //==============================================================================
 void DrumWindow::updatePlayButton()
 {
-    playButton.setButtonText (playing ? "Stop" : "Play");
-    setToggleLook (playButton, playing, zem::ui::activeLegacyColours().shellAccent);
+    playButton.setButtonText (isPlaying() ? "Stop" : "Play");
+    setToggleLook (playButton, isPlaying(), zem::ui::activeLegacyColours().shellAccent);
 }
 
 void DrumWindow::updateStatusLine()
 {
-    const auto& colours = zem::ui::activeLegacyColours();
-    const bool healthy = lastDeviceError.isEmpty() && docState.workspaceFolder.isDirectory()
-                         && ! docState.workspaceSamples.isEmpty();
-    workspacePathLabel.setText (statusLineText (docState, lastDeviceError), juce::dontSendNotification);
-    workspacePathLabel.setColour (juce::Label::textColourId, healthy ? colours.shellText : colours.shellAccentAlert);
+    settingsPage.refreshStatus();
 }
 
 } // namespace zem::tovens

@@ -5,6 +5,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "tests/support/SoundFixtures.h"
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -77,6 +79,22 @@ bool writeTone (const juce::File& file, double hz)
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 16, {}, 0));
     return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+/** The exported loop's peak (NaN when it cannot be read back by libsndfile). */
+float exportedPeak (const juce::File& wavFile)
+{
+    SF_INFO info {};
+    SNDFILE* sf = sf_open (wavFile.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    if (sf == nullptr)
+        return std::nanf ("");
+    std::vector<float> samples ((size_t) (info.frames * info.channels));
+    sf_readf_float (sf, samples.data(), info.frames);
+    sf_close (sf);
+    float peak = 0.0f;
+    for (float x : samples)
+        peak = std::max (peak, std::abs (x));
+    return peak;
 }
 
 const char* const pageNames[] { "main", "settings", "export", "kit-load", "stutter", "library", "mixer", "fx-bus", "main-out" };
@@ -310,4 +328,57 @@ TEST_F (StandaloneApp, GivenBothJobsTheSnapshotsRunAndEndTheProgram)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 9);
     EXPECT_FALSE (wavFile.exists());
     EXPECT_FALSE (r.output.contains ("Export"));
+}
+
+TEST_F (StandaloneApp, ExportOnAWorkspaceOfOnlyFlacAiffOrOggSoundsIsAudible)
+{
+    using Writer = std::function<juce::File (const juce::File&)>;
+    const auto hit = zem::test::drumHit (44100.0);
+    const struct
+    {
+        const char* name;
+        Writer write;
+    } cases[] {
+        { "Kick.flac", [&] (const juce::File& f) { juce::FlacAudioFormat x; return zem::test::writeWithJuce (x, f, 1, 22050, 44100.0, 16, hit); } },
+        { "Kick.aiff", [&] (const juce::File& f) { juce::AiffAudioFormat x; return zem::test::writeWithJuce (x, f, 2, 22050, 44100.0, 24, hit); } },
+        { "Kick.ogg", [&] (const juce::File& f) { juce::OggVorbisAudioFormat x; return zem::test::writeWithJuce (x, f, 1, 22050, 44100.0, 16, hit, 6); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto pack = home.getFile().getChildFile ("pack");
+        pack.deleteRecursively();
+        ASSERT_TRUE (pack.createDirectory());
+        ASSERT_TRUE (c.write (pack.getChildFile (c.name)).existsAsFile());
+        const auto wavFile = home.getFile().getChildFile ("loop.wav");
+
+        const auto r = run ({ "--export-loop", wavFile.getFullPathName() });
+        ASSERT_TRUE (r.finished) << r.output;
+        EXPECT_EQ (r.exitCode, 0) << r.output;
+        EXPECT_TRUE (r.output.contains ("Exported " + wavFile.getFullPathName())) << r.output;
+        EXPECT_GT (exportedPeak (wavFile), 0.01f) << "the only sound, on pad 1, should be heard";
+    }
+}
+
+// Turns on once the main view keeps its start-up fill's failures in its state
+// (fillPadsFromWorkspace, then startupFailures): the batch job prints them.
+TEST_F (StandaloneApp, ExportNamesTheSoundsItCouldNotLoadOnStandardErrorAndStillWritesItsLoop)
+{
+    const auto pack = home.getFile().getChildFile ("pack");
+    ASSERT_TRUE (pack.createDirectory());
+    using zem::test::WavEncoding;
+    const auto silent = [] (int, int) { return 0.0f; };
+    zem::test::writeWav (pack.getChildFile ("Clap float64.wav"), WavEncoding::float64, 1, 4410, 44100.0, silent);
+    zem::test::writeWav (pack.getChildFile ("Hat alaw.wav"), WavEncoding::aLaw, 1, 4410, 44100.0, silent);
+    zem::test::writeWav (pack.getChildFile ("Tom adpcm.wav"), WavEncoding::imaAdpcm, 1, 4410, 44100.0, silent);
+    ASSERT_TRUE (writeTone (pack.getChildFile ("Kick.wav"), 60.0));
+    const auto wavFile = home.getFile().getChildFile ("loop.wav");
+
+    const auto r = run ({ "--export-loop", wavFile.getFullPathName() });
+    ASSERT_TRUE (r.finished) << r.output;
+    EXPECT_EQ (r.exitCode, 0) << r.output;
+    for (const char* name : { "Clap float64.wav", "Hat alaw.wav", "Tom adpcm.wav" })
+        EXPECT_TRUE (r.output.contains ("ZEM Tovens: Sample \"" + juce::String (name) + "\" skipped: no audio reader opens it"))
+            << r.output;
+    EXPECT_GT (exportedPeak (wavFile), 0.01f) << "the kick that loaded is heard";
 }

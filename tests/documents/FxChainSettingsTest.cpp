@@ -217,3 +217,29 @@ TEST (FxChainSettings, CapturesAndAppliesTheEnginesMasterSection)
     EXPECT_EQ (bus.masterCutoff, 20000.0f);
     EXPECT_EQ (bus.masterBus.saturationModel, 2);
 }
+
+TEST (FxChainSettings, TheDefaultChainKeepsOnlyTheEnginesFilterAndOrder)
+{
+    BusSettings bus;
+    bus.masterFilterType = 2;
+    bus.masterFilterStyle = 1;
+    bus.masterCutoff = 300.0f;
+    bus.masterResonance = 4.0f;
+    bus.masterFilterMix = 0.25f;
+    bus.masterFilterOn = true;
+    bus.masterFilterFirst = true;
+    bus.masterDriveOn = true;
+    bus.masterDriveAmount = 4.5f;
+    bus.masterBus.multiband = false;
+    bus.masterBus.ceilingDb = -5.0f;
+
+    FxChainSettings expected;
+    expected.filterType = 2;
+    expected.filterStyle = 1;
+    expected.filterCutoffHz = 300.0f;
+    expected.filterResonance = 4.0f;
+    expected.filterMix = 0.25f;
+    expected.filterEnabled = true;
+    expected.filterFirst = true;
+    EXPECT_EQ (FxChainSettings::defaultsKeepingFilter (bus), expected);
+}

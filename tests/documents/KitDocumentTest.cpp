@@ -1,11 +1,15 @@
 #include "documents/KitDocument.h"
 
+#include "documents/KitViewState.h"
+
 #include "documents/DocumentFiles.h"
 #include "documents/ViewServices.h"
 #include "dsp/DigitalDelay.h"
 #include "tests/documents/DocumentViewFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace zem::tovens
 {
@@ -420,6 +424,101 @@ TEST_F (KitFixture, DefaultKitLoadsWithMixerAndSelectsIt)
     EXPECT_EQ (view.kitBoxSelected, 2);
     EXPECT_EQ (view.engine().padSettings (0).gain, 0.2f);
     EXPECT_FALSE (loadDefaultKit (view, "Nope"));
+}
+
+TEST_F (KitFixture, PadSettingsApplyOnTheSamplesThePadsHoldWithoutReadingAny)
+{
+    // A kit written from one view, its settings applied to another that
+    // holds its own samples already: nothing is read, "file" plays no part.
+    ASSERT_TRUE (loadPadSample (view, 2, kick).wasOk());
+    auto& record = view.viewState.padRecords[2];
+    record.params.start = 100;
+    record.params.end = 30000;
+    record.params.attack = 5.5;
+    record.pitch = 4;
+    record.poly = true;
+    applyPadSettings (view, 2, false);
+    view.engine().setPadFilterOn (2, true);
+    view.engine().setPadDriveOn (2, true);
+    auto kit = makeKitJson (view);
+    kit["pads"][2].getDynamicObject()->setProperty ("file", "somewhere/else.wav");
+
+    TestView other;
+    other.viewState.workspaceFolder = workspace;
+    ASSERT_TRUE (loadPadSample (other, 2, kick).wasOk());
+    const auto loads = other.loadCount;
+    applyKitPadSettings (other, kit, true);
+    EXPECT_EQ (other.loadCount, loads);
+    EXPECT_EQ (other.viewState.padPaths[2], kick.getFullPathName());
+    EXPECT_EQ (other.engine().padSettings (2), view.engine().padSettings (2));
+    EXPECT_EQ (other.viewState.padRecords[2], view.viewState.padRecords[2]);
+}
+
+TEST_F (KitFixture, ARecordNotKeptUpToDateTakesWhatTheEnginePlays)
+{
+    ASSERT_TRUE (loadPadSample (view, 2, kick).wasOk());
+    const auto frames = view.viewState.padFrames[2];
+    auto& engine = view.engine();
+
+    // Consistent: kept as it is, down to an attack of 0 that plays as 0.7 ms.
+    auto& record = view.viewState.padRecords[2];
+    record.params.start = 441;
+    record.params.end = 22050;
+    record.params.attack = 0.0;
+    record.params.release = 30.0;
+    record.pitch = -2;
+    record.fine = 40;
+    record.choke = 3;
+    applyPadSettings (view, 2, false);
+    const auto played = padRecordAsPlayed (record, engine.padSettings (2), frames, 44100.0);
+    EXPECT_EQ (played.params.attack, 0.0);
+    EXPECT_EQ (played.params.start, 441);
+    EXPECT_EQ (played.pitch, -2);
+    EXPECT_EQ (played.fine, 40);
+
+    // Stale in every field the engine holds: each comes from the engine, and
+    // posting the record again leaves the engine as it was.
+    struct Case { const char* edit; std::function<void()> apply; };
+    const Case cases[] {
+        { "tune", [&] { engine.setPadTune (2, 7.25f); } },
+        { "region", [&] { engine.setPadRegion (2, 50.0f, 400.0f, 0.7f, 2.7f); } },
+        { "fades", [&] { engine.setPadRegion (2, 10.0f, 500.0f, 12.0f, 80.0f); } },
+        { "playback", [&] { engine.setPadPlayback (2, true, 1); engine.setPadPolyphony (2, 1); } },
+        { "voices", [&] { engine.setPadPolyphony (2, 4); } },
+        { "choke", [&] { engine.setPadMuteGroup (2, 1); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.edit);
+        applyPadSettings (view, 2, false);
+        const auto held = record;
+        c.apply();
+        const auto before = engine.padSettings (2);
+        record = padRecordAsPlayed (held, before, frames, 44100.0);
+        applyPadSettings (view, 2, false);
+        EXPECT_EQ (engine.padSettings (2), before);
+        record = held;
+    }
+}
+
+TEST_F (KitFixture, TheKitBoxSelectsAListedKitByItsName)
+{
+    for (const auto* name : { "Alpha.zkit", "Sprigpack 1.zkit", "Zed.zkit" })
+        writeText (workspace.getChildFile (name), "{}");
+    refreshKitList (view);
+    EXPECT_EQ (selectedKitName (view.viewState), "");
+
+    EXPECT_TRUE (selectKitNamed (view, "Sprigpack 1"));
+    EXPECT_EQ (view.kitBoxSelected, 2);
+    EXPECT_EQ (selectedKitName (view.viewState), "Sprigpack 1");
+    EXPECT_EQ (kitViewStateOf (view.viewState).kitName, "Sprigpack 1");
+    EXPECT_EQ (view.engine().padSettings (0), PadSettings()) << "selected, not loaded";
+
+    for (const auto* missing : { "sprigpack 1", "Nope", "" })
+    {
+        EXPECT_FALSE (selectKitNamed (view, missing)) << missing;
+        EXPECT_EQ (view.kitBoxSelected, 2) << missing;
+    }
 }
 
 TEST (ReadClampedNumber, MissingGivesFallbackAndValuesAreLimited)

@@ -97,7 +97,7 @@ TEST (StatusLine, AudioMessageThenWorkspaceThenHint)
 {
     TempFolder temp;
     DocumentViewState s;
-    const juce::String hint = "No drum pack workspace set - click Change to pick a folder containing WAV files";
+    const juce::String hint = "No drum pack workspace set - click Change to pick a folder containing sound files";
     EXPECT_EQ (statusLineText (s, {}), hint);
     s.workspaceFolder = temp.dir;
     EXPECT_EQ (statusLineText (s, {}), hint) << "no samples scanned";

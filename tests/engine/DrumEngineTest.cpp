@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -358,4 +360,73 @@ TEST_F (DrumEngineTest, FailedSamplePostReportsFalseAndKeepsTheOldBufferSafe)
     EXPECT_EQ (engine->retiredSampleCount(), 0u);
     engine->triggerPad (0, 1.0f);
     EXPECT_FLOAT_EQ (renderEngine (*engine, 16)[8], 0.75f);
+}
+
+namespace
+{
+    /** An engine with a sound on pad 0 through both sends, the analog delay
+        (noise and wobble) and reverb, a master filter and every master-bus
+        section, its settings posted but not applied yet. */
+    std::unique_ptr<DrumEngine> shapedEngine()
+    {
+        auto e = std::make_unique<DrumEngine>();
+        std::vector<float> hit (4800);
+        for (std::size_t i = 0; i < hit.size(); ++i)
+            hit[i] = 0.8f * std::exp (-0.001f * static_cast<float> (i)) * ((i / 24) % 2 == 0 ? 1.0f : -1.0f);
+        e->setPadSample (0, std::move (hit), 48000.0f);
+        e->setPadSend (0, 0, 0.9f);
+        e->setPadSend (0, 1, 0.7f);
+        auto bus = e->busSettings();
+        bus.delay.model = 1;
+        bus.delay.analogFeedback = 0.9f;
+        bus.delay.warmth = 1.0f;
+        bus.delay.wobble = 1.0f;
+        bus.reverb.size = 0.9f;
+        bus.masterFilterOn = true;
+        bus.masterCutoff = 3000.0f;
+        bus.masterBus.on = true;
+        bus.masterBus.multiband = true;
+        bus.masterBus.saturationOn = true;
+        bus.masterBus.saturationToneHz = 5000.0f;
+        bus.masterBus.autoGain = true;
+        e->setDelay (bus.delay);
+        e->setReverb (bus.reverb);
+        e->setMasterSection (bus);
+        return e;
+    }
+
+    /** Half a second from a hit at the first sample. */
+    std::vector<float> hitAndRender (DrumEngine& e)
+    {
+        std::vector<float> out;
+        for (int block = 0; block < 47; ++block)
+        {
+            e.beginBlock();
+            if (block == 0)
+                e.triggerPadAt (0, 1.0f, 0);
+            const auto b = renderEngine (e, 512);
+            out.insert (out.end(), b.begin(), b.end());
+        }
+        return out;
+    }
+} // namespace
+
+TEST (DrumEngineActivation, EveryActivationRendersAsTheFirstAndSettleIsStopAndPrepare)
+{
+    // The host's activations: prepare, play, stop, prepare, play again. The
+    // same half second, whatever played before (the tape noise included).
+    auto engine = shapedEngine();
+    engine->stop();
+    engine->prepare (48000.0f);
+    const auto first = hitAndRender (*engine);
+    ASSERT_GT (*std::max_element (first.begin(), first.end()), 0.05f);
+    engine->stop();
+    engine->prepare (48000.0f);
+    EXPECT_EQ (hitAndRender (*engine), first) << "the second activation";
+
+    // Settled at the top of a block, as after a restore while the host plays.
+    auto settled = shapedEngine();
+    settled->prepare (48000.0f);
+    settled->settle();
+    EXPECT_EQ (hitAndRender (*settled), first);
 }

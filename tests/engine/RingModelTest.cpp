@@ -171,6 +171,56 @@ TEST (Rings, HelperArithmetic)
     EXPECT_EQ (rings::transformStepsInto (in, 2, 8, 1, 0, out, 1), 0);
 }
 
+TEST (RingSettings, EditsClampToWhatTheStepCountAllows)
+{
+    // Start: 8 steps, 5 onsets, rotation 7, multiplier x7 (index 6).
+    struct Case { const char* edit; int value; int n, k, rotate, multIndex; };
+    const Case cases[] {
+        { "steps",      3,  3, 2, 2, 1 },
+        { "steps",      1,  2, 1, 1, 0 },
+        { "steps",      40, 32, 5, 7, 6 },
+        { "onsets",     50, 8, 7, 7, 6 },
+        { "onsets",     0,  8, 1, 7, 6 },
+        { "rotation",   -3, 8, 5, 0, 6 },
+        { "rotation",   8,  8, 5, 7, 6 },
+        { "multiplier", 99, 8, 5, 7, 6 },
+        { "multiplier", -1, 8, 5, 7, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.edit) + " " + std::to_string (c.value));
+        RingSettings r;
+        r.n = 8;
+        r.k = 5;
+        r.rotate = 7;
+        r.multIndex = 6;
+        const std::string edit = c.edit;
+        if (edit == "steps")         r.setSteps (c.value);
+        else if (edit == "onsets")   r.setOnsets (c.value);
+        else if (edit == "rotation") r.setRotation (c.value);
+        else                         r.setMultiplierIndex (c.value);
+        EXPECT_EQ (r.n, c.n);
+        EXPECT_EQ (r.k, c.k);
+        EXPECT_EQ (r.rotate, c.rotate);
+        EXPECT_EQ (r.multIndex, c.multIndex);
+    }
+
+    // A ring that holds fields out of range (a raw copy) is brought back as a whole.
+    RingSettings wild;
+    wild.n = 0;
+    wild.k = 9;
+    wild.rotate = -4;
+    wild.multIndex = 12;
+    wild.clampToSteps();
+    EXPECT_EQ (wild.n, 2);
+    EXPECT_EQ (wild.k, 1);
+    EXPECT_EQ (wild.rotate, 0);
+    EXPECT_EQ (wild.multIndex, 0);
+
+    for (const int n : { -5, 0, 1, 2, 3, 8, 32, 33, 1 << 30 })
+        EXPECT_EQ (rings::multiplierCount (n), static_cast<int> (rings::multiplierChoices (n).size())) << n;
+}
+
 TEST (RingModel, DefaultsThenDoublesPreset)
 {
     RingModel m;

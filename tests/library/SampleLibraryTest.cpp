@@ -626,3 +626,51 @@ TEST (SampleLibrary, InstrumentedMethodsRegisterTheirZones)
                               "SampleLibrary::VolumeBar::paint" })
         EXPECT_EQ (names.count (zone), 1u) << zone;
 }
+
+TEST (SampleLibrary, ListOpensWithItsSelectedRowInViewWhateverTheFolderSize)
+{
+    // The view points the library at its folder before it lays the library
+    // out, so the first selection happens while the list has no height.
+    struct Case
+    {
+        const char* name;
+        int sounds;
+        bool sizedFirst;
+        int revealed; // index of the sound shown with revealFile, -1: none (the first row)
+    };
+    const Case cases[] {
+        { "100 sounds, folder before layout", 100, false, -1 },
+        { "87 sounds, folder before layout", 87, false, -1 },
+        { "16 sounds, folder before layout", 16, false, -1 },
+        { "100 sounds, layout before folder", 100, true, -1 },
+        { "a sound far down, revealed before layout", 100, false, 70 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LibraryTree tree;
+        const auto folder = tree.temp.folder.getChildFile ("Many");
+        folder.createDirectory();
+        for (int i = 0; i < c.sounds; ++i)
+            LibraryTree::wav (folder.getChildFile (juce::String::formatted ("s%03d.wav", i)), 480);
+
+        SampleLibrary library;
+        if (c.sizedFirst)
+            library.setSize (1100, 520);
+        library.setLibraryFolder (folder);
+        if (c.revealed >= 0)
+            library.revealFile (folder.getChildFile (juce::String::formatted ("s%03d.wav", c.revealed)));
+        if (! c.sizedFirst)
+            library.setSize (1100, 520);
+
+        auto& list = library.getSoundList();
+        const int row = std::max (c.revealed, 0);
+        ASSERT_EQ (list.getSelectedRow(), row);
+        ASSERT_GT (list.getHeight(), 4 * list.getRowHeight());
+        const auto shown = list.getRowPosition (row, true);
+        EXPECT_GE (shown.getY(), 0) << "the selected row is scrolled off the top";
+        EXPECT_LE (shown.getBottom(), list.getHeight()) << "the selected row is below the visible rows";
+        if (c.revealed < 0)
+            EXPECT_EQ (list.getViewport()->getViewPositionY(), 0) << "the list opens at its top";
+    }
+}

@@ -416,7 +416,7 @@ TEST_F (StarterPack, SoundsOfAnyListedFormatAndLetterCaseMakeAPack)
              { "a.mp3", false }, { "a.ogg", false }, { "a.wav.txt", false }, { "wav", false } })
         EXPECT_EQ (isPackSound (juce::File ("/p").getChildFile (name)), sound) << name;
 
-    // AIFF only: installed, though the workspace scan lists WAV files alone.
+    // AIFF only: installed (and the workspace scan lists AIFF sounds too).
     useArchive (buildZip ({ zipZeros ("Pack/Kick.AIF", 200), zipZeros ("Pack/Snare.aiff", 200) }));
     const auto result = installSamplePack (starterPackParentFolder(), services);
     ASSERT_TRUE (result.succeeded()) << result.notice.text;

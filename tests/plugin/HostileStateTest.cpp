@@ -123,3 +123,33 @@ TEST (HostileState, AChunkLargerThanAnyStateOfOursIsRefusedUnread)
     processor.setStateInformation (chunk.data(), (int) chunk.size());
     EXPECT_EQ (processor.copyLiveModel().bpm, 77.0) << "up to the cap a chunk is read";
 }
+
+TEST (HostileState, AChunkRepeatingAPadTenThousandTimesReadsItOnceAndEndsWithItsLastLine)
+{
+    // 172 KB: pad 3 alternating between two sounds of the pack, the last line naming the snare.
+    zem::test::ScopedPackFolder pack;
+    ASSERT_TRUE (juce::File (ZEM_STARTER_PACK_DIR).copyDirectoryTo (pack.folder()));
+    ZemTovensAudioProcessor processor;
+    auto* engine = processor.getEngine();
+    ASSERT_NE (engine, nullptr);
+    const auto frames = [&] (const char* name)
+    {
+        ZemTovensAudioProcessor direct;
+        EXPECT_TRUE (direct.loadPadSample (9, pack.folder().getChildFile (name)));
+        return direct.getEngine()->padSample (9);
+    };
+    const auto snare = frames ("Trap Snare.wav");
+    ASSERT_NE (frames ("808 Kick.wav").size(), snare.size());
+
+    std::string chunk = zem::tovens::rhythmToText (processor.copyLiveModel()) + "\n==ZEM-SAMPLES==\n";
+    for (int i = 0; i < 10000; ++i)
+        chunk += i % 2 == 0 ? "3=808 Kick.wav\n" : "3=Trap Snare.wav\n";
+    EXPECT_GT (chunk.size(), 160'000u);
+    EXPECT_LT (chunk.size(), zem::tovens::state::maxChunkBytes);
+    const auto retiredBefore = engine->retiredSampleCount();
+    processor.setStateInformation (chunk.data(), (int) chunk.size());
+
+    EXPECT_EQ (processor.getPadPath (3), "Trap Snare.wav");
+    EXPECT_EQ (engine->padSample (3), snare) << "the last line's sound";
+    EXPECT_LE (engine->retiredSampleCount(), retiredBefore + 1) << "one read: only the pad's earlier sound waits to be freed";
+}

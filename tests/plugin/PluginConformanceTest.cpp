@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <vector>
 #include <set>
 
 using zem::test::findParameter;
@@ -87,7 +88,7 @@ TEST_F (Conformance, AClampedValueGoesBackToTheHostOnceAsItPlays)
     EXPECT_NEAR (findParameter (*other, "n0")->getValue(), (4.0f - 2.0f) / 30.0f, 1.0e-4f);
 }
 
-TEST_F (Conformance, ParametersThatPlayAsTheHostSaysAreLeftAlone)
+TEST_F (Conformance, WhatTheHostIsToldIsWhatPlays)
 {
     zem::tovens::ZemTovensAudioProcessor p;
     auto& tree = p.getParameters();
@@ -106,11 +107,21 @@ TEST_F (Conformance, ParametersThatPlayAsTheHostSaysAreLeftAlone)
     auto* steps = tree.getParameter ("n1");
     ASSERT_NE (multiply, nullptr);
 
-    // Between two multipliers: it plays the nearer one and the host's value stays.
+    // Between two multipliers: it plays the nearer one, and the host is told that one.
     multiply->setValueNotifyingHost (0.45f);
+    EXPECT_EQ (multiply->getText (multiply->getValue(), 8), "x4");
     p.echoClampedParameters();
-    EXPECT_FLOAT_EQ (multiply->getValue(), 0.45f);
+    EXPECT_EQ (p.copyLiveModel().rings[1].multIndex, 3);
+    EXPECT_FLOAT_EQ (multiply->getValue(), 0.5f);
+    EXPECT_EQ (multiply->getText (multiply->getValue(), 8), "x4");
     const auto index = p.copyLiveModel().rings[1].multIndex;
+
+    // A value that is one of the multipliers is left as it is.
+    ChangeCounter counter;
+    multiply->addListener (&counter);
+    p.echoClampedParameters();
+    EXPECT_EQ (counter.changes.load(), 0);
+    multiply->removeListener (&counter);
 
     // Fewer steps than the multiplier needs: the host is told the one that plays.
     steps->setValueNotifyingHost (steps->convertTo0to1 (3.0f));
@@ -120,7 +131,74 @@ TEST_F (Conformance, ParametersThatPlayAsTheHostSaysAreLeftAlone)
     auto asTheHostSays = model;
     zem::tovens::params::apply (asTheHostSays, zem::tovens::params::indexOf ("mult1"), multiply->convertFrom0to1 (multiply->getValue()));
     EXPECT_EQ (asTheHostSays, model);
+    EXPECT_EQ (multiply->getText (multiply->getValue(), 8), "x2") << "the multiplier of three steps";
     EXPECT_EQ (p.copyLiveModel(), model) << "what goes back is not read back into the model";
+}
+
+TEST_F (Conformance, RandomValuesSavedAndRestoredComeBackExactly)
+{
+    // As an outside test host checks: random values into every parameter
+    // (on the steps of those with few), the values the plug-in then holds,
+    // with what it told the host back, saved with its state, and the state
+    // restored into a new instance.
+    for (const int seed : { 1, 2, 3, 39 })
+    {
+        SCOPED_TRACE (seed);
+        juce::Random random (seed);
+        zem::tovens::ZemTovensAudioProcessor a;
+        for (int i = 0; i < zem::tovens::params::count; ++i)
+        {
+            auto* p = a.getParameters().getParameter (zem::tovens::params::idOf (i));
+            const auto steps = p->getNumSteps();
+            p->setValueNotifyingHost (p->isDiscrete() && steps <= 128
+                                          ? static_cast<float> (random.nextInt (steps)) / static_cast<float> (steps - 1)
+                                          : random.nextFloat());
+        }
+        a.echoClampedParameters();
+        std::vector<float> held;
+        for (int i = 0; i < zem::tovens::params::count; ++i)
+            held.push_back (a.getParameters().getParameter (zem::tovens::params::idOf (i))->getValue());
+        juce::MemoryBlock state;
+        a.getStateInformation (state);
+
+        zem::tovens::ZemTovensAudioProcessor b;
+        b.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        for (int i = 0; i < zem::tovens::params::count; ++i)
+            EXPECT_EQ (b.getParameters().getParameter (zem::tovens::params::idOf (i))->getValue(), held[static_cast<std::size_t> (i)])
+                << zem::tovens::params::idOf (i);
+        EXPECT_EQ (b.copyLiveModel(), a.copyLiveModel());
+    }
+}
+
+TEST_F (Conformance, TheBundlesMultiplyParametersRestoreAsSetAndNameWholeMultipliers)
+{
+    auto a = loadPlugin();
+    ASSERT_NE (a, nullptr);
+    juce::Random random (39);
+    std::map<juce::String, float> set;
+    for (int r = 0; r < 4; ++r)
+    {
+        const auto id = "mult" + juce::String (r);
+        auto* p = findParameter (*a, id);
+        ASSERT_NE (p, nullptr);
+        set[id] = random.nextFloat();
+        p->setValueNotifyingHost (set[id]);
+        const auto text = p->getText (p->getValue(), 16);
+        EXPECT_TRUE (text.startsWith ("x") && text.substring (1).containsOnly ("0123456789")) << text;
+    }
+    zem::test::renderBlocks (*a, 2);
+    juce::MemoryBlock state;
+    a->getStateInformation (state);
+
+    auto b = loadPlugin();
+    ASSERT_NE (b, nullptr);
+    b->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    for (const auto& [id, value] : set)
+    {
+        auto* p = findParameter (*b, id);
+        EXPECT_EQ (p->getValue(), value) << id;
+        EXPECT_EQ (p->getText (p->getValue(), 16), findParameter (*a, id)->getText (value, 16)) << id;
+    }
 }
 
 TEST_F (Conformance, ALoopedTransportWithoutBlockSplitsPlaysTheLoopsFirstStepAtTheWrap)

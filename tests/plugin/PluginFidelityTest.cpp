@@ -15,25 +15,12 @@
 
 #include <functional>
 
+using zem::test::findInTree;
 using zem::tovens::DrumWindow;
 using zem::tovens::ZemTovensAudioProcessor;
 
 namespace
 {
-/** The first component below `root` (depth first) of type T that matches. */
-template <typename T>
-T* findInTree (juce::Component& root, const std::function<bool (T&)>& matches)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* t = dynamic_cast<T*> (child); t != nullptr && matches (*t))
-            return t;
-        if (auto* below = findInTree<T> (*child, matches))
-            return below;
-    }
-    return nullptr;
-}
-
 /** An open editor of the processor and the main view inside it. */
 struct OpenEditor
 {
@@ -80,15 +67,7 @@ juce::MemoryBlock stateOf (juce::AudioProcessor& p)
 }
 
 /** Two seconds of the host playing from its start: the left channel. */
-std::vector<float> renderPlaying (juce::AudioProcessor& p)
-{
-    p.setRateAndBufferSizeDetails (48000.0, 512);
-    p.prepareToPlay (48000.0, 512);
-    zem::test::TestPlayHead head;
-    zem::test::HostRun run;
-    run.play (p, head, 190, 512);
-    return run.audio;
-}
+std::vector<float> renderPlaying (juce::AudioProcessor& p) { return zem::test::renderFromStart (p); }
 
 struct PluginFidelity : ::testing::Test
 {
@@ -318,7 +297,7 @@ TEST (PluginSampleNames, AStateFindsTheFilesOfItsWorkspaceOrLeavesThePadEmpty)
     const auto saved = stateOf (a);
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()), static_cast<int> (saved.getSize()));
     EXPECT_TRUE (text.contains ("\n0=kick.wav\n")) << text;
-    EXPECT_TRUE (text.endsWith ("\nworkspace: " + chosen.getFullPathName() + "\n")) << text;
+    EXPECT_TRUE (text.contains ("\nworkspace: " + chosen.getFullPathName() + "\n")) << text;
 
     // Another instance, on the default pack that has a kick.wav of its own.
     ZemTovensAudioProcessor b;

@@ -172,7 +172,8 @@ TEST (PluginHost, StateRoundTripsWithinAndAcrossInstances)
     const auto text = zem::test::chunkText (zem::test::componentChunk (saved));
     EXPECT_TRUE (text.contains ("\"swing\": 0.625")) << text;
     EXPECT_TRUE (text.contains ("\n==ZEM-SAMPLES==\n0=Kick.wav\n1=\n")) << text;
-    EXPECT_TRUE (text.endsWith ("\n15=\nvolume: 0.75\nworkspace: " + pack.folder().getFullPathName() + "\n")) << text;
+    EXPECT_TRUE (text.contains ("\n15=\nvolume: 0.75\n")) << text;
+    EXPECT_TRUE (text.contains ("\nworkspace: " + pack.folder().getFullPathName() + "\n")) << text;
 
     auto b = loadPlugin();
     ASSERT_NE (b, nullptr);

@@ -1,10 +1,14 @@
 // The parameter ids, their mapping onto the ring model and back.
 #include "plugin/PluginParameters.h"
+#include "plugin/RingMultiplyParameter.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace params = zem::tovens::params;
 using zem::tovens::RingModel;
+using zem::tovens::RingMultiplyParameter;
 
 namespace
 {
@@ -90,6 +94,78 @@ TEST (PluginParameters, EveryStepCountRoundTripsEveryMultiplierThroughTheParamet
         }
 }
 
+TEST (PluginParameters, MultiplyPlaysWhatTheFormerFloatParameterPlayed)
+{
+    // The reference: the parameter "mult" was before, a float of 0..1 in
+    // steps of 0.001, its plain value times (choices - 1), rounded.
+    juce::AudioParameterFloat former ({ "former", 1 }, "former", juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f), 0.0f);
+    std::atomic<std::int32_t> steps { 8 };
+    RingMultiplyParameter multiply ({ "mult1", 1 }, "Ring 12 multiply", 0.0f, steps);
+    juce::Random random (39);
+    for (int n = 2; n <= 32; ++n)
+    {
+        steps.store (n);
+        const auto last = n - 2;
+        for (int i = 0; i <= 5000; ++i)
+        {
+            // Every 0.00025 (halfway points of the grid included), then random values.
+            const auto v = i <= 4000 ? static_cast<float> (i) / 4000.0f : random.nextFloat();
+            static_cast<juce::AudioProcessorParameter&> (former).setValue (v);
+            const auto expected = last > 0 ? static_cast<int> (std::lround (former.get() * static_cast<float> (last))) : 0;
+
+            multiply.setValue (v);
+            RingModel m;
+            m.rings[1].n = n;
+            params::apply (m, index ("mult1"), multiply.convertFrom0to1 (multiply.getValue()));
+            ASSERT_EQ (m.rings[1].multIndex, expected) << "n " << n << ", value " << v;
+            ASSERT_EQ (multiply.getText (multiply.getValue(), 0), "x" + juce::String (expected + 1)) << n << " " << v;
+        }
+    }
+}
+
+TEST (PluginParameters, MultiplyTextsAreTheMultipliersOfTheRingsSteps)
+{
+    std::atomic<std::int32_t> steps { 8 };
+    RingMultiplyParameter multiply ({ "mult1", 1 }, "Ring 12 multiply", 0.0f, steps);
+    EXPECT_TRUE (multiply.isDiscrete());
+    EXPECT_EQ (multiply.getNumSteps(), 1001) << "the grid a host's values have always been taken on";
+
+    // The host's value is kept as it came; its text is the multiplier it plays.
+    multiply.setValue (0.697f);
+    EXPECT_EQ (multiply.getValue(), 0.697f);
+    EXPECT_EQ (multiply.getCurrentValueAsText(), "x5");
+    steps.store (4);
+    EXPECT_EQ (multiply.getCurrentValueAsText(), "x2") << "the same value on a ring of four steps";
+
+    // Every multiplier of every step count: its value's text names it and the
+    // text reads back as that value.
+    for (int n = 2; n <= 32; ++n)
+    {
+        steps.store (n);
+        for (int i = 0; i <= n - 2; ++i)
+        {
+            const auto value = RingMultiplyParameter::valueFor (i, n);
+            const auto text = "x" + juce::String (i + 1);
+            ASSERT_EQ (multiply.getText (value, 8), text) << n;
+            ASSERT_EQ (multiply.getValueForText (text), value) << n;
+            ASSERT_EQ (RingMultiplyParameter::indexFor (value, n), i) << n;
+        }
+    }
+
+    // What a host's text box may hold.
+    steps.store (8);
+    struct Case { const char* text; float value; };
+    const Case cases[] {
+        { "x3", 2.0f / 6.0f }, { "X3", 2.0f / 6.0f }, { "3", 2.0f / 6.0f }, { " x 3 ", 2.0f / 6.0f },
+        { "\u00d75", 4.0f / 6.0f }, { "x40", 1.0f }, { "x0", 0.0f }, { "x99999999999", 1.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (multiply.getValueForText (juce::CharPointer_UTF8 (c.text)), c.value, 0.0006f) << c.text;
+    multiply.setValue (0.25f);
+    for (const char* unreadable : { "", "x", "two", "x-2", "1/2", "x2.5" })
+        EXPECT_EQ (multiply.getValueForText (unreadable), 0.25f) << unreadable << " leaves the value as it is";
+}
+
 TEST (PluginParameters, GlobalsMapAsTheHostShowsThem)
 {
     struct Case { const char* id; float value; double swing; bool accent, mono, inner; };
@@ -139,7 +215,8 @@ TEST (PluginParameters, LayoutHasFortyOneParametersWithTheModelsDefaults)
 {
     RingModel m;
     m.applyPreset (zem::tovens::rings::doublesPreset());
-    juce::AudioProcessorValueTreeState::ParameterLayout layout = params::createLayout (m);
+    params::RingStepCounts steps {};
+    juce::AudioProcessorValueTreeState::ParameterLayout layout = params::createLayout (m, steps);
     struct Dummy : juce::AudioProcessor
     {
         const juce::String getName() const override { return {}; }

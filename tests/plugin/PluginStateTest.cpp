@@ -49,6 +49,12 @@ TEST (PluginState, ReadsBackWhatItWrites)
         EXPECT_EQ (*parsed.settings.masterGain, gain) << "the very same float";
     }
     EXPECT_FALSE (parse (state::makeChunk ("{}", paths)).settings.masterGain.has_value());
+
+    state::Settings settings;
+    settings.multiplyValues = std::array<float, 4> { 0.697f, 1.0f / 3.0f, 0.0f, 1.0f };
+    const auto parsed = parse (state::makeChunk ("{}", paths, settings));
+    EXPECT_EQ (parsed.settings.multiplyValues, settings.multiplyValues) << "the very same floats";
+    EXPECT_FALSE (parse (state::makeChunk ("{}", paths)).settings.multiplyValues.has_value());
 }
 
 TEST (PluginState, OlderReadersSeeOnlyThePadsThatHoldSamples)
@@ -76,8 +82,22 @@ TEST (PluginState, OlderReadersSeeOnlyThePadsThatHoldSamples)
     std::array<juce::String, state::padCount> paths;
     paths[1] = "one.wav";
     paths[9] = "/x/nine=9.wav";
-    const auto seen = olderReader (state::makeChunk ("{}", paths, { 0.25f }));
-    EXPECT_EQ (seen, (std::map<int, std::string> { { 1, "one.wav" }, { 9, "/x/nine=9.wav" } }));
+    // Every setting, with what would read as a pad line if it were written as it is.
+    state::Settings settings;
+    settings.masterGain = 0.25f;
+    settings.workspace = "/w=1";
+    settings.multiplyValues = std::array<float, 4> { 0.5f, 0.5f, 0.5f, 0.5f };
+    settings.kitName = " 3=Kit ";
+    settings.kit = "{\"pads\": [{\"filterType\": 2}], \"x\": \"5=b.wav\n7=c.wav\r\", \"%\": 1}";
+    const auto chunk = state::makeChunk ("{}", paths, settings);
+    const auto seen = olderReader (chunk);
+    EXPECT_EQ (seen, (std::map<int, std::string> { { 1, "one.wav" }, { 9, "/x/nine=9.wav" } })) << chunk;
+
+    // And this reader gets every setting back as it was.
+    const auto parsed = parse (chunk);
+    EXPECT_EQ (parsed.settings.kit, settings.kit);
+    EXPECT_EQ (parsed.settings.kitName, settings.kitName);
+    EXPECT_EQ (parsed.settings.workspace, settings.workspace);
 }
 
 TEST (PluginState, SkipsLinesItCannotUse)
@@ -113,6 +133,21 @@ TEST (PluginState, SkipsLinesItCannotUse)
     for (const char* line : { "volume: loud", "volume: nan", "volume:", "volume 0.5", "Volume: 0.5", "volume: 0.5x" })
         EXPECT_FALSE (parse (std::string ("{}\n==ZEM-SAMPLES==\n") + line + "\n").settings.masterGain.has_value()) << line;
     EXPECT_EQ (parse ("{}\n==ZEM-SAMPLES==\nvolume: 7\n").settings.masterGain, 1.0f) << "kept inside 0..1";
+    for (const char* line : { "multiply: 0.5 0.5 0.5", "multiply: 0.5 0.5 0.5 0.5 0.5", "multiply: 0.5 0.5 0.5 1.5",
+                              "multiply: 0.5 -0 0.5 nan", "multiply: 0.5,0.5,0.5,0.5", "multiply: a b c d" })
+        EXPECT_FALSE (parse (std::string ("{}\n==ZEM-SAMPLES==\n") + line + "\n").settings.multiplyValues.has_value()) << line;
+}
+
+TEST (PluginState, APadNamedByManyLinesIsNamedOnceByItsLastUsableLine)
+{
+    const auto parsed = parse ("{}\n==ZEM-SAMPLES==\n9=first.wav\n3=a.wav\n5=x.wav\n3=b.wav\n3=\xff.wav\n"
+                               "9=\n20=c.wav\n");
+    ASSERT_EQ (parsed.pads.size(), 3u);
+    EXPECT_EQ (parsed.pads[0].pad, 3);
+    EXPECT_EQ (parsed.pads[0].path, "b.wav") << "a line that does not read is no last line";
+    EXPECT_EQ (parsed.pads[1].pad, 5);
+    EXPECT_EQ (parsed.pads[2].pad, 9);
+    EXPECT_EQ (parsed.pads[2].path, "") << "emptied after it was named";
 }
 
 TEST (PluginState, ShortOrMarkerlessTextIsAllRhythm)

@@ -147,6 +147,16 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> TestPlayHead::getPosition() co
     return info;
 }
 
+std::vector<float> renderFromStart (juce::AudioProcessor& plugin, int blocks, int blockSize)
+{
+    plugin.setRateAndBufferSizeDetails (48000.0, blockSize);
+    plugin.prepareToPlay (48000.0, blockSize);
+    TestPlayHead head;
+    HostRun run;
+    run.play (plugin, head, blocks, blockSize);
+    return run.audio;
+}
+
 void HostRun::play (juce::AudioProcessor& plugin, TestPlayHead& head, int blocks, int blockSize,
                     const std::function<void (int)>& before)
 {

@@ -14,6 +14,20 @@
 namespace zem::test
 {
 
+/** The first component below `root` (depth first) of type T that matches. */
+template <typename T>
+T* findInTree (juce::Component& root, const std::function<bool (T&)>& matches = [] (T&) { return true; })
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* t = dynamic_cast<T*> (child); t != nullptr && matches (*t))
+            return t;
+        if (auto* below = findInTree<T> (*child, matches))
+            return below;
+    }
+    return nullptr;
+}
+
 /** The bundle built in this tree. */
 juce::File pluginBundle();
 
@@ -35,6 +49,10 @@ juce::String chunkText (const juce::MemoryBlock& chunk);
 
 /** Writes a mono 16-bit WAV of `seconds` of a decaying sine. */
 bool writeWav (const juce::File& file, double seconds, double sampleRate = 44100.0);
+
+/** Prepares the plug-in at 48 kHz, then plays `blocks` blocks of the host's
+    timeline from its start: the left channel. */
+std::vector<float> renderFromStart (juce::AudioProcessor& plugin, int blocks = 190, int blockSize = 512);
 
 /** Renders `blocks` stereo blocks; returns the largest absolute sample (NaN for a non-finite one). */
 float renderBlocks (juce::AudioProcessor& plugin, int blocks, int blockSize = 512);

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -155,6 +157,63 @@ TEST (ProcessBlockAlloc, APlayingHostOnTheDensestStepsCostsNoAllocationAfterWarm
         });
         EXPECT_EQ (used, 0);
         EXPECT_GT (events, 10000); // busy (notes of one key at one sample are one note)
+        p.setPlayHead (nullptr);
+    }
+}
+
+TEST (ProcessBlockAlloc, NoBlockAllocatesFromTheFirstAfterStartThroughTempoAndLoopChanges)
+{
+    // Counted from the first block after prepareToPlay: the transport starts
+    // there, the tempo jumps, then the host loops a stretch shorter than a
+    // bar. The host's buffers are its own (no storage reserved), two of them
+    // in turn, as some hosts keep.
+    zem::test::ScopedPackFolder pack;
+    ASSERT_TRUE (zem::test::writeWav (pack.folder().getChildFile ("kick.wav"), 0.2));
+    for (const int blockSize : { 32, 64, 512, 1024 })
+    {
+        SCOPED_TRACE (blockSize);
+        zem::tovens::ZemTovensAudioProcessor p;
+        {
+            const std::lock_guard lock (p.liveModelMutex());
+            auto& m = p.getLiveModel();
+            for (auto& r : m.rings)
+            {
+                r.pads = 0xFFFF;
+                r.sends = 0xFFC0;
+            }
+            m.centre.rate = zem::tovens::RingSequencer::centreRateCount - 1;
+        }
+        p.publishSettings();
+        zem::test::TestPlayHead head;
+        p.setPlayHead (&head);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        std::array<juce::MidiBuffer, 2> hostBuffers;
+        p.setRateAndBufferSizeDetails (48000.0, blockSize);
+        p.prepareToPlay (48000.0, blockSize);
+
+        const int blocks = 3 * 48000 / blockSize; // three seconds
+        long events = 0;
+        const auto used = allocationsWhile ([&]
+        {
+            for (int i = 0; i < blocks; ++i)
+            {
+                if (i == blocks / 3)
+                    head.bpm = 300.0;
+                if (i == 2 * blocks / 3)
+                {
+                    head.looping = true;
+                    head.loopStart = std::floor (head.ppq);
+                    head.loopEnd = head.loopStart + 1.75;
+                }
+                auto& midi = hostBuffers[static_cast<std::size_t> (i % 2)];
+                midi.clear();
+                p.processBlock (buffer, midi);
+                events += midi.getNumEvents();
+                head.advance (blockSize, 48000.0);
+            }
+        });
+        EXPECT_EQ (used, 0);
+        EXPECT_GT (events, 1000);
         p.setPlayHead (nullptr);
     }
 }

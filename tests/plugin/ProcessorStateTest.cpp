@@ -53,7 +53,10 @@ TEST_F (ProcessorState, AChunkRestoresTheSameRhythmAndPathsInAnotherInstance)
         m.swing = 0.6234;      // finer than the swing parameter's step
         m.padMute[7] = true;
     }
+    // As the view empties and loads pads: the engine's sample, then the path.
+    a.getEngine()->clearPadSample (0);
     a.setPadPath (0, "");
+    ASSERT_TRUE (a.loadPadSample (9, pack.folder().getChildFile ("snares/snare.wav")));
     a.setPadPath (9, "snares/snare.wav");
     a.setPadPath (12, juce::String::fromUTF8 ("/elsewhere/Gr\xc3\xbc\xc3\x9f=e.wav"));
     const auto chunk = stateOf (a);

@@ -6,6 +6,7 @@
 #include "plugin/ZemTovensAudioProcessor.h"
 
 #include "documents/LibrarySettingsFile.h"
+#include "tests/support/SoundFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,36 @@ TEST (Processor, DefaultKitIsTheViewsScanOfThePack)
     for (int pad = 0; pad < 16; ++pad)
         EXPECT_TRUE (p.getEngine()->padHasSample (pad)) << pad;
     EXPECT_NEAR (p.getTailLengthSeconds(), 0.05, 1e-3);
+}
+
+TEST (Processor, DefaultKitMixesStereoDownAndNamesWhatItCouldNotLoadOnce)
+{
+    zem::test::ScopedPackFolder pack;
+    const auto& dir = pack.folder();
+    using zem::test::WavEncoding;
+    const auto right = zem::test::onlyChannel (zem::test::drumHit (48000.0), 1);
+    const auto silent = [] (int, int) { return 0.0f; };
+    zem::test::writeWav (dir.getChildFile ("a alaw.wav"), WavEncoding::aLaw, 1, 4800, 48000.0, silent);
+    zem::test::writeWav (dir.getChildFile ("b right.wav"), WavEncoding::pcm16, 2, 4800, 48000.0, right);
+    juce::FlacAudioFormat flac;
+    zem::test::writeWithJuce (flac, dir.getChildFile ("c tom.flac"), 1, 4800, 48000.0, 16, zem::test::drumHit (48000.0));
+    zem::test::writeWav (dir.getChildFile ("d float64.wav"), WavEncoding::float64, 1, 4800, 48000.0, silent);
+
+    ZemTovensAudioProcessor p;
+    ASSERT_NE (p.getEngine(), nullptr);
+    EXPECT_EQ (p.getPadPath (0), "b right.wav") << "a file that does not load takes no pad";
+    EXPECT_EQ (p.getPadPath (1), "c tom.flac");
+    EXPECT_EQ (p.getPadPath (2), "");
+
+    const auto& played = p.getEngine()->padSample (0);
+    const auto mix = zem::test::monoMix (right, 2, 4800);
+    ASSERT_EQ (played.size(), mix.size());
+    EXPECT_GT (zem::test::correlation (played.data(), mix.data(), 4800), 0.999) << "the right channel is heard";
+
+    const juce::StringArray expected { "Sample \"a alaw.wav\" skipped: no audio reader opens it",
+                                       "Sample \"d float64.wav\" skipped: no audio reader opens it" };
+    EXPECT_EQ (p.takeStartupFailures(), expected);
+    EXPECT_TRUE (p.takeStartupFailures().isEmpty()) << "shown by the first editor only";
 }
 
 TEST (Processor, TheStarterPacksDefaultKitSetsPadsLevelsAndTheGroove)

@@ -1,5 +1,8 @@
+#include "theme/DesignTokens.h"
 #include "theme/ThemeDocument.h"
 #include "ThemeTestSupport.h"
+
+#include <algorithm>
 
 using namespace zem::ui;
 using zem::ui::test::argb;
@@ -113,15 +116,26 @@ TEST_F (ThemeDocumentTest, RepairsDamagedColoursSlotsAndAssignments)
     EXPECT_EQ (t.assignments.count ("shadow"), 0u);
     EXPECT_EQ (t.assignments.count ("text.link"), 0u);
 
-    const juce::StringArray expected {
-        "theme 'bad': palette has 4 slots; padded",
+    // Four entries whose names are none of the slots': read by position, each
+    // problem named with its slot and value, the twelve slots after them missing.
+    juce::StringArray expected {
+        "theme 'bad', palette slot 1 \"A\" base: \"12G45Z\" is not a colour of 6 or 8 hex digits; the default "
+            + colourText (def[0].base) + " used",
+        "theme 'bad', palette slot 2 \"B\" dark: \"ABCDE\" is not a colour of 6 or 8 hex digits; the default "
+            + colourText (def[1].dark) + " used",
+        "theme 'bad', palette slot 4 \"Border\": entry 4 is not a slot; the default colours used",
+    };
+    for (int k = 4; k < paletteSize; ++k)
+        expected.add ("theme 'bad', palette slot " + juce::String (k + 1) + " \"" + def[(size_t) k].name
+                      + "\" is missing; the default colours used");
+    expected.addArray ({
         "theme 'bad': token 'surface.card' slot out of range; default used",
         "theme 'bad': token 'surface.elevated' slot out of range; default used",
         "theme 'bad': token 'surface.sunken' slot out of range; default used",
         "theme 'bad': token 'border.default' has unknown variant ' light'; base used",
         "theme 'bad': token 'text.link' slot out of range; default used",
         "theme 'bad': unknown token 'Surface.Window' in assignments; skipped",
-    };
+    });
     EXPECT_EQ (t.warnings.joinIntoString ("\n"), expected.joinIntoString ("\n"));
 }
 
@@ -134,16 +148,22 @@ TEST_F (ThemeDocumentTest, PaletteSizesAndMissingPalettes)
             s.add ("{\"name\": \"S" + juce::String (i) + "\", \"base\": \"0000" + juce::String::toHexString (i).paddedLeft ('0', 2) + "\"}");
         return "\"palette\": [" + s.joinIntoString (",") + "]";
     };
+    // Names that match no slot: read by position; each slot left over, and
+    // each entry past the sixteenth, is named.
     const auto three = parseV6Theme (slots (3)).themes.at ("t");
     EXPECT_EQ (three.palette[2].base, argb (0xff000002));
     EXPECT_EQ (three.palette[3], defaultPalette()[3]);
-    EXPECT_EQ (three.warnings, juce::StringArray ("theme 't': palette has 3 slots; padded"));
+    ASSERT_EQ (three.warnings.size(), 13);
+    EXPECT_EQ (three.warnings[0], "theme 't', palette slot 4 \"Border\" is missing; the default colours used");
+    EXPECT_EQ (three.warnings[12], "theme 't', palette slot 16 \"Magenta\" is missing; the default colours used");
 
     const auto twenty = parseV6Theme (slots (20)).themes.at ("t");
     EXPECT_EQ (twenty.palette[15].base, argb (0xff00000f));
-    EXPECT_TRUE (twenty.warnings.isEmpty());
+    ASSERT_EQ (twenty.warnings.size(), 4);
+    EXPECT_EQ (twenty.warnings[0], "theme 't': palette entry 17 (\"S16\") is one more than the 16 slots; ignored");
 
-    EXPECT_EQ (parseV6Theme (slots (0)).themes.at ("t").warnings, juce::StringArray ("theme 't': palette has 0 slots; padded"));
+    EXPECT_EQ (parseV6Theme (slots (0)).themes.at ("t").warnings,
+               juce::StringArray ("theme 't': palette has 0 slots; default palette used"));
     for (const char* members : { "", "\"palette\": {}", "\"palette\": \"red\"" })
         EXPECT_EQ (parseV6Theme (members).themes.at ("t").warnings,
                    juce::StringArray ("theme 't': palette missing; default palette used")) << members;
@@ -226,32 +246,114 @@ TEST_F (ThemeDocumentTest, WrittenDocumentRoundTrips)
     EXPECT_EQ (back.themes.at ("natural").warnings,
                juce::StringArray ("theme 'natural': token 'cell.idle' slot out of range; default used"));
 
-    // Bytes: UTF-8 without BOM, every line ending in exactly one CR LF,
-    // members in byte order of the token ids, 0.22 as its float value.
+    // Bytes: UTF-8 without BOM, LF line ends and no CR anywhere, members in
+    // byte order of the token ids, 0.22 as the shortest text of its float.
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
     const auto* p = static_cast<const unsigned char*> (bytes.getData());
     ASSERT_GT (bytes.getSize(), 3u);
     EXPECT_FALSE (p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf);
-    int lines = 0;
-    for (size_t i = 0; i < bytes.getSize(); ++i)
-    {
-        if (p[i] == '\n')
-        {
-            ++lines;
-            ASSERT_TRUE (i > 0 && p[i - 1] == '\r') << "bare LF at " << i;
-            ASSERT_FALSE (i > 1 && p[i - 2] == '\r') << "CR CR LF at " << i;
-        }
-        if (p[i] == '\r')
-            ASSERT_TRUE (i + 1 < bytes.getSize() && p[i + 1] == '\n') << "lone CR at " << i;
-    }
-    EXPECT_GT (lines, 50);
+    const auto end = p + bytes.getSize();
+    EXPECT_EQ (std::count (p, end, '\r'), 0);
+    EXPECT_GT (std::count (p, end, '\n'), 50);
     const auto text = file.loadFileAsString();
-    EXPECT_TRUE (text.contains ("0.2199999988079071"));
+    EXPECT_TRUE (text.contains ("\"alpha\": 0.22\n")) << "the float 0.22f written as 0.22";
+    EXPECT_FALSE (text.contains ("0.2199999988079071"));
+    EXPECT_EQ (back.themes.at ("natural").assignments.at ("accent.majorSubtle").alpha, 0.22f);
     EXPECT_LT (text.indexOf ("\"accent.major\""), text.indexOf ("\"knob.arc\""));
     EXPECT_LT (text.indexOf ("\"knob.arc\""), text.indexOf ("\"surface.overlay\""));
     EXPECT_TRUE (text.contains ("\"alpha\": 0.5"));
-    EXPECT_TRUE (text.startsWith ("{\r\n  \"version\": 6,"));
+    EXPECT_TRUE (text.startsWith ("{\n  \"version\": 6,"));
+}
+
+TEST_F (ThemeDocumentTest, AlphasAreWrittenAsTheShortestTextThatReadsBackTheSameFloat)
+{
+    std::vector<float> alphas { 0.22f, 0.5f, 0.1f, 0.72f, 0.55f, 0.998f, 1.0e-6f, 0.0f };
+    juce::Random random (43);
+    for (int i = 0; i < 200; ++i)
+        alphas.push_back (random.nextFloat() * 0.998f);
+
+    ThemeDocument doc;
+    doc.version = 6;
+    doc.defaultThemeId = "a";
+    TokenTheme theme;
+    theme.id = "a";
+    theme.palette = defaultPalette();
+    for (size_t i = 0; i < alphas.size(); ++i)
+    {
+        const auto& token = designTokens()[i % (size_t) designTokenCount].id;
+        theme.assignments[std::string (token)] = { 1, PaletteVariant::base, alphas[i] };
+        const auto file = dir().getChildFile ("alpha.json");
+        doc.themes = { { "a", theme } };
+        doc.descriptors = { { "a", "A", {}, {} } };
+        ASSERT_TRUE (writeThemesFile (doc, file));
+        const auto back = readThemesFile (file);
+        ASSERT_TRUE (back.ok);
+        EXPECT_EQ (back.themes.at ("a").assignments.at (std::string (token)).alpha, alphas[i]) << alphas[i];
+        EXPECT_TRUE (file.loadFileAsString().contains ("\"alpha\": " + shortestFloatText (alphas[i]) + "\n"))
+            << shortestFloatText (alphas[i]) << " in " << file.loadFileAsString().fromFirstOccurrenceOf ("\"alpha\"", true, false).substring (0, 40);
+        theme.assignments.clear();
+    }
+    EXPECT_EQ (shortestFloatText (0.22f), "0.22");
+    EXPECT_EQ (shortestFloatText (0.5f), "0.5");
+    EXPECT_EQ (shortestFloatText (0.1f), "0.1");
+}
+
+TEST_F (ThemeDocumentTest, DamagedSlotsComeFromTheBaseThemeAndOtherSlotsStayInPlace)
+{
+    // Two built-in themes with palettes of their own; "natural" is the default.
+    auto builtIn = [] (const char* id, const char* name, juce::uint32 shift) {
+        TokenTheme t;
+        t.id = id;
+        t.name = name;
+        t.palette = defaultPalette();
+        for (int k = 0; k < paletteSize; ++k)
+            t.palette[(size_t) k] = makePaletteSlot (defaultPalette()[(size_t) k].name, juce::Colour (0xff000000 | (shift + (juce::uint32) k)));
+        return t;
+    };
+    ThemeDocument bases;
+    bases.ok = true;
+    bases.defaultThemeId = "natural";
+    bases.themes = { { "natural", builtIn ("natural", "Natural", 0x100) }, { "midnight", builtIn ("midnight", "Midnight", 0x200) } };
+
+    // Fifteen entries: "Ink" (slot 5) left out, the others in order with colours of their own.
+    auto element = [] (const char* id, const char* base) {
+        juce::StringArray slots;
+        for (int k = 0; k < paletteSize; ++k)
+            if (k != 4)
+                slots.add ("{\"name\": \"" + defaultPalette()[(size_t) k].name + "\", \"dark\": \"0000" + juce::String::toHexString (k).paddedLeft ('0', 2)
+                           + "\", \"base\": \"1100" + juce::String::toHexString (k).paddedLeft ('0', 2) + "\", \"light\": \"2200"
+                           + juce::String::toHexString (k).paddedLeft ('0', 2) + "\"}");
+        return "{\"version\": 6, \"themes\": [{\"id\": \"" + juce::String (id) + "\""
+             + (base != nullptr ? ", \"base\": \"" + juce::String (base) + "\"" : juce::String()) + ", \"palette\": ["
+             + slots.joinIntoString (",") + "]}]}";
+    };
+    struct Case { const char* id; const char* base; const char* from; const char* fromName; };
+    const Case cases[] = {
+        { "mine", "midnight", "midnight", "Midnight" }, // the base it names
+        { "midnight", nullptr, "midnight", "Midnight" }, // a user copy of a built-in theme
+        { "mine", nullptr, "natural", "Natural" },       // else the catalogue's default
+        { "mine", "no_such_theme", "natural", "Natural" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto doc = parseThemesDocument (juce::JSON::parse (element (c.id, c.base)), &bases);
+        ASSERT_TRUE (doc.ok);
+        const auto& t = doc.themes.at (c.id);
+        EXPECT_EQ (t.palette[4], bases.themes.at (c.from).palette[4]) << c.id << " / " << c.from;
+        for (int k = 0; k < paletteSize; ++k)
+            if (k != 4)
+                EXPECT_EQ (t.palette[(size_t) k].base, argb (0xff110000 | (juce::uint32) k)) << "slot " << k + 1;
+        EXPECT_EQ (t.warnings, juce::StringArray ("theme '" + juce::String (c.id) + "', palette slot 5 \"Ink\" is missing; "
+                                                  + c.fromName + "'s colours used"));
+        EXPECT_EQ (t.baseId, juce::String (c.base != nullptr ? c.base : ""));
+    }
+
+    // Written back, the base it names goes with the theme.
+    auto doc = parseThemesDocument (juce::JSON::parse (element ("mine", "midnight")), &bases);
+    const auto file = dir().getChildFile ("based.json");
+    ASSERT_TRUE (writeThemesFile (doc, file));
+    EXPECT_EQ (readThemesFile (file).themes.at ("mine").baseId, "midnight");
 }
 
 TEST_F (ThemeDocumentTest, WriteReplacesTheFileAndLeavesNoTemporaryBehind)

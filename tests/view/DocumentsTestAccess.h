@@ -4,7 +4,7 @@
 // (DrumWindow declares this struct its friend), plus a chooser that answers
 // from a queue instead of opening a dialog.
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
 
 #include "documents/DocumentView.h"
 
@@ -19,51 +19,53 @@ struct DrumWindowDocumentsAccess
 {
     using W = DrumWindow;
 
-    static UndoHistory& history (W& w) { return w.history; }
-    static int& settleTicks (W& w) { return w.settleTicks; }
+    static UndoHistory& history (W& w) { return w.undoController.steps(); }
+    static int& settleTicks (W& w) { return w.undoController.settlePollsLeft(); }
     static DocumentViewState& state (W& w) { return w.docState; }
     static DocumentView& documents (W& w) { return w.docs(); }
-    static bool isPollRunning (W& w) { return w.historyPoll != nullptr && w.historyPoll->isTimerRunning(); }
-    static int pollInterval (W& w) { return w.historyPoll != nullptr ? w.historyPoll->getTimerInterval() : 0; }
+    static bool isPollRunning (W& w) { return w.undoController.isPolling(); }
+    static int pollInterval (W& w) { return w.undoController.pollInterval(); }
 
     static void commit (W& w) { w.commitHistory(); }
     static void undo (W& w) { w.undo(); }
     static void redo (W& w) { w.redo(); }
     static bool recordStep (W& w, const juce::String& label) { return w.recordHistoryStep (label); }
-    static std::string stateText (W& w) { return w.captureStateText(); }
-    static void restore (W& w, const std::string& text) { w.restoreStateText (text); }
+    static std::string stateText (W& w) { return w.undoController.captureStateText(); }
+    static void restore (W& w, const std::string& text) { w.undoController.restoreStateText (text); }
     static juce::Button& undoButton (W& w) { return w.undoButton; }
     static juce::Button& redoButton (W& w) { return w.redoButton; }
 
-    static void saveProject (W& w) { w.saveProject(); }
-    static void saveRhythm (W& w) { w.saveRhythm(); }
-    static void loadProject (W& w) { w.loadProject(); }
-    static void loadRhythm (W& w) { w.loadRhythmFile(); }
-    static void saveKit (W& w) { w.saveKit(); }
-    static void loadKit (W& w) { w.loadKit(); }
-    static void saveRingsPreset (W& w) { w.saveRingsPreset(); }
-    static void loadRingsPreset (W& w) { w.loadRingsPreset(); }
+    static void saveProject (W& w) { w.commands.saveProject(); }
+    static void saveRhythm (W& w) { w.commands.saveRhythm(); }
+    static void loadProject (W& w) { w.commands.loadProject(); }
+    static void loadRhythm (W& w) { w.commands.loadRhythmFile(); }
+    static void saveKit (W& w) { w.commands.saveKit(); }
+    static void loadKit (W& w) { w.commands.loadKit(); }
+    static void saveRingsPreset (W& w) { w.commands.saveRingsPreset(); }
+    static void loadRingsPreset (W& w) { w.commands.loadRingsPreset(); }
     static void refreshKitList (W& w) { w.refreshKitList(); }
     static void refreshRingsPresetFiles (W& w) { w.refreshRingsPresetFiles(); }
     static void stepKit (W& w, int delta) { w.stepKit (delta); }
     static void swapPads (W& w, int a, int b) { w.swapPads (a, b); }
     static void chooseWorkspace (W& w) { w.chooseWorkspaceFolder(); }
     static DrumPadWidget& padGrid (W& w) { return w.padGrid; }
-    static juce::var readJsonFile (W& w, const juce::File& f) { return w.readJsonFile (f); }
+    static juce::var readJsonFile (W&, const juce::File& f) { return DocumentCommands::readJsonFile (f); }
 
     static juce::ComboBox& kitBox (W& w) { return w.kitBox; }
     static juce::ComboBox& ringsPresetBox (W& w) { return w.ringsPresetBox; }
-    static zem::ui::KitLoadCard& kitLoadCard (W& w) { return w.kitLoadCard; }
-    static juce::Component* kitLoadBackdrop (W& w) { return w.kitLoadBackdrop.get(); }
-    static juce::Component* exportBackdrop (W& w) { return w.exportBackdrop.get(); }
-    static const juce::String& pendingKitPath (W& w) { return w.pendingKitPath; }
+    static zem::ui::KitLoadCard& kitLoadCard (W& w) { return w.commands.kitLoadCard; }
+    /** The card's overlay once it has been shown, else null. */
+    static juce::Component* kitLoadBackdrop (W& w) { return shownOnce (w.commands.kitLoadOverlay); }
+    static juce::Component* exportBackdrop (W& w) { return shownOnce (w.commands.exportOverlay); }
+    static juce::Component* shownOnce (juce::Component& overlay) { return overlay.getParentComponent() != nullptr ? &overlay : nullptr; }
+    static const juce::String& pendingKitPath (W& w) { return w.commands.pendingKitPath; }
     static int currentKit (W& w) { return w.currentKitIndex; }
 
-    static void showLoopExportCard (W& w) { w.showLoopExportCard(); }
-    static zem::ui::LoopExportCard& exportCard (W& w) { return w.exportCard; }
-    static bool exportBusy (W& w) { return w.exportBusy; }
-    static LoopExportOptions& lastExportOptions (W& w) { return w.exportOptions; }
-    static const juce::File& lastExportFolder (W& w) { return w.lastExportFolder; }
+    static void showLoopExportCard (W& w) { w.commands.showLoopExportCard(); }
+    static zem::ui::LoopExportCard& exportCard (W& w) { return w.commands.exportCard; }
+    static bool exportBusy (W& w) { return w.commands.isExporting(); }
+    static LoopExportOptions& lastExportOptions (W& w) { return w.commands.exportOptions; }
+    static const juce::File& lastExportFolder (W& w) { return w.commands.lastExportFolder; }
     static juce::Button& exportButton (W& w) { return w.exportLoopButton; }
 };
 

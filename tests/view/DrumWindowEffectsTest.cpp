@@ -11,36 +11,39 @@ struct DrumWindowEffectsProbe
     DrumWindow& w;
 
     zem::ui::FxPairRack& rack() { return w.fxRack; }
-    zem::ui::FilterCard& masterFilter() { return w.masterFilterCard; }
-    zem::ui::CompMultibandCard& multiband() { return w.multibandCard; }
-    zem::ui::CompSaturationCard& saturation() { return w.saturationCard; }
-    zem::ui::CompOutputCard& output() { return w.outputCard; }
-    zem::ui::ReverbCard& reverb() { return w.reverbCard; }
-    zem::ui::DigitalDelayCard& digital() { return w.digitalDelayCard; }
-    zem::ui::AnalogDelayCard& analog() { return w.analogDelayCard; }
-    zem::ui::SegmentedControl& delayType() { return w.delayTypeControl; }
-    zem::ui::BusChannel& auxA() { return w.auxAChannel; }
-    zem::ui::BusChannel& auxB() { return w.auxBChannel; }
-    zem::ui::MixerWidget& mixer() { return w.mixer; }
+    zem::ui::FilterCard& masterFilter() { return w.mainOutPage.masterFilterCard; }
+    zem::ui::CompMultibandCard& multiband() { return w.mainOutPage.multibandCard; }
+    zem::ui::CompSaturationCard& saturation() { return w.mainOutPage.saturationCard; }
+    zem::ui::CompOutputCard& output() { return w.mainOutPage.outputCard; }
+    zem::ui::ReverbCard& reverb() { return w.fxBusPage.reverbCard; }
+    zem::ui::DigitalDelayCard& digital() { return w.fxBusPage.digitalDelayCard; }
+    zem::ui::AnalogDelayCard& analog() { return w.fxBusPage.analogDelayCard; }
+    zem::ui::SegmentedControl& delayType() { return w.fxBusPage.delayTypeControl; }
+    zem::ui::BusChannel& auxA() { return w.fxBusPage.auxAChannel; }
+    zem::ui::BusChannel& auxB() { return w.fxBusPage.auxBChannel; }
+    zem::ui::MixerWidget& mixer() { return w.mixerPage.mixer; }
     zem::ui::RingKnob& volume() { return w.volumeKnob; }
     DrumPadWidget& padGrid() { return w.padGrid; }
-    bool& cardGuard() { return w.refreshingCards; }
-    bool& compressorGuard() { return w.refreshingCompressors; }
+    /** The refresh guards of the rack, the bus cards and the master cards, set and cleared together. */
+    void setGuards (bool on)
+    {
+        w.refreshingCards = w.fxBusPage.refreshingCards = w.mainOutPage.refreshingCards = on;
+        w.mainOutPage.refreshingCompressors = on;
+    }
+    bool anyGuard() { return w.refreshingCards || w.fxBusPage.refreshingCards || w.mainOutPage.refreshingCards || w.mainOutPage.refreshingCompressors; }
 
-    void applyFxChain (const FxChainSettings& s) { w.applyFxChain (s); }
-    FxChainSettings captureFxChain() { return w.captureFxChain(); }
-    void refreshMixer() { w.refreshMixer(); }
+    void applyFxChain (const FxChainSettings& s) { w.mainOutPage.applyFxChain (s); }
+    FxChainSettings captureFxChain() { return w.mainOutPage.captureFxChain(); }
+    void refreshMixer() { w.mixerPage.refresh (ViewChange::mixer); }
     void refreshAll()
     {
-        w.refreshMasterCards();
+        w.mainOutPage.refreshMasterCards();
         w.refreshPadFxRack();
-        w.refreshReverbCard();
-        w.refreshDelayCards();
-        w.refreshSendModes();
-        w.refreshMixer();
+        w.announce (ViewChange::reverb | ViewChange::delay);
+        w.announce (ViewChange::sendModes | ViewChange::mixer);
     }
-    void layoutMainOut (juce::Rectangle<int> area) { w.layoutMainOutPage (area); }
-    void layoutBus (juce::Rectangle<int> area) { w.layoutBusCards (area); }
+    void layoutMainOut (juce::Rectangle<int> area) { w.mainOutPage.layoutPage ({}, area); }
+    void layoutBus() { w.fxBusPage.layoutBusCards(); }
 };
 } // namespace zem::tovens
 
@@ -301,12 +304,10 @@ TEST_F (DrumWindowEffectsTest, GuardedCardChangesPostNothing)
         SCOPED_TRACE (name);
         drain (h);
         const auto before = h.engine.core.getPostedCount();
-        probe.cardGuard() = true;
-        probe.compressorGuard() = true;
+        probe.setGuards (true);
         change();
         EXPECT_EQ (h.engine.core.getPostedCount(), before);
-        probe.cardGuard() = false;
-        probe.compressorGuard() = false;
+        probe.setGuards (false);
         change();
         EXPECT_GT (h.engine.core.getPostedCount(), before);
     }
@@ -316,8 +317,7 @@ TEST_F (DrumWindowEffectsTest, GuardedCardChangesPostNothing)
     const auto before = h.engine.core.getPostedCount();
     probe.refreshAll();
     EXPECT_EQ (h.engine.core.getPostedCount(), before);
-    EXPECT_FALSE (probe.cardGuard());
-    EXPECT_FALSE (probe.compressorGuard());
+    EXPECT_FALSE (probe.anyGuard());
 }
 
 TEST_F (DrumWindowEffectsTest, RefreshesShowTheEngine)
@@ -453,15 +453,13 @@ TEST_F (DrumWindowEffectsTest, MuteAndSoloReachEngineModelAndTheOtherSide)
     auto w = makeWindow (h);
     DrumWindowEffectsProbe probe { *w };
 
-    // From the pad grid: the mixer waits for its next refresh.
+    // From the pad grid: the announced change brings the mixer in line at once.
     int before = h.publishCount;
     probe.padGrid().onPadMuteChanged (2, true);
     EXPECT_TRUE (h.engine.padSettings (2).muted);
     EXPECT_TRUE (h.ringModel.padMute[2]);
     EXPECT_TRUE (w->viewState().padMuted[2]);
     EXPECT_GT (h.publishCount, before);
-    EXPECT_FALSE (probe.mixer().strip (2).muteButton.getToggleState());
-    probe.refreshMixer();
     EXPECT_TRUE (probe.mixer().strip (2).muteButton.getToggleState());
 
     // From the mixer: the pad grid follows at once.
@@ -493,7 +491,7 @@ TEST_F (DrumWindowEffectsTest, PagesLayOutTheirCardsByTheRules)
 
     probe.auxA().setBounds (0, 0, 556, 262);
     probe.auxB().setBounds (572, 0, 836, 262);
-    probe.layoutBus ({ 0, 0, 1408, 262 });
+    probe.layoutBus();
     EXPECT_EQ (probe.digital().getBounds(), probe.auxA().getContentArea());
     EXPECT_EQ (probe.analog().getBounds(), probe.auxA().getContentArea());
     EXPECT_EQ (probe.reverb().getBounds(), probe.auxB().getContentArea());

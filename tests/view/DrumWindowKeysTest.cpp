@@ -13,7 +13,7 @@ namespace zem::tovens
 /** The view's key state, for these tests only. */
 struct KeysTestAccess
 {
-    static bool& stutterShown (DrumWindow& w) { return w.stutterShown; }
+    static void showStutterPage (DrumWindow& w, bool shown) { w.showPage (shown ? Page::stutter : Page::sampler); }
     static bool held (DrumWindow& w, int key) { return w.heldStutterKeys[(size_t) (key - 1)]; }
     static void select (DrumWindow& w, int pad) { w.selectedPad = pad; }
     static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.library; }
@@ -105,7 +105,7 @@ TEST_F (DrumWindowKeysTest, NumberKeysOnTheStutterPageHoldASlotUntilReleased)
 {
     FakeHost h (true);
     auto w = makeWindow (h);
-    Access::stutterShown (*w) = true;
+    Access::showStutterPage (*w, true);
     bool threeDown = true;
     w->keyDownTest = [&] (int code) { return code == '3' && threeDown; };
 
@@ -123,7 +123,7 @@ TEST_F (DrumWindowKeysTest, NumberKeysOnTheStutterPageHoldASlotUntilReleased)
     EXPECT_EQ (h.ringModel.heldStutterDivision, 2);
 
     // Released after the page was left: the slot still ends.
-    Access::stutterShown (*w) = false;
+    Access::showStutterPage (*w, false);
     threeDown = false;
     EXPECT_TRUE (w->keyStateChanged (false));
     EXPECT_FALSE (Access::held (*w, 3));
@@ -131,7 +131,7 @@ TEST_F (DrumWindowKeysTest, NumberKeysOnTheStutterPageHoldASlotUntilReleased)
     EXPECT_FALSE (w->keyStateChanged (false));
 
     // With latch on, a release leaves the slot held; the key's flag still clears.
-    Access::stutterShown (*w) = true;
+    Access::showStutterPage (*w, true);
     h.ringModel.stutterLatch = true;
     threeDown = true;
     EXPECT_TRUE (w->keyPressed (juce::KeyPress ('3')));

@@ -119,7 +119,7 @@ TEST_F (DrumWindowLayoutTest, EachTabShowsExactlyItsPageAndSamplerComesFirst)
         EXPECT_EQ (p.tabs().getSelectedIndex(), index) << pageNames[index];
         for (int i = 0; i < 7; ++i)
             EXPECT_EQ (p.shown (*p.pages()[(size_t) i]), i == index) << pageNames[index] << " shows " << pageNames[i];
-        EXPECT_FALSE (p.voicesPage().isVisible());
+        EXPECT_FALSE (p.voicesLayer().isVisible());
         EXPECT_EQ (p.showInLibraryButton().isVisible(), index == 1);
         EXPECT_EQ (p.fxRack().isVisible(), index == 1);
         EXPECT_EQ (p.randomFillButton().isVisible(), index == 0);

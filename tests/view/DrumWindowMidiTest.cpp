@@ -495,7 +495,7 @@ TEST_F (DrumWindowMidiTest, VoicesPageLayoutAndBadges)
     auto& card = probe->voicesCard();
     EXPECT_EQ (probe->voicesPage().getBounds(), juce::Rectangle<int> (16, 654, 1408, 262));
     EXPECT_EQ (card.getBounds(), juce::Rectangle<int> (0, 0, 1408, 262));
-    EXPECT_FALSE (probe->voicesPage().isVisible());
+    EXPECT_FALSE (probe->voices().isVisible());
     EXPECT_EQ (probe->gridStart().getRight(), 1408 - 14);
     EXPECT_EQ (probe->gridStart().getHeight(), 28);
 
@@ -520,7 +520,7 @@ TEST_F (DrumWindowMidiTest, VoicesPageLayoutAndBadges)
     const int below = 200 - 14 - 30 - 10 - 22 - 14;
     EXPECT_EQ (probe->gateKnob (0).getY(), 76 + 62 - (154 - below) / 2);
 
-    probe->voicesPage().setVisible (true);
+    probe->voices().setVisible (true);
     probe->layoutVoices ({ 16, 654, 1408, 262 });
     auto image = paintToImage (*w);
     EXPECT_TRUE (writePng (image, "voices-page.png"));
@@ -616,11 +616,20 @@ TEST_F (DrumWindowMidiTest, StatusLineTellsWhatTheClockDoes)
 
 TEST_F (DrumWindowMidiTest, ChoosingInternalStopsPlaybackAtOnceAndDropsQueuedEvents)
 {
+    // Playing on the internal clock with a step scheduled ahead of the playhead
+    // (the clock stepped by hand: 0.1 s at 120 BPM is beat 0.2, the look-ahead
+    // reaches step 1 at beat 0.25), then over to MIDI In.
+    auto& sequencer = *w->getStandaloneSequencer();
+    double ms = 1000.0;
+    sequencer.setClocks ({ [&ms] { return ms; } });
+    ASSERT_TRUE (sequencer.togglePlay());
+    sequencer.advance();
+    ms += 100.0;
+    sequencer.advance();
+    ASSERT_TRUE (sequencer.isAnchored());
+    ASSERT_GT (sequencer.pendingDisplaySteps(), 0);
     probe->setClockSource (1);
-    probe->playing() = true;
-    probe->anchorValid() = true;
-    probe->displayCount() = 3;
-    probe->lastStutterStart() = 2.5;
+    ASSERT_TRUE (w->isPlaying()) << "MIDI In decides on its next tick";
     const auto generation = h.player.getGeneration();
 
     probe->clockSourceBox().setSelectedId (1, juce::sendNotificationSync);
@@ -630,9 +639,8 @@ TEST_F (DrumWindowMidiTest, ChoosingInternalStopsPlaybackAtOnceAndDropsQueuedEve
     EXPECT_FALSE (h.transportClock.isClockPresent());
     EXPECT_FALSE (w->isPlaying());
     EXPECT_EQ (h.player.getGeneration(), generation + 1);
-    EXPECT_FALSE (probe->anchorValid());
-    EXPECT_EQ (probe->displayCount(), 0);
-    EXPECT_EQ (probe->lastStutterStart(), 0.0);
+    EXPECT_FALSE (sequencer.isAnchored());
+    EXPECT_EQ (sequencer.pendingDisplaySteps(), 0);
     EXPECT_TRUE (probe->statusLabel().getText().isEmpty());
 }
 
@@ -786,7 +794,7 @@ TEST_F (DrumWindowMidiTest, SettingsPagePictureWithTheMidiRows)
     EXPECT_TRUE (shown (probe->outputBox()));
     EXPECT_TRUE (shown (probe->virtualPortSwitch()));
     EXPECT_TRUE (shown (probe->statusLabel()));
-    EXPECT_FALSE (probe->voicesPage().isVisible());
+    EXPECT_FALSE (probe->voices().isVisible());
     EXPECT_EQ (probe->outputBox().getText(), "Synth A");
     EXPECT_EQ (probe->inputBox().getText(), "Clock One");
 

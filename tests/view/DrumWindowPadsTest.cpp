@@ -8,6 +8,7 @@
 #include "documents/KitDocument.h"
 #include "documents/LibrarySettingsFile.h"
 #include "view/PackOfferOverlay.h"
+#include "tests/support/SoundFixtures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -25,8 +26,8 @@ struct PadsTestAccess
     static zem::ui::SamplePadCard& card (DrumWindow& w) { return w.padCard; }
     static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.library; }
     static DocumentViewState& state (DrumWindow& w) { return w.docState; }
-    static juce::Button& changeButton (DrumWindow& w) { return w.changeWorkspaceButton; }
-    static juce::Button& getPackButton (DrumWindow& w) { return w.getPackButton; }
+    static juce::Button& changeButton (DrumWindow& w) { return w.settingsPage.workspaceSection.changeWorkspaceButton; }
+    static juce::Button& getPackButton (DrumWindow& w) { return w.settingsPage.workspaceSection.getPackButton; }
     static juce::Button& showInLibraryButton (DrumWindow& w) { return w.showInLibraryButton; }
     static juce::Button& randomFillButton (DrumWindow& w) { return w.randomFillButton; }
     static juce::Button& clearGridButton (DrumWindow& w) { return w.clearGridButton; }
@@ -34,11 +35,13 @@ struct PadsTestAccess
     static bool loadPadSample (DrumWindow& w, int pad, const juce::File& f) { return w.loadPadSample (pad, f); }
     static void clearPad (DrumWindow& w, int pad) { w.clearPad (pad); }
     static void randomFillWith (DrumWindow& w, juce::Random& r) { w.randomFillWith (r); }
-    static const UndoHistory& history (DrumWindow& w) { return w.history; }
+    static const UndoHistory& history (DrumWindow& w) { return w.undoController.steps(); }
     static DocumentView& docs (DrumWindow& w) { return w.docs(); }
     static void tick (DrumWindow& w) { w.timerCallback(); }
     static const std::shared_ptr<zem::ui::SampleWave>& wave (DrumWindow& w, int pad) { return w.padWaves[(size_t) pad]; }
     static PackOfferOverlay* overlay (DrumWindow& w) { return w.packOverlay.get(); }
+    static juce::ComboBox& kitBox (DrumWindow& w) { return w.kitBox; }
+    static zem::ui::MixerWidget& mixer (DrumWindow& w) { return w.mixerPage.mixer; }
 };
 } // namespace zem::tovens
 
@@ -163,9 +166,9 @@ TEST_F (DrumWindowPadsTest, ScanOrdersTheWorkspaceAndFillsTheFirstPads)
         { "a preferred name in a subfolder does not count; the first kick moves to the front",
           { "Drums/Trap Snare.wav", "A.wav", "Zed KICK.wav" },
           { "Zed KICK", "A", "Trap Snare" } },
-        { "any letter case of .wav, no AppleDouble files, nothing but WAV",
+        { "any letter case of .wav, no AppleDouble files, sounds of every format this build reads",
           { "x.WAV", "._x.wav", "notes.txt", "y.aif", "Sub/._z.wav" },
-          { "x" } },
+          { "x", "y" } },
         { "three files: pads 3 to 15 stay empty", { "1.wav", "2.wav", "3.wav" }, { "1", "2", "3" } },
         { "an empty folder", {}, {} },
     };
@@ -219,6 +222,77 @@ TEST_F (DrumWindowPadsTest, MoreThanSixteenSoundsFillEveryPadInListOrder)
         EXPECT_EQ (Access::grid (*w).pads[(size_t) p].name, juce::String::formatted ("s%02d", p));
 }
 
+TEST_F (DrumWindowPadsTest, StartUpNamesEverySoundItCouldNotDecodeInOneNotice)
+{
+    using zem::test::WavEncoding;
+    const auto hit = zem::test::drumHit (48000.0);
+    zem::test::writeWav (pack().getChildFile ("Kick.wav"), WavEncoding::pcm16, 1, 4800, 48000.0, hit);
+    for (auto [name, encoding] : { std::pair { "Float64.wav", WavEncoding::float64 }, std::pair { "ALaw.wav", WavEncoding::aLaw },
+                                   std::pair { "Adpcm.wav", WavEncoding::imaAdpcm } })
+        zem::test::writeWav (pack().getChildFile (name), encoding, 1, 4800, 48000.0, hit);
+
+    for (const bool standalone : { true, false })
+    {
+        SCOPED_TRACE (standalone ? "stand-alone" : "plug-in");
+        dialogLog->informations.clear();
+        FakeHost h (standalone);
+        auto w = makeScriptedWindow (h);
+        juce::StringArray shown;
+        if (standalone)
+            w->setMessageFunction ([&] (const juce::String& title, const juce::String& text) { shown.add (title + ": " + text); });
+        else
+            w->setMessageFunction ({}); // the plug-in shows it on the view's own overlay
+        drainMessages();
+
+        EXPECT_EQ (padNames (*w, 2), juce::StringArray ("Kick", "")) << "an undecodable sound takes no pad";
+        const auto& notices = standalone ? shown : dialogLog->informations;
+        ASSERT_EQ (notices.size(), 1);
+        EXPECT_TRUE (notices[0].startsWith ("Some Samples Were Not Loaded")) << notices[0];
+        for (const auto* name : { "Float64.wav", "ALaw.wav", "Adpcm.wav" })
+            EXPECT_TRUE (notices[0].contains (juce::String ("\"") + name + "\" skipped: ")) << name << " in " << notices[0];
+        EXPECT_EQ (w->viewState().startupFailures.size(), 3);
+    }
+}
+
+TEST_F (DrumWindowPadsTest, ThePluginsViewTakesTheKitTheHostKeptAndHandsItsEditsBack)
+{
+    writeWav (pack().getChildFile ("Kick.wav"), 0.3f);
+    FakeHost h (false);
+    {
+        auto first = makeScriptedWindow (h);
+        ASSERT_TRUE (saveKitFile (Access::docs (*first), pack().getChildFile ("My Kit.zkit")).wasOk());
+    }
+    ASSERT_TRUE (h.holdsPadState());
+
+    // A project the host reopened: pitch 5 on pad 1, a pan, the kit's name.
+    KitViewState kept;
+    kept.padRecords[0].pitch = 5;
+    kept.pans[2] = -0.25f;
+    kept.kitName = "My Kit";
+    h.hostKit = kept;
+    auto w = makeScriptedWindow (h);
+    EXPECT_EQ (w->viewState().padRecords[0].pitch, 5);
+    EXPECT_EQ (w->viewState().pans[2], -0.25f);
+    EXPECT_EQ (Access::kitBox (*w).getText(), "My Kit");
+
+    // The view's own edit reaches the host with the next tick.
+    Access::mixer (*w).onPan (3, 0.5);
+    Access::tick (*w);
+    ASSERT_TRUE (h.hostKit.has_value());
+    EXPECT_EQ (h.hostKit->pans[3], 0.5f);
+    EXPECT_EQ (h.hostKit->kitName, "My Kit");
+
+    // A state the host restores while the editor is open comes in.
+    auto restored = *h.hostKit;
+    restored.padRecords[0].pitch = -7;
+    h.hostKit = restored;
+    const int handOvers = h.kitHandOvers;
+    Access::tick (*w);
+    EXPECT_EQ (w->viewState().padRecords[0].pitch, -7);
+    Access::tick (*w);
+    EXPECT_EQ (h.kitHandOvers, handOvers) << "nothing changed since: nothing handed back";
+}
+
 TEST_F (DrumWindowPadsTest, ASoundWhoseNameIsNotUtf8TextIsReportedAsSkipped)
 {
     writeWav (pack().getChildFile ("Kick.wav"), 0.1f);
@@ -253,7 +327,7 @@ TEST_F (DrumWindowPadsTest, LoadAndClearReachEngineGridAndHostPaths)
     EXPECT_TRUE (h.engine.padHasSample (4));
     const auto& samples = h.engine.padSample (4);
     ASSERT_EQ (samples.size(), 1000u);
-    EXPECT_NEAR (samples[500], 0.25f, 1e-3f) << "the left channel of a stereo file";
+    EXPECT_NEAR (samples[500], -0.125f, 1e-3f) << "a stereo file mixed down to the mean of its channels";
     EXPECT_FLOAT_EQ (h.engine.padSampleRate (4), 44100.0f);
     EXPECT_NEAR (h.engine.padSettings (4).gain, 0.5011872f, 1e-6f);
     const auto& params = w->viewState().padRecords[4].params;

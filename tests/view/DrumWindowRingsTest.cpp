@@ -45,8 +45,8 @@ struct DrumWindowRingsProbe
     /** Past the start-up polls, with the state applied once so its text is a fixed point. */
     void settleHistory()
     {
-        w.settleTicks = 0;
-        w.restoreStateText (w.captureStateText());
+        w.undoController.settlePollsLeft() = 0;
+        w.undoController.restoreStateText (w.undoController.captureStateText());
     }
     void undo() { w.undo(); }
     void redo() { w.redo(); }

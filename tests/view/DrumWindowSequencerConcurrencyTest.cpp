@@ -7,7 +7,7 @@
 
 #include "WindowTestSupport.h"
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
 #include "tests/support/StandInDevice.h"
 
 #include <atomic>

@@ -384,7 +384,7 @@ TEST_F (DrumWindowSettingsTest, ChannelsOpensTheMidiChannelOutputPageAndAnyTabLe
         p.channelsButton().onClick();
         EXPECT_EQ (w->currentPage(), DrumWindow::Page::voices);
         EXPECT_TRUE (p.shown (p.voicesPage()));
-        EXPECT_FALSE (p.settingsPage().isVisible());
+        EXPECT_FALSE (p.settingsLayer().isVisible());
         EXPECT_EQ (p.tabs().getSelectedIndex(), -1);
         EXPECT_EQ (p.inView (p.voicesPage()), p.inView (p.settingsPage()));
 
@@ -413,7 +413,30 @@ TEST_F (DrumWindowSettingsTest, ChannelsOpensTheMidiChannelOutputPageAndAnyTabLe
             ASSERT_EQ (w->currentPage(), DrumWindow::Page::voices);
             p.tabs().setSelectedIndex (tab, true);
             EXPECT_EQ ((int) w->currentPage(), tab);
-            EXPECT_FALSE (p.voicesPage().isVisible());
+            EXPECT_FALSE (p.voicesLayer().isVisible());
         }
     }
+}
+
+TEST_F (DrumWindowSettingsTest, ADamagedThemesFileIsNamedOnceTheViewIsUp)
+{
+    const auto themes = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("ZEM_Tovens/themes.json");
+    ASSERT_TRUE (themes.getParentDirectory().createDirectory());
+    ASSERT_TRUE (themes.replaceWithText ("{ \"themes\": [ { \"id\": \"mine\""));
+    zem::ui::installThemeStorage();
+
+    for (const bool standalone : { true, false })
+    {
+        SCOPED_TRACE (standalone ? "stand-alone" : "plug-in");
+        FakeHost h (standalone);
+        auto w = makeWindow (h);
+        juce::StringArray shown;
+        w->setMessageFunction ([&] (const juce::String& title, const juce::String& text) { shown.add (title + ": " + text); });
+        for (int i = 0; i < 5; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        ASSERT_EQ (shown.size(), 1);
+        EXPECT_TRUE (shown[0].startsWith ("Themes File: The user themes file " + themes.getFullPathName() + " could not be read"))
+            << shown[0];
+    }
+    EXPECT_EQ (themes.loadFileAsString(), "{ \"themes\": [ { \"id\": \"mine\"") << "the damaged file is kept as it is";
 }

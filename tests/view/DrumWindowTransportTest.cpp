@@ -1,6 +1,6 @@
 #include "WindowTestSupport.h"
 
-#include "view/DrumWindowParts.h"
+#include "view/DrumWindow.h"
 #include "tests/support/StandInDevice.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -19,32 +19,39 @@ struct DrumWindowTransportProbe
     static void tick (DrumWindow& w) { w.timerCallback(); }
     static void togglePlay (DrumWindow& w) { w.togglePlay(); }
     static void stopAndCutTails (DrumWindow& w) { w.stopAndCutTails(); }
-    static double currentBeat (const DrumWindow& w) { return w.currentBeat; }
-    static int displayStep (const DrumWindow& w) { return w.displayStep; }
-    static int displayCount (const DrumWindow& w) { return w.displayCount; }
+    static StandaloneSequencer& sequencer (DrumWindow& w) { return *w.getStandaloneSequencer(); }
+    static double currentBeat (DrumWindow& w) { return w.transportBeat(); }
+    static int displayStep (DrumWindow& w) { return w.displayStep(); }
+    static int displayCount (DrumWindow& w) { return sequencer (w).pendingDisplaySteps(); }
     static double frameSeconds (const DrumWindow& w) { return w.frameSeconds; }
     static juce::String playText (const DrumWindow& w) { return w.playButton.getButtonText(); }
     static bool playToggle (const DrumWindow& w) { return w.playButton.getToggleState(); }
-    static juce::String statusText (const DrumWindow& w) { return w.workspacePathLabel.getText(); }
+    static juce::String statusText (const DrumWindow& w) { return w.settingsPage.workspaceSection.workspacePathLabel.getText(); }
     static DrumPadWidget& pads (DrumWindow& w) { return w.padGrid; }
     static TovensRing& ringView (DrumWindow& w) { return w.ringView; }
-    static StutterScheduler& scheduler (DrumWindow& w) { return w.stutterScheduler; }
-    static zem::ui::StutterCard& stutterCard (DrumWindow& w) { return w.stutterCard; }
-    static void setClockSource (DrumWindow& w, int index) { w.clockSourceIndex = index; }
-    static void selectSlot (DrumWindow& w, int slot) { w.selectStutterSlot (slot); }
-    static void releaseSlot (DrumWindow& w, int slot) { w.releaseStutterSlot (slot); }
-    static void refreshStutterDisplay (DrumWindow& w) { w.refreshStutterDisplay(); }
-    static void setDeviceError (DrumWindow& w, const juce::String& e) { w.lastDeviceError = e; }
+    static const StutterScheduler& scheduler (DrumWindow& w) { return sequencer (w).stutter(); }
+    static zem::ui::StutterCard& stutterCard (DrumWindow& w) { return w.stutterPage.stutterCard; }
+    static void setClockSource (DrumWindow& w, int index) { sequencer (w).setClockSource (index); }
+    static void selectSlot (DrumWindow& w, int slot) { w.stutterPage.selectSlot (slot); }
+    static void releaseSlot (DrumWindow& w, int slot) { w.stutterPage.releaseSlot (slot); }
+    static void refreshStutterDisplay (DrumWindow& w) { w.stutterPage.refreshDisplay(); }
+    static void setDeviceError (DrumWindow& w, const juce::String& e) { w.shared.deviceError = e; }
     static void updateStatusLine (DrumWindow& w) { w.updateStatusLine(); }
     static void showStutterPage (DrumWindow& w) { w.showPage (DrumWindow::Page::stutter); }
-    static void syncDelay (DrumWindow& w, double tempo) { w.delaySync = true; w.delayTempo = tempo; }
-    static double delayTempo (const DrumWindow& w) { return w.delayTempo; }
-    static double cardDelaySeconds (const DrumWindow& w) { return w.digitalDelayCard.getDelaySeconds(); }
+    /** The delay follows the tempo, the model's tempo as the card last took it. */
+    static void syncDelay (DrumWindow& w, double tempo)
+    {
+        w.docState.delaySync = true;
+        w.ringModel->bpm = tempo;
+        w.announce (ViewChange::delay);
+    }
+    static double delayTempo (const DrumWindow& w) { return w.fxBusPage.digitalDelayCard.getTempo(); }
+    static double cardDelaySeconds (const DrumWindow& w) { return w.fxBusPage.digitalDelayCard.getDelaySeconds(); }
     static const std::shared_ptr<zem::ui::SampleWave>& padWave (const DrumWindow& w, int pad) { return w.padWaves[(size_t) pad]; }
     /** Millisecond counter = the real one + skew; the steady clock in steps of 1/60 s. */
     static void setClocks (DrumWindow& w, const double& skewMs, std::int64_t& nanos)
     {
-        w.millisecondCounter = [&skewMs] { return juce::Time::getMillisecondCounterHiRes() + skewMs; };
+        sequencer (w).setClocks ({ [&skewMs] { return juce::Time::getMillisecondCounterHiRes() + skewMs; } });
         w.steadyNanos = [&nanos] { return nanos; };
     }
 };

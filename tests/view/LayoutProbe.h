@@ -6,7 +6,9 @@
 
 #include "WindowTestSupport.h"
 
-#include "view/DrumWindowParts.h"
+#include "theme/studio/ZemThemeStudio.h"
+
+#include "view/DrumWindow.h"
 
 #include "theme/LegacyColourSet.h"
 #include "theme/ThemeManager.h"
@@ -33,12 +35,14 @@ struct DrumWindow::LayoutProbe
     juce::Component& fxRack() { return w.fxRack; }
     juce::Component& library() { return w.library; }
     zem::ui::SampleLibrary& sampleLibrary() { return w.library; }
-    juce::Component& voicesPage() { return w.voicesPage; }
-    zem::ui::RuledButton& channelsButton() { return w.channelsButton; }
-    juce::Label& workspacePathLabel() { return w.workspacePathLabel; }
-    juce::Label& midiInStatusLabel() { return w.midiInStatusLabel; }
-    zem::ui::RuledButton& changeWorkspaceButton() { return w.changeWorkspaceButton; }
-    zem::ui::RuledButton& getPackButton() { return w.getPackButton; }
+    juce::Component& voicesPage() { return w.voicesPage.content; }
+    /** The voices page itself, shown or hidden as a whole. */
+    juce::Component& voicesLayer() { return w.voicesPage; }
+    zem::ui::RuledButton& channelsButton() { return w.settingsPage.midiSection.channelsButton; }
+    juce::Label& workspacePathLabel() { return w.settingsPage.workspaceSection.workspacePathLabel; }
+    juce::Label& midiInStatusLabel() { return w.settingsPage.midiSection.midiInStatusLabel; }
+    zem::ui::RuledButton& changeWorkspaceButton() { return w.settingsPage.workspaceSection.changeWorkspaceButton; }
+    zem::ui::RuledButton& getPackButton() { return w.settingsPage.workspaceSection.getPackButton; }
     juce::Component& ringView() { return w.ringView; }
     juce::Component& cycleBar() { return w.cycleBar; }
     juce::Component& ringStepCard() { return w.ringStepCard; }
@@ -50,8 +54,8 @@ struct DrumWindow::LayoutProbe
     zem::ui::RuledButton& exportLoopButton() { return w.exportLoopButton; }
     zem::ui::RuledButton& innerButton() { return w.innerButton; }
     zem::ui::RuledButton& outerButton() { return w.outerButton; }
-    zem::ui::RuledButton& nextThemeButton() { return w.nextThemeButton; }
-    zem::ui::RuledButton& editThemeButton() { return w.editThemeButton; }
+    zem::ui::RuledButton& nextThemeButton() { return w.settingsPage.themeSection.nextThemeButton; }
+    zem::ui::RuledButton& editThemeButton() { return w.settingsPage.themeSection.editThemeButton; }
     zem::ui::RuledButton& showInLibraryButton() { return w.showInLibraryButton; }
     zem::ui::RuledButton& randomFillButton() { return w.randomFillButton; }
     zem::ui::RuledButton& clearGridButton() { return w.clearGridButton; }
@@ -65,37 +69,40 @@ struct DrumWindow::LayoutProbe
     /** The seven page components, in tab order. */
     std::array<juce::Component*, 7> pages()
     {
-        return { &w.library, &w.padCard, &w.stutterCard, &w.mixer, &w.fxBusPage, &w.mainOutPage, &w.settingsPage };
+        return { &w.library, &w.padCard, &w.stutterPage.stutterCard, &w.mixerPage.mixer, &w.fxBusPage.content, &w.mainOutPage.content, &w.settingsPage.content };
     }
-    juce::Component& settingsPage() { return w.settingsPage; }
-    SettingsSection& midiSection() { return w.midiSection; }
-    SettingsSection& audioSection() { return w.audioSection; }
-    SettingsSection& themeSection() { return w.themeSection; }
-    SettingsSection& workspaceSection() { return w.workspaceSection; }
-    SettingsSection& aboutSection() { return w.aboutSection; }
+    juce::Component& settingsPage() { return w.settingsPage.content; }
+    /** The Settings page itself, shown or hidden as a whole. */
+    juce::Component& settingsLayer() { return w.settingsPage; }
+    SettingsSection& midiSection() { return w.settingsPage.midiSection; }
+    SettingsSection& audioSection() { return w.settingsPage.audioSection; }
+    SettingsSection& themeSection() { return w.settingsPage.themeSection; }
+    SettingsSection& workspaceSection() { return w.settingsPage.workspaceSection; }
+    SettingsSection& aboutSection() { return w.settingsPage.aboutSection; }
     std::array<juce::Component*, 6> standaloneOnly()
     {
-        return { &w.clockSourceLabel, &w.clockSourceBox, &w.midiInputLabel, &w.midiInputBox, &w.midiInputRefresh, &w.midiInStatusLabel };
+        return { &w.settingsPage.midiSection.clockSourceLabel, &w.settingsPage.midiSection.clockSourceBox, &w.settingsPage.midiSection.midiInputLabel, &w.settingsPage.midiSection.midiInputBox, &w.settingsPage.midiSection.midiInputRefresh, &w.settingsPage.midiSection.midiInStatusLabel };
     }
-    std::array<juce::Component*, 3> outputRow() { return { &w.outputDeviceLabel, &w.outputDeviceBox, &w.outputRefreshButton }; }
-    UpdateControls* updateControls() { return w.updateControls.get(); }
-    Updater* updater() { return w.updater.get(); }
+    std::array<juce::Component*, 3> outputRow() { return { &w.settingsPage.audioSection.outputDeviceLabel, &w.settingsPage.audioSection.outputDeviceBox, &w.settingsPage.audioSection.outputRefreshButton }; }
+    UpdateControls* updateControls() { return w.settingsPage.updateControls.get(); }
+    Updater* updater() { return w.settingsPage.updater.get(); }
 
-    zem::ui::SelectBox& themeBox() { return w.themeBox; }
-    zem::ui::SelectBox& fontBox() { return w.fontBox; }
-    const juce::StringArray& fontNames() { return w.fontNames; }
-    juce::Label& themeLabel() { return w.themeLabel; }
-    juce::Label& fontLabel() { return w.fontLabel; }
+    zem::ui::SelectBox& themeBox() { return w.settingsPage.themeSection.themeBox; }
+    zem::ui::SelectBox& fontBox() { return w.settingsPage.themeSection.fontBox; }
+    const juce::StringArray& fontNames() { return w.settingsPage.themeSection.fontNames; }
+    juce::Label& themeLabel() { return w.settingsPage.themeSection.themeLabel; }
+    juce::Label& fontLabel() { return w.settingsPage.themeSection.fontLabel; }
     juce::Label& ringRowName (int ring) { return w.ringRows[(size_t) ring].name; }
-    juce::Label& productNameLabel() { return w.productNameLabel; }
-    juce::Label& versionLabel() { return w.versionLabel; }
-    juce::Label& buildLabel() { return w.buildLabel; }
-    juce::Label& locationLabel() { return w.locationLabel; }
-    std::array<juce::Label, 4>& aboutCaptions() { return w.aboutCaptions; }
-    juce::HyperlinkButton& websiteLink() { return w.websiteLink; }
-    AboutLogo& aboutLogo() { return w.aboutLogo; }
+    juce::Label& productNameLabel() { return w.settingsPage.aboutSection.productNameLabel; }
+    juce::Label& versionLabel() { return w.settingsPage.aboutSection.versionLabel; }
+    juce::Label& buildLabel() { return w.settingsPage.aboutSection.buildLabel; }
+    juce::Label& locationLabel() { return w.settingsPage.aboutSection.locationLabel; }
+    std::array<juce::Label, 4>& aboutCaptions() { return w.settingsPage.aboutSection.aboutCaptions; }
+    juce::HyperlinkButton& websiteLink() { return w.settingsPage.aboutSection.websiteLink; }
+    AboutLogo& aboutLogo() { return w.settingsPage.aboutSection.aboutLogo; }
 
-    void layoutSettingsPage (juce::Rectangle<int> area) { w.layoutSettingsPage (area); }
+    /** Lays the page's sections out in `area`, in the page area's own coordinates. */
+    void layoutSettingsPage (juce::Rectangle<int> area) { w.settingsPage.layoutSections (area); }
     void layoutMain (juce::Rectangle<int> area) { w.layoutMain (area); }
     void applyAppFont (const juce::String& name) { w.applyAppFont (name); }
     void openThemeStudio() { w.openThemeStudio(); }

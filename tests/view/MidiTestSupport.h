@@ -153,59 +153,75 @@ struct DrumWindowMidiProbe
 {
     DrumWindow& w;
 
+    MidiSection& section() { return w.settingsPage.midiSection; }
+
     void usePorts (MidiPorts& ports)
     {
-        w.midiPorts = &ports;
-        w.refreshMidiOutputList();
-        w.refreshMidiInputList();
+        if (w.midiOutputs != nullptr)
+            w.midiOutputs->usePorts (ports);
+        if (w.clockInput != nullptr)
+            w.clockInput->usePorts (ports);
+        section().refreshOutputList();
+        section().refreshInputList();
     }
 
-    juce::ComboBox& outputBox() { return w.midiOutputBox; }
-    juce::ComboBox& inputBox() { return w.midiInputBox; }
-    juce::ComboBox& clockSourceBox() { return w.clockSourceBox; }
-    juce::ToggleButton& virtualPortSwitch() { return w.virtualPortToggle; }
-    juce::Label& statusLabel() { return w.midiInStatusLabel; }
-    zem::ui::RefreshButton& outputRefresh() { return w.midiOutputRefresh; }
-    zem::ui::RefreshButton& inputRefresh() { return w.midiInputRefresh; }
-    SettingsSection& midiSection() { return w.midiSection; }
-    juce::Component& voicesPage() { return w.voicesPage; }
-    VoicesCard& voicesCard() { return w.voicesCard; }
-    zem::ui::ValueStepper& gridStart() { return w.gridStartStepper; }
-    zem::ui::ValueStepper& channelStepper (int voice) { return w.voiceRows[(size_t) voice].channel; }
-    juce::Button& channelButton (int voice, int b) { return w.voiceRows[(size_t) voice].channelButtons[(size_t) b]; }
-    zem::ui::RingKnob& gateKnob (int voice) { return w.voiceRows[(size_t) voice].gate; }
-    zem::ui::RingKnob& velocityKnob (int voice) { return w.voiceRows[(size_t) voice].velocity; }
+    juce::ComboBox& outputBox() { return section().midiOutputBox; }
+    juce::ComboBox& inputBox() { return section().midiInputBox; }
+    juce::ComboBox& clockSourceBox() { return section().clockSourceBox; }
+    juce::ToggleButton& virtualPortSwitch() { return section().virtualPortToggle; }
+    juce::Label& statusLabel() { return section().midiInStatusLabel; }
+    zem::ui::RefreshButton& outputRefresh() { return section().midiOutputRefresh; }
+    zem::ui::RefreshButton& inputRefresh() { return section().midiInputRefresh; }
+    SettingsSection& midiSection() { return section(); }
+    juce::Component& voicesPage() { return w.voicesPage.content; }
+    /** The page itself, shown or hidden as a whole. */
+    VoicesPage& voices() { return w.voicesPage; }
+    VoicesCard& voicesCard() { return w.voicesPage.voicesCard; }
+    zem::ui::ValueStepper& gridStart() { return w.voicesPage.gridStartStepper; }
+    zem::ui::ValueStepper& channelStepper (int voice) { return w.voicesPage.voiceRows[(size_t) voice].channel; }
+    juce::Button& channelButton (int voice, int b) { return w.voicesPage.voiceRows[(size_t) voice].channelButtons[(size_t) b]; }
+    zem::ui::RingKnob& gateKnob (int voice) { return w.voicesPage.voiceRows[(size_t) voice].gate; }
+    zem::ui::RingKnob& velocityKnob (int voice) { return w.voicesPage.voiceRows[(size_t) voice].velocity; }
     zem::ui::RingKnob& tempoKnob() { return w.tempoKnob; }
     std::array<std::uint16_t, RingModel::ringCount>& ringPadMasks() { return w.ringPadMasks; }
     int& centrePad() { return w.centrePad; }
-    [[nodiscard]] const juce::String& outputId() const { return w.midiOutputId; }
-    [[nodiscard]] const juce::String& inputId() const { return w.midiInputId; }
-    [[nodiscard]] bool hasOutput() const { return w.midiOutput != nullptr; }
-    [[nodiscard]] bool hasSecondOutput() const { return w.secondMidiOutput != nullptr; }
-    [[nodiscard]] bool hasInput() const { return w.midiInput != nullptr; }
-    [[nodiscard]] int clockSource() const { return w.clockSourceIndex; }
-    bool& playing() { return w.playing; }
-    bool& anchorValid() { return w.anchorValid; }
-    std::int32_t& displayCount() { return w.displayCount; }
-    double& lastStutterStart() { return w.lastStutterStart; }
+    [[nodiscard]] juce::String outputId() const { return w.midiOutputs != nullptr ? w.midiOutputs->openDeviceId() : juce::String(); }
+    [[nodiscard]] juce::String inputId() const { return w.clockInput != nullptr ? w.clockInput->openDeviceId() : juce::String(); }
+    [[nodiscard]] bool hasOutput() const { return w.midiOutputs != nullptr && w.midiOutputs->hasDevice(); }
+    [[nodiscard]] bool hasSecondOutput() const { return w.midiOutputs != nullptr && w.midiOutputs->hasVirtualPort(); }
+    [[nodiscard]] bool hasInput() const { return w.clockInput != nullptr && w.clockInput->hasDevice(); }
+    [[nodiscard]] int clockSource() const { return w.clockSource(); }
 
-    void layoutVoices (juce::Rectangle<int> area) { w.layoutVoicesPage (area); }
-    void refreshChannelSection() { w.refreshMidiChannelSection(); }
-    void refreshBadges() { w.refreshVoiceBadges(); }
-    void refreshOutputs() { w.refreshMidiOutputList(); }
-    void refreshInputs() { w.refreshMidiInputList(); }
+    void layoutVoices (juce::Rectangle<int> area) { w.voicesPage.layoutPage ({}, area); }
+    void refreshChannelSection() { w.voicesPage.refreshChannelSection(); }
+    void refreshBadges() { w.voicesPage.refreshVoiceBadges(); }
+    void refreshOutputs() { section().refreshOutputList(); }
+    void refreshInputs() { section().refreshInputList(); }
     void silence() { w.silenceMidiOutputs(); }
     void sendHit (const PadHit& hit, double delaySeconds) { w.sendHitNotes (hit, delaySeconds); }
     void sendPad (int pad, int channel, float velocity, double gateMs, double delayMs)
     {
-        w.sendPadNote (pad, channel, velocity, gateMs, delayMs);
+        if (w.midiOutputs != nullptr)
+            w.midiOutputs->sendPadNote (pad, channel, velocity, gateMs, delayMs);
     }
-    void sendPad (int pad, float velocity) { w.sendPadNote (pad, velocity); }
-    void setClockSource (int source) { w.setClockSource (source); }
-    void updateStatus() { w.updateMidiInStatus(); }
-    juce::MidiInputCallback* callback() { return &w; }
+    void sendPad (int pad, float velocity)
+    {
+        if (w.midiOutputs != nullptr)
+            w.midiOutputs->sendPadNote (pad, velocity);
+    }
+    void setClockSource (int source) { section().setClockSource (source); }
+    void updateStatus()
+    {
+        section().updateStatus();
+        w.updateTempoArc();
+    }
+    juce::MidiInputCallback* callback() { return w.clockInput != nullptr ? &w.clockInput->callback() : nullptr; }
     /** As the MIDI thread delivers it. */
-    void deliver (const juce::MidiMessage& m) { static_cast<juce::MidiInputCallback&> (w).handleIncomingMidiMessage (nullptr, m); }
+    void deliver (const juce::MidiMessage& m)
+    {
+        if (auto* c = callback())
+            c->handleIncomingMidiMessage (nullptr, m);
+    }
 };
 
 } // namespace zem::tovens

@@ -66,6 +66,13 @@ public:
         return ! standaloneRole && (padsSet || std::any_of (padPaths.begin(), padPaths.end(), [] (const juce::String& p) { return p.isNotEmpty(); }));
     }
     void auditionPad (std::int32_t pad, float velocity) override { auditions.push_back ({ pad, -1, velocity }); }
+    /** As the processor: the kit record it keeps, only in the plug-in role. */
+    std::optional<KitViewState> getHostKitViewState() override { return standaloneRole ? std::nullopt : hostKit; }
+    void setHostKitViewState (const KitViewState& kit) override
+    {
+        hostKit = kit;
+        ++kitHandOvers;
+    }
     std::int32_t drainPadHits (HostPadHit* out, std::int32_t capacity) override
     {
         std::int32_t n = 0;
@@ -103,6 +110,8 @@ public:
     bool padsSet = false;
     std::vector<HostPadHit> auditions, pendingPadHits;
     std::vector<std::int32_t> pendingRingHits;
+    std::optional<KitViewState> hostKit;
+    int kitHandOvers = 0;
     loop_export::LoopExportRunner loopExports; // first to go: it waits for nothing of the rest
 };
 

@@ -21,6 +21,7 @@ struct CatalogState
     std::map<juce::String, LegacyColourSet> legacyColours;
     std::map<juce::String, TokenTheme> themes;
     ThemeSettingsHooks hooks;
+    ThemeFileReport userFileReport;
 };
 
 CatalogState& state()
@@ -57,6 +58,11 @@ const std::vector<ThemeDescriptor>& themeCatalog()
     return state().catalog;
 }
 
+const ThemeFileReport& userThemesFileReport()
+{
+    return state().userFileReport;
+}
+
 void setAppFontName (const juce::String& name)
 {
     storeAppFontName (name);
@@ -78,6 +84,7 @@ bool rebuildThemeCatalog()
                       { "modern_lab", "Modern Lab", "Default theme", "Lab gear" } };
         s.legacyColours = { { "natural", fallbackNaturalColours() }, { "modern_lab", LegacyColourSet::defaults() } };
         s.themes.clear();
+        s.userFileReport = {};
         return false;
     }
 
@@ -85,7 +92,7 @@ bool rebuildThemeCatalog()
     s.legacyColours = builtIn.legacyColours;
     s.themes = builtIn.themes;
 
-    const auto user = readThemesFile (userThemesFile());
+    const auto user = readThemesFile (userThemesFile(), &s.userFileReport);
     if (user.ok)
     {
         for (const auto& [id, colours] : user.legacyColours)

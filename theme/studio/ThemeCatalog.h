@@ -36,6 +36,12 @@ struct ThemeSettingsHooks
 /** The catalogue list: built-in themes in document order, then the user's own. */
 [[nodiscard]] const std::vector<ThemeDescriptor>& themeCatalog();
 
+/** What the last rebuild found in the user themes file: a file that could
+    not be read (it is then skipped, and kept as it is) or the problems it
+    repaired, each naming the theme, the slot and the bad value. The view
+    shows summary() as a notice after start-up when hasProblems(). */
+[[nodiscard]] const ThemeFileReport& userThemesFileReport();
+
 /** Stores the application font name and reports it as "app_font" to the write hook. */
 void setAppFontName (const juce::String& name);
 

@@ -1,6 +1,7 @@
 #include "theme/studio/ThemeStudioDialogs.h"
 
 #include "theme/LegacyColourSet.h"
+#include "ui/Fonts.h"
 
 namespace zem::ui
 {
@@ -12,9 +13,9 @@ std::unique_ptr<juce::AlertWindow> NativeThemeStudioDialogs::build (const ThemeS
                                                                     juce::LookAndFeel* look)
 {
     const auto& c = activeLegacyColours();
-    auto window = std::make_unique<juce::AlertWindow> (dialog.title, juce::String(), juce::MessageBoxIconType::NoIcon,
+    auto window = std::make_unique<juce::AlertWindow> (dialog.title, dialog.message, juce::MessageBoxIconType::NoIcon,
                                                        associated);
-    window->setColour (juce::AlertWindow::textColourId, c.shellText);
+    window->setColour (juce::AlertWindow::textColourId, legibleTextOn (c.shellCard, c.shellText, textContrast));
     window->setLookAndFeel (look); // lays the title out again, in the colour above
 
     if (dialog.hasNameField)
@@ -22,14 +23,27 @@ std::unique_ptr<juce::AlertWindow> NativeThemeStudioDialogs::build (const ThemeS
         window->addTextEditor ("name", dialog.namePreset, "Name");
         if (auto* field = window->getTextEditor ("name"))
         {
-            field->setColour (juce::TextEditor::textColourId, c.shellText);
-            field->setColour (juce::TextEditor::highlightColourId, c.shellControlActive.withAlpha (0.5f));
-            field->setColour (juce::CaretComponent::caretColourId, c.shellText);
-            field->applyColourToAllText (c.shellText);
+            // The look fills fields with "shell.elevated"; a selection lies over it at half strength.
+            const auto text = legibleTextOn (c.shellElevated, c.shellText, textContrast);
+            const auto highlight = c.shellControlActive.withAlpha (0.5f);
+            field->setColour (juce::TextEditor::textColourId, text);
+            field->setColour (juce::TextEditor::highlightColourId, highlight);
+            field->setColour (juce::TextEditor::highlightedTextColourId,
+                              legibleTextOn (c.shellElevated.overlaidWith (highlight), c.shellText, textContrast));
+            field->setColour (juce::CaretComponent::caretColourId, text);
+            field->applyColourToAllText (text);
+            if (dialog.maxNameLength > 0)
+                field->setInputRestrictions (dialog.maxNameLength);
+            // AlertWindow puts its buttons first in the focus order: the field goes before them.
+            field->setExplicitFocusOrder (1);
         }
     }
     for (const auto& button : dialog.buttons)
         window->addButton (button.text, button.result, button.key);
+    if (dialog.hasNameField)
+        for (auto* child : window->getChildren())
+            if (dynamic_cast<juce::Button*> (child) != nullptr)
+                child->setExplicitFocusOrder (2);
     markPrimaryButton (*window);
     return window;
 }

@@ -10,7 +10,8 @@ namespace zem::ui
 {
 
 /** One question of the theme editor: a title, an optional "name" text field
-    and its buttons in order. The message is always empty and there is no icon. */
+    and its buttons in order, and a message where the question needs one
+    (what a restore removes, why a file cannot be read). There is no icon. */
 struct ThemeStudioDialog
 {
     struct Button
@@ -20,10 +21,19 @@ struct ThemeStudioDialog
         juce::KeyPress key;
     };
 
+    ThemeStudioDialog() = default;
+    ThemeStudioDialog (juce::String titleText, bool withNameField, juce::String preset, std::vector<Button> buttonList)
+        : title (std::move (titleText)), hasNameField (withNameField), namePreset (std::move (preset)),
+          buttons (std::move (buttonList))
+    {
+    }
+
     juce::String title;
     bool hasNameField = false;
     juce::String namePreset;
     std::vector<Button> buttons;
+    juce::String message;
+    int maxNameLength = 0; // characters the name field takes; 0 for no limit
 };
 
 /** How the theme editor asks the user: the editor describes its dialogs and
@@ -71,8 +81,11 @@ public:
     /** The open dialog, or null. */
     [[nodiscard]] juce::AlertWindow* currentDialog() const noexcept { return current.getComponent(); }
 
-    /** The dialog as it is shown: the active legacy colours for its texts, the
-        look, and the first button marked "zemPrimary". Needs a display. */
+    /** The dialog as it is shown: its texts in the active legacy colours where
+        they read on the dialog's fills (legible ones where not), the look, the
+        first button marked "zemPrimary", and the name field first in the
+        focus order, so that it takes the keyboard whenever the dialog gets it.
+        Needs a display. */
     [[nodiscard]] static std::unique_ptr<juce::AlertWindow> build (const ThemeStudioDialog& dialog,
                                                                    juce::Component* associated,
                                                                    juce::LookAndFeel* look);

@@ -25,6 +25,11 @@ std::string fileName (const juce::File& file)
     return file.getFileName().toStdString();
 }
 
+std::string unreadableMessage (const juce::File& file)
+{
+    return "The user themes file " + file.getFullPathName().toStdString() + " could not be read; it is kept as it is.";
+}
+
 /** Copies source over target through a temporary sibling renamed into place,
     so the old target stays whole until the copy is complete. */
 bool replaceWithCopy (const juce::File& source, const juce::File& target)
@@ -74,7 +79,7 @@ bool UserThemeStore::load()
             builtInThemes.insert_or_assign (id.toStdString(), theme);
     }
 
-    const auto user = readThemesFile (themesFile());
+    const auto user = readThemesFile (themesFile(), &report);
     if (user.ok)
     {
         for (const auto& d : user.descriptors)
@@ -125,6 +130,8 @@ std::optional<TokenTheme> UserThemeStore::duplicateTheme (std::string_view sourc
     auto theme = themeFor (sourceId);
     if (! theme)
         return std::nullopt;
+    if (builtInThemes.find (sourceId) != builtInThemes.end())
+        theme->baseId = toJuce (sourceId);
     theme->id = toJuce (newId);
     theme->name = toJuce (newName);
     theme->warnings.clear();
@@ -245,10 +252,10 @@ bool UserThemeStore::saveTheme (const TokenTheme& theme, std::string& error)
     // version cannot read (damaged, or from a newer version) is never
     // replaced by a document holding only the saved theme.
     const auto file = themesFile();
-    const auto existing = readThemesFile (file);
+    const auto existing = readThemesFile (file, &report); // the report follows the file as it is now
     if (file != juce::File() && ! existing.ok && ! holdsNothing (file))
     {
-        error = "The user themes file could not be read.";
+        error = unreadableMessage (file);
         return false;
     }
 
@@ -312,10 +319,10 @@ bool UserThemeStore::removeTheme (std::string_view id, std::string& error)
         return false;
 
     const auto file = themesFile();
-    auto document = readThemesFile (file);
+    auto document = readThemesFile (file, &report);
     if (! document.ok)
     {
-        error = "The user themes file could not be read.";
+        error = unreadableMessage (file);
         return false;
     }
 
@@ -364,6 +371,41 @@ bool UserThemeStore::restoreSnapshot (bool original, std::string& error)
         error = "Could not restore " + fileName (snapshot) + ".";
         return false;
     }
+    reloadAfterChange();
+    return true;
+}
+
+std::vector<UserThemeStore::Summary> UserThemeStore::userThemesNotIn (const juce::File& snapshot) const
+{
+    const auto kept = readThemesFile (snapshot);
+    std::vector<Summary> lost;
+    for (const auto& s : userSummaries)
+        if (kept.themes.count (toJuce (s.id)) == 0
+            && std::none_of (lost.begin(), lost.end(), [&] (const Summary& l) { return l.id == s.id; }))
+            lost.push_back (s);
+    return lost;
+}
+
+bool UserThemeStore::startNewThemesFile (juce::File& keptAs, std::string& error)
+{
+    error.clear();
+    keptAs = juce::File();
+    const auto file = themesFile();
+    ThemeFileReport now;
+    (void) readThemesFile (file, &now);
+    if (! now.isUnreadable())
+    {
+        error = "The user themes file reads; nothing to set aside.";
+        return false;
+    }
+    const auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + "-damaged" + file.getFileExtension())
+                           .getNonexistentSibling (false);
+    if (! file.moveFileTo (aside))
+    {
+        error = "Could not move " + fileName (file) + " aside.";
+        return false;
+    }
+    keptAs = aside;
     reloadAfterChange();
     return true;
 }

@@ -48,7 +48,12 @@ public:
     /** A copy of the user theme, else of the built-in theme. */
     [[nodiscard]] std::optional<TokenTheme> themeFor (std::string_view id) const;
 
-    /** The source theme under a new id and name, without warnings. */
+    /** What the last load found in the themes file (a file that cannot be
+        read, or the problems it repaired, each named). */
+    [[nodiscard]] const ThemeFileReport& fileReport() const noexcept { return report; }
+
+    /** The source theme under a new id and name, without warnings; its base
+        is the source when that is built in, else the source's own base. */
     [[nodiscard]] std::optional<TokenTheme> duplicateTheme (std::string_view sourceId, std::string_view newId,
                                                             std::string_view newName) const;
 
@@ -77,6 +82,15 @@ public:
         themes file; the snapshots stay as they are. */
     bool restoreSnapshot (bool original, std::string& error);
 
+    /** The user themes now in the file that the snapshot does not hold: what
+        restoring it takes away (every user theme for an empty snapshot). */
+    [[nodiscard]] std::vector<Summary> userThemesNotIn (const juce::File& snapshot) const;
+
+    /** Moves a themes file that cannot be read aside, unchanged, to a free
+        name beside it ("themes-damaged.json"), so the next save starts a new
+        file; keptAs gets where it went. Refuses when the file reads. */
+    bool startNewThemesFile (juce::File& keptAs, std::string& error);
+
 private:
     juce::File snapshotFile (const char* kind) const;
     void reloadAfterChange();
@@ -84,6 +98,7 @@ private:
     std::vector<Summary> builtInSummaries, userSummaries;
     std::map<std::string, TokenTheme, std::less<>> builtInThemes, userThemes;
     std::vector<Entry> entryList;
+    ThemeFileReport report;
 };
 
 } // namespace zem::ui

@@ -34,12 +34,12 @@ ZemThemeStudio::ZemThemeStudio()
       swatch (std::make_unique<ColourSwatch>()),
       paletteGrid (std::make_unique<PaletteSwatchGrid>()),
       variantRow (std::make_unique<VariantRow>()),
+      contrast (std::make_unique<ContrastList>()),
       colourPicker (juce::ColourSelector::showAlphaChannel | juce::ColourSelector::editableColour
                         | juce::ColourSelector::showSliders | juce::ColourSelector::showColourspace,
                     4, 7)
 {
     applyLookColours();
-    themeChooser.setTextWhenNothingSelected ("Working Copy");
     themeChooser.onChange = [this] { themeChooserChanged(); };
     newButton.onClick = [this] { newTheme(); };
     saveButton.onClick = [this] { saveClicked(); };
@@ -99,9 +99,11 @@ ZemThemeStudio::ZemThemeStudio()
     for (auto* c : std::initializer_list<juce::Component*> {
              &themeChooser, &newButton, &saveButton, &deleteButton, &restoreButton, &undoButton, &redoButton,
              &exportButton, &heading, &searchBox, &tree, &title, &subtitle, &state, swatch.get(), paletteGrid.get(),
-             variantRow.get(), &colourPicker, &opacityKnob, &detailSave, &revertButton, &resetButton, &statusLine })
+             variantRow.get(), &colourPicker, &opacityKnob, contrast.get(), &detailSave, &revertButton, &resetButton,
+             &statusLine })
         addAndMakeVisible (c);
 
+    showFileReport();
     populateThemeChooser();
     applyStudioColours();
     rebuildTree();
@@ -132,10 +134,10 @@ void ZemThemeStudio::setDialogs (std::unique_ptr<ThemeStudioDialogs> newDialogs)
 
 ZemThemeStudio::Controls ZemThemeStudio::controls()
 {
-    return { themeChooser, newButton,  saveButton,   deleteButton, restoreButton, undoButton,  redoButton,
-             exportButton, heading,    searchBox,    tree,         title,         subtitle,    state,
-             *swatch,      *paletteGrid, *variantRow, colourPicker, opacityKnob,  detailSave, revertButton,
-             resetButton,  statusLine };
+    return { themeChooser, newButton,    saveButton,  deleteButton, restoreButton, undoButton,  redoButton,
+             exportButton, heading,      searchBox,   tree,         title,         subtitle,    state,
+             *swatch,      *paletteGrid, *variantRow, colourPicker, opacityKnob,   *contrast,   detailSave,
+             revertButton, resetButton,  statusLine };
 }
 
 //==============================================================================
@@ -146,7 +148,7 @@ void ZemThemeStudio::selectToken (int tokenTableIndex)
     const auto id = std::string (designTokens()[(size_t) tokenTableIndex].id);
     if (id == selectedTokenId && selectionMode == 1)
         return;
-    revertPreview();
+    keepPreview();
     selectedTokenId = id;
     selectedSlot = -1;
     selectionMode = 1;
@@ -157,7 +159,7 @@ void ZemThemeStudio::selectSlot (int slot)
 {
     if (treeRebuilding || slot < 0 || slot >= paletteSize || (selectionMode == 2 && selectedSlot == slot))
         return;
-    revertPreview();
+    keepPreview();
     selectedSlot = slot;
     selectedTokenId.clear();
     selectionMode = 2;
@@ -173,7 +175,7 @@ void ZemThemeStudio::paletteGridPicked (int slot, int variant)
     }
     if (slot < 0 || slot >= paletteSize)
         return;
-    revertPreview();
+    keepPreview();
     selectedVariant = juce::jlimit (0, 2, variant);
     selectedSlot = slot;
     selectedTokenId.clear();
@@ -186,7 +188,7 @@ void ZemThemeStudio::variantPicked (int variant)
 {
     if (selectionMode != 2)
         return;
-    revertPreview();
+    keepPreview();
     selectedVariant = juce::jlimit (0, 2, variant);
     updateDetail();
 }
@@ -246,7 +248,7 @@ void ZemThemeStudio::previewAssignment (int slot, int variant)
     editedAssignment.slot = slot;
     editedAssignment.variant = (PaletteVariant) juce::jlimit (0, 2, variant);
     themes.setAssignment (selectedTokenId, editedAssignment);
-    statusMessage = "Preview: " + toJuce (selectedTokenId) + " -> slot " + juce::String (slot);
+    statusMessage = "Preview: " + toJuce (selectedTokenId) + " -> slot " + juce::String (slot + 1);
     finishPreviewEdit();
 }
 
@@ -288,7 +290,7 @@ void ZemThemeStudio::previewPaletteColour (juce::Colour colour)
     auto& slot = palette[(size_t) selectedSlot];
     (selectedVariant == 0 ? slot.dark : selectedVariant == 2 ? slot.light : slot.base) = colour;
     themes.setPalette (palette);
-    statusMessage = "Preview palette slot " + juce::String (selectedSlot) + " "
+    statusMessage = "Preview palette slot " + juce::String (selectedSlot + 1) + " "
                   + variantName ((PaletteVariant) selectedVariant);
     finishPreviewEdit();
 }
@@ -316,12 +318,27 @@ bool ZemThemeStudio::commitPreview()
         return false;
     if (! ((selectionMode == 1 && ! selectedTokenId.empty()) || (selectionMode == 2 && selectedSlot >= 0)))
         return false;
+    acceptPreview (selectionMode == 2 ? "Saved palette slot " + juce::String (selectedSlot + 1)
+                                      : "Saved assignment: " + toJuce (selectedTokenId));
+    return true;
+}
+
+void ZemThemeStudio::keepPreview()
+{
+    if (! previewActive)
+        return;
+    acceptPreview (selectionMode == 2 ? "Kept palette slot " + juce::String (selectedSlot + 1) + " "
+                                            + variantName ((PaletteVariant) selectedVariant)
+                                      : "Kept assignment: " + toJuce (selectedTokenId));
+}
+
+void ZemThemeStudio::acceptPreview (const juce::String& status)
+{
     pushUndo (baseline);
     dirty = true;
     previewActive = false;
     resetEditedAssignment();
-    statusMessage = selectionMode == 2 ? "Saved palette slot " + juce::String (selectedSlot)
-                                       : "Saved assignment: " + toJuce (selectedTokenId);
+    statusMessage = status;
     updateStatus();
     applyStudioColours();
     updateDetail();
@@ -329,7 +346,6 @@ bool ZemThemeStudio::commitPreview()
     repaintTree();
     if (onThemeChanged)
         onThemeChanged();
-    return true;
 }
 
 void ZemThemeStudio::pushUndo (const TokenTheme& theme)
@@ -373,8 +389,8 @@ bool ZemThemeStudio::undo()
 
 bool ZemThemeStudio::redo()
 {
-    revertPreview();
-    if (redoStack.empty())
+    // A pending edit is the user's newest step: redoing over it would drop it.
+    if (previewActive || redoStack.empty())
         return false;
     auto& themes = ThemeManager::instance();
     pushBounded (undoStack, themes.theme());
@@ -390,7 +406,7 @@ bool ZemThemeStudio::redo()
 void ZemThemeStudio::updateUndoRedo()
 {
     undoButton.setEnabled (! undoStack.empty() || previewActive);
-    redoButton.setEnabled (! redoStack.empty());
+    redoButton.setEnabled (! redoStack.empty() && ! previewActive);
 }
 
 //==============================================================================
@@ -399,19 +415,13 @@ bool ZemThemeStudio::openTheme (const std::string& id)
     const auto theme = store.themeFor (id);
     if (! theme)
         return false;
-    auto& themes = ThemeManager::instance();
-    if (previewActive)
-    {
-        themes.setTheme (baseline);
-        previewActive = false;
-        resetEditedAssignment();
-    }
-    themes.setTheme (*theme);
+    keepPreview(); // Undo brings the edited theme back
+    ThemeManager::instance().setTheme (*theme);
     if (store.hasTheme (id))
         selectTheme (id, nullptr);
     savedThemeId = id;
     dirty = false;
-    refreshFromTheme();
+    refreshContents();
     if (onThemeChanged)
         onThemeChanged();
     return true;
@@ -419,6 +429,24 @@ bool ZemThemeStudio::openTheme (const std::string& id)
 
 void ZemThemeStudio::refreshFromTheme()
 {
+    refreshContents();
+    if (store.fileReport().isUnreadable() && ! offeredNewFile)
+    {
+        offeredNewFile = true;
+        offerNewThemesFile();
+    }
+}
+
+void ZemThemeStudio::refreshContents()
+{
+    // A preview of the theme still active is the user's edit: it is kept. One
+    // of a theme the host has since replaced stays with that theme (the
+    // catalogue keeps its working copy) and is no step of this one.
+    if (previewActive && ThemeManager::instance().theme().id == baseline.id)
+    {
+        pushUndo (baseline);
+        dirty = true;
+    }
     previewActive = false;
     resetEditedAssignment();
     if (! selectedTokenId.empty() && ! isKnownToken (selectedTokenId))
@@ -440,7 +468,19 @@ void ZemThemeStudio::refreshFromTheme()
     updateDetail();
     updateUndoRedo();
     updateDeleteButton();
+    statusLine.setTooltip (store.fileReport().details()); // the file as the store last read it
     updateStatus();
+}
+
+void ZemThemeStudio::showFileReport()
+{
+    const auto& report = store.fileReport();
+    statusLine.setTooltip (report.details());
+    if (! report.hasProblems())
+        return;
+    statusMessage = report.summary();
+    if (report.isUnreadable())
+        statusMessage << " Save offers a new file beside it.";
 }
 
 void ZemThemeStudio::rebuildTree()
@@ -528,7 +568,8 @@ void ZemThemeStudio::populateThemeChooser()
         if (entry.id == savedThemeId && selectedItemId == 0)
             selectedItemId = (int) i + 1;
     }
-    themeChooser.setTextWhenNothingSelected ("Working Copy");
+    // The theme being edited goes by one name: the heading's, marked while it is in no file.
+    themeChooser.setTextWhenNothingSelected ((active.name.isNotEmpty() ? active.name : active.id) + " (unsaved)");
     themeChooser.setSelectedId (selectedItemId, juce::dontSendNotification);
 }
 

@@ -21,9 +21,16 @@ namespace zem::ui
     every preview shows at once in the editor and, through onThemeChanged, in
     the whole interface. A preview starts with the first edit after a
     selection and keeps a baseline copy of the theme; Save in the detail panel
-    accepts it as one undo step (whole-theme copies, at most 64), Revert puts
-    the baseline back. Theme files change only through the UserThemeStore the
-    editor owns; dialogs, the restore menu and the export chooser go through a
+    accepts it as one undo step (whole-theme copies, at most 64), and so does
+    moving to another row, slot, shade or theme: only Revert (or Undo) puts
+    the baseline back. The detail panel shows the contrast of every text pair
+    the selection takes part in, and saving a theme whose text cannot be read
+    asks first. The editor's own texts keep to 4.5:1 on their fills whatever
+    the theme, so a theme can always be mended from inside it.
+
+    Theme files change only through the UserThemeStore the editor owns; a
+    damaged themes file is named at once, with an offer to start a new one
+    beside it. Dialogs, the restore menu and the export chooser go through a
     ThemeStudioDialogs, the native one unless a test installs its own.
 
     Message thread only; no timers, no locks. */
@@ -37,9 +44,14 @@ public:
     std::function<void()> onThemeChanged;
 
     /** Re-reads the active theme; the host calls it on showing the editor and
-        after changing the theme by other means. A pending preview stays in
-        the theme but is no longer a preview. */
+        after changing the theme by other means. A pending preview of the same
+        theme is kept as an edit (an undo step); of a theme the host replaced,
+        it stays with that theme. The first call with a themes file that
+        cannot be read offers to start a new one. */
     void refreshFromTheme();
+
+    /** Theme names are at most this many characters; longer ones are refused. */
+    static constexpr int maxThemeNameLength = 64;
 
     /** Replaces how dialogs, menus and the file chooser are shown (tests). */
     void setDialogs (std::unique_ptr<ThemeStudioDialogs> newDialogs);
@@ -55,6 +67,8 @@ public:
     void previewPaletteColour (juce::Colour colour);
     void revertPreview();
     bool commitPreview();
+    /** Keeps a pending preview as an accepted edit, before the selection moves. */
+    void keepPreview();
     void pushUndo (const TokenTheme& theme);
     bool undo();
     bool redo();
@@ -75,6 +89,13 @@ public:
     bool restoreThemes (bool original, std::string& error);
     void confirmSaveChanges (std::function<void()> continuation);
     void confirmRestore (bool original);
+    /** Runs the save at once when every text pair of the working theme reads,
+        else first asks whether to save a theme that cannot be read. */
+    void confirmUnreadableSave (std::function<void()> save, std::function<void()> keptEditing = {});
+    /** Offers to set a themes file that cannot be read aside and start a new one. */
+    void offerNewThemesFile();
+    /** "Delete " + a name shortened to fit a dialog's title. */
+    [[nodiscard]] static juce::String dialogTitle (const juce::String& verb, const juce::String& name);
     [[nodiscard]] std::string uniqueThemeId (const juce::String& name) const;
     [[nodiscard]] juce::String displayNameFor (const std::string& id) const;
 
@@ -104,6 +125,7 @@ public:
     class ColourSwatch;
     class PaletteSwatchGrid;
     class VariantRow;
+    class ContrastList;
     class StudioLook;
 
     /** The child components, for the host's keyboard handling and for tests. */
@@ -120,6 +142,7 @@ public:
         VariantRow& variantRow;
         juce::ColourSelector& colourPicker;
         RingKnob& opacityKnob;
+        ContrastList& contrast;
         RuledButton &detailSave, &revertButton, &resetButton;
         juce::Label& statusLine;
     };
@@ -150,6 +173,10 @@ private:
     void setStatus (const juce::String& message);
     void beginPreview();
     void finishPreviewEdit();
+    void acceptPreview (const juce::String& status);
+    void refreshContents();
+    void showFileReport();
+    void updateContrast();
     void resetEditedAssignment();
     void refreshAfterStackChange();
     void repaintTree();
@@ -175,6 +202,7 @@ private:
     std::vector<TokenTheme> undoStack, redoStack;
     juce::String statusMessage;
     bool treeRebuilding = false;
+    bool offeredNewFile = false; // the offer for a damaged themes file comes up once by itself
     std::vector<TokenItem*> tokenItems; // owned by the tree's root
     std::vector<SlotItem*> slotItems;
     std::unique_ptr<GroupItem> rootItem;
@@ -188,6 +216,7 @@ private:
     std::unique_ptr<ColourSwatch> swatch;
     std::unique_ptr<PaletteSwatchGrid> paletteGrid;
     std::unique_ptr<VariantRow> variantRow;
+    std::unique_ptr<ContrastList> contrast;
     juce::ColourSelector colourPicker;
     RingKnob opacityKnob { "Opacity" };
     RuledButton detailSave { "Save" }, revertButton { "Revert" }, resetButton { "Reset" };

@@ -4,10 +4,13 @@
 // through the store, which rebuilds the catalogue and reloads after a change.
 #include "theme/studio/ZemThemeStudio.h"
 
+#include "theme/Legibility.h"
 #include "theme/ThemeDocument.h"
 #include "theme/ThemeManager.h"
 #include "theme/studio/ThemeCatalog.h"
 #include "theme/studio/ZemThemeStudioParts.h"
+#include "ui/Fonts.h"
+#include "ui/TextWidth.h"
 
 namespace zem::ui
 {
@@ -31,7 +34,38 @@ juce::String orFallback (const std::string& message, const char* fallback)
 {
     return message.empty() ? juce::String (fallback) : juce::String (message);
 }
+
+const char* const longNameMessage = "Theme names are at most 64 characters.";
+
+/** A proposed name cut to what the name field takes. */
+juce::String proposedName (const juce::String& name)
+{
+    return name.substring (0, ZemThemeStudio::maxThemeNameLength);
+}
+
+/** The names, each shortened to fit, joined for a dialog's message. */
+juce::String namesOf (const std::vector<UserThemeStore::Summary>& themes)
+{
+    juce::StringArray names;
+    for (const auto& t : themes)
+        names.add (ZemThemeStudio::dialogTitle ({}, juce::String (t.name.empty() ? t.id : t.name)));
+    return names.joinIntoString (", ");
+}
 } // namespace
+
+juce::String ZemThemeStudio::dialogTitle (const juce::String& verb, const juce::String& name)
+{
+    // A dialog grows with its title; a long name is cut at this width, in the title's font.
+    constexpr float widest = 360.0f;
+    const auto font = uiFont (18.0f).boldened();
+    if (textWidth (font, verb + name) <= widest)
+        return verb + name;
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    auto shown = name;
+    while (shown.isNotEmpty() && textWidth (font, verb + shown + ellipsis) > widest)
+        shown = shown.dropLastCharacters (1);
+    return verb + shown.trimEnd() + ellipsis;
+}
 
 //==============================================================================
 void ZemThemeStudio::showDialog (const ThemeStudioDialog& dialog,
@@ -77,7 +111,9 @@ void ZemThemeStudio::newTheme()
         return;
     }
 
-    const ThemeStudioDialog dialog { "New Theme", true, displayNameFor (source) + " Copy", { { "Create", 1, returnKey() }, cancelButton() } };
+    ThemeStudioDialog dialog { "New Theme", true, proposedName (displayNameFor (source) + " Copy"),
+                               { { "Create", 1, returnKey() }, cancelButton() } };
+    dialog.maxNameLength = maxThemeNameLength;
     showDialog (dialog, [this, source] (int result, const juce::String& field) {
         if (result != 1)
             return;
@@ -93,6 +129,11 @@ void ZemThemeStudio::newTheme()
 
 bool ZemThemeStudio::createThemeFrom (const std::string& sourceId, const std::string& newId, const juce::String& name)
 {
+    if (name.length() > maxThemeNameLength)
+    {
+        setStatus (longNameMessage);
+        return false;
+    }
     if (! UserThemeStore::isValidThemeId (newId))
     {
         setStatus (invalidIdMessage);
@@ -110,17 +151,11 @@ bool ZemThemeStudio::createThemeFrom (const std::string& sourceId, const std::st
         return false;
     }
 
-    auto& themes = ThemeManager::instance();
-    if (previewActive)
-    {
-        themes.setTheme (baseline);
-        previewActive = false;
-        resetEditedAssignment();
-    }
-    themes.setTheme (*theme);
+    keepPreview(); // Undo brings the edited theme back
+    ThemeManager::instance().setTheme (*theme);
     savedThemeId.clear();
     dirty = true;
-    refreshFromTheme();
+    refreshContents();
     setStatus ("Editing new theme: " + name + " (unsaved)");
     if (onThemeChanged)
         onThemeChanged();
@@ -130,28 +165,57 @@ bool ZemThemeStudio::createThemeFrom (const std::string& sourceId, const std::st
 //==============================================================================
 void ZemThemeStudio::saveClicked()
 {
-    if (savedThemeId.empty())
-    {
-        std::string error;
-        saveWorkingTheme (false, error);
-        return;
-    }
-
-    ThemeStudioDialog dialog { "Save " + displayNameFor (savedThemeId), false, {}, {} };
-    if (store.hasTheme (savedThemeId))
-        dialog.buttons.push_back ({ "Overwrite", 1, returnKey() });
-    dialog.buttons.push_back ({ "Save As New", 2, juce::KeyPress ('n') });
-    dialog.buttons.push_back (cancelButton());
-    showDialog (dialog, [this] (int result, const juce::String&) {
-        if (result == 1)
+    confirmUnreadableSave ([this] {
+        if (savedThemeId.empty())
         {
             std::string error;
-            saveWorkingTheme (true, error);
+            saveWorkingTheme (false, error);
+            return;
         }
-        else if (result == 2)
+
+        ThemeStudioDialog dialog { dialogTitle ("Save ", displayNameFor (savedThemeId)), false, {}, {} };
+        if (store.hasTheme (savedThemeId))
+            dialog.buttons.push_back ({ "Overwrite", 1, returnKey() });
+        dialog.buttons.push_back ({ "Save As New", 2, juce::KeyPress ('n') });
+        dialog.buttons.push_back (cancelButton());
+        showDialog (dialog, [this] (int result, const juce::String&) {
+            if (result == 1)
+            {
+                std::string error;
+                saveWorkingTheme (true, error);
+            }
+            else if (result == 2)
+            {
+                promptSaveAsNew ({});
+            }
+        });
+    });
+}
+
+void ZemThemeStudio::confirmUnreadableSave (std::function<void()> save, std::function<void()> keptEditing)
+{
+    const auto failing = illegibleTextPairs (ThemeManager::instance().theme());
+    if (failing.empty())
+    {
+        save();
+        return;
+    }
+    juce::StringArray pairs;
+    for (const auto& p : failing)
+        pairs.add (juce::String (p.pair.label.data(), p.pair.label.size()) + " " + contrastText (p.ratio));
+    ThemeStudioDialog dialog { "Save A Theme That Cannot Be Read?", false, {},
+                               { { "Keep Editing", 0, juce::KeyPress (juce::KeyPress::escapeKey) }, { "Save Anyway", 1, {} } } };
+    dialog.message = "Text needs a contrast of 4.5:1 on what it is drawn on. In this theme: " + pairs.joinIntoString (", ")
+                   + ". Every window of the program shows it so.";
+    showDialog (dialog, [this, save = std::move (save), keptEditing = std::move (keptEditing)] (int result, const juce::String&) {
+        if (result == 1)
         {
-            promptSaveAsNew ({});
+            save();
+            return;
         }
+        setStatus ("Not saved: some text of this theme cannot be read.");
+        if (keptEditing)
+            keptEditing();
     });
 }
 
@@ -173,13 +237,15 @@ bool ZemThemeStudio::saveWorkingTheme (bool overwrite, std::string& error)
     if (! error.empty())
     {
         setStatus (juce::String (error));
+        if (store.fileReport().isUnreadable()) // damaged since it was read, or never readable
+            offerNewThemesFile();
         return false;
     }
 
     selectTheme (id, nullptr);
     savedThemeId = id;
     dirty = false;
-    refreshFromTheme();
+    refreshContents();
     setStatus ("Saved theme: " + theme.name);
     if (onThemeChanged)
         onThemeChanged();
@@ -189,8 +255,10 @@ bool ZemThemeStudio::saveWorkingTheme (bool overwrite, std::string& error)
 void ZemThemeStudio::promptSaveAsNew (std::function<void (bool)> continuation)
 {
     const auto& active = ThemeManager::instance().theme();
-    const ThemeStudioDialog dialog { "Save As New Theme", true, (active.name.isNotEmpty() ? active.name : active.id) + " Copy",
-                                     { { "Save", 1, returnKey() }, cancelButton() } };
+    ThemeStudioDialog dialog { "Save As New Theme", true,
+                               proposedName ((active.name.isNotEmpty() ? active.name : active.id) + " Copy"),
+                               { { "Save", 1, returnKey() }, cancelButton() } };
+    dialog.maxNameLength = maxThemeNameLength;
     showDialog (dialog, [this, continuation = std::move (continuation)] (int result, const juce::String& field) {
         bool ok = false;
         if (result == 1)
@@ -208,6 +276,11 @@ bool ZemThemeStudio::saveAsNewTheme (const juce::String& name, const std::string
     if (name.isEmpty())
     {
         setStatus ("Theme name is required.");
+        return false;
+    }
+    if (name.length() > maxThemeNameLength)
+    {
+        setStatus (longNameMessage);
         return false;
     }
     if (! UserThemeStore::isValidThemeId (id))
@@ -245,7 +318,7 @@ void ZemThemeStudio::deleteClicked()
     const auto* entry = findEntry (store, id);
     const juce::String verb = entry != nullptr && entry->builtIn ? "Reset" : "Delete";
 
-    const ThemeStudioDialog dialog { verb + " " + displayNameFor (id), false, {}, { { verb, 1, {} }, cancelButton() } };
+    const ThemeStudioDialog dialog { dialogTitle (verb + " ", displayNameFor (id)), false, {}, { { verb, 1, {} }, cancelButton() } };
     showDialog (dialog, [this, id] (int result, const juce::String&) {
         if (result != 1)
             return;
@@ -278,11 +351,11 @@ bool ZemThemeStudio::deleteTheme (const std::string& id, std::string& error)
         else if (! store.entries().empty())
             openTheme (store.entries().front().id);
         else
-            refreshFromTheme();
+            refreshContents();
     }
     else
     {
-        refreshFromTheme();
+        refreshContents();
     }
     setStatus ((builtIn ? "Reset theme: " : "Deleted theme: ") + juce::String (id));
     return true;
@@ -303,8 +376,17 @@ void ZemThemeStudio::restoreClicked()
 
 void ZemThemeStudio::confirmRestore (bool original)
 {
-    const ThemeStudioDialog dialog { original ? "Restore Original Themes" : "Restore Last Backup", false, {},
-                                     { { "Restore", 1, {} }, cancelButton() } };
+    ThemeStudioDialog dialog { original ? "Restore Original Themes" : "Restore Last Backup", false, {},
+                               { { "Restore", 1, {} }, cancelButton() } };
+    if (original)
+    {
+        // The "original" snapshot is the themes file before the first save: empty
+        // when there was none, so this takes every theme the user made.
+        const auto lost = store.userThemesNotIn (store.originalFile());
+        dialog.message = lost.empty() ? juce::String ("The themes file goes back to how it was before your first save.")
+                       : "Every theme you made since your first save will be removed (" + juce::String ((int) lost.size())
+                             + "): " + namesOf (lost) + ".";
+    }
     showDialog (dialog, [this, original] (int result, const juce::String&) {
         if (result != 1)
             return;
@@ -331,15 +413,48 @@ bool ZemThemeStudio::restoreThemes (bool original, std::string& error)
     else if (! store.entries().empty())
         openTheme (store.entries().front().id);
     else
-        refreshFromTheme();
+        refreshContents();
     setStatus (original ? "Restored original user themes." : "Restored last backup.");
     return true;
+}
+
+void ZemThemeStudio::offerNewThemesFile()
+{
+    const auto& report = store.fileReport();
+    if (! report.isUnreadable())
+        return;
+    const auto file = report.file;
+    ThemeStudioDialog dialog { "Themes File Cannot Be Read", false, {},
+                               { { "Start A New File", 1, returnKey() }, cancelButton() } };
+    dialog.message = file.getFullPathName() + " could not be read: " + report.reason
+                   + ". The themes in it are not shown, and nothing can be saved to it. Start a new themes file? "
+                     "The damaged one is kept beside it as it is, as "
+                   + file.getFileNameWithoutExtension() + "-damaged" + file.getFileExtension() + ".";
+    showDialog (dialog, [this] (int result, const juce::String&) {
+        if (result != 1)
+            return;
+        juce::File keptAs;
+        std::string error;
+        if (! store.startNewThemesFile (keptAs, error))
+        {
+            setStatus (juce::String (error));
+            return;
+        }
+        refreshContents();
+        setStatus ("Started a new themes file; the damaged one is kept as " + keptAs.getFullPathName() + ".");
+        if (onThemeChanged)
+            onThemeChanged();
+    });
 }
 
 //==============================================================================
 void ZemThemeStudio::exportClicked()
 {
-    const auto start = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("zem-theme.json");
+    // The proposed name in a folder that exists, so the chooser opens there with it.
+    auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    if (! folder.isDirectory())
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto start = folder.getChildFile ("zem-theme.json");
     juce::Component::SafePointer<ZemThemeStudio> self (this);
     dialogs->chooseFileToSave ("Export theme definition", start, "*.json", [self] (const juce::File& file) {
         if (self == nullptr)
@@ -356,6 +471,7 @@ void ZemThemeStudio::exportClicked()
 //==============================================================================
 void ZemThemeStudio::themeChooserChanged()
 {
+    keepPreview(); // a pending edit counts as a change to save or discard
     const int position = themeChooser.getSelectedId() - 1;
     const auto& entries = store.entries();
     if (position < 0 || position >= (int) entries.size())
@@ -381,11 +497,15 @@ void ZemThemeStudio::confirmSaveChanges (std::function<void()> continuation)
     showDialog (dialog, [this, continuation = std::move (continuation)] (int result, const juce::String&) {
         if (result == 1)
         {
-            std::string error;
-            if (saveWorkingTheme (! savedThemeId.empty(), error))
-                continuation();
-            else
-                populateThemeChooser(); // the edited theme stays, and the chooser shows it again
+            confirmUnreadableSave (
+                [this, continuation] {
+                    std::string error;
+                    if (saveWorkingTheme (! savedThemeId.empty(), error))
+                        continuation();
+                    else
+                        populateThemeChooser(); // the edited theme stays, and the chooser shows it again
+                },
+                [this] { populateThemeChooser(); });
         }
         else if (result == 2)
         {

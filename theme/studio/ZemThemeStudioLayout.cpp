@@ -5,6 +5,7 @@
 #include "theme/studio/ZemThemeStudio.h"
 
 #include "theme/DesignTokens.h"
+#include "theme/Legibility.h"
 #include "theme/LegacyColourSet.h"
 #include "theme/ThemeManager.h"
 #include "theme/studio/ZemThemeStudioParts.h"
@@ -110,6 +111,16 @@ void ZemThemeStudio::layoutDetail (juce::Rectangle<int> area)
 
     body.removeFromBottom (10);
     auto content = body;
+    // The contrast of the pairs the selection takes part in, above the buttons.
+    if (const int wanted = contrast->wantedHeight(); wanted > 0)
+    {
+        contrast->setBounds (content.removeFromBottom (std::min (wanted, content.getHeight() / 2)));
+        content.removeFromBottom (10);
+    }
+    else
+    {
+        contrast->setBounds ({});
+    }
     const int b = content.getHeight();
     if (selectionMode == 2)
     {
@@ -152,7 +163,7 @@ void ZemThemeStudio::updateDetail()
         subtitle.setText ("Palette Slot " + juce::String (selectedSlot + 1) + " / " + variantTitle (selectedVariant),
                           juce::dontSendNotification);
         state.setText (previewActive ? "Unsaved" : "", juce::dontSendNotification);
-        state.setColour (juce::Label::textColourId, c.shellText);
+        state.setColour (juce::Label::textColourId, studioTextOn (c.shellCard, c.shellText));
         swatch->setColour (colour);
         variantRow->setSlot (slot, selectedVariant);
         variantRow->setVisible (true);
@@ -178,7 +189,7 @@ void ZemThemeStudio::updateDetail()
                           juce::dontSendNotification);
         const bool isDefault = ! previewActive && ! overridden;
         state.setText (previewActive ? "Unsaved" : overridden ? "Custom" : "Default", juce::dontSendNotification);
-        state.setColour (juce::Label::textColourId, isDefault ? c.shellTextDim : c.shellText);
+        state.setColour (juce::Label::textColourId, studioTextOn (c.shellCard, isDefault ? c.shellTextDim : c.shellText));
         swatch->setColour (colour);
         paletteGrid->setPalette (palette);
         paletteGrid->setMarked (assignment.slot, assignment.variant);
@@ -211,11 +222,40 @@ void ZemThemeStudio::updateDetail()
         revertButton.setEnabled (false);
         resetButton.setEnabled (false);
     }
+    updateContrast();
     resized();
+}
+
+void ZemThemeStudio::updateContrast()
+{
+    const auto& theme = ThemeManager::instance().theme();
+    auto pairs = measureTextPairs (theme);
+    // A token's colour comes from the theme's palette only through an
+    // assignment of the theme; an unassigned token keeps the built-in default.
+    auto usesSelectedShade = [&] (std::string_view token) {
+        const auto found = theme.assignments.find (token);
+        return found != theme.assignments.end() && found->second.slot == selectedSlot
+            && (int) found->second.variant == selectedVariant;
+    };
+    std::vector<TextPairContrast> rows;
+    juce::String listHeading ("Text contrast (4.5:1 needed)");
+    for (auto& p : pairs)
+    {
+        const bool shown = selectionMode == 1 ? (p.pair.text == selectedTokenId || p.pair.background == selectedTokenId)
+                         : selectionMode == 2 ? (usesSelectedShade (p.pair.text) || usesSelectedShade (p.pair.background))
+                                              : ! p.isLegible();
+        if (shown)
+            rows.push_back (p);
+    }
+    if (selectionMode != 1 && selectionMode != 2)
+        listHeading = "Text of this theme that cannot be read (4.5:1 needed)";
+    contrast->setRows (listHeading, std::move (rows));
 }
 
 void ZemThemeStudio::applyStudioColours()
 {
+    // The theme's own colours wherever its text reads on them, legible ones
+    // where not: the editor stays usable while the theme is unreadable.
     const auto& c = activeLegacyColours();
     tree.setColour (juce::TreeView::backgroundColourId, c.shellCard);
     tree.setColour (juce::TreeView::oddItemsColourId, c.shellCard);
@@ -223,22 +263,28 @@ void ZemThemeStudio::applyStudioColours()
     tree.setColour (juce::TreeView::selectedItemBackgroundColourId, c.shellControlActive);
     tree.setColour (juce::TreeView::linesColourId, juce::Colours::transparentBlack);
 
+    const auto searchText = studioTextOn (c.shellElevated, c.shellText);
+    const auto searchHighlight = c.shellControlActive.withAlpha (0.5f);
     searchBox.setColour (juce::TextEditor::backgroundColourId, c.shellElevated);
-    searchBox.setColour (juce::TextEditor::textColourId, c.shellText);
-    searchBox.setColour (juce::TextEditor::highlightColourId, c.shellControlActive.withAlpha (0.5f));
-    searchBox.setColour (juce::CaretComponent::caretColourId, c.shellText);
-    searchBox.setTextToShowWhenEmpty ("Search", c.shellTextDim);
+    searchBox.setColour (juce::TextEditor::textColourId, searchText);
+    searchBox.setColour (juce::TextEditor::highlightColourId, searchHighlight);
+    searchBox.setColour (juce::TextEditor::highlightedTextColourId,
+                         studioTextOn (c.shellElevated.overlaidWith (searchHighlight), c.shellText));
+    searchBox.setColour (juce::CaretComponent::caretColourId, searchText);
+    searchBox.setTextToShowWhenEmpty ("Search", studioTextOn (c.shellElevated, c.shellTextDim));
     // Typed text keeps the colour it was typed in; a theme change recolours it.
-    searchBox.applyColourToAllText (c.shellText);
+    searchBox.applyColourToAllText (searchText);
 
     colourPicker.setColour (juce::ColourSelector::backgroundColourId, c.shellCard);
-    colourPicker.setColour (juce::ColourSelector::labelTextColourId, c.shellTextDim);
+    colourPicker.setColour (juce::ColourSelector::labelTextColourId, studioTextOn (c.shellCard, c.shellTextDim));
     applyLookColours();
 
-    heading.setColour (juce::Label::textColourId, c.shellText);
-    title.setColour (juce::Label::textColourId, c.shellText);
-    for (auto* label : { &subtitle, &state, &statusLine })
-        label->setColour (juce::Label::textColourId, c.shellTextDim);
+    heading.setColour (juce::Label::textColourId, studioTextOn (c.shellCard, c.shellText));
+    title.setColour (juce::Label::textColourId, studioTextOn (c.shellCard, c.shellText));
+    for (auto* label : { &subtitle, &state })
+        label->setColour (juce::Label::textColourId, studioTextOn (c.shellCard, c.shellTextDim));
+    // The status line lies outside the panels, on the window's own colour.
+    statusLine.setColour (juce::Label::textColourId, studioTextOn (c.shellWindow, c.shellTextDim));
     repaint();
 }
 
@@ -247,15 +293,18 @@ void ZemThemeStudio::applyLookColours()
     // The picker's sliders take these when they are given the look; the
     // dialogs' fields and the picker's value boxes read them when they are made.
     const auto& c = activeLegacyColours();
-    look->setColour (juce::Label::textColourId, c.shellTextDim);
-    look->setColour (juce::Slider::textBoxTextColourId, c.shellText);
+    const auto highlight = c.shellControlActive.withAlpha (0.5f);
+    look->setColour (juce::Label::textColourId, studioTextOn (c.shellCard, c.shellTextDim));
+    look->setColour (juce::Slider::textBoxTextColourId, studioTextOn (c.shellElevated, c.shellText));
     look->setColour (juce::Slider::textBoxBackgroundColourId, c.shellElevated);
     look->setColour (juce::Slider::textBoxOutlineColourId, c.shellBorder);
     look->setColour (juce::Slider::backgroundColourId, c.shellBorder);
     look->setColour (juce::Slider::trackColourId, c.shellControlActive);
     look->setColour (juce::Slider::thumbColourId, c.shellAccent);
-    look->setColour (juce::TextEditor::textColourId, c.shellText);
-    look->setColour (juce::TextEditor::highlightColourId, c.shellControlActive.withAlpha (0.5f));
+    look->setColour (juce::TextEditor::textColourId, studioTextOn (c.shellElevated, c.shellText));
+    look->setColour (juce::TextEditor::highlightColourId, highlight);
+    look->setColour (juce::TextEditor::highlightedTextColourId,
+                     studioTextOn (c.shellElevated.overlaidWith (highlight), c.shellText));
 }
 
 void ZemThemeStudio::lookAndFeelChanged()

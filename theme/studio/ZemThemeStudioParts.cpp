@@ -5,6 +5,8 @@
 #include "ui/Fonts.h"
 #include "ui/Profiling.h"
 
+#include <algorithm>
+
 namespace zem::ui
 {
 
@@ -27,10 +29,13 @@ juce::Colour shade (const PaletteSlot& slot, int variant)
     return variant == 0 ? slot.dark : variant == 2 ? slot.light : slot.base;
 }
 
-/** A selected row's text reads on "shell.controlActive", which the tree paints under it. */
+/** A selected row's text reads on "shell.controlActive", which the tree paints
+    under it; the others on the panel's "shell.card". */
 juce::Colour rowTextColour (const juce::TreeViewItem& item)
 {
-    return item.isSelected() ? ThemeManager::instance().colour ("text.onActive") : legacy().shellText;
+    const auto& c = legacy();
+    return item.isSelected() ? studioTextOn (c.shellControlActive, ThemeManager::instance().colour ("text.onActive"))
+                             : studioTextOn (c.shellCard, c.shellText);
 }
 
 void drawShadeSwatch (juce::Graphics& g, juce::Rectangle<int> box, juce::Colour colour)
@@ -42,6 +47,11 @@ void drawShadeSwatch (juce::Graphics& g, juce::Rectangle<int> box, juce::Colour 
     outline (g, box, 2, legacy().shellBorder);
 }
 } // namespace
+
+juce::Colour studioTextOn (juce::Colour fill, juce::Colour preferred)
+{
+    return legibleTextOn (fill, preferred, textContrast);
+}
 
 //==============================================================================
 void ZemThemeStudio::fillCheckerboard (juce::Graphics& g, juce::Rectangle<int> area)
@@ -60,7 +70,7 @@ void ZemThemeStudio::fillCheckerboard (juce::Graphics& g, juce::Rectangle<int> a
 //==============================================================================
 void ZemThemeStudio::GroupItem::paintItem (juce::Graphics& g, int width, int height)
 {
-    g.setColour (legacy().shellText);
+    g.setColour (studioTextOn (legacy().shellCard, legacy().shellText));
     g.setFont (uiFont (13.0f).boldened());
     g.drawFittedText (name, 2, 0, width - 4, height, juce::Justification::centredLeft, 1);
 }
@@ -195,7 +205,7 @@ void ZemThemeStudio::PaletteSwatchGrid::Grid::paint (juce::Graphics& g)
     for (int i = 0; i < paletteSize; ++i)
     {
         const auto& slot = palette[(size_t) i];
-        g.setColour (c.shellText);
+        g.setColour (studioTextOn (c.shellCard, c.shellText));
         g.setFont (uiFont (12.0f));
         g.drawFittedText (slot.name, 2, gridRowPitch * i, l - 6, gridRowPitch, juce::Justification::centredLeft, 1);
 
@@ -271,7 +281,7 @@ void ZemThemeStudio::VariantRow::paint (juce::Graphics& g)
         }
 
         g.setFont (selected ? uiFont (12.0f).boldened() : uiFont (12.0f));
-        g.setColour (selected ? c.shellText : c.shellTextDim);
+        g.setColour (studioTextOn (c.shellCard, selected ? c.shellText : c.shellTextDim));
         g.drawText (variantTitle (i), pitch * i, swatchHeight, cell, labelHeight, juce::Justification::centred);
     }
 }
@@ -280,6 +290,71 @@ void ZemThemeStudio::VariantRow::mouseDown (const juce::MouseEvent& e)
 {
     if (onPick)
         onPick (variantAt (e.x));
+}
+
+//==============================================================================
+void ZemThemeStudio::ContrastList::setRows (const juce::String& newHeading, std::vector<TextPairContrast> newRows)
+{
+    heading = newHeading;
+    rows = std::move (newRows);
+    repaint();
+}
+
+int ZemThemeStudio::ContrastList::wantedHeight() const noexcept
+{
+    return rows.empty() ? 0 : rowHeight * (1 + (int) rows.size());
+}
+
+int ZemThemeStudio::ContrastList::warningCount() const noexcept
+{
+    return (int) std::count_if (rows.begin(), rows.end(), [] (const TextPairContrast& r) { return ! r.isLegible(); });
+}
+
+void ZemThemeStudio::ContrastList::paint (juce::Graphics& g)
+{
+    ZEM_PROFILE_ZONE ("ZemThemeStudio::ContrastList::paint");
+    if (rows.empty() || getWidth() <= 0 || getHeight() <= 0)
+        return;
+    const auto& c = legacy();
+    const auto text = studioTextOn (c.shellCard, c.shellText);
+    const auto dim = studioTextOn (c.shellCard, c.shellTextDim);
+    const auto warning = studioTextOn (c.shellCard, c.shellAccentAlert);
+    const int w = getWidth();
+
+    g.setColour (dim);
+    g.setFont (uiFont (12.0f).boldened());
+    g.drawFittedText (heading, 0, 0, w, rowHeight, juce::Justification::centredLeft, 1);
+
+    constexpr int sampleWidth = 44, ratioWidth = 56, warningWidth = 96;
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto& row = rows[i];
+        const int y = rowHeight * (int) (i + 1);
+        if (y + rowHeight > getHeight())
+            break;
+        const juce::Rectangle<int> sample (0, y + 2, sampleWidth, rowHeight - 4);
+        g.setColour (row.background);
+        g.fillRect (sample);
+        outline (g, sample, 1, c.shellBorder);
+        g.setColour (row.text);
+        g.setFont (uiFont (12.0f).boldened());
+        g.drawText ("Aa", sample, juce::Justification::centred, false);
+
+        const bool legible = row.isLegible();
+        auto area = juce::Rectangle<int> (sampleWidth + 8, y, std::max (0, w - sampleWidth - 8), rowHeight);
+        g.setColour (legible ? text : warning);
+        g.setFont (monoFont (12.0f));
+        g.drawText (contrastText (row.ratio), area.removeFromRight (ratioWidth), juce::Justification::centredRight, false);
+        if (! legible)
+        {
+            g.setFont (uiFont (12.0f).boldened());
+            g.drawText ("below 4.5:1", area.removeFromRight (warningWidth), juce::Justification::centredRight, false);
+        }
+        g.setColour (text);
+        g.setFont (uiFont (12.0f));
+        g.drawFittedText (juce::String (row.pair.label.data(), row.pair.label.size()), area,
+                          juce::Justification::centredLeft, 1);
+    }
 }
 
 //==============================================================================
@@ -328,9 +403,15 @@ void ZemThemeStudio::StudioLook::drawButtonBackground (juce::Graphics& g, juce::
     outline (g, bounds, 2, button.hasKeyboardFocus (false) ? c.shellAccent : c.shellControlBorder);
 }
 
-void ZemThemeStudio::StudioLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+void ZemThemeStudio::StudioLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool over, bool down)
 {
-    g.setColour (isPrimary (button) ? ThemeManager::instance().colour ("text.onActive") : legacy().shellText);
+    const auto& c = legacy();
+    const bool primary = isPrimary (button);
+    const auto fill = primary ? c.shellControlActive
+                    : down ? pressedFill (c.shellControlActive)
+                    : over ? c.shellElevated
+                           : c.shellControlInactive;
+    g.setColour (studioTextOn (fill, primary ? ThemeManager::instance().colour ("text.onActive") : c.shellText));
     g.setFont (uiFont (13.0f).boldened());
     g.drawText (button.getButtonText(), button.getLocalBounds().reduced (4, 0), juce::Justification::centred, false);
 }
@@ -366,7 +447,7 @@ void ZemThemeStudio::StudioLook::drawTreeviewPlusMinusBox (juce::Graphics& g, co
         chevron.lineTo (cx + 1.75f, cy);
         chevron.lineTo (cx - 1.75f, cy + 3.5f);
     }
-    g.setColour (legacy().shellText);
+    g.setColour (legibleTextOn (legacy().shellCard, legacy().shellText, largeTextContrast));
     g.strokePath (chevron, juce::PathStrokeType (2.0f));
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "theme/Legibility.h"
 #include "theme/Palette.h"
 #include "theme/studio/ZemThemeStudio.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 /** The theme editor's tree rows, detail-panel widgets and look-and-feel.
     Rows and widgets keep no theme state beyond the copy the editor hands
@@ -145,6 +147,33 @@ private:
     PaletteSlot slot;
     int selectedVariant = 1;
 };
+
+/** The text pairs the selection takes part in, one row each: a sample of the
+    text on its fill, the pair's name, its contrast ratio and, below 4.5:1, a
+    warning. Shows nothing without rows. */
+class ZemThemeStudio::ContrastList : public juce::Component
+{
+public:
+    static constexpr int rowHeight = 20;
+
+    void setRows (const juce::String& newHeading, std::vector<TextPairContrast> newRows);
+    [[nodiscard]] const juce::String& getHeading() const noexcept { return heading; }
+    [[nodiscard]] const std::vector<TextPairContrast>& getRows() const noexcept { return rows; }
+    /** A heading line and one line per row; 0 without rows. */
+    [[nodiscard]] int wantedHeight() const noexcept;
+    /** The rows shown with a warning. */
+    [[nodiscard]] int warningCount() const noexcept;
+
+    void paint (juce::Graphics&) override;
+
+private:
+    juce::String heading;
+    std::vector<TextPairContrast> rows;
+};
+
+/** Text for the editor's own labels and rows: the preferred colour where it
+    reaches 4.5:1 on the fill under it, else a legible one. */
+[[nodiscard]] juce::Colour studioTextOn (juce::Colour fill, juce::Colour preferred);
 
 /** Draws the editor's dialogs, search box, tree and scroll bars in the active legacy colours. */
 class ZemThemeStudio::StudioLook : public juce::LookAndFeel_V4

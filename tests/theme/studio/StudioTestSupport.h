@@ -30,6 +30,7 @@ protected:
     {
         if (const char* old = std::getenv ("HOME"))
             savedHome = old;
+        registerFontsOnce();
         home = juce::File::createTempFile ("zem-home");
         ASSERT_TRUE (home.createDirectory());
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
@@ -50,6 +51,27 @@ protected:
         resetThemeDocumentState();
         resetThemeCatalogState();
         storeAppFontName ("DejaVu Sans");
+    }
+
+    /** The embedded fonts are written into a font folder under HOME the first
+        time they are registered, and JUCE reads them from there for the rest of
+        the process: that folder lives in a home of its own, kept until the
+        process ends, not in the first test's home, which its test deletes. */
+    void registerFontsOnce()
+    {
+        struct FontHome
+        {
+            juce::File folder = juce::File::createTempFile ("zem-font-home");
+            explicit FontHome (const juce::String& realHome)
+            {
+                folder.createDirectory();
+                ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+                registerEmbeddedFonts (builtInFonts());
+                ::setenv ("HOME", realHome.toRawUTF8(), 1);
+            }
+            ~FontHome() { folder.deleteRecursively(); }
+        };
+        static const FontHome fonts (savedHome);
     }
 
     juce::File appData() const { return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory); }

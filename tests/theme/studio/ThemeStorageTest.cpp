@@ -48,6 +48,43 @@ TEST_F (ThemeStorageTest, StartUpWithoutFilesConfiguresEverythingAndCreatesNothi
     EXPECT_EQ (ThemeManager::instance().theme().id, "default"); // start-up selects no theme
 }
 
+TEST_F (ThemeStorageTest, StartUpNamesADamagedThemesFileAndLeavesItAlone)
+{
+    installThemeStorage();
+    EXPECT_EQ (userThemesFileReport().state, ThemeFileReport::State::missing);
+    EXPECT_FALSE (userThemesFileReport().hasProblems());
+    EXPECT_TRUE (userThemesFileReport().summary().isEmpty());
+
+    auto mine = *bundledThemeDocument().themes.find ("natural");
+    mine.second.id = "mine";
+    mine.second.name = "Mine";
+    const auto good = themesDocumentText (makeDocument ({ mine.second }));
+    const auto path = themesJson().getFullPathName();
+    struct Case
+    {
+        juce::String text;
+        juce::String says;
+    };
+    auto badInk = juce::JSON::parse (good);
+    badInk["themes"][0]["palette"][4].getDynamicObject()->setProperty ("base", "ZZZZZZ");
+    const Case cases[] = {
+        { good.substring (0, good.length() / 2), "The user themes file " + path + " could not be read: it is not JSON" },
+        { juce::JSON::toString (badInk),
+          path + ": theme 'mine', palette slot 5 \"Ink\" base: \"ZZZZZZ\" is not a colour of 6 or 8 hex digits; Natural's "
+              + colourText (mine.second.palette[4].base) + " used" },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_NE (c.text, good);
+        ASSERT_TRUE (themesJson().getParentDirectory().createDirectory());
+        ASSERT_TRUE (themesJson().replaceWithData (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8()));
+        installThemeStorage();
+        EXPECT_TRUE (userThemesFileReport().hasProblems());
+        EXPECT_TRUE (userThemesFileReport().summary().startsWith (c.says)) << userThemesFileReport().summary();
+        EXPECT_EQ (themesJson().loadFileAsString(), c.text) << "reading never writes";
+    }
+}
+
 TEST_F (ThemeStorageTest, StoredFontAtStartUp)
 {
     struct Case

@@ -1,6 +1,7 @@
 // The editor's theme actions, answered through scripted dialogs: new, save,
 // save as new, reset and delete, restore, export and switching themes.
 #include "ThemeStudioTestSupport.h"
+#include "ui/TextWidth.h"
 
 using namespace zem::ui;
 
@@ -38,8 +39,10 @@ TEST_F (ThemeStudioActionsTest, NewThemeCopiesTheSourceUnderAFreeIdAndSavesWitho
     EXPECT_EQ (themes().theme().palette, studio.getStore().themeFor ("midnight")->palette);
     EXPECT_TRUE (studio.isDirty());
     EXPECT_TRUE (studio.getSavedThemeId().empty());
-    EXPECT_EQ (studio.controls().themeChooser.getSelectedId(), 0); // shows "Working Copy"
-    EXPECT_EQ (studio.controls().themeChooser.getTextWhenNothingSelected(), "Working Copy");
+    // One name for the theme being edited: the chooser says what the heading says.
+    EXPECT_EQ (studio.controls().themeChooser.getSelectedId(), 0);
+    EXPECT_EQ (studio.controls().themeChooser.getTextWhenNothingSelected(), "Midnight Copy (unsaved)");
+    EXPECT_EQ (studio.controls().heading.getText(), "Midnight Copy");
     EXPECT_FALSE (studio.controls().deleteButton.isEnabled());
 
     studio.saveClicked();
@@ -235,15 +238,22 @@ TEST_F (ThemeStudioActionsTest, SwitchingWhileDirtyWithAFailingSaveStaysOnTheEdi
     EXPECT_EQ (studio.controls().themeChooser.getText(), "Natural");
 }
 
-TEST_F (ThemeStudioActionsTest, SwitchingWithOnlyAPreviewDropsIt)
+TEST_F (ThemeStudioActionsTest, SwitchingWithOnlyAPreviewAsksAsForAnyEdit)
 {
     auto& studio = open();
     studio.selectToken (tokenIndex ("accent.major"));
     studio.paletteGridPicked (9, 2);
+    const auto previewed = themes().assignmentFor ("accent.major");
     studio.controls().themeChooser.setSelectedItemIndex (3, juce::sendNotificationSync);
-    EXPECT_EQ (script->dialog(), nullptr);
-    EXPECT_EQ (themes().theme().id, "ember");
+    ASSERT_NE (script->dialog(), nullptr);
+    EXPECT_EQ (script->title(), "Save Changes First?");
+    script->answer (0); // Cancel: the edited theme stays, its edit accepted
+    EXPECT_EQ (themes().theme().id, "natural");
+    EXPECT_EQ (themes().assignmentFor ("accent.major"), previewed);
     EXPECT_FALSE (studio.isPreviewActive());
+    EXPECT_TRUE (studio.isDirty());
+    EXPECT_EQ (studio.getUndoDepth(), 1u);
+    EXPECT_EQ (studio.controls().themeChooser.getText(), "Natural");
 }
 
 TEST_F (ThemeStudioActionsTest, ExportWritesTheWorkingThemeOrReportsCancel)
@@ -306,4 +316,59 @@ TEST_F (ThemeStudioActionsTest, NewWithoutAnySourceSaysSo)
     studio.newTheme();
     EXPECT_EQ (script->dialog(), nullptr);
     EXPECT_EQ (studio.getStatusText(), "No source theme available to copy.");
+}
+
+TEST_F (ThemeStudioActionsTest, NamesAreAtMost64CharactersAndDialogsShortenTheNamesTheyShow)
+{
+    const auto longName = juce::String::repeatedString ("Very long name ", 14).substring (0, 200);
+    ASSERT_EQ (longName.length(), 200);
+    // A theme of that name in the user's file (written by hand, or by an older version).
+    auto theme = *bundledThemeDocument().themes.find ("natural");
+    theme.second.id = "long";
+    theme.second.name = longName;
+    ASSERT_TRUE (writeThemesFile (zem::ui::test::makeDocument ({ theme.second }), themesJson()));
+    rebuildThemeCatalog();
+    auto& studio = open();
+    ASSERT_TRUE (studio.openTheme ("long"));
+
+    // The name field takes 64 characters, and proposes no more.
+    studio.newTheme();
+    ASSERT_NE (script->dialog(), nullptr);
+    EXPECT_EQ (script->dialog()->maxNameLength, ZemThemeStudio::maxThemeNameLength);
+    EXPECT_EQ (script->dialog()->namePreset, longName.substring (0, 64));
+    script->type (longName); // more than the field takes, as a paste past its limit would
+    script->answer (1);
+    EXPECT_EQ (studio.getStatusText(), "Theme names are at most 64 characters.");
+    EXPECT_EQ (themes().theme().id, "long");
+    studio.promptSaveAsNew ({});
+    script->type (juce::String::repeatedString ("x", 65));
+    script->answer (1);
+    EXPECT_EQ (studio.getStatusText(), "Theme names are at most 64 characters.");
+
+    // Titles with the name are cut to fit, so the dialog keeps its size.
+    const auto font = uiFont (18.0f).boldened();
+    for (auto ask : { &ZemThemeStudio::deleteClicked, &ZemThemeStudio::saveClicked })
+    {
+        (studio.*ask)();
+        ASSERT_NE (script->dialog(), nullptr);
+        const auto title = script->title();
+        EXPECT_LE (textWidth (font, title), 360.0f) << title;
+        EXPECT_TRUE (title.endsWith (juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6")))) << title;
+        EXPECT_TRUE (title.startsWith ("Delete Very long name") || title.startsWith ("Save Very long name")) << title;
+        script->answer (0);
+    }
+    EXPECT_EQ (ZemThemeStudio::dialogTitle ("Delete ", "Mine"), "Delete Mine");
+}
+
+TEST_F (ThemeStudioActionsTest, ExportProposesZemThemeJsonInAFolderThatExists)
+{
+    auto& studio = open();
+    ASSERT_FALSE (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).isDirectory()); // a fresh home
+    studio.exportClicked();
+    EXPECT_EQ (script->chooserStart, home.getChildFile ("zem-theme.json"));
+
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    ASSERT_TRUE (documents.createDirectory());
+    studio.exportClicked();
+    EXPECT_EQ (script->chooserStart, documents.getChildFile ("zem-theme.json"));
 }

@@ -3,6 +3,9 @@
 // the editor.
 #include "ThemeStudioTestSupport.h"
 
+#include "tests/app/XdoTool.h"
+#include "tests/support/Pictures.h"
+
 using namespace zem::ui;
 
 namespace
@@ -130,4 +133,81 @@ TEST_F (ThemeStudioDesktop, ANewerDialogReplacesTheOpenOneAndTheEditorsEndCloses
     EXPECT_TRUE (noDialog());
     EXPECT_EQ (ThemeManager::instance().theme().id, "natural"); // the first dialog's answer never came
     EXPECT_FALSE (themesJson().existsAsFile());
+}
+
+TEST_F (ThemeStudioDesktop, TheProposedNameTakesTypedKeysAtOnce)
+{
+    // Real keys through the X server, typed as soon as the dialog is up and
+    // the pointer over it: they replace the selected proposal.
+    using zem::tovens::test::xdotool;
+    auto pointAt = [] (juce::Component& dialog) {
+        ASSERT_TRUE (zem::tovens::test::waitUntilPlaced (dialog));
+        const auto centre = dialog.getScreenBounds().getCentre();
+        ASSERT_TRUE (xdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y) }));
+        ASSERT_TRUE (waitFor ([&dialog] { return dialog.hasKeyboardFocus (true); }));
+    };
+    for (auto open : { &ZemThemeStudio::newTheme, &ZemThemeStudio::saveClicked })
+    {
+        if (open == &ZemThemeStudio::saveClicked)
+            studio->saveClicked(); // a new theme is saved without a question; the second Save asks
+        (studio.get()->*open)();
+        auto* dialog = shownDialog();
+        ASSERT_NE (dialog, nullptr);
+        if (open == &ZemThemeStudio::saveClicked)
+        {
+            pointAt (*dialog);
+            ASSERT_TRUE (xdotool ({ "key", "n" })) << "Save As New"; // the save dialog has no field
+            ASSERT_TRUE (waitFor ([&dialog] {
+                dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+                return dialog != nullptr && dialog->isShowing() && dialog->getName() == "Save As New Theme";
+            }));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        }
+        pointAt (*dialog);
+        auto* field = dialog->getTextEditor ("name");
+        ASSERT_NE (field, nullptr);
+        ASSERT_TRUE (waitFor ([field] { return field->hasKeyboardFocus (false); })) << "the name field holds the keyboard";
+        const auto typed = open == &ZemThemeStudio::newTheme ? juce::String ("Stage Night") : juce::String ("Late Show");
+        ASSERT_TRUE (xdotool ({ "type", "--delay", "20", typed }));
+        ASSERT_TRUE (waitFor ([field, typed] { return field->getText() == typed; })) << field->getText();
+        ASSERT_TRUE (xdotool ({ "key", "Return" }));
+        ASSERT_TRUE (noDialog());
+        EXPECT_EQ (ThemeManager::instance().theme().name, typed);
+    }
+    EXPECT_EQ (ThemeManager::instance().theme().id, "late_show");
+    EXPECT_TRUE (readThemesFile (themesJson()).themes.count ("late_show"));
+}
+
+TEST_F (ThemeStudioDesktop, ALongNameKeepsTheDialogNarrowAndSelectedTextReads)
+{
+    auto theme = *bundledThemeDocument().themes.find ("natural");
+    theme.second.id = "long";
+    theme.second.name = juce::String::repeatedString ("Very long name ", 14).substring (0, 200);
+    ASSERT_TRUE (writeThemesFile (zem::ui::test::makeDocument ({ theme.second }), themesJson()));
+    rebuildThemeCatalog();
+    studio = std::make_unique<ZemThemeStudio>();
+    studio->onThemeChanged = [] { applyCurrentTheme (nullptr); };
+    window.addAndMakeVisible (*studio);
+    studio->setBounds (16, 16, 1008, 728);
+    ASSERT_TRUE (studio->openTheme ("long"));
+
+    studio->deleteClicked();
+    auto* dialog = shownDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_LE (dialog->getWidth(), 520) << dialog->getName();
+    zem::test::savePicture (dialog->createComponentSnapshot (dialog->getLocalBounds()), "theme_studio_long_name_dialog");
+    EXPECT_TRUE (static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (noDialog());
+
+    // The proposed name, selected: its text against the selection under it.
+    studio->newTheme();
+    dialog = shownDialog();
+    ASSERT_NE (dialog, nullptr);
+    auto* field = dialog->getTextEditor ("name");
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getText().length(), ZemThemeStudio::maxThemeNameLength);
+    const auto selection = activeLegacyColours().shellElevated.overlaidWith (field->findColour (juce::TextEditor::highlightColourId));
+    EXPECT_GE (contrastRatio (field->findColour (juce::TextEditor::highlightedTextColourId), selection), textContrast);
+    zem::test::savePicture (dialog->createComponentSnapshot (dialog->getLocalBounds()), "theme_studio_new_dialog_selected");
+    EXPECT_TRUE (static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
 }

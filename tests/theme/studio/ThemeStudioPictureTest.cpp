@@ -61,3 +61,20 @@ TEST_F (ThemeStudioPicture, MidnightPaletteOverview)
     studio.refreshFromTheme();
     write ("theme_studio_midnight.png", studio);
 }
+
+TEST_F (ThemeStudioPicture, UnreadableUserThemeApplied)
+{
+    // Ink as pale as the cream window and card, saved anyway: the editor keeps
+    // its own texts readable and lists what cannot be read.
+    auto& studio = open (1008, 728);
+    makeUnreadableCopy (studio);
+    studio.saveClicked();
+    script->answer (1); // "Save Anyway"
+    ASSERT_TRUE (studio.getStore().hasUserTheme ("natural_copy"));
+    auto* colours = studio.controls().tree.getRootItem()->getSubItem (0);
+    colours->getSubItem (4)->setSelected (true, true); // the "Ink" row, as a click selects it
+    write ("theme_studio_unreadable_ink.png", studio);
+    colours->setOpen (false);
+    studio.selectToken (tokenIndex ("surface.window"));
+    write ("theme_studio_unreadable_window.png", studio);
+}

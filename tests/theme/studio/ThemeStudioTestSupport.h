@@ -148,6 +148,24 @@ protected:
     }
 
     static int indexOf (std::string_view id) { return tokenIndex (id); }
+
+    /** What a user made in the issue that brought the contrast check: a copy
+        of Natural ("Natural Copy") whose ink E8E8E8 is as pale as its cream
+        window F4F0E0 and card E5E3DA, each edit accepted, nothing saved. */
+    void makeUnreadableCopy (ZemThemeStudio& studio)
+    {
+        studio.newTheme();
+        script->answer (1);
+        for (const auto& [slot, colour] : { std::pair (4, 0xffe8e8e8u), std::pair (0, 0xfff4f0e0u) })
+        {
+            studio.selectSlot (slot);
+            studio.variantPicked (1);
+            pickColour (studio, juce::Colour (colour));
+            studio.commitPreview();
+        }
+        ASSERT_EQ (themes().palette()[1].base, juce::Colour (0xffe5e3da));
+        ASSERT_EQ (themes().theme().id, "natural_copy");
+    }
     static ThemeManager& themes() { return ThemeManager::instance(); }
 
     juce::ScopedJuceInitialiser_GUI gui;

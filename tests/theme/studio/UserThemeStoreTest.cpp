@@ -114,25 +114,48 @@ TEST_F (UserThemeStoreTest, BackupFollowsEachSaveWhileTheOriginalStays)
     EXPECT_EQ (folderNames(), juce::StringArray ({ "themes-backup.json", "themes-original.json", "themes.json" }));
 }
 
-TEST_F (UserThemeStoreTest, SavingOverAnUnreadableFileRefusesAndKeepsIt)
+TEST_F (UserThemeStoreTest, SavingOverAnUnreadableFileRefusesAndANewFileKeepsTheDamagedOneBesideIt)
 {
     ASSERT_TRUE (folder().createDirectory());
-    const char* contents[] = {
-        R"({"version": 6, "themes": [ {"id": "precious", "palette": )", // cut short
-        R"({"version": 99, "themes": [ {"id": "future"} ]})",             // from a newer version
-    };
-    for (const char* text : contents)
+    const struct
     {
-        ASSERT_TRUE (themesJson().replaceWithText (text));
+        const char* text;
+        const char* reason;
+        const char* keptAs;
+    } cases[] = {
+        { R"({"version": 6, "themes": [ {"id": "precious", "palette": )", "it is not JSON", "themes-damaged.json" }, // cut short
+        { R"({"version": 99, "themes": [ {"id": "future"} ]})", "its version 99 is not one of 2 to 6", "themes-damaged2.json" },
+    };
+    const auto unreadable = "The user themes file " + themesJson().getFullPathName().toStdString()
+                          + " could not be read; it is kept as it is.";
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (themesJson().replaceWithText (c.text));
         backup().deleteFile();
         original().deleteFile();
         UserThemeStore store;
-        EXPECT_FALSE (store.saveTheme (makeTheme ("mine", "Mine", oceanBlue), error)) << text;
-        EXPECT_EQ (error, "The user themes file could not be read.");
-        EXPECT_EQ (themesJson().loadFileAsString(), text);
+        EXPECT_TRUE (store.fileReport().isUnreadable()) << c.text;
+        EXPECT_TRUE (store.fileReport().reason.startsWith (c.reason)) << store.fileReport().reason;
+        EXPECT_TRUE (store.fileReport().summary().contains (themesJson().getFullPathName()));
+        EXPECT_FALSE (store.saveTheme (makeTheme ("mine", "Mine", oceanBlue), error)) << c.text;
+        EXPECT_EQ (error, unreadable);
+        EXPECT_EQ (themesJson().loadFileAsString(), c.text);
         EXPECT_FALSE (backup().exists()) << "a refused save writes nothing";
         EXPECT_FALSE (original().exists());
+
+        // A new file: the damaged one is set aside whole, under a free name.
+        juce::File keptAs;
+        ASSERT_TRUE (store.startNewThemesFile (keptAs, error)) << error;
+        EXPECT_EQ (keptAs, folder().getChildFile (c.keptAs));
+        EXPECT_EQ (keptAs.loadFileAsString(), c.text);
+        EXPECT_FALSE (themesJson().exists());
+        EXPECT_FALSE (store.fileReport().hasProblems());
+        ASSERT_TRUE (store.saveTheme (makeTheme ("mine", "Mine", oceanBlue), error)) << error;
+        EXPECT_TRUE (readThemesFile (themesJson()).ok);
+        EXPECT_FALSE (store.startNewThemesFile (keptAs, error)) << "a file that reads is never set aside";
+        EXPECT_EQ (keptAs, juce::File());
     }
+    EXPECT_TRUE (folder().getChildFile ("themes-damaged.json").existsAsFile()); // the first is still there
 }
 
 TEST_F (UserThemeStoreTest, SavingABuiltInIdStoresAUserCopyAndFillsEmptyTexts)
@@ -187,7 +210,8 @@ TEST_F (UserThemeStoreTest, RemovingFromAFileDamagedSinceTheLoadRefuses)
     ASSERT_TRUE (store.saveTheme (makeTheme ("one", "One", oceanBlue), error));
     ASSERT_TRUE (themesJson().replaceWithText ("{ damaged"));
     EXPECT_FALSE (store.removeTheme ("one", error));
-    EXPECT_EQ (error, "The user themes file could not be read.");
+    EXPECT_EQ (error, "The user themes file " + themesJson().getFullPathName().toStdString()
+                          + " could not be read; it is kept as it is.");
     EXPECT_EQ (themesJson().loadFileAsString(), "{ damaged");
 }
 

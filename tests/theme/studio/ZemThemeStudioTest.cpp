@@ -41,7 +41,7 @@ TEST_F (ZemThemeStudioTest, GridClicksShareOneBaselineAndRevertPutsItBack)
     studio.paletteGridPicked (5, 2);
     EXPECT_TRUE (studio.isPreviewActive());
     EXPECT_EQ (themes().assignmentFor ("accent.major"), (TokenAssignment { 5, PaletteVariant::light, 1.0f }));
-    EXPECT_EQ (studio.getStatusText(), "Preview: accent.major -> slot 5");
+    EXPECT_EQ (studio.getStatusText(), "Preview: accent.major -> slot 6"); // slots counted as the rows show them
     EXPECT_TRUE (studio.controls().undoButton.isEnabled()); // empty stack, but a preview to take back
 
     studio.revertPreview();
@@ -52,17 +52,42 @@ TEST_F (ZemThemeStudioTest, GridClicksShareOneBaselineAndRevertPutsItBack)
     EXPECT_FALSE (studio.controls().undoButton.isEnabled());
 }
 
-TEST_F (ZemThemeStudioTest, SelectingAnotherTokenRevertsThePreviewWithoutAnUndoStep)
+TEST_F (ZemThemeStudioTest, AnEditIsKeptAcrossARowChangeAndUndoneByUndo)
 {
     auto& studio = open();
-    const auto before = themes().assignmentFor ("accent.major");
+    const auto original = themes().theme();
+
+    // A token edit, then another row: the edit stays, as one undo step.
     studio.selectToken (indexOf ("accent.major"));
     studio.paletteGridPicked (9, 2);
+    const auto edited = themes().assignmentFor ("accent.major");
     studio.selectToken (indexOf ("text.primary"));
     EXPECT_FALSE (studio.isPreviewActive());
-    EXPECT_EQ (themes().assignmentFor ("accent.major"), before);
-    EXPECT_EQ (studio.getUndoDepth(), 0u);
-    EXPECT_FALSE (studio.isDirty());
+    EXPECT_EQ (themes().assignmentFor ("accent.major"), edited);
+    EXPECT_EQ (studio.getUndoDepth(), 1u);
+    EXPECT_TRUE (studio.isDirty());
+    EXPECT_EQ (studio.getStatusText(), "Kept assignment: accent.major");
+
+    // A slot edit, then another shade of the slot, then another slot: each kept.
+    studio.selectSlot (7);
+    pickColour (studio, juce::Colour (0xff123456));
+    studio.variantPicked (2);
+    EXPECT_EQ (studio.getStatusText(), "Kept palette slot 8 base");
+    pickColour (studio, juce::Colour (0xff654321));
+    studio.selectSlot (3);
+    EXPECT_EQ (themes().palette()[7].base, juce::Colour (0xff123456));
+    EXPECT_EQ (themes().palette()[7].light, juce::Colour (0xff654321));
+    EXPECT_EQ (studio.getUndoDepth(), 3u);
+
+    // Undo takes them back one by one, newest first, to the theme as it was.
+    ASSERT_TRUE (studio.undo());
+    EXPECT_EQ (themes().palette()[7].light, original.palette[7].light);
+    EXPECT_EQ (themes().palette()[7].base, juce::Colour (0xff123456));
+    ASSERT_TRUE (studio.undo());
+    ASSERT_TRUE (studio.undo());
+    EXPECT_EQ (themes().theme().palette, original.palette);
+    EXPECT_EQ (themes().theme().assignments, original.assignments);
+    EXPECT_FALSE (studio.undo());
 }
 
 TEST_F (ZemThemeStudioTest, AcceptingIsOneUndoStepAndANewEditClearsRedo)
@@ -125,27 +150,48 @@ TEST_F (ZemThemeStudioTest, UndoDuringAPreviewOnlyRevertsIt)
     EXPECT_EQ (studio.getUndoDepth(), 1u);
 }
 
-TEST_F (ZemThemeStudioTest, PaletteSlotPreviewCountsSlotsFromZeroInTheStatus)
+TEST_F (ZemThemeStudioTest, PaletteSlotsAreNumberedAsTheRowsEverywhere)
 {
     auto& studio = open();
-    studio.selectSlot (2);
+    studio.selectSlot (2); // the third row
     studio.variantPicked (2);
     const juce::Colour red (0xffff0000);
     pickColour (studio, red);
     EXPECT_TRUE (studio.isPreviewActive());
     EXPECT_EQ (themes().palette()[2].light, red);
-    EXPECT_EQ (studio.getStatusText(), "Preview palette slot 2 light");
+    EXPECT_EQ (studio.getStatusText(), "Preview palette slot 3 light");
     EXPECT_EQ (studio.controls().subtitle.getText(), "Palette Slot 3 / Light");
     EXPECT_EQ (studio.controls().state.getText(), "Unsaved");
     ASSERT_TRUE (studio.commitPreview());
-    EXPECT_EQ (studio.getStatusText(), "Saved palette slot 2");
+    EXPECT_EQ (studio.getStatusText(), "Saved palette slot 3");
     EXPECT_EQ (themes().palette()[2].light, red);
+}
 
-    // The variant row starts a new edit: a pending preview is reverted first.
-    pickColour (studio, juce::Colour (0xff00ff00));
-    studio.variantPicked (0);
-    EXPECT_EQ (themes().palette()[2].light, red);
-    EXPECT_EQ (studio.getSelectedVariant(), 0);
+TEST_F (ZemThemeStudioTest, ThePickersSlidersFollowTheChosenSlotAndShade)
+{
+    auto& studio = open();
+    auto sliders = [&studio] {
+        std::vector<int> values;
+        for (auto* child : studio.controls().colourPicker.getChildren())
+            if (auto* slider = dynamic_cast<juce::Slider*> (child))
+                values.push_back ((int) slider->getValue());
+        return values;
+    };
+    auto argbOf = [] (juce::Colour c) { return std::vector<int> { c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha() }; };
+
+    studio.selectSlot (4);
+    pickColour (studio, juce::Colour (0x80112233)); // a pending edit of this slot
+    const struct { int slot, variant; } steps[] = { { 0, 1 }, { 6, 1 }, { 6, 0 }, { 4, 1 }, { 15, 2 } };
+    for (const auto& step : steps)
+    {
+        studio.selectSlot (step.slot);
+        studio.variantPicked (step.variant);
+        const auto& slot = themes().palette()[(size_t) step.slot];
+        const auto shade = step.variant == 0 ? slot.dark : step.variant == 2 ? slot.light : slot.base;
+        EXPECT_EQ (sliders(), argbOf (shade)) << "slot " << step.slot + 1 << " variant " << step.variant;
+        EXPECT_EQ (studio.controls().colourPicker.getCurrentColour(), shade);
+    }
+    EXPECT_EQ (themes().palette()[4].base, juce::Colour (0x80112233)); // kept, and shown again on return
 }
 
 TEST_F (ZemThemeStudioTest, SearchFiltersTokensInAnyCaseAndKeepsThemeColors)
@@ -225,17 +271,27 @@ TEST_F (ZemThemeStudioTest, ReadyWithoutMessageOrWarnings)
     EXPECT_EQ (open().getStatusText(), "Ready");
 }
 
-TEST_F (ZemThemeStudioTest, RefreshEndsAPendingPreviewWithoutRevertingIt)
+TEST_F (ZemThemeStudioTest, RefreshKeepsAPendingPreviewOfTheSameThemeAsAnEdit)
 {
     auto& studio = open();
     studio.selectToken (indexOf ("accent.major"));
     studio.paletteGridPicked (11, 2);
     const auto previewed = themes().assignmentFor ("accent.major");
-    studio.refreshFromTheme();
+    studio.refreshFromTheme(); // the host shows the window again
     EXPECT_FALSE (studio.isPreviewActive());
     EXPECT_EQ (themes().assignmentFor ("accent.major"), previewed);
-    EXPECT_EQ (studio.getUndoDepth(), 0u);
+    EXPECT_EQ (studio.getUndoDepth(), 1u);
+    EXPECT_TRUE (studio.isDirty());
     EXPECT_EQ (studio.controls().state.getText(), "Custom");
+
+    // The host switched to another theme meanwhile: the preview stays with
+    // the theme it was made on (in the catalogue) and is no step of this one.
+    studio.paletteGridPicked (10, 2);
+    selectTheme ("ember", nullptr);
+    studio.refreshFromTheme();
+    EXPECT_FALSE (studio.isPreviewActive());
+    EXPECT_EQ (studio.getUndoDepth(), 1u);
+    EXPECT_EQ (themes().theme().id, "ember");
 }
 
 TEST_F (ZemThemeStudioTest, ChooserNamesEntriesAndMarksUserCopies)

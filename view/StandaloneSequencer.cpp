@@ -1,140 +1,185 @@
-#include "view/DrumWindowParts.h"
+#include "view/StandaloneSequencer.h"
 
-// The stand-alone step sequencer. It runs on the message thread from the
-// 60 Hz timer, a little ahead of the audio thread: each tick it turns the
-// player's sample clock into a beat through the anchor (time, beat, tempo),
-// schedules every sixteenth step up to one audio block plus 50 ms ahead as
-// PlayerEvents stamped in the player's samples, and queues a display record
-// per step that flashes its pads and ring cells once the playhead gets there.
-// Without a live player (no device, stopped, or no block for 250 ms) the
-// clock falls back to the millisecond counter and the hits go to the engine
-// as delayed commands.
+#include "engine/DrumEngine.h"
+#include "engine/RingModel.h"
+#include "view/DrumUiHost.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace zem::tovens
 {
-
 namespace
 {
 constexpr double lookAheadSeconds = 0.05;    // on top of one audio block
 constexpr double lateLimitSeconds = 0.1;     // a step later than this is shown but not played
 constexpr double reachTolerance = 1e-9;      // beats
+constexpr int centreSeries = 4;
 
 double secondsPerBeat (const RingModel& model) noexcept
 {
     return 60.0 / std::max (model.bpm, 1.0);
 }
+
+int seriesOf (const DisplayStep::Hit& hit) noexcept { return hit.voice < 0 ? centreSeries : hit.voice; }
+int seriesOf (const PadHit& hit) noexcept { return hit.voice < 0 ? centreSeries : hit.voice; }
+
+/** Calls step (i, beat) for every sixteenth with from < beat(i) <= to, in order. */
+template <typename StepFn>
+void forEachStepIn (const RingSequencer& sequencer, double from, double to, StepFn&& stepFn)
+{
+    const double swing = sequencer.stepStartBeat (1) - 0.25;
+    const auto first = static_cast<std::int64_t> (std::floor ((from - swing) * 4.0)) - 1;
+    const auto last = static_cast<std::int64_t> (std::floor ((to + swing) * 4.0)) + 1;
+    for (auto i = first; i <= last; ++i)
+    {
+        const double stepBeat = sequencer.stepStartBeat (i);
+        if (from < stepBeat && stepBeat <= to)
+            stepFn (i, stepBeat);
+    }
+}
 } // namespace
 
-void DrumWindow::bindTransportControls()
+StandaloneSequencer::StandaloneSequencer (RingModel& m, DrumEngine* e, TransportClock& clock,
+                                          std::function<DrumAudioPlayer*()> p, Output& out)
+    : model (m), engine (e), transportClock (clock), player (std::move (p)), output (out),
+      clocks { [] { return juce::Time::getMillisecondCounterHiRes(); } }, sequencer (m)
 {
-    playButton.setTooltip ("Start / stop the sequencer (Shift-click or Esc also cuts the FX tails)");
-    playButton.onClick = [this] { togglePlay(); };
-}
-
-DrumAudioPlayer* DrumWindow::activePlayer()
-{
-    auto* player = host.getAudioPlayer();
-    return player != nullptr && player->isAlive (millisecondCounter()) ? player : nullptr;
-}
-
-double DrumWindow::playerClockSeconds (const DrumAudioPlayer* player) const
-{
-    if (player != nullptr && player->getDeviceSampleRate() > 0.0)
-        return player->getClockSeconds();
-    return millisecondCounter() * 0.001;
 }
 
 //==============================================================================
-void DrumWindow::togglePlay()
+DrumAudioPlayer* StandaloneSequencer::activePlayer()
+{
+    auto* p = player ? player() : nullptr;
+    return p != nullptr && p->isAlive (clocks.milliseconds()) ? p : nullptr;
+}
+
+double StandaloneSequencer::playerClockSeconds (const DrumAudioPlayer* p) const
+{
+    if (p != nullptr && p->getDeviceSampleRate() > 0.0)
+        return p->getClockSeconds();
+    return clocks.milliseconds() * 0.001;
+}
+
+std::int32_t StandaloneSequencer::shownStep() const
+{
+    return static_cast<std::int32_t> (RingSequencer::stutterSourceStep (model, stutterScheduler, shownStepIndex, beat));
+}
+
+//==============================================================================
+void StandaloneSequencer::setClockSource (int source)
+{
+    const bool midi = source == TransportClock::midiIn;
+    clockSourceIndex = midi ? TransportClock::midiIn : TransportClock::internal;
+    transportClock.setMode (midi ? TransportClock::midiIn : TransportClock::internal);
+    if (! midi)
+    {
+        // Stops at once; loops are left to finish and MIDI is not silenced here.
+        dropScheduled();
+        playing = false;
+        output.playStateChanged();
+    }
+}
+
+void StandaloneSequencer::tick (double frameSeconds)
+{
+    if (clockSourceIndex == TransportClock::internal)
+    {
+        transportClock.setInternalTempo (model.bpm, playing);
+        transportClock.advance (frameSeconds);
+    }
+    else
+    {
+        // The counter the MIDI thread stamps its clock ticks with.
+        transportClock.checkForLostClock (TransportClock::nowSeconds());
+    }
+    advance();
+}
+
+bool StandaloneSequencer::togglePlay()
 {
     // With MIDI In as the clock source the clock decides.
-    if (! host.isStandalone() || clockSourceIndex != 0)
-        return;
-
-    if (playing && juce::ModifierKeys::currentModifiers.isShiftDown())
-    {
-        stopAndCutTails();
-        return;
-    }
-
+    if (clockSourceIndex != TransportClock::internal)
+        return false;
     const bool wasPlaying = playing;
     playing = ! playing;
     if (wasPlaying)
-        stopTransport();
+        stop();
     // Starting needs nothing more: the next tick anchors at the current beat.
-    updatePlayButton();
-    updateStatusLine();
+    return true;
 }
 
-void DrumWindow::stopTransport()
+void StandaloneSequencer::dropScheduled()
 {
     anchorValid = false;
-    clockedStarted = false;
-    if (auto* player = host.getAudioPlayer())
-        player->invalidateQueuedEvents();
-    clearDisplayQueue();
+    if (auto* p = player ? player() : nullptr)
+        p->invalidateQueuedEvents();
+    displayHead = 0;
+    displayCount = 0;
     lastStutterStart = 0.0;
+}
+
+void StandaloneSequencer::stop()
+{
+    dropScheduled();
+    clockedStarted = false;
     if (engine != nullptr)
         engine->core.postFinishLoops();
-    silenceMidiOutputs();
+    output.silenceNotes();
     resetStutter();
 }
 
-void DrumWindow::stopAndCutTails()
+void StandaloneSequencer::stopAndCutTails()
 {
     if (playing && clockSourceIndex != TransportClock::midiIn)
     {
         playing = false;
-        anchorValid = false;
-        if (auto* player = host.getAudioPlayer())
-            player->invalidateQueuedEvents();
-        clearDisplayQueue();
-        lastStutterStart = 0.0;
+        dropScheduled();
         resetStutter();
-        updatePlayButton();
-        updateStatusLine();
+        output.playStateChanged();
     }
     if (engine != nullptr)
         engine->core.postPanic();
-    silenceMidiOutputs();
+    output.silenceNotes();
 }
 
-void DrumWindow::resetStutter()
+void StandaloneSequencer::resetStutter()
 {
     stutterScheduler.reset();
     if (engine != nullptr)
         engine->core.postStutterStop (0.0f);
-    stutterDisplayDirty = true;
+    stutterChanged = true;
+}
+
+void StandaloneSequencer::releaseHeldStutter()
+{
+    auto* p = activePlayer();
+    const double now = playerClockSeconds (p);
+    applyStutterAction (stutterScheduler.releaseIfHeldEnded (model), now, p, now);
 }
 
 //==============================================================================
-void DrumWindow::advanceTransport()
+void StandaloneSequencer::advance()
 {
-    if (! host.isStandalone())
-        return;
-
-    auto* player = activePlayer();
-    const double now = playerClockSeconds (player);
+    auto* p = activePlayer();
+    const double now = playerClockSeconds (p);
 
     if (clockSourceIndex == TransportClock::midiIn)
     {
-        const bool present = transportClock->getMode() == TransportClock::midiIn ? transportClock->isClockPresent() : true;
-        const bool run = present && transportClock->isRunning();
+        const bool present = transportClock.getMode() == TransportClock::midiIn ? transportClock.isClockPresent() : true;
+        const bool run = present && transportClock.isRunning();
         if (run != playing)
         {
             playing = run;
             if (! run)
-                stopTransport();
-            updatePlayButton();
+                stop();
+            output.playStateChanged();
         }
 
         if (present)
         {
-            ringModel->bpm = static_cast<double> (static_cast<float> (transportClock->getTempo()));
-            const auto place = transportClock->getPlace();
+            model.bpm = static_cast<double> (static_cast<float> (transportClock.getTempo()));
+            const auto place = transportClock.getPlace();
             const double newBeat = place.beat();
             anchorValid = false; // the internal clock re-anchors when it takes over again
             if (place.pass != clockPass)
@@ -145,7 +190,8 @@ void DrumWindow::advanceTransport()
                 clockPass = place.pass;
                 scheduledUntil = place.passStartBeat() - reachTolerance;
                 passFromItsStart = true;
-                clearDisplayQueue();
+                displayHead = 0;
+                displayCount = 0;
                 resetStutter();
             }
             if (playing && ! clockedStarted)
@@ -158,15 +204,15 @@ void DrumWindow::advanceTransport()
                 if (! passFromItsStart && ! alreadyHere)
                     scheduledUntil = newBeat - reachTolerance;
             }
-            currentBeat = newBeat;
+            beat = newBeat;
             // scheduledUntil is the pass's high-water mark: no step plays
             // twice at one position within a pass.
-            if (playing && currentBeat > scheduledUntil)
+            if (playing && beat > scheduledUntil)
             {
                 const double from = scheduledUntil;
-                scheduledUntil = currentBeat;
+                scheduledUntil = beat;
                 passFromItsStart = false;
-                scheduleClockedSteps (from, currentBeat, player, now);
+                scheduleClockedSteps (from, beat, p, now);
             }
         }
     }
@@ -174,7 +220,7 @@ void DrumWindow::advanceTransport()
     {
         clockedStarted = false;
         // Passes of the external clock from before do not count once it is chosen.
-        clockPass = transportClock->getPlace().pass;
+        clockPass = transportClock.getPlace().pass;
         passFromItsStart = false;
         if (! playing)
         {
@@ -182,22 +228,22 @@ void DrumWindow::advanceTransport()
             return;
         }
 
-        const double tempo = std::max (ringModel->bpm, 1.0);
-        const double rate = player != nullptr ? player->getDeviceSampleRate() : 0.0;
+        const double tempo = std::max (model.bpm, 1.0);
+        const double rate = p != nullptr ? p->getDeviceSampleRate() : 0.0;
 
         if (! anchorValid)
         {
-            anchorBeat = currentBeat;
+            anchorBeat = beat;
             anchorValid = true;
             anchorTempo = tempo;
-            scheduledUntil = currentBeat - reachTolerance;
+            scheduledUntil = beat - reachTolerance;
             anchorTime = now;
             anchorRate = rate;
         }
         else if (rate != anchorRate)
         {
             // New time base (device change, or the player came or went).
-            anchorBeat = currentBeat;
+            anchorBeat = beat;
             lastStutterStart = 0.0;
             anchorTime = now;
             anchorRate = rate;
@@ -210,65 +256,47 @@ void DrumWindow::advanceTransport()
             anchorTempo = tempo;
         }
 
-        currentBeat = std::max (currentBeat, (now - anchorTime) * anchorTempo / 60.0 + anchorBeat);
+        beat = std::max (beat, (now - anchorTime) * anchorTempo / 60.0 + anchorBeat);
 
-        const double ahead = std::max (0.0, (player != nullptr ? player->getBlockSeconds() : 0.0) + lookAheadSeconds);
+        const double ahead = std::max (0.0, (p != nullptr ? p->getBlockSeconds() : 0.0) + lookAheadSeconds);
         const double target = (ahead + now - anchorTime) * anchorTempo / 60.0 + anchorBeat;
         if (scheduledUntil < target)
         {
             const double from = scheduledUntil;
             scheduledUntil = target;
-            scheduleSteps (from, target, player, now);
+            scheduleSteps (from, target, p, now);
         }
     }
 
-    applyStutterAction (stutterScheduler.releaseIfHeldEnded (*ringModel), now, player, now);
-    showReachedSteps (currentBeat);
+    applyStutterAction (stutterScheduler.releaseIfHeldEnded (model), now, p, now);
+    showReachedSteps (beat);
 }
 
-namespace
+void StandaloneSequencer::scheduleSteps (double fromBeat, double toBeat, DrumAudioPlayer* p, double now)
 {
-/** Calls step (i, beat) for every sixteenth with from < beat(i) <= to, in order. */
-template <typename StepFn>
-void forEachStepIn (const RingSequencer& sequencer, double from, double to, StepFn&& stepFn)
-{
-    const double swing = sequencer.stepStartBeat (1) - 0.25;
-    const auto first = static_cast<std::int64_t> (std::floor ((from - swing) * 4.0)) - 1;
-    const auto last = static_cast<std::int64_t> (std::floor ((to + swing) * 4.0)) + 1;
-    for (auto i = first; i <= last; ++i)
+    forEachStepIn (sequencer, fromBeat, toBeat, [&] (std::int64_t step, double stepBeat)
     {
-        const double beat = sequencer.stepStartBeat (i);
-        if (from < beat && beat <= to)
-            stepFn (i, beat);
-    }
-}
-} // namespace
-
-void DrumWindow::scheduleSteps (double fromBeat, double toBeat, DrumAudioPlayer* player, double now)
-{
-    forEachStepIn (sequencer, fromBeat, toBeat, [&] (std::int64_t step, double beat)
-    {
-        const double t = (beat - anchorBeat) * 60.0 / anchorTempo + anchorTime;
-        const auto action = stutterScheduler.onStep (*ringModel, step, beat);
+        const double t = (stepBeat - anchorBeat) * 60.0 / anchorTempo + anchorTime;
+        const auto action = stutterScheduler.onStep (model, step, stepBeat);
         if (action.kind != StutterAction::none)
-            applyStutterAction (action, t, player, now);
-        playStep (step, beat, t, player, now);
+            applyStutterAction (action, t, p, now);
+        playStep (step, stepBeat, t, p, now);
     });
 }
 
-void DrumWindow::scheduleClockedSteps (double fromBeat, double toBeat, DrumAudioPlayer* player, double now)
+void StandaloneSequencer::scheduleClockedSteps (double fromBeat, double toBeat, DrumAudioPlayer* p, double now)
 {
     // The external clock has already passed these steps: each plays now.
-    forEachStepIn (sequencer, fromBeat, toBeat, [&] (std::int64_t step, double beat)
+    forEachStepIn (sequencer, fromBeat, toBeat, [&] (std::int64_t step, double stepBeat)
     {
-        const auto action = stutterScheduler.onStep (*ringModel, step, beat);
+        const auto action = stutterScheduler.onStep (model, step, stepBeat);
         if (action.kind != StutterAction::none)
-            applyStutterAction (action, now, player, now);
-        playStep (step, beat, now, player, now);
+            applyStutterAction (action, now, p, now);
+        playStep (step, stepBeat, now, p, now);
     });
 }
 
-void DrumWindow::applyStutterAction (const StutterAction& action, double timeSeconds, DrumAudioPlayer* player, double now)
+void StandaloneSequencer::applyStutterAction (const StutterAction& action, double timeSeconds, DrumAudioPlayer* p, double now)
 {
     if (action.kind == StutterAction::none)
         return;
@@ -279,15 +307,15 @@ void DrumWindow::applyStutterAction (const StutterAction& action, double timeSec
     else
         stamp = std::max (lastStutterStart, timeSeconds); // a stop never lands before the start it ends
 
-    const double spb = secondsPerBeat (*ringModel);
+    const double spb = secondsPerBeat (model);
     const bool starting = action.kind == StutterAction::start;
     const auto slice = static_cast<float> (action.sliceBeats * spb);
     const auto total = static_cast<float> (action.lengthBeats * spb);
 
-    if (player != nullptr)
+    if (p != nullptr)
     {
         PlayerEvent event;
-        event.sampleTime = DrumAudioPlayer::toSampleTime (stamp, player->getDeviceSampleRate());
+        event.sampleTime = DrumAudioPlayer::toSampleTime (stamp, p->getDeviceSampleRate());
         event.kind = starting ? PlayerEvent::stutterStart : PlayerEvent::stutterStop;
         if (starting)
         {
@@ -295,7 +323,7 @@ void DrumWindow::applyStutterAction (const StutterAction& action, double timeSec
             event.autoStopSeconds = total;
             event.beatSeconds = static_cast<float> (spb);
         }
-        player->pushEvent (event);
+        p->pushEvent (event);
     }
     else if (engine != nullptr)
     {
@@ -305,14 +333,14 @@ void DrumWindow::applyStutterAction (const StutterAction& action, double timeSec
         else
             engine->core.postStutterStop (delay);
     }
-    stutterDisplayDirty = true;
+    stutterChanged = true;
 }
 
-void DrumWindow::playStep (std::int64_t step, double beat, double timeSeconds, DrumAudioPlayer* player, double now)
+void StandaloneSequencer::playStep (std::int64_t step, double stepBeat, double timeSeconds, DrumAudioPlayer* p, double now)
 {
     const int hitCount = sequencer.collectPadHits (step, stepHits.data(), static_cast<int> (stepHits.size()));
     const bool late = timeSeconds < now - lateLimitSeconds;
-    const bool replaying = RingSequencer::stutterMayRetrigger (*ringModel, stutterScheduler, step, true);
+    const bool replaying = RingSequencer::stutterMayRetrigger (model, stutterScheduler, step, true);
 
     if (displayCount == displayQueueSize)
     {
@@ -324,13 +352,13 @@ void DrumWindow::playStep (std::int64_t step, double beat, double timeSeconds, D
     auto& record = displayQueue[(size_t) ((displayHead + displayCount) % displayQueueSize)];
     ++displayCount;
     record.step = step;
-    record.beat = beat;
+    record.beat = stepBeat;
     record.replaying = replaying;
     record.hitCount = 0;
     record.replayCount = 0;
 
-    const double spb = secondsPerBeat (*ringModel);
-    const double rate = player != nullptr ? player->getDeviceSampleRate() : 0.0;
+    const double spb = secondsPerBeat (model);
+    const double rate = p != nullptr ? p->getDeviceSampleRate() : 0.0;
 
     for (int h = 0; h < hitCount; ++h)
     {
@@ -342,20 +370,20 @@ void DrumWindow::playStep (std::int64_t step, double beat, double timeSeconds, D
         if (! late)
         {
             const double delay = spb * offsetBeats + std::max (timeSeconds - now, 0.0);
-            if (player != nullptr)
+            if (p != nullptr)
             {
                 PlayerEvent event;
                 event.sampleTime = DrumAudioPlayer::toSampleTime (timeSeconds + spb * offsetBeats, rate);
                 event.kind = PlayerEvent::padTrigger;
                 event.pad = hit.pad;
                 event.velocity = hit.velocity;
-                player->pushEvent (event); // a full queue loses the hit; display and MIDI still happen
+                p->pushEvent (event); // a full queue loses the hit; display and MIDI still happen
             }
             else if (engine != nullptr)
             {
                 engine->triggerPad (hit.pad, hit.velocity, delay);
             }
-            sendHitNotes (hit, delay);
+            output.sendHitNotes (hit, delay);
         }
 
         if (! replaying && record.hitCount < DisplayStep::maxHits)
@@ -363,14 +391,14 @@ void DrumWindow::playStep (std::int64_t step, double beat, double timeSeconds, D
                                                         static_cast<std::int8_t> (hit.voice) };
     }
 
-    record.replayCount = RingSequencer::stutterReplaySteps (*ringModel, stutterScheduler, step,
+    record.replayCount = RingSequencer::stutterReplaySteps (model, stutterScheduler, step,
                                                             record.replaySteps.data(), DisplayStep::maxReplaySteps);
 }
 
 //==============================================================================
-void DrumWindow::showReachedSteps (double beat)
+void StandaloneSequencer::showReachedSteps (double upToBeat)
 {
-    while (displayCount > 0 && displayQueue[(size_t) displayHead].beat <= beat + reachTolerance)
+    while (displayCount > 0 && displayQueue[(size_t) displayHead].beat <= upToBeat + reachTolerance)
     {
         showDisplayStep (displayQueue[(size_t) displayHead]);
         displayHead = (displayHead + 1) % displayQueueSize;
@@ -378,15 +406,12 @@ void DrumWindow::showReachedSteps (double beat)
     }
 }
 
-void DrumWindow::showDisplayStep (const DisplayStep& record)
+void StandaloneSequencer::showDisplayStep (const DisplayStep& record)
 {
-    displayStep = static_cast<std::int32_t> (record.step);
+    shownStepIndex = static_cast<std::int32_t> (record.step);
 
     for (int h = 0; h < record.hitCount; ++h)
-    {
-        const auto& hit = record.hits[(size_t) h];
-        padGrid.flashPadWithColour (hit.pad, ringSeriesColour (hit.voice < 0 ? 4 : hit.voice));
-    }
+        output.flashPad (record.hits[(size_t) h].pad, seriesOf (record.hits[(size_t) h]));
 
     if (! record.replaying)
         flashRingCell (record.step);
@@ -397,26 +422,23 @@ void DrumWindow::showDisplayStep (const DisplayStep& record)
         flashRingCell (source);
         const int count = sequencer.collectPadHits (source, stepHits.data(), static_cast<int> (stepHits.size()));
         for (int h = 0; h < count; ++h)
-        {
-            const auto& hit = stepHits[(size_t) h];
-            padGrid.flashPadWithColour (hit.pad, ringSeriesColour (hit.voice < 0 ? 4 : hit.voice));
-        }
+            output.flashPad (stepHits[(size_t) h].pad, seriesOf (stepHits[(size_t) h]));
     }
 }
 
-void DrumWindow::flashRingCell (std::int64_t step)
+void StandaloneSequencer::flashRingCell (std::int64_t step)
 {
     // Muted rings flash too: the cells show the pattern, the pads what sounds.
     std::array<RingHit, RingModel::ringCount> hits {};
     const int count = sequencer.ringHitsAtStep (step, hits.data(), static_cast<int> (hits.size()));
     for (int i = 0; i < count; ++i)
-        flashCellNumber (hits[(size_t) i].cell);
+        output.flashCell (hits[(size_t) i].cell);
 
-    if (ringModel->centreAudible (ringModel->centre))
+    if (model.centreAudible (model.centre))
     {
         std::array<float, 8> pulses {};
         if (sequencer.centreHits (step, pulses.data(), static_cast<int> (pulses.size())) > 0)
-            flashCellNumber (ringcells::centre);
+            output.flashCell (ringcells::centre);
     }
 }
 

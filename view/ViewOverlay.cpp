@@ -1,0 +1,34 @@
+#include "view/ViewOverlay.h"
+
+namespace zem::tovens
+{
+
+void ViewOverlay::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black.withAlpha (backdropAlpha));
+}
+
+void ViewOverlay::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == this && onBackdropClick)
+        onBackdropClick();
+}
+
+void ViewOverlay::parentSizeChanged()
+{
+    if (auto* parent = getParentComponent())
+        setBounds (parent->getLocalBounds());
+}
+
+CardOverlay::CardOverlay (juce::Component& c, std::function<juce::Point<int>()> size) : card (c), cardSize (std::move (size))
+{
+    addAndMakeVisible (card);
+}
+
+void CardOverlay::resized()
+{
+    const auto size = cardSize();
+    card.setBounds (getLocalBounds().withSizeKeepingCentre (size.x, size.y));
+}
+
+} // namespace zem::tovens
