@@ -17,6 +17,22 @@ namespace zem::dsp::masterbus
 
 namespace
 {
+    /** step (t, masked) for every step of a pass of count samples: the first
+        steps fill the pipeline and the last drain it (masked: a section with
+        no sample in the step stands still), the others are whole. */
+    template <typename Step>
+    void runSteps (int count, Step&& step) noexcept
+    {
+        constexpr int depth = 5; // steps from a sample's first section to its last
+        int t = 0;
+        for (; t < std::min (depth, count + depth); ++t)
+            step (t, std::true_type {});
+        for (; t < count; ++t)
+            step (t, std::false_type {});
+        for (; t < count + depth; ++t)
+            step (t, std::true_type {});
+    }
+
 #if defined(__SSE2__)
     /** Four sections of the pipeline below in one register: coefficients
         gathered from the sections, states kept in registers through the pass. */
@@ -146,14 +162,7 @@ namespace
             o3 = n3;
         };
 
-        constexpr int depth = 5; // steps from a sample's first section to its last
-        int t = 0;
-        for (; t < std::min (depth, count + depth); ++t)
-            step (t, std::true_type {});
-        for (; t < count; ++t)
-            step (t, std::false_type {});
-        for (; t < count + depth; ++t)
-            step (t, std::true_type {});
+        runSteps (count, step);
 
         if (! (v1.finite() && v2.finite() && v3.finite() && v4.finite()))
             return false;
@@ -191,8 +200,9 @@ bool runLinkedCrossovers (const LinkedCrossovers& s, const float* x, int count, 
     };
     const auto within = [count] (int sample) { return sample >= 0 && sample < count; };
 
-    const auto step = [&] (int t, bool whole) noexcept
+    const auto step = [&] (int t, auto maskedSteps) noexcept
     {
+        constexpr bool whole = ! decltype (maskedSteps)::value;
         const float in = t < count ? x[t] : 0.0f;
         const float l = within (t - 2) ? blend (o2) : 0.0f;
         const Lanes in1 { { in, in, l, l } };
@@ -228,14 +238,7 @@ bool runLinkedCrossovers (const LinkedCrossovers& s, const float* x, int count, 
         o4 = n4;
     };
 
-    constexpr int depth = 5; // steps from a sample's first section to its last
-    int t = 0;
-    for (; t < std::min (depth, count + depth); ++t)
-        step (t, false);
-    for (; t < count; ++t)
-        step (t, true);
-    for (; t < count + depth; ++t)
-        step (t, false);
+    runSteps (count, step);
 
     if (! (v1.allFinite() && v2.allFinite() && v3.allFinite() && v4.allFinite()))
         return false;

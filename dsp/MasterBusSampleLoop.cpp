@@ -254,10 +254,9 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
     // the automatic release's and the glue's recurrences.
     float* const sumL = passSignal[0].data();
     float* const sumR = linked ? sumL : passSignal[1].data();
-    const bool bandGainsHold = bandGain[0].settled && bandGain[1].settled && bandGain[2].settled;
     int m = 0;
 #if defined(__SSE2__)
-    if (bandGainsHold)
+    if (bandGain[0].settled && bandGain[1].settled && bandGain[2].settled) // the band gains hold
     {
         __m128 q[3], one = _mm_set1_ps (1.0f);
         for (size_t i = 0; i < 3; ++i)

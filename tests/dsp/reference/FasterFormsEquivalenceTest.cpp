@@ -298,6 +298,23 @@ void applyEverything (Bus& b, std::uint8_t model)
     b.setWidth (1.6f);
     b.setBandGain (1, 4.0f);
 }
+/** Both processors in configuration 0 (the start-up section) or 1
+    (everything, tape), prepared. */
+void prepareBoth (zem::dsp::MasterBusProcessor& now, ref::MasterBusProcessor& before, int config)
+{
+    if (config == 0)
+    {
+        applyStartUpSection (now);
+        applyStartUpSection (before);
+    }
+    else
+    {
+        applyEverything (now, 1);
+        applyEverything (before, 1);
+    }
+    now.prepare (rate);
+    before.prepare (rate);
+}
 } // namespace
 
 TEST (FasterForms, MasterBusMatchesTheFormerProcessor)
@@ -353,18 +370,7 @@ TEST (FasterForms, MasterBusRecoversFromNonFiniteSamplesAsTheFormerProcessorDid)
         {
             auto now = std::make_unique<zem::dsp::MasterBusProcessor>();
             auto before = std::make_unique<ref::MasterBusProcessor>();
-            if (config == 0)
-            {
-                applyStartUpSection (*now);
-                applyStartUpSection (*before);
-            }
-            else
-            {
-                applyEverything (*now, 1);
-                applyEverything (*before, 1);
-            }
-            now->prepare (rate);
-            before->prepare (rate);
+            prepareBoth (*now, *before, config);
 
             const int frames = 48000;
             auto left = testSignal (frames, 0.9f, 41u);
@@ -511,18 +517,7 @@ TEST (FasterForms, MasterBusFallsSilentWithoutChangingItsOutputOrMeters)
             const auto name = std::string (config == 0 ? "start-up section" : "everything, tape") + (stereo ? ", stereo" : ", mono");
             auto now = std::make_unique<zem::dsp::MasterBusProcessor>();
             auto before = std::make_unique<ref::MasterBusProcessor>();
-            if (config == 0)
-            {
-                applyStartUpSection (*now);
-                applyStartUpSection (*before);
-            }
-            else
-            {
-                applyEverything (*now, 1);
-                applyEverything (*before, 1);
-            }
-            now->prepare (rate);
-            before->prepare (rate);
+            prepareBoth (*now, *before, config);
 
             auto left = signal, right = signal;
             for (std::size_t i = 0; i < right.size(); ++i)
