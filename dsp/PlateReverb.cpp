@@ -1,5 +1,6 @@
 #include "dsp/PlateReverb.h"
 
+#include "dsp/PhaseSteps.h"
 #include "dsp/SendSilence.h"
 
 #include <algorithm>
@@ -229,7 +230,7 @@ void PlateReverb::idle (int count) noexcept
     // step rounds to nothing: once a step moves nothing, none will.
     bool smoothing = true;
     const auto target = enabled ? 1.0f : 0.0f;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count && (smoothing || enableGain != target); ++i)
     {
         if (smoothing)
         {
@@ -240,10 +241,9 @@ void PlateReverb::idle (int count) noexcept
         if (enableGain != target)
             enableGain = std::abs (target - enableGain) <= enableStep ? target
                                                                      : enableGain + (target > enableGain ? enableStep : -enableStep);
-        modPhase += modIncrement;
-        if (modPhase >= twoPi)
-            modPhase -= twoPi;
     }
+    // The modulation goes on a step a sample, whole octaves of steps at once.
+    modPhase = advancePhase (modPhase, modIncrement, twoPi, count);
     // Every line is written once per sample.
     preDelayLine.position = (preDelayLine.position + count) % preDelayLine.length;
     for (auto& segment : segments)
