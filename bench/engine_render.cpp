@@ -9,6 +9,9 @@
 // drive, both sends at 1 (send B pre-fader), the stutter held, the digital
 // delay and the reverb, the master filter and drive and every section of the
 // master-bus processor.
+//
+// AtRest is the engine with its device open and nothing playing: the
+// start-up effects on, no voice.
 
 #include "engine/DrumEngine.h"
 
@@ -169,11 +172,46 @@ namespace
             state.SkipWithError ("the stutter stopped");
     }
 
+    /** The engine as a host holds it at rest with its device open: the
+        start-up effects (reverb and digital delay on, nothing sent; the master
+        bus with three bands, tape saturation and auto gain), no voice. */
+    void BM_EngineRender_AtRest (benchmark::State& state)
+    {
+        const int blockSize = static_cast<int> (state.range (0));
+        auto engine = makeEngine();
+        MasterBusSettings bus;
+        bus.on = true;
+        bus.multiband = true;
+        bus.saturationOn = true;
+        bus.saturationModel = 1;
+        bus.autoGain = true;
+        engine->setMasterBus (bus);
+        engine->beginBlock();
+        std::vector<float> left (static_cast<std::size_t> (blockSize)), right (left);
+        float* channels[] = { left.data(), right.data() };
+        for (int i = 0; i < 48000 / blockSize; ++i)
+            engine->process (channels, 2, blockSize);
+
+        double totalNs = 0.0;
+        for (auto _ : state)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            engine->process (channels, 2, blockSize);
+            totalNs += std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+            benchmark::DoNotOptimize (left.data());
+            benchmark::ClobberMemory();
+        }
+        const double meanNs = totalNs / static_cast<double> (std::max<benchmark::IterationCount> (state.iterations(), 1));
+        state.counters["ns_per_block"] = meanNs;
+        state.counters["core_pct"] = 100.0 * meanNs / (1.0e9 * blockSize / engineRate);
+    }
+
     void BM_EngineRender_32Voices (benchmark::State& state) { runRender (state, false); }
     void BM_EngineRender_FullChain (benchmark::State& state) { runRender (state, true); }
 }
 
 BENCHMARK (BM_EngineRender_32Voices)->Arg (64)->Arg (128)->Arg (256)->Arg (512);
 BENCHMARK (BM_EngineRender_FullChain)->Arg (64)->Arg (128)->Arg (256);
+BENCHMARK (BM_EngineRender_AtRest)->Arg (256);
 
 BENCHMARK_MAIN();

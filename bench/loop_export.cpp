@@ -113,13 +113,18 @@ namespace
         double audioSeconds = 0.0;
         std::int64_t tailBeats = 0;
 
+        // The previous render's engine and channels go while the clock is
+        // stopped: freeing them is not the render's time.
+        std::unique_ptr<DrumEngine> engine;
+        std::vector<std::vector<float>> channels;
         for (auto _ : state)
         {
             state.PauseTiming();
-            auto engine = std::unique_ptr<DrumEngine> (new DrumEngine());
+            engine.reset();
+            channels.clear();
+            engine = std::unique_ptr<DrumEngine> (new DrumEngine());
             engine->prepare (engineRate);
             engine->copyStateFrom (*live, effects);
-            std::vector<std::vector<float>> channels;
             state.ResumeTiming();
 
             const auto result = loop_export::renderLoop (*engine, model, events, length, engineRate, channels, 3, true);

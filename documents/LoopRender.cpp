@@ -6,7 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace zem::tovens
 {
@@ -17,6 +22,55 @@ namespace
     {
         return a / std::gcd (a, b) * b;
     }
+
+    /** An output channel grows into fresh memory, where the first write to
+        each 4 KiB page costs a page fault (and the kernel's zeroing and
+        accounting): about as much, here, as rendering the samples into it.
+        The system is asked for the pages of the next stretch in one go, and
+        for large pages where it has them. Linux only; elsewhere, or when the
+        system declines, the pages come as they are first written. */
+    class ChannelMemory
+    {
+    public:
+        /** Samples whose pages are asked for at a time (1 MiB). */
+        static constexpr std::size_t stretch = 1u << 18;
+
+        explicit ChannelMemory (std::vector<float>& c) noexcept : channel (c)
+        {
+            advise (0, channel.capacity(), largePages);
+        }
+
+        /** The pages under [0, end) of the channel's reserved storage are backed. */
+        void backUpTo (std::size_t end) noexcept
+        {
+            if (end <= backed)
+                return;
+            const auto upTo = std::min (channel.capacity(), std::max (end, backed + stretch));
+            advise (backed, upTo, populate);
+            backed = upTo;
+        }
+
+    private:
+        enum Advice { largePages, populate };
+
+        void advise (std::size_t from, std::size_t to, Advice advice) const noexcept
+        {
+#if defined(__linux__)
+            constexpr std::uintptr_t page = 4096;
+            const auto begin = (reinterpret_cast<std::uintptr_t> (channel.data() + from) + page - 1) & ~(page - 1);
+            const auto end = reinterpret_cast<std::uintptr_t> (channel.data() + to) & ~(page - 1);
+            if (end > begin)
+                ::madvise (reinterpret_cast<void*> (begin), end - begin, advice == largePages ? MADV_HUGEPAGE : MADV_POPULATE_WRITE);
+#else
+            (void) from;
+            (void) to;
+            (void) advice;
+#endif
+        }
+
+        std::vector<float>& channel;
+        std::size_t backed = 0;
+    };
 
     // Sample counts as integers. Kept below 4e18 so that no length wraps round:
     // a request that large then fails to reserve its buffers instead.
@@ -105,34 +159,41 @@ RenderResult renderEvents (const RenderSettings& settings, std::vector<std::vect
     const double samplesPerBeat = settings.samplesPerBeat;
 
     channels.assign (static_cast<std::size_t> (channelCount), {});
+    // The source's first `skip` samples come before the output starts; the
+    // block that holds them is rendered in place and moved down.
+    const std::int64_t latency = std::max<std::int64_t> (0, settings.latencySamples);
+    std::int64_t skip = latency;
     // Room for the longest possible tail (at most 20 s, small beside a long
     // loop): the output never grows, so a loop held whole in memory is never
-    // copied into a buffer twice its size.
-    const auto capacity = static_cast<std::size_t> (loopLen + maxTail);
+    // copied into a buffer twice its size. The source renders straight into
+    // it, block after block.
+    const auto capacity = static_cast<std::size_t> (loopLen + maxTail + latency);
+    std::vector<ChannelMemory> memory;
+    memory.reserve (channels.size());
     for (auto& channel : channels)
+    {
         channel.reserve (capacity);
-
-    std::vector<std::vector<float>> scratch (static_cast<std::size_t> (channelCount),
-                                             std::vector<float> (static_cast<std::size_t> (blockSize)));
-    std::vector<float*> pointers;
-    for (auto& block : scratch)
-        pointers.push_back (block.data());
+        memory.emplace_back (channel);
+    }
+    std::vector<float*> pointers (static_cast<std::size_t> (channelCount), nullptr);
 
     std::int64_t lastLoud = -1;   // highest position over all channels above the threshold
     std::int64_t pos = 0;         // output position of the next block
-    // The source's first `skip` samples come before the output starts.
-    const std::int64_t latency = std::max<std::int64_t> (0, settings.latencySamples);
-    std::int64_t skip = latency;
 
     const auto isCancelled = [cancel] { return cancel != nullptr && cancel->load (std::memory_order_relaxed); };
 
-    // One source block of `count` samples, of which the output gets those
+    // One source block of `count` samples, of which the output keeps those
     // past the skipped start; scanned for the last loud sample when asked.
     const auto renderBlock = [&] (std::int64_t count, bool trigger, bool scan)
     {
         const int n = static_cast<int> (count);
-        for (auto& block : scratch)
-            std::fill_n (block.begin(), n, 0.0f);
+        const auto at = static_cast<std::size_t> (pos);
+        for (std::size_t c = 0; c < channels.size(); ++c)
+        {
+            memory[c].backUpTo (at + static_cast<std::size_t> (n));
+            channels[c].resize (at + static_cast<std::size_t> (n));
+            pointers[c] = channels[c].data() + at;
+        }
         const std::int64_t sourcePos = pos + latency - skip;
         if (trigger)
             source.triggerDue (sourcePos, sourcePos + n);
@@ -141,15 +202,20 @@ RenderResult renderEvents (const RenderSettings& settings, std::vector<std::vect
         skip -= first;
         for (std::size_t c = 0; c < channels.size(); ++c)
         {
-            const auto& block = scratch[c];
-            channels[c].insert (channels[c].end(), block.begin() + first, block.begin() + n);
+            auto& channel = channels[c];
+            if (first > 0)
+            {
+                std::copy (channel.begin() + static_cast<std::ptrdiff_t> (at) + first, channel.end(),
+                           channel.begin() + static_cast<std::ptrdiff_t> (at));
+                channel.resize (channel.size() - static_cast<std::size_t> (first));
+            }
             if (! scan)
                 continue;
-            for (int i = n - 1; i >= first; --i)
+            for (std::size_t i = channel.size(); i > at; --i)
             {
-                if (std::abs (block[static_cast<std::size_t> (i)]) > settings.threshold)
+                if (std::abs (channel[i - 1]) > settings.threshold)
                 {
-                    lastLoud = std::max (lastLoud, pos + i - first);
+                    lastLoud = std::max (lastLoud, static_cast<std::int64_t> (i - 1));
                     break;
                 }
             }

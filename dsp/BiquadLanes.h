@@ -85,6 +85,21 @@ public:
         needed the recovery and each gave process's bits. */
     [[nodiscard]] Lanes processUnchecked (const Lanes& in) noexcept { return run<false> (in); }
 
+    /** processUnchecked in the lanes whose bit (1 << lane) is set in active;
+        the other lanes keep their state (a lane with no sample this step). */
+    [[nodiscard]] Lanes processUncheckedIn (const Lanes& in, unsigned active) noexcept
+    {
+        const Lanes z1Before = z1, z2Before = z2;
+        const Lanes out = run<false> (in);
+        for (std::size_t i = 0; i < 4; ++i)
+            if ((active & (1u << i)) == 0)
+            {
+                z1.v[i] = z1Before.v[i];
+                z2.v[i] = z2Before.v[i];
+            }
+        return out;
+    }
+
     /** True while every lane's state is finite. */
     [[nodiscard]] bool allFinite() const noexcept
     {

@@ -35,6 +35,57 @@ constexpr int chunkSize = 64; // settled samples shaped together
 
 constexpr float dcBlockerPole = 0.9974f; // fixed, whatever the rate
 constexpr int maxFolds = 12;
+
+/** Foldback of a pre-gained sample: at most maxFolds folds, then clipped. */
+float fold (float u) noexcept
+{
+    float v = u;
+    for (int i = 0; i < maxFolds && (v > 1.0f || v < -1.0f); ++i)
+    {
+        if (v > 1.0f)
+            v = 2.0f - v;
+        if (v < -1.0f)
+            v = -2.0f - v;
+    }
+    return std::clamp (v, -1.0f, 1.0f); // still outside after 12 folds: clipped
+}
+
+#if defined(__SSE2__)
+// Four samples at a time, each lane the one-sample form's operations.
+inline __m128 finiteOrZero (__m128 x) noexcept
+{
+    return _mm_and_ps (x, _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps()));
+}
+
+/** (x + (s - x) wet) level. */
+inline __m128 wetAndLevel (__m128 x, __m128 s, __m128 wet, __m128 level) noexcept
+{
+    return _mm_mul_ps (_mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (s, x), wet)), level);
+}
+
+/** std::clamp to -1..1 of a value that is not a NaN. */
+inline __m128 clampToUnity (__m128 v) noexcept
+{
+    return _mm_min_ps (_mm_max_ps (v, _mm_set1_ps (-1.0f)), _mm_set1_ps (1.0f));
+}
+
+/** fold for four lanes: a lane that is already within -1..1 folds no more. */
+inline __m128 fold4 (__m128 v) noexcept
+{
+    const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
+    for (int i = 0; i < maxFolds; ++i)
+    {
+        const __m128 outside = _mm_or_ps (_mm_cmpgt_ps (v, one), _mm_cmplt_ps (v, minusOne));
+        if (_mm_movemask_ps (outside) == 0)
+            break;
+        const __m128 above = _mm_and_ps (outside, _mm_cmpgt_ps (v, one));
+        v = _mm_or_ps (_mm_and_ps (above, _mm_sub_ps (_mm_set1_ps (2.0f), v)), _mm_andnot_ps (above, v));
+        const __m128 below = _mm_and_ps (outside, _mm_cmplt_ps (v, minusOne));
+        v = _mm_or_ps (_mm_and_ps (below, _mm_sub_ps (_mm_set1_ps (-2.0f), v)), _mm_andnot_ps (below, v));
+    }
+    return clampToUnity (v);
+}
+#endif
 } // namespace
 
 void DriveStage::prepare (float sampleRate) noexcept
@@ -145,18 +196,7 @@ float DriveStage::shape (std::uint8_t shapeStyle, float x) noexcept
         case 0: return fastmath::tanh (u);
         case 1: return std::clamp (u, -1.0f, 1.0f);
         case 2: return overdrive (u);
-        case 3:
-        {
-            float v = u;
-            for (int i = 0; i < maxFolds && (v > 1.0f || v < -1.0f); ++i)
-            {
-                if (v > 1.0f)
-                    v = 2.0f - v;
-                if (v < -1.0f)
-                    v = -2.0f - v;
-            }
-            return std::clamp (v, -1.0f, 1.0f); // still outside after 12 folds: clipped
-        }
+        case 3: return fold (u);
         case 4: return bitcrush (u);
         default: return u;
     }
@@ -242,23 +282,50 @@ void DriveStage::processSettled (float* samples, int count) noexcept
         {
             const int n = std::min (chunkSize, count - start);
             float* const chunk = samples + start;
-            for (int k = 0; k < n; ++k)
+            int k = 0;
+#if defined(__SSE2__)
+            for (; k + 4 <= n; k += 4)
+            {
+                const __m128 x = finiteOrZero (_mm_loadu_ps (chunk + k));
+                _mm_storeu_ps (dry.data() + k, x);
+                _mm_storeu_ps (shaped.data() + k, x);
+            }
+#endif
+            for (; k < n; ++k)
                 shaped[static_cast<std::size_t> (k)] = dry[static_cast<std::size_t> (k)] = std::isfinite (chunk[k]) ? chunk[k] : 0.0f;
             fastmath::tanhBlock (shaped.data(), n, preGain);
-            for (int k = 0; k < n; ++k)
+            k = 0;
+#if defined(__SSE2__)
+            const __m128 wet4 = _mm_set1_ps (wet), g4 = _mm_set1_ps (g);
+            for (; k + 4 <= n; k += 4)
+                _mm_storeu_ps (chunk + k, wetAndLevel (_mm_loadu_ps (dry.data() + k), _mm_loadu_ps (shaped.data() + k), wet4, g4));
+#endif
+            for (; k < n; ++k)
             {
                 const float x = dry[static_cast<std::size_t> (k)], s = shaped[static_cast<std::size_t> (k)];
                 chunk[k] = (x + (s - x) * wet) * g;
             }
         }
     }
-    else if constexpr (settledStyle == 1)
+    else if constexpr (settledStyle == 1 || settledStyle == 3)
     {
+        // Hard clip or foldback of the pre-gained input.
         const float preGain = 1.0f + 4.0f * drive;
-        for (int i = 0; i < count; ++i)
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128 pre = _mm_set1_ps (preGain), wet4 = _mm_set1_ps (wet), g4 = _mm_set1_ps (g);
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128 x = finiteOrZero (_mm_loadu_ps (samples + i));
+            const __m128 u = _mm_mul_ps (x, pre);
+            const __m128 s = settledStyle == 1 ? clampToUnity (u) : fold4 (u);
+            _mm_storeu_ps (samples + i, wetAndLevel (x, s, wet4, g4));
+        }
+#endif
+        for (; i < count; ++i)
         {
             const float x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
-            const float s = std::clamp (x * preGain, -1.0f, 1.0f);
+            const float s = settledStyle == 1 ? std::clamp (x * preGain, -1.0f, 1.0f) : fold (x * preGain);
             samples[i] = (x + (s - x) * wet) * g;
         }
     }

@@ -13,10 +13,11 @@ namespace zem::dsp
 {
 
 /** fastmath::exp, fastmath::tanh and fastmath::atan over arrays of floats, two lanes at a
-    time with SSE2 on x86_64 (one at a time elsewhere). Each lane runs the same
-    double-precision operations in the same order as the scalar functions, so
-    every element is bit for bit what the scalar call gives (a test holds them
-    to it). In place; count of any size; audio thread or any other. */
+    time with SSE2 on x86_64, four where the processor has AVX2 (one at a time
+    elsewhere). Each lane runs the same double-precision operations in the same
+    order as the scalar functions, so every element is bit for bit what the
+    scalar call gives (a test holds them to it). In place; count of any size;
+    audio thread or any other. */
 namespace fastmath
 {
     /** v[i] := exp (v[i]) for i in 0..count-1. */
@@ -130,71 +131,6 @@ namespace fastmath
         }
     } // namespace simd
 
-    inline void expBlock (float* v, int count) noexcept
-    {
-        int i = 0;
-        for (; i + 2 <= count; i += 2)
-        {
-            const __m128d x = _mm_cvtps_pd (simd::loadTwo (v + i));
-            const __m128d magnitude = _mm_andnot_pd (_mm_set1_pd (-0.0), x);
-            if (_mm_movemask_pd (_mm_cmplt_pd (magnitude, _mm_set1_pd (700.0))) != 3)
-            {
-                v[i] = exp (v[i]); // the C library's range (or a NaN)
-                v[i + 1] = exp (v[i + 1]);
-                continue;
-            }
-            __m128d scale;
-            const __m128d p = simd::expReduced (x, scale);
-            simd::storeTwo (v + i, _mm_cvtpd_ps (_mm_mul_pd (scale, _mm_add_pd (_mm_set1_pd (1.0), p))));
-        }
-        for (; i < count; ++i)
-            v[i] = exp (v[i]);
-    }
-
-    inline void tanhBlock (float* v, int count, float scale) noexcept
-    {
-        int i = 0;
-        for (; i + 2 <= count; i += 2)
-        {
-            const __m128 pair = simd::loadTwo (v + i);
-            const __m128 scaled = _mm_mul_ps (pair, _mm_set1_ps (scale));
-            const __m128d y = simd::tanh (_mm_cvtps_pd (scaled));
-            simd::storeTwo (v + i, _mm_cvtpd_ps (y));
-        }
-        for (; i < count; ++i)
-            v[i] = tanh (v[i] * scale);
-    }
-
-    inline void atanBlock (float* v, int count) noexcept
-    {
-        int i = 0;
-        for (; i + 2 <= count; i += 2)
-        {
-            const __m128 pair = simd::loadTwo (v + i);
-            const __m128d y = simd::atan (_mm_cvtps_pd (pair));
-            simd::storeTwo (v + i, _mm_cvtpd_ps (y));
-        }
-        for (; i < count; ++i)
-            v[i] = atan (v[i]);
-    }
-#else
-    inline void expBlock (float* v, int count) noexcept
-    {
-        for (int i = 0; i < count; ++i)
-            v[i] = exp (v[i]);
-    }
-
-    inline void tanhBlock (float* v, int count, float scale) noexcept
-    {
-        for (int i = 0; i < count; ++i)
-            v[i] = tanh (v[i] * scale);
-    }
-
-    inline void atanBlock (float* v, int count) noexcept
-    {
-        for (int i = 0; i < count; ++i)
-            v[i] = atan (v[i]);
-    }
 #endif
 } // namespace fastmath
 

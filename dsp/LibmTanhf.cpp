@@ -1,7 +1,9 @@
 #include "dsp/LibmTanhf.h"
 
+#include "dsp/CpuFeatures.h"
+
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace zem::dsp::libm
@@ -87,6 +89,116 @@ namespace
         z = select (saturated, _mm_set1_ps (1.0f - 1.0e-30f), z);
         return _mm_xor_ps (z, _mm_and_ps (x, asFloats (signBit)));
     }
+
+    // The same for eight lanes (AVX2), where the processor has it: each lane
+    // the same float operations, so the same bits.
+    [[nodiscard]] __attribute__ ((target ("avx2"))) inline __m256 select8 (__m256 mask, __m256 a, __m256 b) noexcept
+    {
+        return _mm256_or_ps (_mm256_and_ps (mask, a), _mm256_andnot_ps (mask, b));
+    }
+
+    [[nodiscard]] __attribute__ ((target ("avx2"))) inline __m256i select8 (__m256i mask, __m256i a, __m256i b) noexcept
+    {
+        return _mm256_or_si256 (_mm256_and_si256 (mask, a), _mm256_andnot_si256 (mask, b));
+    }
+
+    [[nodiscard]] __attribute__ ((target ("avx2"))) inline __m256 asFloats8 (__m256i v) noexcept { return _mm256_castsi256_ps (v); }
+    [[nodiscard]] __attribute__ ((target ("avx2"))) inline __m256i asBits8 (__m256 v) noexcept { return _mm256_castps_si256 (v); }
+
+    [[nodiscard]] __attribute__ ((target ("avx2"))) inline __m256 addToExponent8 (__m256i step, __m256 v) noexcept
+    {
+        return asFloats8 (_mm256_add_epi32 (asBits8 (v), step));
+    }
+
+    [[nodiscard]] __attribute__ ((target ("avx2"))) __m256 tanhf8 (__m256 x) noexcept
+    {
+        const __m256i signBit = _mm256_set1_epi32 (static_cast<int> (0x80000000u));
+        const __m256i ix = _mm256_andnot_si256 (signBit, asBits8 (x));
+        const __m256 big = asFloats8 (_mm256_cmpgt_epi32 (ix, _mm256_set1_epi32 (0x3f7fffff)));      // |x| >= 1
+        const __m256 saturated = asFloats8 (_mm256_cmpgt_epi32 (ix, _mm256_set1_epi32 (0x41afffff))); // |x| >= 22
+
+        // expm1f (a), a = 2|x| or -2|x|.
+        const __m256 twice = _mm256_mul_ps (_mm256_set1_ps (2.0f), asFloats8 (ix));
+        const __m256 negativeSign = _mm256_andnot_ps (big, asFloats8 (signBit));
+        const __m256 a = _mm256_xor_ps (twice, negativeSign);
+        const __m256i ha = asBits8 (twice);
+        const __m256i reduce = _mm256_cmpgt_epi32 (ha, _mm256_set1_epi32 (0x3eb17218));
+        const __m256i near = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (0x3F851592), ha);
+        const __m256 half = _mm256_or_ps (_mm256_set1_ps (0.5f), negativeSign);
+        const __m256i kFar = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (1.4426950216e+00f), a), half));
+        const __m256i kNear = select8 (asBits8 (big), _mm256_set1_epi32 (1), _mm256_set1_epi32 (-1));
+        const __m256i k = _mm256_and_si256 (reduce, select8 (near, kNear, kFar));
+        // k = +-1 gives hi = a -+ ln2Hi and lo = +-ln2Lo exactly as the near branch
+        // writes them; k = 0 leaves a whole with no correction.
+        const __m256 kf = _mm256_cvtepi32_ps (k);
+        const __m256 hi = _mm256_sub_ps (a, _mm256_mul_ps (kf, _mm256_set1_ps (6.9313812256e-01f)));
+        const __m256 lo = _mm256_mul_ps (kf, _mm256_set1_ps (9.0580006145e-06f));
+        const __m256 r = _mm256_sub_ps (hi, lo);
+        const __m256 c = _mm256_sub_ps (_mm256_sub_ps (hi, r), lo);
+
+        const __m256 one = _mm256_set1_ps (1.0f);
+        const __m256 hfx = _mm256_mul_ps (_mm256_set1_ps (0.5f), r);
+        const __m256 hxs = _mm256_mul_ps (r, hfx);
+        __m256 poly = _mm256_mul_ps (hxs, _mm256_set1_ps (-2.0109921195e-07f));
+        poly = _mm256_mul_ps (hxs, _mm256_add_ps (_mm256_set1_ps (4.0082177293e-06f), poly));
+        poly = _mm256_mul_ps (hxs, _mm256_add_ps (_mm256_set1_ps (-7.9365076090e-05f), poly));
+        poly = _mm256_mul_ps (hxs, _mm256_add_ps (_mm256_set1_ps (1.5873016091e-03f), poly));
+        poly = _mm256_mul_ps (hxs, _mm256_add_ps (_mm256_set1_ps (-3.3333335072e-02f), poly));
+        const __m256 r1 = _mm256_add_ps (one, poly);
+        const __m256 t = _mm256_sub_ps (_mm256_set1_ps (3.0f), _mm256_mul_ps (r1, hfx));
+        const __m256 e = _mm256_mul_ps (hxs, _mm256_div_ps (_mm256_sub_ps (r1, t), _mm256_sub_ps (_mm256_set1_ps (6.0f), _mm256_mul_ps (r, t))));
+
+        const __m256 atZero = _mm256_sub_ps (r, _mm256_sub_ps (_mm256_mul_ps (r, e), hxs));
+        const __m256 ec = _mm256_sub_ps (_mm256_sub_ps (_mm256_mul_ps (r, _mm256_sub_ps (e, c)), c), hxs);
+        const __m256 atMinusOne = _mm256_sub_ps (_mm256_mul_ps (_mm256_set1_ps (0.5f), _mm256_sub_ps (r, ec)), _mm256_set1_ps (0.5f));
+        const __m256i exponentStep = _mm256_slli_epi32 (k, 23);
+        
+        const __m256 power = asFloats8 (_mm256_slli_epi32 (_mm256_sub_epi32 (_mm256_set1_epi32 (0x7f), k), 23)); // 2^-k
+        const __m256 ecMinusR = _mm256_sub_ps (ec, r);
+        const __m256 outer = _mm256_sub_ps (addToExponent8 (exponentStep, _mm256_sub_ps (one, ecMinusR)), one);           // k <= -2 or k > 56
+        const __m256 low = addToExponent8 (exponentStep, _mm256_sub_ps (_mm256_sub_ps (one, power), ecMinusR));            // 1 - 2^-k exact for k < 23
+        const __m256 high = addToExponent8 (exponentStep, _mm256_add_ps (_mm256_sub_ps (r, _mm256_add_ps (ec, power)), one)); // 23 <= k <= 56
+
+        __m256 em1 = select8 (asFloats8 (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (23), k)), low, high);
+        em1 = select8 (asFloats8 (_mm256_or_si256 (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (-1), k), _mm256_cmpgt_epi32 (k, _mm256_set1_epi32 (56)))), outer, em1);
+        em1 = select8 (asFloats8 (_mm256_cmpeq_epi32 (k, _mm256_set1_epi32 (-1))), atMinusOne, em1);
+        em1 = select8 (asFloats8 (_mm256_cmpeq_epi32 (k, _mm256_setzero_si256())), atZero, em1);
+
+        // tanhf: 1 - 2 / (t + 2) from 1 on, -t / (t + 2) below.
+        const __m256 two = _mm256_set1_ps (2.0f);
+        const __m256 q = _mm256_div_ps (select8 (big, two, _mm256_xor_ps (em1, asFloats8 (signBit))), _mm256_add_ps (em1, two));
+        __m256 z = select8 (big, _mm256_sub_ps (one, q), q);
+        z = select8 (saturated, _mm256_set1_ps (1.0f - 1.0e-30f), z);
+        return _mm256_xor_ps (z, _mm256_and_ps (x, asFloats8 (signBit)));
+    }
+} // namespace
+#endif
+
+#if defined(__SSE2__)
+namespace
+{
+    /** Eight at a time; returns where it stopped (a lane outside tanhf8's range
+        is left to the four-lane and scalar forms). */
+    __attribute__ ((target ("avx2"))) int tanhfEights (float* v, int count) noexcept
+    {
+        const __m256i magnitude = _mm256_set1_epi32 (0x7fffffff);
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m256 x = _mm256_loadu_ps (v + i);
+            const __m256i ix = _mm256_and_si256 (_mm256_castps_si256 (x), magnitude);
+            const __m256i elsewhere = _mm256_or_si256 (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (0x32800000), ix),
+                                                       _mm256_cmpgt_epi32 (ix, _mm256_set1_epi32 (0x7f7fffff)));
+            if (_mm256_movemask_epi8 (elsewhere) != 0)
+            {
+                for (int lane = i; lane < i + 8; ++lane)
+                    v[lane] = tanhf (v[lane]);
+                continue;
+            }
+            _mm256_storeu_ps (v + i, tanhf8 (x));
+        }
+        return i;
+    }
 } // namespace
 #endif
 
@@ -94,6 +206,8 @@ void tanhfBlock (float* v, int count) noexcept
 {
     int i = 0;
 #if defined(__SSE2__)
+    if (cpu::hasAvx2())
+        i = tanhfEights (v, count);
     const __m128i magnitude = _mm_set1_epi32 (0x7fffffff);
     for (; i + 4 <= count; i += 4)
     {

@@ -41,6 +41,20 @@ public:
             addBlock();
     }
 
+    /** count pairs of silent samples: what count calls of addSample (0, 0) do. */
+    void addSilence (int count) noexcept
+    {
+        while (count > 0)
+        {
+            const int room = blockLength - blockCount;
+            const int step = room < count ? (room > 1 ? room : 1) : count;
+            blockCount += step;
+            count -= step;
+            if (blockCount >= blockLength)
+                addBlock();
+        }
+    }
+
     /** Closes the current block and updates all three figures. */
     void addBlock() noexcept;
 

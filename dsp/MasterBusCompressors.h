@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zem::dsp
 {
 
@@ -20,6 +24,17 @@ namespace zem::dsp
         return slope * t * t / (2.0f * kneeDb);
     }
     return slope * over;
+}
+
+/** The glue's automatic release (s) at its longest, which a crest factor of
+    0.91 or less selects (silence among them). */
+constexpr float longestAutoRelease = 1.2f;
+
+/** The automatic release one sample further toward the time the signal's crest
+    selects, through its one-pole coefficient (the 800 ms pole). */
+[[nodiscard]] inline float followAutoRelease (float current, float selected, float pole) noexcept
+{
+    return selected + (current - selected) * pole;
 }
 
 /** One-pole attack/release follower of a compressor's gain reduction (dB).
@@ -43,10 +58,20 @@ struct CompressorEnvelope
     /** Moves towards the target reduction t (dB) by one sample. */
     void step (float target) noexcept
     {
+#if defined(__SSE2__)
+        // The same choices as below without branches, which a signal that
+        // rises and falls from one sample to the next keeps mispredicting.
+        const __m128 t = _mm_set_ss (target), g = _mm_set_ss (gainReduction);
+        const __m128 rising = _mm_cmpgt_ss (t, g);
+        const __m128 c = _mm_or_ps (_mm_and_ps (rising, _mm_set_ss (attackCoeff)), _mm_andnot_ps (rising, _mm_set_ss (releaseCoeff)));
+        const __m128 next = _mm_add_ss (t, _mm_mul_ss (_mm_sub_ss (g, t), c));
+        gainReduction = _mm_cvtss_f32 (_mm_andnot_ps (_mm_cmplt_ss (next, _mm_set_ss (floorDb)), next));
+#else
         const float c = target > gainReduction ? attackCoeff : releaseCoeff;
         gainReduction = target + (gainReduction - target) * c;
         if (gainReduction < floorDb)
             gainReduction = 0.0f;
+#endif
     }
 
     /** exp(-1 / (T fs)) when T fs > 1, else 0. */

@@ -2,6 +2,8 @@
 // of non-finite state. The per-sample metering lives beside process().
 #include "dsp/MasterBusProcessor.h"
 
+#include "dsp/MasterBusLevels.h"
+
 #include <cmath>
 
 namespace zem::dsp
@@ -113,6 +115,17 @@ bool MasterBusProcessor::repairNonFiniteState() noexcept
         scrubNewest (rightRing, stereo, historySize);
     }
     return repaired;
+}
+
+void MasterBusProcessor::publishPeaks() noexcept
+{
+    using masterbus::levelDb;
+    readouts[leftPeakDb].store (levelDb (leftPeak), std::memory_order_relaxed);
+    readouts[rightPeakDb].store (levelDb (rightPeak), std::memory_order_relaxed);
+    readouts[peak].store (levelDb (rightPeak > leftPeak ? rightPeak : leftPeak), std::memory_order_relaxed);
+    readouts[saturationPeak].store (levelDb (saturationInputPeak), std::memory_order_relaxed);
+    leftPeak = rightPeak = saturationInputPeak = 0.0f;
+    sampleCounter = 0;
 }
 
 void MasterBusProcessor::publishMeters() noexcept

@@ -2,6 +2,7 @@
 
 #include "dsp/MasterBusLevels.h"
 #include "dsp/MasterBusSaturation.h"
+#include "dsp/SendSilence.h"
 
 #include <cmath>
 #include <cstring>
@@ -375,6 +376,16 @@ void MasterBusProcessor::reset() noexcept
     }
     loudness.reset();
     readouts[integrated].store (LoudnessMeter::floorLufs, std::memory_order_relaxed);
+    // Every signal state is 0 now: at rest until something sounds.
+    silent = true;
+    quietHistory = historySize;
+}
+
+void MasterBusProcessor::setGlueTimes() noexcept
+{
+    glueEnvelope.setTimes (settings.glueAttackMs * 0.001f,
+                           settings.glueReleaseSeconds >= 0.0f ? settings.glueReleaseSeconds : autoRelease,
+                           sampleRate);
 }
 
 bool MasterBusProcessor::channelsAreLinked() const noexcept
@@ -401,11 +412,17 @@ void MasterBusProcessor::process (float* left, float* right, int count) noexcept
     if (left == nullptr || count <= 0)
         return;
 
+    const bool quietInput = silence::isZero (left, right, count);
+    if (silent && quietInput)
+    {
+        processSilence (count); // zeros in, zeros out
+        return;
+    }
+    silent = false;
+
     updateCrossovers();
 
-    glueEnvelope.setTimes (settings.glueAttackMs * 0.001f,
-                           settings.glueReleaseSeconds >= 0.0f ? settings.glueReleaseSeconds : autoRelease,
-                           sampleRate);
+    setGlueTimes();
 
     // Linear levels where each soft knee begins: quieter samples skip the log.
     BlockConstants block;
@@ -439,6 +456,8 @@ void MasterBusProcessor::process (float* left, float* right, int count) noexcept
 
     if (metering)
         publishMeters();
+    if (quietInput)
+        noticeSilence();
 }
 
 } // namespace zem::dsp

@@ -149,10 +149,22 @@ public:
         Does nothing at all for a null left or a count of 0 or less. */
     void process (float* left, float* right, int count) noexcept;
 
+    /** True once its input has been exactly 0 and every state that carries
+        signal has decayed below -200 dBFS (its level trackers below 1e-12,
+        where their readouts floor at -120 dB): it holds exact zeros there
+        then, and a block of zeros leaves the output at zeros and moves only
+        what is not signal (the smoothers, the automatic release, the meters'
+        counters and peaks, the histories and the loudness blocks), as the
+        whole sample loop would. True after reset(). Same thread as process. */
+    [[nodiscard]] bool isSilent() const noexcept { return silent; }
+    /** count samples of silence through a silent processor (isSilent()):
+        what process does with a block of zeros, without the signal path. */
+    void processSilence (int count) noexcept;
+
     /** Off: the output is the same, but no readout, history or loudness figure
         is kept (for a processor whose meters nobody reads, as an export's).
         Same thread as process. On when constructed. */
-    void setMetering (bool on) noexcept { metering = on; }
+    void setMetering (bool on) noexcept;
     [[nodiscard]] bool isMetering() const noexcept { return metering; }
 
 private:
@@ -161,6 +173,9 @@ private:
     void updateCrossovers() noexcept;
     void updateBandGains() noexcept;
     void updateToneFilter() noexcept;
+    /** The glue envelope's attack and release for the next block (its release
+        the automatic one when that is chosen). */
+    void setGlueTimes() noexcept;
 
     struct BlockConstants
     {
@@ -193,7 +208,15 @@ private:
     float saturateOversampled (int channel, float v, uint8_t model, float drive) noexcept;
     template <bool linked>
     void meterSample (float l, float r) noexcept;
+    /** The interval's peaks into their readouts; then a new interval. */
+    void publishPeaks() noexcept;
     void publishMeters() noexcept;
+    /** After a block of zeros: whether every signal state is below its floor,
+        and if so those states to exact zeros and the processor silent. */
+    void noticeSilence() noexcept;
+    [[nodiscard]] bool signalIsQuiet() const noexcept;
+    /** Zeros written into the histories as count silent samples. */
+    void writeQuietHistories (int count) noexcept;
     bool repairNonFiniteState() noexcept;
 
     void clearMeterTrackers() noexcept;
@@ -253,6 +276,8 @@ private:
 
     LoudnessMeter loudness;
     bool metering = true;
+    bool silent = false;
+    int32_t quietHistory = 0; // newest history samples known to be 0, up to historySize
 
     // One pass of the sample loop: the signal between its stages, the input
     // tracker and saturation peak per sample, linear copies of the oversampler.
@@ -263,6 +288,7 @@ private:
     std::array<std::array<float, passLength>, 6> passBands {}; // low, mid, high: left, then right
     std::array<std::array<float, passLength>, 3> passBandGains {};
     std::array<float, passLength> passGlueGain {}, passGlueWet {}, passGlueDry {};
+    std::array<float, passLength> passGluePeak {}, passGlueLevel {}, passGlueHold {};
     std::array<float, passLength> passSaturationPeak {};
     std::array<float, passLength + 15> passHistory {}, passEven {}, passOdd {};
 

@@ -11,6 +11,8 @@
 #include "dsp/MasterBusProcessor.h"
 
 #include "dsp/BiquadLanes.h"
+#include "dsp/CpuFeatures.h"
+#include "dsp/MasterBusCrossovers.h"
 #include "dsp/FastMathBlock.h"
 #include "dsp/MasterBusLevels.h"
 #include "dsp/MasterBusSaturation.h"
@@ -21,7 +23,7 @@
 #include <type_traits>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace zem::dsp
@@ -30,29 +32,38 @@ namespace zem::dsp
 namespace
 {
     using masterbus::clampSetting;
+    using masterbus::LinkedCrossovers;
+    using masterbus::PassSmoother;
+    using masterbus::runLinkedCrossovers;
     using masterbus::larger;
     using masterbus::levelDb;
 
-    /** A smoother over one pass: one that has settled hands out its value
-        without touching itself, which is what its next() would return. Not for
-        a smoother whose target the pass itself moves. */
-    struct PassSmoother
-    {
-        explicit PassSmoother (ParamSmoother& s) noexcept : smoother (s), settled (s.isSettled()), value (s.output) {}
-        float next() noexcept { return settled ? value : smoother.next(); }
-
-        ParamSmoother& smoother;
-        const bool settled;
-        const float value;
-    };
-
     /** y[k] := first[k] + sum over j of taps[j] x[k - j] for j = 0..15, x read at
         x[k] for j = 0, each sum taken in order of j as the oversampler does. */
+#if defined(__SSE2__)
+    /** halfBandSums eight outputs at a time (AVX2); returns where it stopped. */
+    __attribute__ ((target ("avx2"))) int halfBandEights (const float* x, float* y, const float* first, float firstScale,
+                                                          const std::array<float, 16>& taps, int count) noexcept
+    {
+        int k = 0;
+        for (; k + 8 <= count; k += 8)
+        {
+            __m256 acc = first != nullptr ? _mm256_mul_ps (_mm256_set1_ps (firstScale), _mm256_loadu_ps (first + k)) : _mm256_setzero_ps();
+            for (std::size_t j = 0; j < 16; ++j)
+                acc = _mm256_add_ps (acc, _mm256_mul_ps (_mm256_set1_ps (taps[j]), _mm256_loadu_ps (x + k - static_cast<int> (j))));
+            _mm256_storeu_ps (y + k, acc);
+        }
+        return k;
+    }
+#endif
+
     void halfBandSums (const float* x, float* y, const float* first, float firstScale, const std::array<float, 16>& taps,
                        int count) noexcept
     {
         int k = 0;
 #if defined(__SSE2__)
+        if (cpu::hasAvx2())
+            k = halfBandEights (x, y, first, firstScale, taps, count);
         for (; k + 4 <= count; k += 4)
         {
             __m128 acc = first != nullptr ? _mm_mul_ps (_mm_set1_ps (firstScale), _mm_loadu_ps (first + k)) : _mm_setzero_ps();
@@ -169,8 +180,31 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
     const auto startSections = std::array { bass1, bass2, split1, split2, high1, high2, allPass };
     const float startMeanSquare = inputMeanSquare;
     const ParamSmoother startBassMono = bassMonoSwitch;
-    crossovers (std::false_type {});
-    if (! std::all_of (crossoverSections.begin(), crossoverSections.end(), [] (const BiquadLanes* b) { return b->allFinite(); }))
+    bool storeSections = true;
+    bool crossed = false;
+    if constexpr (linked)
+    {
+        float meanSquare = inputMeanSquare; // in a register: the stores below may not touch it
+        for (int n = 0; n < count; ++n)
+        {
+            const float l = left[n];
+            meanSquare = meanSquare * levelPole + (1.0f - levelPole) * 0.5f * (l * l + l * l);
+            passInputMeanSquare[(size_t) n] = meanSquare;
+        }
+        inputMeanSquare = meanSquare;
+        const LinkedCrossovers sections { &bassLp1[0], &bassHp1[0], &bassLp2[0], &bassHp2[0], &lowLp1[0], &lowHp1[0],
+                                          &lowLp2[0], &lowHp2[0], &highAllPass[0], &highLp1[0], &highHp1[0],
+                                          &highLp2[0], &highHp2[0] };
+        crossed = runLinkedCrossovers (sections, left, count, bassMono, passBands[0].data(), passBands[1].data(),
+                                       passBands[2].data());
+        storeSections = ! crossed; // stored by the pipeline; else the run below from the same start
+    }
+    else
+    {
+        crossovers (std::false_type {});
+        crossed = std::all_of (crossoverSections.begin(), crossoverSections.end(), [] (const BiquadLanes* b) { return b->allFinite(); });
+    }
+    if (! crossed)
     {
         for (std::size_t i = 0; i < crossoverSections.size(); ++i)
             *crossoverSections[i] = startSections[i];
@@ -181,76 +215,167 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
 
     // The band compressors' envelopes, then their gains over the whole pass
     // (a band that reduced nothing in it keeps a gain of exactly 1).
+    // The envelopes and the other recurrences of the loops below are copied
+    // into locals for the pass: the compiler may then keep them in registers,
+    // where stores into the pass's arrays could otherwise be writing them.
     const auto band = [this] (std::size_t i, int n) noexcept { return passBands[i][(size_t) n]; };
     std::array<bool, 3> reduced {};
-    for (int n = 0; n < count; ++n)
     {
-        const float mb = multiband.next();
-        for (size_t i = 0; i < 3; ++i)
+        std::array<CompressorEnvelope, 3> envelopes = bandEnvelopes;
+        const std::array<float, 3> knee = block.bandKnee;
+        const std::array<float, 3> threshold = settings.bandThresholdDb, ratio = settings.bandRatio;
+        for (int n = 0; n < count; ++n)
         {
-            const float aL = std::fabs (band (i, n)), aR = std::fabs (band (linked ? i : i + 3, n));
-            const float p = aR > aL ? aR : aL;
-            float t = 0.0f;
-            if (p > block.bandKnee[i])
-                t = gainReductionDb (levelDb (p), settings.bandThresholdDb[i], settings.bandRatio[i], 4.0f);
-            bandEnvelopes[i].step (t);
-            const float w = bandEnvelopes[i].gainReduction * mb;
-            const bool reduces = w > 0.0f;
-            passBandGains[i][(size_t) n] = reduces ? -w * masterbus::dbToGainFactor : 0.0f;
-            reduced[i] = reduced[i] || reduces;
+            const float mb = multiband.next();
+            for (size_t i = 0; i < 3; ++i)
+            {
+                const float aL = std::fabs (band (i, n)), aR = std::fabs (band (linked ? i : i + 3, n));
+                const float p = aR > aL ? aR : aL;
+                float t = 0.0f;
+                if (p > knee[i])
+                    t = gainReductionDb (levelDb (p), threshold[i], ratio[i], 4.0f);
+                envelopes[i].step (t);
+                const float w = envelopes[i].gainReduction * mb;
+                const bool reduces = w > 0.0f;
+                passBandGains[i][(size_t) n] = reduces ? -w * masterbus::dbToGainFactor : 0.0f;
+                reduced[i] = reduced[i] || reduces;
+            }
         }
+        bandEnvelopes = envelopes;
     }
     for (size_t i = 0; i < 3; ++i)
         if (reduced[i])
             fastmath::expBlock (passBandGains[i].data(), count);
 
     // The bands summed, the scope, and the glue's detector; its gain after.
-    bool glueMixes = false;
-    for (int n = 0; n < count; ++n)
+    // In phases, each the one-sample loop's operations in its order: the sums
+    // (four samples at a time while the band gains hold), the detector's two
+    // recurrences, the crest and the release it selects (four at a time), then
+    // the automatic release's and the glue's recurrences.
+    float* const sumL = passSignal[0].data();
+    float* const sumR = linked ? sumL : passSignal[1].data();
+    int m = 0;
+#if defined(__SSE2__)
+    if (bandGain[0].settled && bandGain[1].settled && bandGain[2].settled) // the band gains hold
     {
-        const auto at = (size_t) n;
+        __m128 q[3], one = _mm_set1_ps (1.0f);
+        for (size_t i = 0; i < 3; ++i)
+            q[i] = _mm_set1_ps (bandGain[i].value);
+        for (; m + 4 <= count; m += 4)
+        {
+            __m128 l = _mm_setzero_ps(), r = _mm_setzero_ps();
+            for (size_t i = 0; i < 3; ++i)
+            {
+                const __m128 g = reduced[i] ? _mm_loadu_ps (passBandGains[i].data() + m) : one;
+                const __m128 gain = _mm_mul_ps (q[i], g);
+                l = _mm_add_ps (l, _mm_mul_ps (_mm_loadu_ps (passBands[i].data() + m), gain));
+                if constexpr (! linked)
+                    r = _mm_add_ps (r, _mm_mul_ps (_mm_loadu_ps (passBands[i + 3].data() + m), gain));
+            }
+            _mm_storeu_ps (sumL + m, l);
+            if constexpr (! linked)
+                _mm_storeu_ps (sumR + m, r);
+        }
+    }
+#endif
+    for (; m < count; ++m)
+    {
+        const auto at = (size_t) m;
         float l = 0.0f, r = 0.0f;
         for (size_t i = 0; i < 3; ++i)
         {
             const float g = reduced[i] ? passBandGains[i][at] : 1.0f;
             const float q = bandGain[i].next() * g;
-            l += band (i, n) * q;
-            r += band (linked ? i : i + 3, n) * q;
+            l += band (i, m) * q;
+            r += band (linked ? i : i + 3, m) * q;
         }
+        sumL[m] = l;
+        if constexpr (! linked)
+            sumR[m] = r;
+    }
 
-        if (metering)
+    if (metering)
+    {
+        for (int k = 0; k < count; ++k)
         {
             const int32_t i = scopePosition.load (std::memory_order_relaxed);
-            scopeRing[(size_t) i].store (0.5f * (l + r), std::memory_order_relaxed);
+            scopeRing[(size_t) i].store (0.5f * (sumL[k] + sumR[k]), std::memory_order_relaxed);
             // release: the sample above is complete before readers see the position
             scopePosition.store ((i + 1) % historySize, std::memory_order_release);
         }
+    }
 
-        // Glue: stereo-linked, parallel mix, release following the crest factor.
+    // The glue's detector: its mean square and decaying peak.
+    float* const gluePeak = passGluePeak.data();
+    float* const selected = passGlueLevel.data(); // the levels, then the releases they select
+    {
+        float level = glueLevel, peakHold = gluePeakHold;
+        for (int k = 0; k < count; ++k)
         {
+            const float l = sumL[k], r = sumR[k];
+            const float aL = std::fabs (l), aR = std::fabs (r);
+            gluePeak[k] = aR > aL ? aR : aL;
+            level = level * glueLevelPole + (1.0f - glueLevelPole) * 0.5f * (l * l + r * r);
+            peakHold = larger (peakHold * glueLevelPole, gluePeak[k]);
+            selected[k] = level;
+            passGlueHold[(size_t) k] = peakHold;
+        }
+        glueLevel = level;
+        gluePeakHold = peakHold;
+    }
+    // The release each sample's crest selects.
+    {
+        int k = 0;
+#if defined(__SSE2__)
+        const __m128 floorRms = _mm_set1_ps (1.0e-6f), lo = _mm_set1_ps (0.1f), hi = _mm_set1_ps (longestAutoRelease);
+        for (; k + 4 <= count; k += 4)
+        {
+            const __m128 rms = _mm_max_ps (_mm_sqrt_ps (_mm_loadu_ps (selected + k)), floorRms);
+            const __m128 crest = _mm_div_ps (_mm_loadu_ps (passGlueHold.data() + k), rms);
+            const __m128 v = _mm_sub_ps (_mm_set1_ps (1.4f), _mm_mul_ps (_mm_set1_ps (0.22f), crest));
+            __m128 a = v;
+            const __m128 below = _mm_cmplt_ps (v, lo), above = _mm_cmpgt_ps (v, hi);
+            a = _mm_or_ps (_mm_and_ps (below, lo), _mm_andnot_ps (below, a));
+            a = _mm_or_ps (_mm_and_ps (above, hi), _mm_andnot_ps (above, a));
+            _mm_storeu_ps (selected + k, a);
+        }
+#endif
+        for (; k < count; ++k)
+        {
+            const float rms = larger (1.0e-6f, std::sqrt (selected[k]));
+            const float crest = passGlueHold[(size_t) k] / rms;
+            selected[k] = clampSetting (1.4f - 0.22f * crest, 0.1f, longestAutoRelease);
+        }
+    }
+
+    // The automatic release and the glue's envelope, sample after sample.
+    bool glueMixes = false;
+    {
+        float release = autoRelease;
+        CompressorEnvelope glue = glueEnvelope;
+        const bool glueOn = settings.glue;
+        const float glueThreshold = settings.glueThresholdDb, glueRatio = settings.glueRatio, makeup = settings.glueMakeupDb;
+        for (int k = 0; k < count; ++k)
+        {
+            const auto at = (size_t) k;
             const float wet = wetGlue.next();
             const float dry = dryGlue.next();
-            const float aL = std::fabs (l), aR = std::fabs (r);
-            const float p = aR > aL ? aR : aL;
-            glueLevel = glueLevel * glueLevelPole + (1.0f - glueLevelPole) * 0.5f * (l * l + r * r);
-            gluePeakHold = larger (gluePeakHold * glueLevelPole, p);
-            float t = 0.0f;
-            if (settings.glue && p > block.glueKnee)
-                t = gainReductionDb (levelDb (p), settings.glueThresholdDb, settings.glueRatio, 2.0f);
-            glueEnvelope.step (t);
+            // Off, the glue's target is 0: a reduction of 0 stays 0 (its step is 0 + 0 x c).
+            if (glueOn || glue.gainReduction != 0.0f)
+            {
+                float t = 0.0f;
+                if (glueOn && gluePeak[k] > block.glueKnee)
+                    t = gainReductionDb (levelDb (gluePeak[k]), glueThreshold, glueRatio, 2.0f);
+                glue.step (t);
+            }
             passGlueWet[at] = wet;
             passGlueDry[at] = dry;
-            passGlueGain[at] = (settings.glueMakeupDb - glueEnvelope.gainReduction) * masterbus::dbToGainFactor;
+            passGlueGain[at] = (makeup - glue.gainReduction) * masterbus::dbToGainFactor;
             glueMixes = glueMixes || wet > 0.0f || dry < 1.0f;
-            const float rms = larger (1.0e-6f, std::sqrt (glueLevel));
-            const float crest = gluePeakHold / rms;
-            const float a = clampSetting (1.4f - 0.22f * crest, 0.1f, 1.2f);
-            autoRelease = a + (autoRelease - a) * autoReleasePole;
+            release = followAutoRelease (release, selected[k], autoReleasePole);
         }
-
-        passSignal[0][at] = l;
-        if constexpr (! linked)
-            passSignal[1][at] = r;
+        autoRelease = release;
+        glueEnvelope = glue;
     }
 
     if (glueMixes)
@@ -274,8 +399,9 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
         }
     }
 
-    for (const auto* sections : { &bass1, &bass2, &split1, &split2, &high1, &high2, &allPass })
-        sections->store();
+    if (storeSections)
+        for (const auto* sections : { &bass1, &bass2, &split1, &split2, &high1, &high2, &allPass })
+            sections->store();
 }
 
 //==============================================================================
@@ -318,12 +444,16 @@ void MasterBusProcessor::saturatePass (int count, uint8_t model) noexcept
     oversampleSettled (0, l, wetL, count, model, d);
     if constexpr (! linked)
         oversampleSettled (1, r, wetR, count, model, d);
+    Biquad toneL = toneLowPass[0], toneR = toneLowPass[1]; // in registers: the stores below may not touch them
     for (int n = 0; n < count; ++n)
     {
-        const float sl = toneLowPass[0].process (wetL[n]);
-        const float sr = linked ? sl : toneLowPass[1].process (wetR[n]);
+        const float sl = toneL.process (wetL[n]);
+        const float sr = linked ? sl : toneR.process (wetR[n]);
         mixDry<linked> (l[n], r[n], sl, sr, a);
     }
+    toneLowPass[0] = toneL;
+    if constexpr (! linked)
+        toneLowPass[1] = toneR;
 }
 
 template <bool linked>
@@ -455,23 +585,27 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
     const float* const l0 = passSignal[0].data();
     const float* const r0 = linked ? l0 : passSignal[1].data();
 
+    // The auto gain's recurrences in locals for the pass (stores to the output may not touch them).
+    float meanSquare = autoGainMeanSquare;
+    ParamSmoother autoGain = autoGainSmoother;
+    const bool autoGainOn = settings.autoGain;
     for (int n = 0; n < count; ++n)
     {
         float l = l0[n];
         float r = r0[n];
 
-        autoGainMeanSquare = autoGainMeanSquare * levelPole + (1.0f - levelPole) * 0.5f * (l * l + r * r);
+        meanSquare = meanSquare * levelPole + (1.0f - levelPole) * 0.5f * (l * l + r * r);
         const float inputSquare = passInputMeanSquare[(size_t) n];
-        if (! settings.autoGain)
-            autoGainSmoother.target = 1.0f;
-        else if (autoGainMeanSquare > 1.0e-6f && inputSquare > 1.0e-6f)
+        if (! autoGainOn)
+            autoGain.target = 1.0f;
+        else if (meanSquare > 1.0e-6f && inputSquare > 1.0e-6f)
         {
-            const float g = clampSetting (std::sqrt (inputSquare / autoGainMeanSquare), 0.25f, 4.0f);
-            autoGainSmoother.target = g + (autoGainSmoother.target - g) * autoGainPole;
+            const float g = clampSetting (std::sqrt (inputSquare / meanSquare), 0.25f, 4.0f);
+            autoGain.target = g + (autoGain.target - g) * autoGainPole;
         }
 
         {
-            const float gain = autoGainSmoother.next() * output.next();
+            const float gain = autoGain.next() * output.next();
             const float w = width.next();
             const float mid = 0.5f * (l + r) * gain;
             const float side = 0.5f * (l - r) * gain * w;
@@ -489,6 +623,8 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
         if (metering)
             meterSample<linked> (l, r);
     }
+    autoGainMeanSquare = meanSquare;
+    autoGainSmoother = autoGain;
 }
 
 template <bool linked>
@@ -505,14 +641,7 @@ void MasterBusProcessor::meterSample (float l, float r) noexcept
     leftPeak = larger (leftPeak, std::fabs (l));
     rightPeak = larger (rightPeak, std::fabs (r));
     if (++sampleCounter >= publishInterval)
-    {
-        readouts[leftPeakDb].store (levelDb (leftPeak), std::memory_order_relaxed);
-        readouts[rightPeakDb].store (levelDb (rightPeak), std::memory_order_relaxed);
-        readouts[peak].store (levelDb (rightPeak > leftPeak ? rightPeak : leftPeak), std::memory_order_relaxed);
-        readouts[saturationPeak].store (levelDb (saturationInputPeak), std::memory_order_relaxed);
-        leftPeak = rightPeak = saturationInputPeak = 0.0f;
-        sampleCounter = 0;
-    }
+        publishPeaks();
 
     const int32_t i = stereoPosition.load (std::memory_order_relaxed);
     leftRing[(size_t) i].store (l, std::memory_order_relaxed);

@@ -1,10 +1,15 @@
 #include "dsp/PlateReverb.h"
 
+#include "dsp/PhaseSteps.h"
 #include "dsp/SendSilence.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zem::dsp
 {
@@ -225,7 +230,7 @@ void PlateReverb::idle (int count) noexcept
     // step rounds to nothing: once a step moves nothing, none will.
     bool smoothing = true;
     const auto target = enabled ? 1.0f : 0.0f;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count && (smoothing || enableGain != target); ++i)
     {
         if (smoothing)
         {
@@ -236,10 +241,9 @@ void PlateReverb::idle (int count) noexcept
         if (enableGain != target)
             enableGain = std::abs (target - enableGain) <= enableStep ? target
                                                                      : enableGain + (target > enableGain ? enableStep : -enableStep);
-        modPhase += modIncrement;
-        if (modPhase >= twoPi)
-            modPhase -= twoPi;
     }
+    // The modulation goes on a step a sample, whole octaves of steps at once.
+    modPhase = advancePhase (modPhase, modIncrement, twoPi, count);
     // Every line is written once per sample.
     preDelayLine.position = (preDelayLine.position + count) % preDelayLine.length;
     for (auto& segment : segments)
@@ -327,6 +331,19 @@ void PlateReverb::smooth() noexcept
 
 void PlateReverb::tankStep (float x, float& outLeft, float& outRight) noexcept
 {
+    tankCore (x);
+    const auto& at = sizedReads;
+    size_t k = sizedLines.size();
+    outLeft = 0.0f;
+    for (const auto& tap : leftTaps)
+        outLeft += tap.sign * read (segments[(size_t) tap.segment], at[k++]);
+    outRight = 0.0f;
+    for (const auto& tap : rightTaps)
+        outRight += tap.sign * read (segments[(size_t) tap.segment], at[k++]);
+}
+
+void PlateReverb::tankCore (float x) noexcept
+{
     const auto s = smoothed.sizeScale;
     const auto g = smoothed.tankGain;
     const auto p = smoothed.dampingCoefficient;
@@ -369,14 +386,78 @@ void PlateReverb::tankStep (float x, float& outLeft, float& outRight) noexcept
 
     leftTankOut = newLeft;
     rightTankOut = newRight;
+}
 
+bool PlateReverb::tapsCanWait (int count) const noexcept
+{
+    // A tap's two slots are written again only a segment length after the
+    // sample that reads them: more than a chunk later for every tap at every
+    // size, which this looks at all the same.
     size_t k = sizedLines.size();
-    outLeft = 0.0f;
-    for (const auto& tap : leftTaps)
-        outLeft += tap.sign * read (segments[(size_t) tap.segment], at[k++]);
-    outRight = 0.0f;
-    for (const auto& tap : rightTaps)
-        outRight += tap.sign * read (segments[(size_t) tap.segment], at[k++]);
+    for (const auto* taps : { &leftTaps, &rightTaps })
+        for (const auto& tap : *taps)
+            if (segments[(size_t) tap.segment].length - sizedReads[k++].whole - 2 < count)
+                return false;
+    return true;
+}
+
+void PlateReverb::readTaps (const std::array<int32_t, numSegments>& positions, int count, float* outLeft,
+                            float* outRight) const noexcept
+{
+    // The output taps of count samples, after their tank steps: sample j read
+    // each tap at the position its segment had after j's write, the chunk's
+    // first position plus j + 1, the same two slots as read() then.
+    size_t k = sizedLines.size();
+    for (int side = 0; side < 2; ++side)
+    {
+        float* const out = side == 0 ? outLeft : outRight;
+        std::fill_n (out, count, 0.0f);
+        for (const auto& tap : side == 0 ? leftTaps : rightTaps)
+        {
+            const auto& seg = segments[(size_t) tap.segment];
+            const auto at = sizedReads[k++];
+            const float* const m = memory.data() + seg.start;
+            // Slot a of sample j: the first position + j + 1 - whole - 1, once wrapped.
+            int32_t a = positions[(size_t) tap.segment] - at.whole;
+            if (a < 0)
+                a += seg.length;
+            int j = 0;
+            while (j < count)
+            {
+                // A run in which neither slot wraps: a from 1 to length - 1.
+                const int run = a >= 1 ? std::min (count - j, seg.length - a) : 0;
+#if defined(__SSE2__)
+                const __m128 f = _mm_set1_ps (at.fraction), sign = _mm_set1_ps (tap.sign);
+                int r = 0;
+                for (; r + 4 <= run; r += 4)
+                {
+                    const __m128 va = _mm_loadu_ps (m + a + r), vb = _mm_loadu_ps (m + a + r - 1);
+                    const __m128 value = _mm_add_ps (va, _mm_mul_ps (_mm_sub_ps (vb, va), f));
+                    _mm_storeu_ps (out + j + r, _mm_add_ps (_mm_loadu_ps (out + j + r), _mm_mul_ps (sign, value)));
+                }
+#else
+                int r = 0;
+#endif
+                for (; r < run; ++r)
+                {
+                    const float va = m[a + r], vb = m[a + r - 1];
+                    out[j + r] += tap.sign * (va + (vb - va) * at.fraction);
+                }
+                j += run;
+                a += run;
+                if (j < count && run == 0)
+                {
+                    // a is 0: slot b wraps to the segment's end.
+                    const float va = m[a], vb = m[seg.length - 1];
+                    out[j] += tap.sign * (va + (vb - va) * at.fraction);
+                    ++j;
+                    ++a;
+                }
+                if (a >= seg.length)
+                    a -= seg.length;
+            }
+        }
+    }
 }
 
 void PlateReverb::beginBlock() noexcept
@@ -421,18 +502,8 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
     if (sizeFixed)
         locateSizedReads (smoothed.sizeScale);
 
-    for (int i = 0; i < count; ++i)
+    const auto output = [left, right] (int i, float inL, float inR, float tankL, float tankR, float dryG, float wetG) noexcept
     {
-        smooth();
-        const auto target = enabled ? 1.0f : 0.0f;
-        enableGain = std::abs (target - enableGain) <= enableStep ? target
-                                                                 : enableGain + (target > enableGain ? enableStep : -enableStep);
-        const auto inL = left[i];
-        const auto inR = right != nullptr ? right[i] : inL;
-        float tankL, tankR;
-        tankStep (0.5f * (inL + inR) * enableGain, tankL, tankR);
-        const auto dryG = 1.0f + (smoothed.dryGain - 1.0f) * enableGain;
-        const auto wetG = smoothed.wetGain * enableGain;
         if (right != nullptr)
         {
             left[i] = inL * dryG + tankL * wetG;
@@ -441,6 +512,57 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
         else
         {
             left[i] = inL * dryG + 0.5f * (tankL + tankR) * wetG;
+        }
+    };
+    const auto stepGains = [this] () noexcept
+    {
+        smooth();
+        const auto target = enabled ? 1.0f : 0.0f;
+        enableGain = std::abs (target - enableGain) <= enableStep ? target
+                                                                 : enableGain + (target > enableGain ? enableStep : -enableStep);
+    };
+
+    if (sizeFixed && tapsCanWait (tapChunk))
+    {
+        // The tank steps of a chunk first, then its output taps together: no
+        // step reads what a tap gives, so each sample is the same sum.
+        std::array<int32_t, numSegments> positions;
+        std::array<float, tapChunk> dryGains, wetGains, tankLeft, tankRight;
+        for (int done = 0; done < count; done += tapChunk)
+        {
+            const int n = std::min (tapChunk, count - done);
+            for (std::size_t seg = 0; seg < segments.size(); ++seg)
+                positions[seg] = segments[seg].position;
+            for (int j = 0; j < n; ++j)
+            {
+                stepGains();
+                const auto inL = left[done + j];
+                const auto inR = right != nullptr ? right[done + j] : inL;
+                tankCore (0.5f * (inL + inR) * enableGain);
+                dryGains[(size_t) j] = 1.0f + (smoothed.dryGain - 1.0f) * enableGain;
+                wetGains[(size_t) j] = smoothed.wetGain * enableGain;
+            }
+            readTaps (positions, n, tankLeft.data(), tankRight.data());
+            for (int j = 0; j < n; ++j)
+            {
+                const auto inL = left[done + j];
+                const auto inR = right != nullptr ? right[done + j] : inL;
+                output (done + j, inL, inR, tankLeft[(size_t) j], tankRight[(size_t) j], dryGains[(size_t) j], wetGains[(size_t) j]);
+            }
+        }
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            stepGains();
+            const auto inL = left[i];
+            const auto inR = right != nullptr ? right[i] : inL;
+            float tankL, tankR;
+            tankStep (0.5f * (inL + inR) * enableGain, tankL, tankR);
+            const auto dryG = 1.0f + (smoothed.dryGain - 1.0f) * enableGain;
+            const auto wetG = smoothed.wetGain * enableGain;
+            output (i, inL, inR, tankL, tankR, dryG, wetG);
         }
     }
 

@@ -105,6 +105,15 @@ private:
     /** One sample through the tank; the reads whose delay follows the size
         only come from sizedReads, refreshed here unless sizeFixed. */
     void tankStep (float x, float& outLeft, float& outRight) noexcept;
+    /** tankStep without the output taps. */
+    void tankCore (float x) noexcept;
+    /** Samples per chunk whose output taps are read together after their tank steps. */
+    static constexpr int tapChunk = 256;
+    /** No tap's slots are written again within count samples of their read. */
+    [[nodiscard]] bool tapsCanWait (int count) const noexcept;
+    /** The output taps of the count samples just stepped, from the segments'
+        positions before the first of them. */
+    void readTaps (const std::array<int32_t, numSegments>& positions, int count, float* outLeft, float* outRight) const noexcept;
     void write (Segment& s, float value) noexcept;
 
     /** Where a read falls: whole samples back and the fraction between. */

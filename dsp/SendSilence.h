@@ -11,7 +11,8 @@ namespace zem::dsp
 {
 
 /** How the send effects (the digital delay and the plate reverb) tell that
-    they have fallen silent. Once their input has been exactly 0 and every
+    they have fallen silent (the master-bus processor uses the same floor and
+    helpers for its signal states). Once their input has been exactly 0 and every
     value they hold has decayed below `floor`, they set it all to exact zeros
     and stop computing: with zeros in and zeros held, every line and filter
     computes zeros, so a silent block only moves what is not signal (the

@@ -381,6 +381,177 @@ void StateVariableFilter::processBlock (float* samples, int count) noexcept
     }
 }
 
+#if defined(__SSE2__)
+template <std::uint8_t settledType, std::uint8_t settledStyle>
+int StateVariableFilter::processSettledPair (StateVariableFilter& a, float* aSamples, StateVariableFilter& b,
+                                            float* bSamples, int count) noexcept
+{
+    // Lane 0 is a, lane 1 is b: each lane runs processSettled's operations on
+    // its own filter's coefficients and states, so each gets its own bits.
+    constexpr bool twoStage = isTwoStage (settledStyle);
+    const float gains[2] { outputGain (settledStyle, a.resonanceQ), outputGain (settledStyle, b.resonanceQ) };
+    const __m128 gains4 = _mm_setr_ps (gains[0], gains[1], 0.0f, 0.0f);
+    const auto both = [] (double forA, double forB) { return _mm_set_pd (forB, forA); };
+    const __m128d a1 = both (a.stageCoefficients.a1, b.stageCoefficients.a1);
+    const __m128d a2 = both (a.stageCoefficients.a2, b.stageCoefficients.a2);
+    const __m128d a3 = both (a.stageCoefficients.a3, b.stageCoefficients.a3);
+    const __m128d k = both (a.stageCoefficients.k, b.stageCoefficients.k);
+    const __m128d two = _mm_set1_pd (2.0);
+    __m128d s1 = both (a.s1a, b.s1a), s2 = both (a.s2a, b.s2a), t1 = both (a.s1b, b.s1b), t2 = both (a.s2b, b.s2b);
+    __m128d lastLow = both (a.low, b.low), lastBand = both (a.band, b.band), lastHigh = both (a.high, b.high);
+
+    struct Out { __m128d low, band, high; };
+    const auto stage = [&] (__m128d u, __m128d& p, __m128d& q) noexcept
+    {
+        const __m128d d = _mm_sub_pd (u, q);
+        const __m128d bandOut = _mm_add_pd (_mm_mul_pd (a1, p), _mm_mul_pd (a2, d));
+        const __m128d lowOut = _mm_add_pd (_mm_add_pd (q, _mm_mul_pd (a2, p)), _mm_mul_pd (a3, d));
+        p = _mm_sub_pd (_mm_mul_pd (two, bandOut), p);
+        q = _mm_sub_pd (_mm_mul_pd (two, lowOut), q);
+        return Out { lowOut, bandOut, _mm_sub_pd (_mm_sub_pd (u, _mm_mul_pd (k, bandOut)), lowOut) };
+    };
+
+    StateVariableFilter* const filters[2] { &a, &b };
+    float* const samples[2] { aSamples, bSamples };
+    bool broken[2] { false, false };
+    int brokenSample = 0; // where a filter broke: both have taken it
+    int i = 0;
+    while (i < count && ! broken[0] && ! broken[1])
+    {
+        constexpr int chunk = 64;
+        const int n = std::min (chunk, count - i);
+        double bands[2][chunk];
+        int done[2] { n, n }; // samples of the chunk each finished as usual
+        const __m128d zero = _mm_setzero_pd();
+        const auto finite = [zero] (__m128d v) { return _mm_cmpeq_pd (_mm_sub_pd (v, v), zero); };
+        for (int j = 0; j < n; ++j)
+        {
+            const __m128d u = both (static_cast<double> (samples[0][i + j]), static_cast<double> (samples[1][i + j]));
+            Out last = stage (u, s1, s2);
+            if constexpr (twoStage)
+                last = stage (_mm_cvtps_pd (_mm_cvtpd_ps (last.low)), t1, t2);
+            lastLow = last.low;
+            lastBand = last.band;
+            lastHigh = last.high;
+
+            // A lane is fine with a finite input and finite states and, for the
+            // band, a value that is not a NaN (the shapers bound the rest), for
+            // the others a finite output.
+            const __m128d value = settledType == 0 ? last.low : settledType == 1 ? last.band : settledType == 2 ? last.high : u;
+            const __m128d states = _mm_add_pd (_mm_add_pd (_mm_add_pd (s1, s2), t1), t2);
+            int fine = _mm_movemask_pd (_mm_and_pd (finite (u), finite (states)));
+            if constexpr (settledType == 1)
+            {
+                fine &= _mm_movemask_pd (_mm_cmpord_pd (value, value));
+                _mm_storel_pd (&bands[0][j], value);
+                _mm_storeh_pd (&bands[1][j], value);
+            }
+            else
+            {
+                const __m128 y = _mm_mul_ps (_mm_cvtpd_ps (value), gains4);
+                fine &= _mm_movemask_ps (_mm_cmpeq_ps (_mm_sub_ps (y, y), _mm_setzero_ps()));
+                _mm_store_ss (&samples[0][i + j], y);
+                _mm_store_ss (&samples[1][i + j], _mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
+            }
+            if ((fine & 3) != 3)
+            {
+                // The one that broke stops before this sample; the other has
+                // finished it as usual and stops with it.
+                for (int f = 0; f < 2; ++f)
+                {
+                    broken[f] = (fine & (1 << f)) == 0;
+                    done[f] = broken[f] ? j : j + 1;
+                }
+                break;
+            }
+        }
+        for (int f = 0; f < 2; ++f)
+        {
+            float* const out = samples[f] + i;
+            if constexpr (settledType == 1)
+                shapeBands<settledStyle> (bands[f], out, done[f], gains[f]);
+            for (int j = 0; j < done[f]; ++j)
+                out[j] = softLimit (out[j]);
+        }
+        if (broken[0] || broken[1])
+            brokenSample = i + std::min (done[0], done[1]);
+        i += std::max (done[0], done[1]);
+    }
+
+    alignas (16) double v[2];
+    const auto lanesInto = [&v] (__m128d lanes, double& forA, double& forB)
+    {
+        _mm_store_pd (v, lanes);
+        forA = v[0];
+        forB = v[1];
+    };
+    lanesInto (s1, a.s1a, b.s1a);
+    lanesInto (s2, a.s2a, b.s2a);
+    lanesInto (t1, a.s1b, b.s1b);
+    lanesInto (t2, a.s2b, b.s2b);
+    lanesInto (lastLow, a.low, b.low);
+    lanesInto (lastBand, a.band, b.band);
+    lanesInto (lastHigh, a.high, b.high);
+    if (broken[0] || broken[1])
+    {
+        // The sample that broke a filter resets it and yields 0, as processSample
+        // does; the other one has taken that sample already.
+        for (int f = 0; f < 2; ++f)
+            if (broken[f])
+            {
+                filters[f]->reset();
+                samples[f][brokenSample] = 0.0f;
+            }
+        i = brokenSample + 1;
+    }
+    return i;
+}
+
+int StateVariableFilter::processSettledPairAnyStyle (StateVariableFilter& a, float* aSamples, StateVariableFilter& b,
+                                                    float* bSamples, int count) noexcept
+{
+    const int s = std::min<int> (a.style, 4);
+    switch (std::min<int> (a.type, 3) * 5 + s)
+    {
+        case 0:  return processSettledPair<0, 0> (a, aSamples, b, bSamples, count);
+        case 1:  return processSettledPair<0, 1> (a, aSamples, b, bSamples, count);
+        case 2:  return processSettledPair<0, 2> (a, aSamples, b, bSamples, count);
+        case 3:  return processSettledPair<0, 3> (a, aSamples, b, bSamples, count);
+        case 4:  return processSettledPair<0, 4> (a, aSamples, b, bSamples, count);
+        case 5:  return processSettledPair<1, 0> (a, aSamples, b, bSamples, count);
+        case 6:  return processSettledPair<1, 1> (a, aSamples, b, bSamples, count);
+        case 7:  return processSettledPair<1, 2> (a, aSamples, b, bSamples, count);
+        case 8:  return processSettledPair<1, 3> (a, aSamples, b, bSamples, count);
+        case 9:  return processSettledPair<1, 4> (a, aSamples, b, bSamples, count);
+        case 10: return processSettledPair<2, 0> (a, aSamples, b, bSamples, count);
+        case 11: return processSettledPair<2, 1> (a, aSamples, b, bSamples, count);
+        case 12: return processSettledPair<2, 2> (a, aSamples, b, bSamples, count);
+        case 13: return processSettledPair<2, 3> (a, aSamples, b, bSamples, count);
+        case 14: return processSettledPair<2, 4> (a, aSamples, b, bSamples, count);
+        case 15: return processSettledPair<3, 0> (a, aSamples, b, bSamples, count);
+        case 16: return processSettledPair<3, 1> (a, aSamples, b, bSamples, count);
+        case 17: return processSettledPair<3, 2> (a, aSamples, b, bSamples, count);
+        case 18: return processSettledPair<3, 3> (a, aSamples, b, bSamples, count);
+        default: return processSettledPair<3, 4> (a, aSamples, b, bSamples, count);
+    }
+}
+#endif
+
+void StateVariableFilter::processBlockPair (StateVariableFilter& a, float* aSamples, StateVariableFilter& b,
+                                            float* bSamples, int count) noexcept
+{
+#if defined(__SSE2__)
+    int i = 0;
+    while (i < count && a.isSettled() && b.isSettled() && a.type == b.type && a.style == b.style)
+        i += processSettledPairAnyStyle (a, aSamples + i, b, bSamples + i, count - i);
+    a.processBlock (aSamples + i, count - i);
+    b.processBlock (bSamples + i, count - i);
+#else
+    a.processBlock (aSamples, count);
+    b.processBlock (bSamples, count);
+#endif
+}
+
 float StateVariableFilter::magnitudeAt (float hz) const noexcept
 {
     constexpr double pi = static_cast<double> (std::numbers::pi_v<float>);

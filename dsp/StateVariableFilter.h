@@ -48,6 +48,13 @@ public:
         per-sample bookkeeping. */
     void processBlock (float* samples, int count) noexcept;
 
+    /** Two filters over their own samples, each exactly as its processBlock
+        would give them. While both have settled on the same type and style
+        their integrators (each a chain of dependent steps) run side by side
+        in the two lanes of a register; otherwise one after the other. */
+    static void processBlockPair (StateVariableFilter& a, float* aSamples, StateVariableFilter& b, float* bSamples,
+                                  int count) noexcept;
+
     /** Linear magnitude of the analog prototype at hz, from the target cutoff and Q, for
         drawing (squared for the two-stage styles). Reads the object only. */
     [[nodiscard]] float magnitudeAt (float hz) const noexcept;
@@ -85,6 +92,13 @@ private:
     template <std::uint8_t settledType, std::uint8_t settledStyle>
     int processSettled (float* samples, int count) noexcept;
     int processSettledAnyStyle (float* samples, int count) noexcept;
+    /** processSettled of two filters at once (both settled, on this type and
+        style); both take the same number of samples, which it returns. */
+    template <std::uint8_t settledType, std::uint8_t settledStyle>
+    static int processSettledPair (StateVariableFilter& a, float* aSamples, StateVariableFilter& b, float* bSamples,
+                                   int count) noexcept;
+    static int processSettledPairAnyStyle (StateVariableFilter& a, float* aSamples, StateVariableFilter& b,
+                                           float* bSamples, int count) noexcept;
     float pairOutput (std::uint8_t pairType, std::uint8_t pairStyle, double x, const StageOut& one) const noexcept;
     [[nodiscard]] static constexpr bool isTwoStage (std::uint8_t s) noexcept { return s == 0 || s == 2; }
 

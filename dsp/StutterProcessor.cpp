@@ -154,24 +154,32 @@ inline float StutterProcessor::envelope (const StutterVoice& v) const noexcept
     return std::min ({ 1.0f, (pos + 1.0f) / d, (a - pos) / d }) * v.gain;
 }
 
-inline float StutterProcessor::read (const StutterVoice& v, int channel) const noexcept
+inline StutterProcessor::SliceRead StutterProcessor::locate (const StutterVoice& v) const noexcept
 {
     const auto length = v.sliceLength;
     if (length < 1)
-        return 0.0f;
+        return {};
     const auto last = (float) (length - 1);
-    auto p = std::fmod ((float) v.position * v.rate, (float) length);
+    // fmod of a position inside the slice is the position itself.
+    const auto at = (float) v.position * v.rate;
+    auto p = at >= 0.0f && at < (float) length ? at : std::fmod (at, (float) length);
     if (v.reversed)
         p = last - p;
     // Whatever the rate gives (NaN included), the read stays inside the slice.
     p = p >= 0.0f ? std::min (p, last) : 0.0f;
     const auto i = (int) p;
-    const auto f = p - (float) i;
     const auto next = i + 1 < length ? i + 1 : i;
+    return { ringIndex (v.start, i), ringIndex (v.start, next), p - (float) i, false };
+}
+
+inline float StutterProcessor::read (const SliceRead& at, int channel) const noexcept
+{
+    if (at.empty)
+        return 0.0f;
     const auto* ring = memory + (size_t) channel * ringLength;
-    const auto a = ring[ringIndex (v.start, i)];
-    const auto b = ring[ringIndex (v.start, next)];
-    return a + (b - a) * f;
+    const auto a = ring[at.a];
+    const auto b = ring[at.b];
+    return a + (b - a) * at.fraction;
 }
 
 void StutterProcessor::process (float* const* channels, int numChannels, int count) noexcept
@@ -230,6 +238,8 @@ void StutterProcessor::process (float* const* channels, int numChannels, int cou
             const auto e = envelope (current);
             const auto p = crossfadeLeft >= 1 ? envelope (previous) * share : 0.0f;
             const auto recordAt = ringIndex (current.start, current.position);
+            const auto readAt = current.repeat == 0 ? SliceRead {} : locate (current);
+            const auto previousAt = crossfadeLeft > 0 ? locate (previous) : SliceRead {};
 
             for (int c = 0; c < maxChannels; ++c)
             {
@@ -243,10 +253,10 @@ void StutterProcessor::process (float* const* channels, int numChannels, int cou
                 }
                 else
                 {
-                    y = read (current, c) * e;
+                    y = read (readAt, c) * e;
                 }
                 if (crossfadeLeft > 0)
-                    y += read (previous, c) * p;
+                    y += read (previousAt, c) * p;
 
                 if (filterOn)
                 {

@@ -83,7 +83,16 @@ private:
     void beginSlice() noexcept;
     void advance (StutterVoice& v) noexcept;
     [[nodiscard]] float envelope (const StutterVoice& v) const noexcept;
-    [[nodiscard]] float read (const StutterVoice& v, int channel) const noexcept;
+    /** Where a voice reads this sample: the two ring slots and the fraction
+        between them, the same for every channel. */
+    struct SliceRead
+    {
+        int32_t a = 0, b = 0;
+        float fraction = 0.0f;
+        bool empty = true; // no slice: reads 0
+    };
+    [[nodiscard]] SliceRead locate (const StutterVoice& v) const noexcept;
+    [[nodiscard]] float read (const SliceRead& at, int channel) const noexcept;
 
     float* memory = nullptr;
     float sampleRate = 48000.0f;

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zem::tovens
 {
 
@@ -46,6 +50,13 @@ void EngineCore::render (float* const* channels, int channelCount, int sampleCou
         return;
 
     const float gain = masterGain.load (std::memory_order_relaxed);
+    rested = restingAllowed && isAtRest();
+    if (rested)
+    {
+        // Every channel already holds the zeros the whole render would give.
+        passRestingBlock (sampleCount);
+        return;
+    }
     const bool padEffects = padEffectsActive();
 
     const bool sendsLive = sendEffectsLive();
@@ -77,17 +88,35 @@ void EngineCore::render (float* const* channels, int channelCount, int sampleCou
     if (masterBusOn && masterBus != nullptr)
         masterBus->process (out, nullptr, sampleCount);   // mends its own non-finite state per block
 
-    // Final stage: nothing non-finite leaves the engine; clamp, then gain.
-    for (std::size_t k = 0; k < n; ++k)
+    limitAndScale (out, sampleCount, gain);
+
+    for (int c = 1; c < channelCount; ++c)
+        if (channels[c] != nullptr)
+            std::memcpy (channels[c], out, n * sizeof (float));
+}
+
+void EngineCore::limitAndScale (float* out, int count, float gain) noexcept
+{
+    // Nothing non-finite leaves the engine; clamp to -1..1, then the gain.
+    int k = 0;
+#if defined(__SSE2__)
+    // Four at a time with the same results: x - x is 0 only for a finite x,
+    // and max then min give std::clamp's value for every finite x (-0 included).
+    const __m128 lo = _mm_set1_ps (-1.0f), hi = _mm_set1_ps (1.0f), g = _mm_set1_ps (gain), zero = _mm_setzero_ps();
+    for (; k + 4 <= count; k += 4)
+    {
+        const __m128 x = _mm_loadu_ps (out + k);
+        const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (x, x), zero);
+        const __m128 limited = _mm_and_ps (_mm_min_ps (_mm_max_ps (x, lo), hi), finite);
+        _mm_storeu_ps (out + k, _mm_mul_ps (limited, g));
+    }
+#endif
+    for (; k < count; ++k)
     {
         const float x = out[k];
         const float limited = std::isfinite (x) ? std::clamp (x, -1.0f, 1.0f) : 0.0f;
         out[k] = limited * gain;
     }
-
-    for (int c = 1; c < channelCount; ++c)
-        if (channels[c] != nullptr)
-            std::memcpy (channels[c], out, n * sizeof (float));
 }
 
 void EngineCore::applyPanicFade (float* out, int count) noexcept

@@ -179,6 +179,15 @@ public:
     /** Off: the master-bus processor keeps no meters or histories, for an
         engine whose meters nobody reads (an export's); the sound is the same. */
     void setMasterBusMetering (bool on) noexcept;
+    /** On (the default): a block in which nothing can sound (no voice, no
+        stutter or panic fade, the master filter and drive off and faded,
+        every live send effect and the master-bus processor silent) is
+        written as zeros, and the effects only count its samples as their
+        silent forms do. Off: every block runs the whole render, the form the
+        resting one is checked against; the output is the same. */
+    void setRestingAllowed (bool allowed) noexcept { restingAllowed = allowed; }
+    /** The last block was rendered at rest (audio thread, or a test once it stopped). */
+    [[nodiscard]] bool restedLastBlock() const noexcept { return rested; }
     /** Samples by which the render delays what the voices play: the
         master-bus processor's delay while it runs, else 0. */
     [[nodiscard]] int latencySamples() const noexcept;
@@ -260,6 +269,8 @@ public:
     [[nodiscard]] bool sendBusesSilent() const noexcept;
     /** Every live send effect has decayed to silence (an analog delay never does). */
     [[nodiscard]] bool sendEffectsSilent() const noexcept;
+    /** Nothing can sound in this block; see setRestingAllowed. */
+    [[nodiscard]] bool isAtRest() const noexcept;
     /** Copies the pad's filter and drive settings into its sounding voices. */
     void updatePadVoiceEffects (int pad) noexcept;
     [[nodiscard]] bool masterSmoothersMoving() const noexcept;
@@ -271,8 +282,12 @@ private:
     bool push (const EngineCommand& c) noexcept { return ring.push (c, &postedCount); }
     [[nodiscard]] static bool validPad (int pad) noexcept { return pad >= 0 && pad < padCount; }
     void render (float* const* channels, int channelCount, int sampleCount) noexcept;
+    /** A block of count samples at rest: the effects count it as silence. */
+    void passRestingBlock (int count) noexcept;
     void publishReadouts() noexcept;
     void applyPanicFade (float* out, int count) noexcept;
+    /** The last stage: non-finite samples to 0, the rest clamped to -1..1, times the gain. */
+    static void limitAndScale (float* out, int count, float gain) noexcept;
     void resetEffects() noexcept;
     void applyPadFilter (const command::PadFilter& a) noexcept;
     void applyPadDrive (const command::PadDrive& a) noexcept;
@@ -292,8 +307,18 @@ private:
         toward target; returns the wet level reached. */
     static float mixWet (float* dry, const float* processed, int count, bool filterOn, float filterMix, float wet,
                          float target) noexcept;
-    /** One voice's next count samples into voiceScratch, through its pad effects. */
-    void renderVoiceChunk (SampleVoice& voice, int count, bool padEffects) noexcept;
+    /** The send levels of one chunk: where each ramp starts and its step per sample. */
+    struct ChunkSends
+    {
+        std::array<std::array<float, padCount>, sendCount> start {}, increment {};
+    };
+    /** applyPadEffects of two voices whose filters both run, the filters side by side. */
+    void applyPadEffectsToPair (SampleVoice& a, float* aBuffer, SampleVoice& b, float* bBuffer, int count) noexcept;
+    /** The voice feeds a pre-fader send of a pad whose gain the compensation cannot undo. */
+    [[nodiscard]] bool tapsAtVelocity (const SampleVoice& v, const ChunkSends& sends) const noexcept;
+    /** Every active voice's next count samples into its row of voiceChunks
+        (chunkRendered tells which), then through their pad effects. */
+    void renderVoiceChunks (int count, bool padEffects, const ChunkSends* sends) noexcept;
     void renderPadEffectVoices (float* out, int count) noexcept;
     void renderSendPath (float* out, int count, bool padEffects) noexcept;
     /** count samples of silence into the live, silent send effects. */
@@ -329,7 +354,8 @@ private:
     // Effect routing (audio thread; prepared while no block runs).
     zem::dsp::StateVariableFilter masterFilter;
     zem::dsp::DriveStage masterDrive;
-    std::array<float, chunkSamples> voiceScratch {};    // one voice's chunk
+    std::array<std::array<float, chunkSamples>, voiceCount> voiceChunks {}; // each voice's chunk
+    std::array<bool, voiceCount> chunkRendered {};      // the voice had a chunk rendered
     std::array<float, chunkSamples> sendBusA {};
     std::array<float, chunkSamples> sendBusB {};
     std::unique_ptr<EffectsBlock, EffectsBlockDeleter> effects;
@@ -343,12 +369,15 @@ private:
     std::array<float, chunkSamples> delayInput {};      // one delay's input, then its output
     std::array<float, chunkSamples> returnInput {};     // a send effect's input while it fades in
     std::array<float, chunkSamples> padEffectOutput {}; // one chunk through a filter and drive
+    std::array<float, chunkSamples> padEffectOutputB {}; // a second voice's, beside it
     std::array<std::array<float, padCount>, sendCount> sendRamp {};  // level reached at the last chunk's end
     std::int32_t panicRemaining = 0;
     std::int32_t panicLength = 1;
     MasterChain masterChain;
     std::array<zem::dsp::ParamSmoother, masterSmootherCount> masterSmoothers {};
     float masterWet = 0.0f;     // 0..1
+    bool restingAllowed = true;
+    bool rested = false;        // the last block was rendered at rest
 };
 
 } // namespace zem::tovens

@@ -1,8 +1,10 @@
-// EngineCore's effect routing (audio thread): the effects block, the pad
-// filter and drive of every voice, the send path with its buses, stutter and
-// returns, the master filter and drive with their smoothers, and the resets.
+// EngineCore's effect routing (audio thread): the effects block, the rest
+// state, the master filter and drive with their smoothers, and the resets.
+// The voices' pad effects and the send path are in EngineCoreVoices.cpp.
 
 #include "engine/EngineCore.h"
+
+#include "engine/EffectRouting.h"
 
 #include "dsp/AnalogDelay.h"
 #include "dsp/DigitalDelay.h"
@@ -18,32 +20,10 @@ namespace zem::tovens
 {
 namespace
 {
-    constexpr float wetStep = 1.0f / 240.0f;        // on/off crossfade of pad and master effects
-    constexpr float preFaderFloor = 0.0001f;        // smallest pad gain the pre-fader compensation undoes
+    using routing::clear;
+    using routing::isLive;
+    using routing::stepToward;
     constexpr float smootherSeconds = 0.008f;
-
-    /** Moves a wet level toward its target by one step, landing on it. */
-    float stepToward (float w, float target) noexcept
-    {
-        return w < target ? std::min (w + wetStep, target) : std::max (w - wetStep, target);
-    }
-
-    void clear (float* buffer, int count) noexcept
-    {
-        std::memset (buffer, 0, static_cast<std::size_t> (count) * sizeof (float));
-    }
-
-    void addInto (float* out, const float* in, int count) noexcept
-    {
-        for (int k = 0; k < count; ++k)
-            out[k] += in[k];
-    }
-
-    template <typename Effect>
-    bool isLive (const Effect* e) noexcept
-    {
-        return e != nullptr && (e->isEnabled() || e->getEnableGain() > 0.0f);
-    }
 }
 
 /** The large effects in one heap block (about 7 MB), zero-filled, then constructed. */
@@ -112,299 +92,41 @@ bool EngineCore::sendEffectsSilent() const noexcept
            && (! isLive (digitalDelay) || digitalDelay->isSilent());
 }
 
+bool EngineCore::isAtRest() const noexcept
+{
+    if (panicRemaining > 0 || stutter.isBusy())
+        return false;
+    if (masterChain.filterOn || masterChain.driveOn || masterWet > 0.0f)
+        return false;
+    for (const auto& v : voices)
+        if (v.isActive())
+            return false;
+    // Without a voice or the stutter the send buses carry nothing, whatever the send levels.
+    if (sendEffectsLive() && ! sendEffectsSilent())
+        return false;
+    return ! masterBusOn || masterBus == nullptr || masterBus->isSilent();
+}
+
+void EngineCore::passRestingBlock (int count) noexcept
+{
+    if (sendEffectsLive())
+    {
+        // What the send path leaves after a block without voices: each ramp at its level.
+        for (std::size_t s = 0; s < sendCount; ++s)
+            for (std::size_t p = 0; p < padCount; ++p)
+                sendRamp[s][p] = pads[p].sendLevel[s];
+        passSilenceToSendEffects (count);
+    }
+    if (masterBusOn && masterBus != nullptr)
+        masterBus->processSilence (count);
+}
+
 void EngineCore::passSilenceToSendEffects (int count) noexcept
 {
     if (isLive (digitalDelay))
         digitalDelay->processSilence (count);
     if (isLive (reverb))
         reverb->processSilence (count);
-}
-
-// pad effects -----------------------------------------------------------------------
-
-bool EngineCore::padEffectsActive() const noexcept
-{
-    for (const auto& p : pads)
-        if (p.filterOn || p.driveOn)
-            return true;
-    for (const auto& v : voices)
-        if (v.padEffectWet > 0.0f)
-            return true;
-    return false;
-}
-
-void EngineCore::preparePadEffects (SampleVoice& voice, const EnginePad& p) noexcept
-{
-    voice.filter.reset();
-    voice.filter.type = p.filterType;
-    voice.filter.style = p.filterStyle;
-    voice.filter.setCutoff (p.filterCutoff);
-    voice.filter.setResonance (p.filterResonance);
-    voice.drive.reset();
-    voice.drive.style = p.driveStyle;
-    voice.drive.setDrive (p.driveAmount);
-    voice.drive.setMix (p.driveMix);
-    voice.drive.setLevel (p.driveLevel);
-    voice.padEffectWet = p.filterOn || p.driveOn ? 1.0f : 0.0f;
-}
-
-void EngineCore::updatePadVoiceEffects (int pad) noexcept
-{
-    if (! validPad (pad))
-        return;
-    const auto& p = pads[static_cast<std::size_t> (pad)];
-    for (auto& v : voices)
-    {
-        if (v.pad != pad || ! v.isActive())
-            continue;
-        v.filter.type = p.filterType;
-        v.filter.style = p.filterStyle;
-        v.filter.setCutoff (p.filterCutoff);
-        v.filter.setResonance (p.filterResonance);
-        v.drive.style = p.driveStyle;
-        v.drive.setDrive (p.driveAmount);
-        v.drive.setMix (p.driveMix);
-        v.drive.setLevel (p.driveLevel);
-    }
-}
-
-void EngineCore::applyPadEffects (SampleVoice& voice, float* buffer, int count) noexcept
-{
-    if (voice.pad >= padCount)
-        return;
-    const auto& p = pads[voice.pad];
-    const bool filterOn = p.filterOn, driveOn = p.driveOn;
-    const float target = filterOn || driveOn ? 1.0f : 0.0f;
-    float w = voice.padEffectWet;
-    if (target == 0.0f && w == 0.0f)
-        return;     // both off and faded: the voice is dry
-
-    // The filter and the drive keep no state of each other's, so each may run
-    // over the whole chunk in turn: the same samples as stage after stage per sample.
-    float* const y = padEffectOutput.data();
-    std::memcpy (y, buffer, static_cast<std::size_t> (count) * sizeof (float));
-    runFilterAndDrive (voice.filter, voice.drive, filterOn, driveOn, p.filterFirst, y, count);
-    voice.padEffectWet = mixWet (buffer, y, count, filterOn, p.filterMix, w, target);
-}
-
-void EngineCore::runFilterAndDrive (zem::dsp::StateVariableFilter& filter, zem::dsp::DriveStage& drive, bool filterOn,
-                                    bool driveOn, bool filterFirst, float* samples, int count) noexcept
-{
-    if (filterFirst)
-    {
-        if (filterOn) filter.processBlock (samples, count);
-        if (driveOn)  drive.processBlock (samples, count);
-    }
-    else
-    {
-        if (driveOn)  drive.processBlock (samples, count);
-        if (filterOn) filter.processBlock (samples, count);
-    }
-}
-
-float EngineCore::mixWet (float* dry, const float* processed, int count, bool filterOn, float filterMix, float wet,
-                          float target) noexcept
-{
-    // The filter's own dry/wet, then the on/off crossfade of the whole stage.
-    const bool blend = filterOn && filterMix < 1.0f;
-    const float m = filterMix;
-    if (wet == target)
-    {
-        for (int k = 0; k < count; ++k)
-        {
-            const float x = dry[k];
-            const float y = blend ? processed[k] * m + x * (1.0f - m) : processed[k];
-            dry[k] = x + (y - x) * wet;
-        }
-        return wet;
-    }
-    for (int k = 0; k < count; ++k)
-    {
-        const float x = dry[k];
-        const float y = blend ? processed[k] * m + x * (1.0f - m) : processed[k];
-        wet = stepToward (wet, target);
-        dry[k] = x + (y - x) * wet;
-    }
-    return wet;
-}
-
-void EngineCore::renderVoiceChunk (SampleVoice& voice, int count, bool padEffects) noexcept
-{
-    clear (voiceScratch.data(), count);
-    voice.renderBlock (voiceScratch.data(), count);
-    if (padEffects)
-        applyPadEffects (voice, voiceScratch.data(), count);
-}
-
-void EngineCore::renderPadEffectVoices (float* out, int count) noexcept
-{
-    for (int done = 0; done < count; done += chunkSamples)
-    {
-        const int c = std::min (chunkSamples, count - done);
-        for (auto& v : voices)
-        {
-            if (! v.isActive())
-                continue;
-            renderVoiceChunk (v, c, true);
-            addInto (out + done, voiceScratch.data(), c);
-        }
-    }
-}
-
-// send path ---------------------------------------------------------------------------
-
-template <typename Effect>
-void EngineCore::processSendReturn (Effect& effect, float* buffer, int count) noexcept
-{
-    // While an effect fades in after being switched on it lets (1 - fade) of
-    // its input through as dry signal, even at mix 1: on a send that would
-    // put the send bus into the main mix for 30 ms. The part is taken out
-    // again, following the effect's own fade step by step.
-    float level = effect.getEnableGain();
-    if (! effect.isEnabled() || level >= 1.0f)
-    {
-        effect.process (buffer, nullptr, count);
-        return;
-    }
-    std::memcpy (returnInput.data(), buffer, static_cast<std::size_t> (count) * sizeof (float));
-    effect.process (buffer, nullptr, count);
-    const float step = effect.getEnableStep();
-    for (int k = 0; k < count; ++k)
-    {
-        level = std::abs (1.0f - level) <= step ? 1.0f : level + step;
-        buffer[k] -= returnInput[static_cast<std::size_t> (k)] * (1.0f + (0.0f - 1.0f) * level);
-    }
-}
-
-template <typename Delay>
-void EngineCore::runDelaySend (Delay* delay, int count) noexcept
-{
-    if (! isLive (delay))
-        return;
-    // A delay fading out hears silence while its echoes ring out.
-    if (delay->isEnabled())
-        std::memcpy (delayInput.data(), sendBusA.data(), static_cast<std::size_t> (count) * sizeof (float));
-    else
-        clear (delayInput.data(), count);
-    processSendReturn (*delay, delayInput.data(), count);
-    addInto (delayReturn.data(), delayInput.data(), count);
-}
-
-void EngineCore::renderSendPath (float* out, int count, bool padEffects) noexcept
-{
-    float* const busA = sendBusA.data();
-    float* const busB = sendBusB.data();
-    for (int done = 0; done < count; done += chunkSamples)
-    {
-        const int c = std::min (chunkSamples, count - done);
-        float* const main = out + done;
-        clear (busA, c);
-        clear (busB, c);
-
-        // Each send level ramps linearly across the chunk to its new value.
-        std::array<std::array<float, padCount>, sendCount> start, increment;
-        const float inverseChunk = 1.0f / static_cast<float> (c);
-        for (std::size_t s = 0; s < sendCount; ++s)
-            for (std::size_t p = 0; p < padCount; ++p)
-            {
-                start[s][p] = sendRamp[s][p];
-                increment[s][p] = (pads[p].sendLevel[s] - start[s][p]) * inverseChunk;
-                sendRamp[s][p] = pads[p].sendLevel[s];
-            }
-
-        for (auto& v : voices)
-        {
-            if (! v.isActive())
-                continue;
-            const auto p = static_cast<std::size_t> (v.pad);
-            if (p >= padCount)
-            {
-                renderVoiceChunk (v, c, padEffects);
-                addInto (main, voiceScratch.data(), c);
-                continue;
-            }
-
-            const auto& pad = pads[p];
-            bool feed[sendCount];
-            float factor[sendCount];
-            const float compensation = 1.0f / std::max (v.padGainAtStart, preFaderFloor);
-            bool preFaderFed = false;
-            for (std::size_t s = 0; s < sendCount; ++s)
-            {
-                feed[s] = start[s][p] > 0.0f || increment[s][p] != 0.0f;
-                factor[s] = pad.sendPreFader[s] ? compensation : 1.0f;
-                preFaderFed = preFaderFed || (feed[s] && pad.sendPreFader[s]);
-            }
-
-            // A pad gain too small for the compensation to undo (0 silences the
-            // voice): the voice renders at its velocity gain, which is the
-            // pre-fader tap, and the main mix takes that times the pad gain.
-            const bool tapAtVelocity = preFaderFed && v.padGainAtStart < preFaderFloor;
-            if (tapAtVelocity)
-            {
-                const float held = v.gain;
-                v.gain = v.velocityGain;
-                renderVoiceChunk (v, c, padEffects);
-                v.gain = held;
-                const float padGain = std::max (0.0f, v.padGainAtStart);
-                for (std::size_t s = 0; s < sendCount; ++s)
-                    factor[s] = pad.sendPreFader[s] ? 1.0f : padGain;
-                for (int k = 0; k < c; ++k)
-                {
-                    const float tap = voiceScratch[static_cast<std::size_t> (k)];
-                    const float kf = static_cast<float> (k);
-                    main[k] += tap * padGain;
-                    if (feed[0])
-                        busA[k] += tap * factor[0] * (start[0][p] + increment[0][p] * kf);
-                    if (feed[1])
-                        busB[k] += tap * factor[1] * (start[1][p] + increment[1][p] * kf);
-                }
-                continue;
-            }
-
-            renderVoiceChunk (v, c, padEffects);
-            const float* x = voiceScratch.data();
-            if (! feed[0] && ! feed[1])
-            {
-                addInto (main, x, c);
-                continue;
-            }
-            const float startA = start[0][p], incA = increment[0][p], factorA = factor[0];
-            const float startB = start[1][p], incB = increment[1][p], factorB = factor[1];
-            for (int k = 0; k < c; ++k)
-            {
-                const float kf = static_cast<float> (k);
-                main[k] += x[k];
-                if (feed[0])
-                    busA[k] += x[k] * factorA * (startA + incA * kf);
-                if (feed[1])
-                    busB[k] += x[k] * factorB * (startB + incB * kf);
-            }
-        }
-
-        if (stutter.isBusy())
-        {
-            float* buses[] = { main, busA, busB };
-            stutter.process (buses, 3, c);
-        }
-
-        clear (delayReturn.data(), c);
-        runDelaySend (digitalDelay, c);
-        runDelaySend (analogDelay, c);
-        addInto (main, delayReturn.data(), c);
-
-        if (reverb != nullptr)
-        {
-            // Switched off, the reverb hears silence while its tail rings out.
-            if (! reverb->isEnabled())
-                clear (busB, c);
-            if (isLive (reverb))
-            {
-                processSendReturn (*reverb, busB, c);
-                addInto (main, busB, c);
-            }
-        }
-    }
 }
 
 // master filter and drive ----------------------------------------------------------------

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zem::tovens
 {
@@ -192,7 +197,18 @@ void SampleVoice::renderOneShot (float* out, int count) noexcept
             const auto frac = static_cast<float> (pos - static_cast<double> (i0));
             const float* const from = d + i0;
             float* const to = out + k;
-            for (int j = 0; j < n; ++j)
+            int j = 0;
+#if defined(__SSE2__)
+            // Four at a time, each lane the scalar sum's own operations.
+            const __m128 f = _mm_set1_ps (frac), gain4 = _mm_set1_ps (g);
+            for (; j + 4 <= n; j += 4)
+            {
+                const __m128 a = _mm_loadu_ps (from + j), b = _mm_loadu_ps (from + j + 1);
+                const __m128 v = _mm_mul_ps (_mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), f)), gain4);
+                _mm_storeu_ps (to + j, _mm_add_ps (_mm_loadu_ps (to + j), v));
+            }
+#endif
+            for (; j < n; ++j)
                 to[j] += (from[j] + (from[j + 1] - from[j]) * frac) * g;
             k += n;
             pos += static_cast<double> (n);
@@ -265,7 +281,80 @@ void SampleVoice::renderLooped (float* out, int count) noexcept
         position = reverse ? regionStart + lastOffset - played : regionStart + played;
     };
 
-    for (int k = 0; k < count; ++k)
+    int k = 0;
+    if (! releasing && ! finishLoops)
+    {
+        // Held and not finishing: the same steps as below without the release
+        // and finish branches, each fade in or out only where it is set.
+        const auto run = [&] (auto withFadeIn, auto withFadeOut) noexcept
+        {
+            constexpr bool fadesIn = decltype (withFadeIn)::value, fadesOut = decltype (withFadeOut)::value;
+            const float g = gain;
+            double offset = loopOffset, sign = direction; // kept in registers through the loop
+            bool ends = false;
+            while (k < count && ! ends)
+            {
+                const double inc = step * sign;
+                for (; k < count; ++k)
+                {
+                    const double readPos = origin + sense * offset;
+                    const auto i = std::clamp (static_cast<std::int32_t> (readPos), 0, lastFrame);
+                    float value = d[i];
+                    if (i < lastFrame)
+                        value += (d[i + 1] - d[i]) * static_cast<float> (readPos - static_cast<double> (i));
+                    if constexpr (fadesIn)
+                        value *= std::clamp (static_cast<float> (offset) * attackFactor, 0.0f, 1.0f);
+                    if constexpr (fadesOut)
+                        value *= std::clamp (static_cast<float> (span - offset) * tailFactor, 0.0f, 1.0f);
+                    out[k] += value * g;
+                    offset += inc;
+
+                    if (! pingPong)
+                    {
+                        if (offset >= span)
+                        {
+                            if (! wraps)
+                            {
+                                ends = true; // the voice ends
+                                break;
+                            }
+                            offset -= span * std::floor (offset / span);
+                        }
+                    }
+                    else if (offset > lastOffset)
+                    {
+                        offset = std::max (0.0, 2.0 * lastOffset - offset);
+                        sign = -1.0;
+                        ++k;
+                        break;
+                    }
+                    else if (offset < 0.0)
+                    {
+                        offset = std::min (lastOffset, -offset);
+                        sign = 1.0;
+                        ++k;
+                        break;
+                    }
+                }
+            }
+            loopOffset = offset;
+            direction = sign;
+            return ends;
+        };
+        using yes = std::true_type;
+        using no = std::false_type;
+        const bool ended = fadeIn ? (fadeOut ? run (yes {}, yes {}) : run (yes {}, no {}))
+                                  : (fadeOut ? run (no {}, yes {}) : run (no {}, no {}));
+        if (ended)
+        {
+            end();
+            return;
+        }
+        leave();
+        return;
+    }
+
+    for (; k < count; ++k)
     {
         const double readPos = origin + sense * loopOffset;
         const auto i = std::clamp (static_cast<std::int32_t> (readPos), 0, lastFrame);

@@ -4,6 +4,7 @@
 // ulp of the exact value, and the special values come out as the C library's.
 // The overdrive's tanh instead equals the C library's float tanh to the bit,
 // one at a time and over blocks.
+#include "dsp/CpuFeatures.h"
 #include "dsp/FastMath.h"
 #include "dsp/FastMathBlock.h"
 #include "dsp/LibmTanhf.h"
@@ -188,8 +189,10 @@ TEST (LibmTanhf, BlockFormGivesTanhfToTheBit)
         shuffled.push_back (x[(i * stride) % x.size()]);
     shuffled.push_back (0.3f); // a tail that is not a whole number of lanes
 
+    for (const bool wide : { false, true }) // the SSE2 form, and the AVX2 one where the processor has it
     for (const auto* input : { &x, &shuffled })
     {
+        zem::dsp::cpu::allowAvx2 (wide);
         auto block = *input;
         zem::dsp::libm::tanhfBlock (block.data(), static_cast<int> (block.size()));
         std::int64_t mismatches = 0;
@@ -200,6 +203,7 @@ TEST (LibmTanhf, BlockFormGivesTanhfToTheBit)
                     first = (*input)[i];
         EXPECT_EQ (mismatches, 0) << "first at " << first << " (" << std::bit_cast<std::uint32_t> (first) << ")";
     }
+    zem::dsp::cpu::allowAvx2 (true);
 }
 
 TEST (FastMath, BlockFormsGiveTheScalarResultsToTheBit)
@@ -213,21 +217,27 @@ TEST (FastMath, BlockFormsGiveTheScalarResultsToTheBit)
     x.push_back (-std::numeric_limits<float>::infinity());
     x.push_back (1.0e30f);
     x.push_back (-0.0f);
-    for (const float scale : { 1.0f, 3.7f })
+    // The SSE2 forms and, where the processor has AVX2, the wider ones.
+    for (const bool wide : { false, true })
     {
-        auto t = x, a = x, e = x;
-        for (auto& v : e)
-            v *= -scale;
-        zem::dsp::fastmath::tanhBlock (t.data(), static_cast<int> (t.size()), scale);
-        zem::dsp::fastmath::expBlock (e.data(), static_cast<int> (e.size()));
-        zem::dsp::fastmath::atanBlock (a.data(), static_cast<int> (a.size()));
-        for (std::size_t i = 0; i < x.size(); ++i)
+        zem::dsp::cpu::allowAvx2 (wide);
+        for (const float scale : { 1.0f, 3.7f })
         {
-            const float tanhOne = fm::tanh (x[i] * scale), atanOne = fm::atan (x[i]);
-            EXPECT_EQ (std::bit_cast<std::uint32_t> (t[i]), std::bit_cast<std::uint32_t> (tanhOne)) << x[i];
-            EXPECT_EQ (std::bit_cast<std::uint32_t> (a[i]), std::bit_cast<std::uint32_t> (atanOne)) << x[i];
-            const float expOne = fm::exp (x[i] * -scale);
-            EXPECT_EQ (std::bit_cast<std::uint32_t> (e[i]), std::bit_cast<std::uint32_t> (expOne)) << x[i];
+            auto t = x, a = x, e = x;
+            for (auto& v : e)
+                v *= -scale;
+            zem::dsp::fastmath::tanhBlock (t.data(), static_cast<int> (t.size()), scale);
+            zem::dsp::fastmath::expBlock (e.data(), static_cast<int> (e.size()));
+            zem::dsp::fastmath::atanBlock (a.data(), static_cast<int> (a.size()));
+            for (std::size_t i = 0; i < x.size(); ++i)
+            {
+                const float tanhOne = fm::tanh (x[i] * scale), atanOne = fm::atan (x[i]);
+                EXPECT_EQ (std::bit_cast<std::uint32_t> (t[i]), std::bit_cast<std::uint32_t> (tanhOne)) << x[i];
+                EXPECT_EQ (std::bit_cast<std::uint32_t> (a[i]), std::bit_cast<std::uint32_t> (atanOne)) << x[i];
+                const float expOne = fm::exp (x[i] * -scale);
+                EXPECT_EQ (std::bit_cast<std::uint32_t> (e[i]), std::bit_cast<std::uint32_t> (expOne)) << x[i];
+            }
         }
     }
+    zem::dsp::cpu::allowAvx2 (true);
 }

@@ -1,3 +1,4 @@
+#include "dsp/CpuFeatures.h"
 #include "dsp/MasterBusProcessor.h"
 #include "dsp/MasterBusSaturation.h"
 
@@ -535,6 +536,35 @@ TEST (MasterBusProcessor, MonoRunIsBitExactWithAStereoRunOfTheSameSignal)
     EXPECT_EQ (mr, sr);
 }
 
+// The mono crossovers run as a pipeline that fills and drains in every
+// pass; blocks shorter than its depth, passes split inside long blocks and a
+// gliding bass-mono blend must all give the stereo path's bits.
+TEST (MasterBusProcessor, MonoCrossoversGiveTheStereoBitsAtEveryBlockLength)
+{
+    auto mono = preparedProcessor();
+    auto stereo = preparedProcessor();
+    const int lengths[] { 1, 2, 3, 4, 5, 6, 7, 100, 256, 300, 513 };
+    std::vector<float> a (513), b (513), br (513);
+    int start = 0;
+    for (int blk = 0; blk < 120; ++blk)
+    {
+        const int n = lengths[blk % 11];
+        if (blk == 40 || blk == 80)
+            for (auto* p : { mono.get(), stereo.get() })
+                p->setBassMono (blk == 80); // glides out, then back in
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = (start + i) / 48000.0;
+            a[(size_t) i] = b[(size_t) i] = br[(size_t) i]
+                = (float) (0.6 * std::sin (twoPi * 55.0 * t) + 0.3 * std::sin (twoPi * 900.0 * t + 1.0));
+        }
+        mono->process (a.data(), nullptr, n);
+        stereo->process (b.data(), br.data(), n);
+        ASSERT_TRUE (std::equal (a.begin(), a.begin() + n, b.begin())) << "block " << blk << " of " << n;
+        start += n;
+    }
+}
+
 TEST (MasterBusProcessor, MonoAfterStereoStillRunsBothPaths)
 {
     // Stereo material leaves the two paths in different states; a following mono
@@ -598,5 +628,34 @@ TEST (MasterBusProcessor, BlockSizeAndMeteringLeaveTheSoundAsItIs)
             EXPECT_EQ (std::memcmp (&meters, &expectedMeters, sizeof (meters)), 0) << "model " << (int) model << ", blocks of " << block;
         }
         EXPECT_EQ (render (128, false, model, nullptr), expected) << "model " << (int) model << ", meters off";
+    }
+}
+
+// Where the processor has AVX2 the half-band sums and the curves take wider
+// lanes; with them and without, every output sample and readout is the same.
+TEST (MasterBusProcessor, WiderLanesGiveTheSameBits)
+{
+    for (const std::uint8_t model : { 0, 1, 2 })
+    {
+        std::vector<float> out[2];
+        zem::dsp::MasterMeterSnapshot meters[2];
+        for (const bool wide : { false, true })
+        {
+            zem::dsp::cpu::allowAvx2 (wide);
+            auto p = preparedProcessor();
+            p->setSaturationModel (model);
+            p->setSaturationDrive (10.0f);
+            p->setAutoGain (true);
+            auto& y = out[wide ? 1 : 0];
+            y.resize (48000);
+            for (std::size_t i = 0; i < y.size(); ++i)
+                y[i] = (float) (0.8 * std::sin (twoPi * 110.0 * (double) i / 48000.0) * std::exp (-(double) (i % 9000) / 2500.0));
+            for (std::size_t start = 0; start < y.size(); start += 300)
+                p->process (y.data() + start, nullptr, (int) std::min<std::size_t> (300, y.size() - start));
+            meters[wide ? 1 : 0] = p->meterSnapshot();
+        }
+        zem::dsp::cpu::allowAvx2 (true);
+        EXPECT_EQ (std::memcmp (out[0].data(), out[1].data(), out[0].size() * sizeof (float)), 0) << "model " << int (model);
+        EXPECT_EQ (std::memcmp (&meters[0], &meters[1], sizeof (meters[0])), 0) << "model " << int (model);
     }
 }

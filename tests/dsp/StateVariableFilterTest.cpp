@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <random>
+#include <vector>
 
 using zem::dsp::StateVariableFilter;
 
@@ -242,4 +245,50 @@ TEST (StateVariableFilter, MagnitudeAtTheCutoffIsQOrItsSquare)
     auto other = makeFilter (5, 1, 1000.0f, 1.0f);
     EXPECT_EQ (other.magnitudeAt (1000.0f), 0.0f);
     EXPECT_EQ (hp.magnitudeAt (0.0f), 0.0f);
+}
+
+// Two filters run side by side give each the bits it gives alone, for every
+// type and style, with their own cutoffs and resonances, across a glide (one
+// of them not settled), a loud stretch that drives the shapers and
+// non-finite inputs that reset one or both of them mid-block.
+TEST (StateVariableFilter, APairGivesEachFilterWhatItGivesAlone)
+{
+    std::mt19937 random (7u);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    for (std::uint8_t type = 0; type <= 3; ++type)
+        for (std::uint8_t style = 0; style <= 4; ++style)
+        {
+            auto a = makeFilter (type, style, 700.0f, 4.0f);
+            auto b = makeFilter (type, style, 2300.0f, 0.7f);
+            auto aAlone = a, bAlone = b;
+            std::vector<float> xa (3000), xb (3000);
+            for (std::size_t i = 0; i < xa.size(); ++i)
+            {
+                const float loud = i > 1200 && i < 1800 ? 6.0f : 0.5f;
+                xa[i] = noise (random) * loud;
+                xb[i] = sine (static_cast<int> (i), 330.0) * loud;
+            }
+            xb[600] = std::numeric_limits<float>::quiet_NaN();                // while both have settled
+            xa[2900] = -std::numeric_limits<float>::infinity();               // after b's glide
+            xb[2900] = std::numeric_limits<float>::quiet_NaN();
+            auto ya = xa, yb = xb, yaAlone = xa, ybAlone = xb;
+            for (int start = 0, block = 0; start < 3000; ++block)
+            {
+                const int n = std::min (3000 - start, 37 + 101 * (block % 4));
+                if (block == 6)
+                    for (auto* f : { &b, &bAlone })
+                        f->setCutoff (5000.0f); // b glides while a stays settled
+                StateVariableFilter::processBlockPair (a, ya.data() + start, b, yb.data() + start, n);
+                aAlone.processBlock (yaAlone.data() + start, n);
+                bAlone.processBlock (ybAlone.data() + start, n);
+                start += n;
+            }
+            for (std::size_t i = 0; i < ya.size(); ++i)
+            {
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (ya[i]), std::bit_cast<std::uint32_t> (yaAlone[i]))
+                    << "type " << int (type) << " style " << int (style) << " a at " << i;
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (yb[i]), std::bit_cast<std::uint32_t> (ybAlone[i]))
+                    << "type " << int (type) << " style " << int (style) << " b at " << i;
+            }
+        }
 }

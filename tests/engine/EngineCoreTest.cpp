@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -114,6 +118,27 @@ TEST_F (EngineCoreTest, NonFiniteSamplesLeaveAsSilence)
     EXPECT_FLOAT_EQ (out[3], 0.5f);
     EXPECT_EQ (out[5], 0.0f);
     EXPECT_FLOAT_EQ (out[6], 0.5f);
+}
+
+// The last stage four samples at a time gives what the sample-by-sample form
+// gives for every kind of value, in the lanes and in the tail after them.
+TEST_F (EngineCoreTest, LastStageLimitsEveryKindOfValueAsOneSampleAtATime)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> values { -inf, -2.0f, -1.0f, -0.0f, 1.0e-40f, 0.999f, 1.0f, 3.0f, inf, nan, -0.25f,
+                                      0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    loadFlatPad (*core, 0, values);
+    core->setMasterGain (0.5f);
+    core->triggerAt (0, 1.0f, 0);
+    const auto out = renderCore (*core, 11);
+    for (std::size_t k = 0; k < out.size(); ++k)
+    {
+        // What the voice adds at a whole frame, then the last stage one sample at a time.
+        const float voice = 0.0f + (values[k] + (values[k + 1] - values[k]) * 0.0f) * 1.0f;
+        const float expected = (std::isfinite (voice) ? std::clamp (voice, -1.0f, 1.0f) : 0.0f) * 0.5f;
+        EXPECT_EQ (std::bit_cast<std::uint32_t> (out[k]), std::bit_cast<std::uint32_t> (expected)) << "sample " << k;
+    }
 }
 
 TEST_F (EngineCoreTest, PlayheadFollowsTheNewestVoiceAndClearsAfterwards)

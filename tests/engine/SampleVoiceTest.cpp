@@ -239,3 +239,80 @@ TEST (SampleVoice, NonFiniteStartValuesNeverReachTheOutput)
     EXPECT_EQ (v.attack, 0.0f);
     EXPECT_EQ (v.tail, 0.0f);
 }
+
+// A held looping (or reversed) voice runs a loop without the release and
+// finish branches; it must give the bits of the former sample-by-sample loop
+// for every mode, pitched or not, with and without fades, across blocks of
+// any size, through wraps and turns, to the end of a reversed one-shot.
+TEST (SampleVoice, HeldLoopMatchesTheFormerSampleBySampleLoop)
+{
+    std::vector<float> data (3000);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = std::sin (0.021f * static_cast<float> (i)) + 2.0e-3f * static_cast<float> (i % 5);
+
+    struct Case { bool reverse; std::uint8_t mode; float pitch, attack, tail; };
+    const Case cases[] = {
+        { false, 1, 0.0f, 0.0f, 0.0f }, { false, 1, 3.3f, 40.0f, 200.0f }, { false, 2, -5.0f, 0.0f, 0.0f },
+        { false, 2, 7.1f, 100.0f, 150.0f }, { true, 0, 2.0f, 0.0f, 300.0f }, { true, 1, -1.0f, 60.0f, 0.0f },
+        { true, 2, 0.0f, 0.0f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto v = makeVoice (data, 250, 2250, c.reverse, c.mode, c.attack, c.tail);
+        v.setPitch (c.pitch);
+        v.gain = 0.7f;
+        auto ref = v;
+
+        // The former loop, sample by sample, for a voice that is neither released nor finishing.
+        const auto* d = data.data();
+        const double span = ref.regionEnd - ref.regionStart, lastOffset = std::max (0.0, span - 1.0);
+        const double origin = ref.reverse ? ref.regionStart + lastOffset : ref.regionStart, sense = ref.reverse ? -1.0 : 1.0;
+        const int lastFrame = ref.length - 1;
+        std::vector<float> expected;
+        bool ended = false;
+        for (int k = 0; k < 20000 && ! ended; ++k)
+        {
+            const double readPos = origin + sense * ref.loopOffset;
+            const auto i = std::clamp (static_cast<std::int32_t> (readPos), 0, lastFrame);
+            float value = d[i];
+            if (i < lastFrame)
+                value += (d[i + 1] - d[i]) * static_cast<float> (readPos - static_cast<double> (i));
+            if (ref.attack > 0.0f)
+                value *= std::clamp (static_cast<float> (ref.loopOffset) * (1.0f / ref.attack), 0.0f, 1.0f);
+            if (ref.tail > 0.0f)
+                value *= std::clamp (static_cast<float> (span - ref.loopOffset) * (1.0f / ref.tail), 0.0f, 1.0f);
+            expected.push_back (0.0f + value * ref.gain * 1.0f);
+            ref.loopOffset += ref.step * ref.direction;
+            if (ref.loopMode != 2)
+            {
+                if (ref.loopOffset >= span)
+                {
+                    if (ref.loopMode == 1)
+                        ref.loopOffset -= span * std::floor (ref.loopOffset / span);
+                    else
+                        ended = true;
+                }
+            }
+            else if (ref.loopOffset > lastOffset)
+            {
+                ref.loopOffset = std::max (0.0, 2.0 * lastOffset - ref.loopOffset);
+                ref.direction = -1.0;
+            }
+            else if (ref.loopOffset < 0.0)
+            {
+                ref.loopOffset = std::min (lastOffset, -ref.loopOffset);
+                ref.direction = 1.0;
+            }
+        }
+
+        std::vector<float> out;
+        for (int block = 1; out.size() < expected.size(); block = block % 211 + 17)
+        {
+            const auto more = renderVoice (v, block);
+            out.insert (out.end(), more.begin(), more.end());
+        }
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            ASSERT_EQ (out[k], expected[k]) << "mode " << int (c.mode) << (c.reverse ? " reversed" : "") << " sample " << k;
+        EXPECT_EQ (v.isActive(), ! ended);
+    }
+}

@@ -9,6 +9,7 @@
 #include "dsp/MasterBusProcessor.h"
 #include "dsp/PlateReverb.h"
 #include "dsp/StateVariableFilter.h"
+#include "dsp/StutterProcessor.h"
 
 #include "tests/dsp/reference/ReferenceAnalogDelay.h"
 #include "tests/dsp/reference/ReferenceDigitalDelay.h"
@@ -16,11 +17,14 @@
 #include "tests/dsp/reference/ReferenceMasterBusProcessor.h"
 #include "tests/dsp/reference/ReferencePlateReverb.h"
 #include "tests/dsp/reference/ReferenceStateVariableFilter.h"
+#include "tests/dsp/reference/ReferenceStutterProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -294,6 +298,23 @@ void applyEverything (Bus& b, std::uint8_t model)
     b.setWidth (1.6f);
     b.setBandGain (1, 4.0f);
 }
+/** Both processors in configuration 0 (the start-up section) or 1
+    (everything, tape), prepared. */
+void prepareBoth (zem::dsp::MasterBusProcessor& now, ref::MasterBusProcessor& before, int config)
+{
+    if (config == 0)
+    {
+        applyStartUpSection (now);
+        applyStartUpSection (before);
+    }
+    else
+    {
+        applyEverything (now, 1);
+        applyEverything (before, 1);
+    }
+    now.prepare (rate);
+    before.prepare (rate);
+}
 } // namespace
 
 TEST (FasterForms, MasterBusMatchesTheFormerProcessor)
@@ -349,18 +370,7 @@ TEST (FasterForms, MasterBusRecoversFromNonFiniteSamplesAsTheFormerProcessorDid)
         {
             auto now = std::make_unique<zem::dsp::MasterBusProcessor>();
             auto before = std::make_unique<ref::MasterBusProcessor>();
-            if (config == 0)
-            {
-                applyStartUpSection (*now);
-                applyStartUpSection (*before);
-            }
-            else
-            {
-                applyEverything (*now, 1);
-                applyEverything (*before, 1);
-            }
-            now->prepare (rate);
-            before->prepare (rate);
+            prepareBoth (*now, *before, config);
 
             const int frames = 48000;
             auto left = testSignal (frames, 0.9f, 41u);
@@ -476,4 +486,180 @@ TEST (FasterForms, DigitalDelayFallsSilentWithoutChangingItsOutput)
         if (start == 128 * 2900) d.setPingPong (false);
     };
     compareSendEffect<zem::dsp::DigitalDelay, ref::DigitalDelay> ("digital delay", *now, *before, change, change, 10, 1900);
+}
+
+//==============================================================================
+// The master bus at rest: hits, then seconds of exact silence in which it
+// falls silent and its settings change (glides of the output and the
+// saturation drive, a crossover move, multiband and auto gain switched), then
+// hits again. The sound, every readout after every block and both histories
+// match the former processor, which runs its whole sample loop throughout.
+TEST (FasterForms, MasterBusFallsSilentWithoutChangingItsOutputOrMeters)
+{
+    constexpr int seconds = 16;
+    constexpr int frames = seconds * 48000;
+    constexpr int firstChange = 11 * 48000;
+    std::vector<float> signal (static_cast<std::size_t> (frames), 0.0f);
+    const auto hits = testSignal (48000, 0.9f, 51u);
+    std::copy (hits.begin(), hits.end(), signal.begin());
+    std::copy (hits.begin(), hits.begin() + 20000, signal.end() - 30000);
+
+    const auto change = [] (int start, auto& b) {
+        if (start == firstChange)              { b.setOutputGain (-4.0f); b.setSaturationDrive (9.0f); }
+        if (start == firstChange + 4800)       b.setCrossovers (220.0f, 3100.0f);
+        if (start == firstChange + 2 * 48000)  { b.setMultiband (false); b.setAutoGain (false); }
+        if (start == firstChange + 3 * 48000)  { b.setMultiband (true); b.setAutoGain (true); }
+    };
+
+    for (const int config : { 0, 1 })
+        for (const bool stereo : { false, true })
+        {
+            const auto name = std::string (config == 0 ? "start-up section" : "everything, tape") + (stereo ? ", stereo" : ", mono");
+            auto now = std::make_unique<zem::dsp::MasterBusProcessor>();
+            auto before = std::make_unique<ref::MasterBusProcessor>();
+            prepareBoth (*now, *before, config);
+
+            auto left = signal, right = signal;
+            for (std::size_t i = 0; i < right.size(); ++i)
+                right[i] *= 0.7f;
+            auto leftBefore = left, rightBefore = right;
+            int silentBlocks = 0, firstSilent = -1;
+            Difference readouts;
+            for (int start = 0; start < frames; start += 256)
+            {
+                change (start, *now);
+                change (start, *before);
+                now->process (left.data() + start, stereo ? right.data() + start : nullptr, 256);
+                before->process (leftBefore.data() + start, stereo ? rightBefore.data() + start : nullptr, 256);
+                if (now->isSilent() && start > 48000)
+                {
+                    ++silentBlocks;
+                    if (firstSilent < 0)
+                        firstSilent = start;
+                }
+                const auto a = now->meterSnapshot();
+                const auto b = before->meterSnapshot();
+                float fa[zem::dsp::MasterMeterSnapshot::fieldCount], fb[zem::dsp::MasterMeterSnapshot::fieldCount];
+                std::memcpy (fa, &a, sizeof (fa));
+                std::memcpy (fb, &b, sizeof (fb));
+                for (int f = 0; f < zem::dsp::MasterMeterSnapshot::fieldCount; ++f)
+                    readouts.add (fa[f], fb[f], start * 100 + f);
+            }
+            const auto d = channelDifference (left, leftBefore, stereo ? &right : nullptr, &rightBefore);
+            EXPECT_LE (d.worst, bound) << name << " at sample " << d.at;
+            EXPECT_LE (readouts.worst, 1.0e-4) << name << ": readout " << readouts.at % 100 << " after the block at " << readouts.at / 100;
+
+            std::vector<float> h (4096), hBefore (4096), h2 (4096), h2Before (4096);
+            now->readStereoHistory (h.data(), h2.data(), 4096);
+            before->readStereoHistory (hBefore.data(), h2Before.data(), 4096);
+            const auto dh = channelDifference (h, hBefore, &h2, &h2Before);
+            EXPECT_LE (dh.worst, bound) << name << ": output history at " << dh.at;
+            now->readScopeHistory (h.data(), 4096);
+            before->readScopeHistory (hBefore.data(), 4096);
+            const auto ds = channelDifference (h, hBefore, nullptr, nullptr);
+            EXPECT_LE (ds.worst, bound) << name << ": scope history at " << ds.at;
+
+            // At rest once every tracker had fallen below its floor, before the
+            // first change, and through the changes until the hits came back.
+            EXPECT_GT (firstSilent, 2 * 48000) << name;
+            EXPECT_LT (firstSilent, firstChange) << name;
+            EXPECT_GT (silentBlocks, (frames - 30000 - firstChange) / 256) << name;
+        }
+}
+
+//==============================================================================
+// The stutter over three buses, slices repeating pitched up and down, reversed
+// and filtered, a new slice taking over from a sounding one, a stop and a
+// start: every sample the former processor's bits.
+TEST (FasterForms, StutterProcessorMatchesTheFormerProcessor)
+{
+    struct Shape { float pitch; std::uint8_t reverse; float filter, gate, decay; };
+    const Shape shapes[] { { 0.0f, 0, 0.0f, 1.0f, 0.0f }, { 7.0f, 1, -0.6f, 0.7f, 0.2f }, { -5.0f, 2, 0.5f, 0.4f, 0.0f },
+                           { 12.0f, 0, 0.0f, 1.0f, 0.1f } };
+    for (const auto& shape : shapes)
+    {
+        std::vector<float> memory (zem::dsp::StutterProcessor::memorySize), memoryBefore (memory.size());
+        zem::dsp::StutterProcessor now (memory.data());
+        ref::StutterProcessor before (memoryBefore.data());
+        zem::dsp::stutter::Settings settings;
+        settings.pitch = shape.pitch;
+        settings.reverse = shape.reverse;
+        settings.filter = shape.filter;
+        settings.gate = shape.gate;
+        settings.decay = shape.decay;
+        now.prepare (rate);
+        before.prepare (rate);
+        now.setSettings (settings);
+        before.setSettings (settings);
+
+        constexpr int frames = 4 * 48000;
+        std::array<std::vector<float>, 3> buses { testSignal (frames, 0.8f, 61u), testSignal (frames, 0.4f, 62u),
+                                                  testSignal (frames, 0.3f, 63u) };
+        auto busesBefore = buses;
+        Difference d;
+        for (int start = 0, block = 0; start < frames; ++block)
+        {
+            const int n = std::min (frames - start, 64 + 97 * (block % 5));
+            if (block == 3)    { now.start (6000, 40, -1, 24000); before.start (6000, 40, -1, 24000); }
+            if (block == 150)  { now.start (3000, 0, 30000, 24000); before.start (3000, 0, 30000, 24000); } // takes over
+            if (block == 420)  { now.stop (100); before.stop (100); }
+            if (block == 500)  { now.start (12000, 10, -1, 24000); before.start (12000, 10, -1, 24000); }
+            float* nowChannels[] { buses[0].data() + start, buses[1].data() + start, buses[2].data() + start };
+            float* beforeChannels[] { busesBefore[0].data() + start, busesBefore[1].data() + start, busesBefore[2].data() + start };
+            if (now.isBusy())
+                now.process (nowChannels, 3, n);
+            if (before.isBusy())
+                before.process (beforeChannels, 3, n);
+            start += n;
+        }
+        for (std::size_t c = 0; c < buses.size(); ++c)
+            for (std::size_t i = 0; i < buses[c].size(); ++i)
+                d.add (buses[c][i], busesBefore[c][i], static_cast<int> (i));
+        EXPECT_EQ (d.worst, 0.0) << "pitch " << shape.pitch << " at sample " << d.at;
+    }
+}
+
+// The reverb reads its output taps for a chunk at once once its tank steps
+// are done; every sample, in blocks longer and shorter than a chunk, mono and
+// stereo, across a size glide (the per-sample taps then), is the former
+// reverb's bits.
+TEST (FasterForms, PlateReverbTapsReadTogetherGiveTheFormerBits)
+{
+    for (const bool stereo : { false, true })
+    {
+        auto now = zem::dsp::PlateReverb::create();
+        auto before = ref::PlateReverb::create();
+        const auto setUp = [] (auto& r) {
+            r.setMix (0.7f);
+            r.setDecay (3.0f);
+            r.setSize (0.9f);
+            r.setEnabled (true);
+            r.prepare (rate);
+        };
+        setUp (*now);
+        setUp (*before);
+        const int frames = 3 * 48000;
+        auto left = testSignal (frames, 0.8f, 71u), right = testSignal (frames, 0.5f, 72u);
+        auto leftBefore = left, rightBefore = right;
+        for (int start = 0, block = 0; start < frames; ++block)
+        {
+            const int n = std::min (frames - start, block % 3 == 0 ? 700 : 1 + 37 * (block % 7));
+            if (block == 200)
+            {
+                now->setSize (0.4f); // glides: the taps move every sample for a while
+                before->setSize (0.4f);
+            }
+            now->process (left.data() + start, stereo ? right.data() + start : nullptr, n);
+            before->process (leftBefore.data() + start, stereo ? rightBefore.data() + start : nullptr, n);
+            start += n;
+        }
+        Difference d;
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            d.add (left[i], leftBefore[i], static_cast<int> (i));
+            if (stereo)
+                d.add (right[i], rightBefore[i], static_cast<int> (i));
+        }
+        EXPECT_EQ (d.worst, 0.0) << (stereo ? "stereo" : "mono") << " at sample " << d.at;
+    }
 }

@@ -1,0 +1,251 @@
+// The master bus's mono crossovers as a pipeline: see MasterBusCrossovers.h.
+#include "dsp/MasterBusCrossovers.h"
+
+#include "dsp/BiquadLanes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace zem::dsp::masterbus
+{
+
+namespace
+{
+    /** step (t, masked) for every step of a pass of count samples: the first
+        steps fill the pipeline and the last drain it (masked: a section with
+        no sample in the step stands still), the others are whole. */
+    template <typename Step>
+    void runSteps (int count, Step&& step) noexcept
+    {
+        constexpr int depth = 5; // steps from a sample's first section to its last
+        int t = 0;
+        for (; t < std::min (depth, count + depth); ++t)
+            step (t, std::true_type {});
+        for (; t < count; ++t)
+            step (t, std::false_type {});
+        for (; t < count + depth; ++t)
+            step (t, std::true_type {});
+    }
+
+#if defined(__SSE2__)
+    /** Four sections of the pipeline below in one register: coefficients
+        gathered from the sections, states kept in registers through the pass. */
+    struct SectionVector
+    {
+        __m128 b0, b1, b2, a1, a2, z1, z2;
+
+        explicit SectionVector (const std::array<Biquad*, 4>& lanes) noexcept
+        {
+            alignas (16) float c[7][4];
+            for (std::size_t i = 0; i < 4; ++i)
+            {
+                const Biquad identity;
+                const Biquad& q = lanes[i] != nullptr ? *lanes[i] : identity;
+                c[0][i] = q.b0; c[1][i] = q.b1; c[2][i] = q.b2; c[3][i] = q.a1; c[4][i] = q.a2; c[5][i] = q.z1; c[6][i] = q.z2;
+            }
+            b0 = _mm_load_ps (c[0]); b1 = _mm_load_ps (c[1]); b2 = _mm_load_ps (c[2]);
+            a1 = _mm_load_ps (c[3]); a2 = _mm_load_ps (c[4]); z1 = _mm_load_ps (c[5]); z2 = _mm_load_ps (c[6]);
+        }
+
+        /** Biquad::process's operations without its recovery; lanes outside
+            `keep` (all ones in each lane that has a sample) keep their state. */
+        template <bool masked>
+        __m128 step (__m128 v, __m128 keep = _mm_setzero_ps()) noexcept
+        {
+            const __m128 y = _mm_add_ps (_mm_mul_ps (b0, v), z1);
+            const __m128 n1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, v), _mm_mul_ps (a1, y)), z2);
+            const __m128 n2 = _mm_sub_ps (_mm_mul_ps (b2, v), _mm_mul_ps (a2, y));
+            if constexpr (masked)
+            {
+                z1 = _mm_or_ps (_mm_and_ps (keep, n1), _mm_andnot_ps (keep, z1));
+                z2 = _mm_or_ps (_mm_and_ps (keep, n2), _mm_andnot_ps (keep, z2));
+            }
+            else
+            {
+                z1 = n1;
+                z2 = n2;
+            }
+            return y;
+        }
+
+        [[nodiscard]] bool finite() const noexcept
+        {
+            const __m128 limit = _mm_set1_ps (INFINITY), sign = _mm_set1_ps (-0.0f);
+            const __m128 ok = _mm_and_ps (_mm_cmplt_ps (_mm_andnot_ps (sign, z1), limit), _mm_cmplt_ps (_mm_andnot_ps (sign, z2), limit));
+            return _mm_movemask_ps (ok) == 15;
+        }
+
+        void store (const std::array<Biquad*, 4>& lanes) const noexcept
+        {
+            alignas (16) float a[4], b[4];
+            _mm_store_ps (a, z1);
+            _mm_store_ps (b, z2);
+            for (std::size_t i = 0; i < 4; ++i)
+                if (lanes[i] != nullptr)
+                {
+                    lanes[i]->z1 = a[i];
+                    lanes[i]->z2 = b[i];
+                }
+        }
+    };
+
+    /** runLinkedCrossovers with every state and every step's output in
+        registers, the same operations on the same lanes in the same order. */
+    bool runLinkedCrossoversInRegisters (const LinkedCrossovers& s, const float* x, int count, PassSmoother& bassMono,
+                                         float* band0, float* band1, float* band2) noexcept
+    {
+        const std::array<Biquad*, 4> lanes1 { s.bassLp1, s.bassHp1, s.lowLp1, s.lowHp1 };
+        const std::array<Biquad*, 4> lanes2 { s.bassLp2, s.bassHp2, s.lowLp2, s.lowHp2 };
+        const std::array<Biquad*, 4> lanes3 { s.highAllPass, s.highLp1, s.highHp1, nullptr };
+        const std::array<Biquad*, 4> lanes4 { s.highLp2, s.highHp2, nullptr, nullptr };
+        SectionVector v1 (lanes1), v2 (lanes2), v3 (lanes3), v4 (lanes4);
+        __m128 o1 = _mm_setzero_ps(), o2 = o1, o3 = o1; // the step before: v1..v3's outputs
+        const __m128 lanes012 = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, -1, 0));
+        const __m128 lanes01 = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+        const __m128 lanes23 = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, -1));
+
+        // Bass mono's blend of sample t - 2 from its second stages' outputs.
+        const auto blend = [&bassMono] (__m128 bass) noexcept
+        {
+            const float m = bassMono.next();
+            float lowL = _mm_cvtss_f32 (bass);
+            const float lowR = lowL;
+            const float highL = _mm_cvtss_f32 (_mm_shuffle_ps (bass, bass, _MM_SHUFFLE (1, 1, 1, 1)));
+            const float mono = 0.5f * (lowL + lowR);
+            lowL = lowL + (mono - lowL) * m;
+            return lowL + highL;
+        };
+        const auto within = [count] (int sample) { return sample >= 0 && sample < count; };
+
+        const auto step = [&] (int t, auto maskedSteps) noexcept
+        {
+            constexpr bool masked = decltype (maskedSteps)::value;
+            const float in = t < count ? x[t] : 0.0f;
+            const float l = within (t - 2) ? blend (o2) : 0.0f;
+            const __m128 in1 = _mm_movelh_ps (_mm_set1_ps (in), _mm_set1_ps (l));
+            const __m128 in3 = _mm_and_ps (_mm_shuffle_ps (o2, o2, _MM_SHUFFLE (0, 3, 3, 2)), lanes012);
+            const __m128 in4 = _mm_and_ps (_mm_shuffle_ps (o3, o3, _MM_SHUFFLE (0, 0, 2, 1)), lanes01);
+            __m128 n1, n2, n3, n4;
+            if constexpr (masked)
+            {
+                // Filling or draining the pipeline: a section with no sample in this step stands still.
+                const auto lanes = [&] (bool low, bool high)
+                { return _mm_or_ps (low ? lanes01 : _mm_setzero_ps(), high ? lanes23 : _mm_setzero_ps()); };
+                const __m128 all = _mm_castsi128_ps (_mm_set1_epi32 (-1)), none = _mm_setzero_ps();
+                n1 = v1.step<true> (in1, lanes (within (t), within (t - 2)));
+                n2 = v2.step<true> (o1, lanes (within (t - 1), within (t - 3)));
+                n3 = v3.step<true> (in3, within (t - 4) ? all : none);
+                n4 = v4.step<true> (in4, within (t - 5) ? all : none);
+            }
+            else
+            {
+                n1 = v1.step<false> (in1);
+                n2 = v2.step<false> (o1);
+                n3 = v3.step<false> (in3);
+                n4 = v4.step<false> (in4);
+            }
+            if (! masked || within (t - 4))
+                _mm_store_ss (band0 + t - 4, n3);
+            if (! masked || within (t - 5))
+            {
+                _mm_store_ss (band1 + t - 5, n4);
+                _mm_store_ss (band2 + t - 5, _mm_shuffle_ps (n4, n4, _MM_SHUFFLE (1, 1, 1, 1)));
+            }
+            o1 = n1;
+            o2 = n2;
+            o3 = n3;
+        };
+
+        runSteps (count, step);
+
+        if (! (v1.finite() && v2.finite() && v3.finite() && v4.finite()))
+            return false;
+        v1.store (lanes1);
+        v2.store (lanes2);
+        v3.store (lanes3);
+        v4.store (lanes4);
+        return true;
+    }
+#endif
+} // namespace
+
+bool runLinkedCrossovers (const LinkedCrossovers& s, const float* x, int count, PassSmoother& bassMono,
+                          float* band0, float* band1, float* band2) noexcept
+{
+#if defined(__SSE2__)
+    return runLinkedCrossoversInRegisters (s, x, count, bassMono, band0, band1, band2);
+#else
+    BiquadLanes v1 ({ s.bassLp1, s.bassHp1, s.lowLp1, s.lowHp1 });
+    BiquadLanes v2 ({ s.bassLp2, s.bassHp2, s.lowLp2, s.lowHp2 });
+    BiquadLanes v3 ({ s.highAllPass, s.highLp1, s.highHp1, nullptr });
+    BiquadLanes v4 ({ s.highLp2, s.highHp2, nullptr, nullptr });
+    Lanes o1, o2, o3, o4; // the step before: v1..v4's outputs
+
+    // Bass mono's blend of sample t - 2 from its second stages' outputs.
+    const auto blend = [&bassMono] (const Lanes& bass) noexcept
+    {
+        const float m = bassMono.next();
+        float lowL = bass.v[0];
+        const float lowR = lowL;
+        const float highL = bass.v[1];
+        const float mono = 0.5f * (lowL + lowR);
+        lowL = lowL + (mono - lowL) * m;
+        return lowL + highL;
+    };
+    const auto within = [count] (int sample) { return sample >= 0 && sample < count; };
+
+    const auto step = [&] (int t, auto maskedSteps) noexcept
+    {
+        constexpr bool whole = ! decltype (maskedSteps)::value;
+        const float in = t < count ? x[t] : 0.0f;
+        const float l = within (t - 2) ? blend (o2) : 0.0f;
+        const Lanes in1 { { in, in, l, l } };
+        const Lanes in3 = pick<2, 3, 3, 4> (o2);
+        const Lanes in4 = pick<1, 2, 4, 4> (o3);
+        Lanes n1, n2, n3, n4;
+        if (whole)
+        {
+            n1 = v1.processUnchecked (in1);
+            n2 = v2.processUnchecked (o1);
+            n3 = v3.processUnchecked (in3);
+            n4 = v4.processUnchecked (in4);
+        }
+        else
+        {
+            // Filling or draining the pipeline: a section with no sample in this step stands still.
+            const auto lanes = [] (bool low, bool high) { return (low ? 3u : 0u) | (high ? 12u : 0u); };
+            n1 = v1.processUncheckedIn (in1, lanes (within (t), within (t - 2)));
+            n2 = v2.processUncheckedIn (o1, lanes (within (t - 1), within (t - 3)));
+            n3 = v3.processUncheckedIn (in3, within (t - 4) ? 15u : 0u);
+            n4 = v4.processUncheckedIn (in4, within (t - 5) ? 15u : 0u);
+        }
+        if (within (t - 4))
+            band0[t - 4] = n3.v[0];
+        if (within (t - 5))
+        {
+            band1[t - 5] = n4.v[0];
+            band2[t - 5] = n4.v[1];
+        }
+        o1 = n1;
+        o2 = n2;
+        o3 = n3;
+        o4 = n4;
+    };
+
+    runSteps (count, step);
+
+    if (! (v1.allFinite() && v2.allFinite() && v3.allFinite() && v4.allFinite()))
+        return false;
+    for (const auto* v : { &v1, &v2, &v3, &v4 })
+        v->store();
+    return true;
+#endif
+}
+
+} // namespace zem::dsp::masterbus
