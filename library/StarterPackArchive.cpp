@@ -171,8 +171,10 @@ bool isSafeEntryName (const juce::String& rawName)
         parts.remove (parts.size() - 1); // a folder entry
     if (parts.isEmpty())
         return false;
+    // A name of dots alone is never listed by a directory scan (so the
+    // unpacked pack could not be checked or cleaned): refused like "..".
     for (const auto& part : parts)
-        if (part.isEmpty() || part == "." || part == "..")
+        if (part.isEmpty() || part.containsOnly ("."))
             return false;
     return true;
 }
@@ -314,7 +316,7 @@ std::vector<PackFile> packFilesOf (juce::ZipFile& zip)
             continue;
         const auto name = entry->filename.replaceCharacter ('\\', '/');
         auto parts = juce::StringArray::fromTokens (name, "/", {});
-        parts.removeEmptyStrings();
+        parts.removeEmptyStrings (false); // a name of blanks is a name on disk
         if (parts.isEmpty() || parts[0] == "__MACOSX")
             continue;
         const bool folder = name.endsWithChar ('/');

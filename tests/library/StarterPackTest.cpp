@@ -272,6 +272,9 @@ TEST (StarterPackArchive, EntryNamesThatLeaveTheFolderAreUnsafe)
         { "~Kick.wav", false },
         { "~\\Kick.wav", false },
         { "Pack/~Kick.wav", true },     // only the start of a name is read as a home folder
+        { "Pack/...", false },          // a name of dots alone never shows in a folder's listing
+        { "............", false },
+        { "Pack/\t", true },
     };
     for (const auto& [name, safe] : cases)
         EXPECT_EQ (isSafeEntryName (name), safe) << name;
@@ -308,6 +311,22 @@ TEST_F (StarterPack, UnsafeEntriesFailTheUnpackAndNothingLandsOutside)
         EXPECT_THAT (result.result.getErrorMessage().toStdString(), ::testing::HasSubstr ("outside the pack folder")) << what;
         EXPECT_FALSE (temp.getChildFile ("x/outside.wav").exists()) << what;
         EXPECT_FALSE (temp.getChildFile ("outside.wav").exists()) << what;
+    }
+}
+
+TEST_F (StarterPack, TheArchivesListOfFilesFindsEveryFileOfAnUnpackEvenNamedWithBlanks)
+{
+    const auto folder = temp.getChildFile ("extract");
+    const auto archive = temp.getChildFile ("a.zip");
+    for (const char* blank : { "\t", "\f", " " })
+    {
+        folder.deleteRecursively();
+        writeBytes (archive, buildZip ({ zipWav ("Pack/Sounds/Kick.wav"), zipText (blank, "") }));
+        ASSERT_TRUE (unzipPack (archive, folder).result.wasOk());
+        juce::ZipFile zip (archive);
+        const auto root = findPackRoot (folder);
+        EXPECT_EQ (root, folder); // the blank-named file stands beside the pack's folder
+        EXPECT_EQ (firstMissingPackFile (root, packFilesOf (zip)), juce::String());
     }
 }
 
