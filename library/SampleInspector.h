@@ -78,7 +78,7 @@ public:
     /** Stores clamped params; equal ones change nothing. */
     void setParams (const Params& newParams);
     void setCaption (const juce::String& text);
-    /** The playhead in frames, negative for none; repaints on change. */
+    /** The playhead in frames, negative for none; repaints its old and new lines. */
     void setPlayPosition (double frame);
 
     [[nodiscard]] const Params& getParams() const noexcept { return params; }
@@ -153,6 +153,8 @@ private:
     [[nodiscard]] bool isOverStripBand (juce::Point<float> p) const noexcept;
 
     void updateHover (int zone);
+    /** Repaints what the playhead covers at playPosition. */
+    void repaintPlayhead();
     void applyDrag (const juce::MouseEvent& e);
 
     // Painting (SampleInspectorPaint.cpp).

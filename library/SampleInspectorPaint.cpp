@@ -154,10 +154,14 @@ void SampleInspector::paint (juce::Graphics& g)
         return;
     }
 
+    // A moving playhead repaints two thin lines: the rows it misses are left as they are.
     const float scale = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    paintChips (g);
-    paintStrip (g, scale);
-    paintWave (g, scale);
+    if (g.clipRegionIntersects ({ 0, -1, getWidth(), 25 }))
+        paintChips (g);
+    if (g.clipRegionIntersects ({ 0, 26, getWidth(), 22 }))
+        paintStrip (g, scale);
+    if (g.clipRegionIntersects (waveArea().getSmallestIntegerContainer().expanded (1)))
+        paintWave (g, scale);
 
     g.setColour (colours.shellBorder);
     g.drawRect (mainArea, 1.0f);

@@ -10,13 +10,25 @@
 namespace zem::ui
 {
 
+void drawOutline (juce::Graphics& g, juce::Rectangle<float> area, float thickness)
+{
+    auto sides = area;
+    for (const auto side : { sides.removeFromTop (thickness), sides.removeFromBottom (thickness), sides.removeFromLeft (thickness),
+                             sides.removeFromRight (thickness) })
+        if (g.clipRegionIntersects (side.getSmallestIntegerContainer().expanded (1)))
+        {
+            g.drawRect (area, thickness);
+            return;
+        }
+}
+
 void drawCardPanel (juce::Graphics& g, juce::Rectangle<float> area)
 {
     const auto& c = activeLegacyColours();
     g.setColour (c.shellCard);
     g.fillRect (area);
     g.setColour (c.shellBorder);
-    g.drawRect (area, 3.0f);
+    drawOutline (g, area, 3.0f);
 }
 
 void drawPictureFrame (juce::Graphics& g, juce::Rectangle<float> area)
@@ -25,7 +37,7 @@ void drawPictureFrame (juce::Graphics& g, juce::Rectangle<float> area)
     g.setColour (c.shellElevated);
     g.fillRect (area);
     g.setColour (c.shellBorder);
-    g.drawRect (area, 2.0f);
+    drawOutline (g, area, 2.0f);
 }
 
 float drawCardHeading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)

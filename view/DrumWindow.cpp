@@ -7,6 +7,7 @@
 #include "view/DrumWindow.h"
 #include "view/PackOfferOverlay.h"
 #include "view/PadEdits.h"
+#include "view/ViewPicture.h"
 
 #include "theme/studio/ZemThemeStudio.h"
 
@@ -104,7 +105,7 @@ void DrumWindow::keepPanelPictures()
     // uncovered window, a closed overlay) redraws only what changed since and
     // copies the rest from the picture.
     setOpaque (true);
-    setBufferedToImage (true);
+    setCachedComponentImage (new ViewPicture (*this));
 }
 
 DrumWindow::~DrumWindow()

@@ -270,6 +270,7 @@ private:
         the steady nanosecond clock. Tests replace them to step time by hand. */
     std::function<std::int64_t()> steadyNanos;
     friend struct DrumWindowTransportProbe; // tests drive the timer and read the sequencer through it
+    friend struct DrumWindowPaintProbe;     // tests and benchmarks play the view frame by frame
 
     //==========================================================================
     // Ring and centre-lane controls (DrumWindowRings.cpp)
