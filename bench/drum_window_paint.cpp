@@ -116,6 +116,7 @@ struct ViewOnDesk
             return true;
         }();
         (void) fonts;
+        ::setenv ("TOVENS_PACK_DIR", home.folder.getChildFile ("pack").getFullPathName().toRawUTF8(), 1); // the font home's went with it
         view = std::make_unique<DrumWindow> (host);
         view->setDialogs (std::make_unique<QuietDialogs>());
         view->setFileChooser ([] (const DrumWindow::FileRequest&, std::function<void (const juce::File&)> answer) { answer ({}); });

@@ -186,6 +186,8 @@ private:
     juce::Image waveImage;
     bool waveImageDirty = true;
     float waveImageScale = 0.0f;
+    juce::Path envelopeShape, envelopeStroke; // the envelope last drawn and its outline
+    float envelopeStrokeAccuracy = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleInspector)
 };

@@ -4,6 +4,7 @@
 #include "ui/Fonts.h"
 #include "ui/TextWidth.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -12,9 +13,21 @@ namespace zem::ui
 
 void drawOutline (juce::Graphics& g, juce::Rectangle<float> area, float thickness)
 {
-    auto sides = area;
-    for (const auto side : { sides.removeFromTop (thickness), sides.removeFromBottom (thickness), sides.removeFromLeft (thickness),
-                             sides.removeFromRight (thickness) })
+    auto rest = area;
+    const std::array<juce::Rectangle<float>, 4> sides { rest.removeFromTop (thickness), rest.removeFromBottom (thickness),
+                                                        rest.removeFromLeft (thickness), rest.removeFromRight (thickness) };
+    // On whole pixels (unscaled) every pixel of a side is covered once and
+    // whole, so the sides the clip reaches are filled as rectangles: the same
+    // blend of each pixel, without an edge table the size of the whole outline.
+    if (area.toNearestInt().toFloat() == area && std::round (thickness) == thickness
+        && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    {
+        for (const auto& side : sides)
+            if (const auto pixels = side.toNearestInt(); ! pixels.isEmpty() && g.clipRegionIntersects (pixels))
+                g.fillRect (pixels);
+        return;
+    }
+    for (const auto& side : sides)
         if (g.clipRegionIntersects (side.getSmallestIntegerContainer().expanded (1)))
         {
             g.drawRect (area, thickness);

@@ -4,6 +4,7 @@
 #include "library/SampleFiles.h"
 #include "theme/LegacyColourSet.h"
 #include "theme/ThemeManager.h"
+#include "ui/CardDrawing.h"
 #include "ui/Fonts.h"
 #include "ui/Profiling.h"
 
@@ -258,7 +259,7 @@ void DrumPadWidget::paintPad (juce::Graphics& g, int p) const
     g.setColour (fill);
     g.fillRect (R);
     g.setColour (pad.loaded ? c.shellBorder : c.chordCellOutline);
-    g.drawRect (R, 2.0f);
+    zem::ui::drawOutline (g, R, 2.0f);
 
     const auto m = markerLayout (bounds);
     for (int j = 0; j < numRings; ++j)

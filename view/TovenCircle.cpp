@@ -58,15 +58,25 @@ namespace
         float u, d, s;
     };
 
-    /** Whether a rectangle holds any point between two distances from a centre. */
-    bool annulusMeets (juce::Rectangle<int> r, juce::Point<float> centre, float inner, float outer) noexcept
+    /** Rectangles that hold every point of `part` between two distances from
+        a centre: the ring's left and right arcs across the part's rows, or one
+        span where the rows pass inside the inner circle's reach. */
+    std::array<juce::Rectangle<int>, 2> annulusSpans (juce::Rectangle<int> part, juce::Point<float> centre, float inner, float outer) noexcept
     {
-        const auto box = r.toFloat();
-        const auto dx = juce::jmax (box.getX() - centre.x, 0.0f, centre.x - box.getRight());
-        const auto dy = juce::jmax (box.getY() - centre.y, 0.0f, centre.y - box.getBottom());
-        const auto fx = juce::jmax (std::abs (box.getX() - centre.x), std::abs (box.getRight() - centre.x));
-        const auto fy = juce::jmax (std::abs (box.getY() - centre.y), std::abs (box.getBottom() - centre.y));
-        return std::hypot (dx, dy) <= outer && std::hypot (fx, fy) >= inner;
+        const auto rows = part.toFloat();
+        const auto nearDy = juce::jmax (rows.getY() - centre.y, 0.0f, centre.y - rows.getBottom());
+        const auto farDy = juce::jmax (std::abs (rows.getY() - centre.y), std::abs (rows.getBottom() - centre.y));
+        if (nearDy > outer)
+            return {};
+        const auto outerHalf = std::sqrt (outer * outer - nearDy * nearDy);
+        const auto innerHalf = farDy < inner ? std::sqrt (inner * inner - farDy * farDy) : 0.0f;
+        auto span = [&] (float left, float right) {
+            return part.getIntersection (juce::Rectangle<float>::leftTopRightBottom (left - 1.0f, rows.getY(), right + 1.0f, rows.getBottom())
+                                             .getSmallestIntegerContainer());
+        };
+        if (innerHalf <= 0.0f)
+            return { span (centre.x - outerHalf, centre.x + outerHalf), {} };
+        return { span (centre.x - outerHalf, centre.x - innerHalf), span (centre.x + innerHalf, centre.x + outerHalf) };
     }
 
     juce::Rectangle<int> boxAround (juce::Point<float> p, float reach) noexcept
@@ -446,6 +456,8 @@ void TovenCircle::paintCellsIn (juce::Graphics& g, juce::Rectangle<int> part, co
     const auto d = sizes.d;
     const auto s = sizes.s;
     const auto reach = sizes.cellReach();
+    // A shape is drawn when it reaches into the part and the clip there.
+    auto reaches = [&g, part] (juce::Rectangle<int> r) { return part.intersects (r) && g.clipRegionIntersects (r); };
 
     for (int r = 0; r < ringCount; ++r)
     {
@@ -457,7 +469,8 @@ void TovenCircle::paintCellsIn (juce::Graphics& g, juce::Rectangle<int> part, co
         const auto radius = ringRadius (r, u);
 
         const auto guideWidth = juce::jmax (0.22f * u, 1.0f);
-        if (annulusMeets (part, centre, radius - 0.5f * guideWidth - 1.0f, radius + 0.5f * guideWidth + 1.0f))
+        const auto spans = annulusSpans (part, centre, radius - 0.5f * guideWidth - 1.0f, radius + 0.5f * guideWidth + 1.0f);
+        if (reaches (spans[0]) || reaches (spans[1]))
         {
             g.setColour (base);
             outlineCircle (g, centre, 2.0f * radius, guideWidth);
@@ -466,7 +479,7 @@ void TovenCircle::paintCellsIn (juce::Graphics& g, juce::Rectangle<int> part, co
         for (int i = 0; i < n; ++i)
         {
             const auto p = points[static_cast<size_t> (i)];
-            if (! part.intersects (boxAround (p, reach)))
+            if (! reaches (boxAround (p, reach)))
                 continue;
             if (ring.levels[static_cast<size_t> (i)] <= 0.0f)
             {
@@ -491,14 +504,14 @@ void TovenCircle::paintCellsIn (juce::Graphics& g, juce::Rectangle<int> part, co
         if (n > 0)
         {
             const auto p = points[static_cast<size_t> (playheadCell (state.currentStep, n))];
-            if (part.intersects (boxAround (p, reach)))
+            if (reaches (boxAround (p, reach)))
             {
                 g.setColour (ring.audible ? legacy.shellText : own);
                 outlineCircle (g, p, juce::jmax (d + 1.6f * s, 0.0f), 1.6f * s);
             }
         }
     }
-    if (part.intersects (centreArea()))
+    if (reaches (centreArea()))
         paintCentre (g);
 }
 
