@@ -26,12 +26,12 @@ void CycleBar::setPosition (double newPosition, std::int64_t newLength, double n
 
     if (std::abs (p - position) < 1e-6 && L == length && std::abs (newTempo - tempo) < 0.01)
         return;
-    const auto oldText = text();
+    const auto oldText = textParts();
     const auto oldEdge = fillEdge();
     position = p;
     length = L;
     tempo = newTempo;
-    if (text() != oldText)
+    if (textParts() != oldText)
     {
         repaint();
         return;
@@ -50,12 +50,18 @@ float CycleBar::fillEdge() const
     return progress > 2.0f ? 2.0f + progress : 2.0f;
 }
 
-juce::String CycleBar::text() const
+std::array<std::int64_t, 3> CycleBar::textParts() const
 {
     const auto currentBar = 1 + (std::int64_t) std::floor (position / 16.0);
     const auto bars = std::max<std::int64_t> ((length + 15) / 16, 1);
     const double T = tempo > 1.0 ? tempo : 120.0;
     const auto seconds = (std::int64_t) std::llround ((double) length * 15.0 / T); // halves away from zero
+    return { currentBar, bars, seconds };
+}
+
+juce::String CycleBar::text() const
+{
+    const auto [currentBar, bars, seconds] = textParts();
     auto twoDigits = [] (std::int64_t v) { return juce::String (v).paddedLeft ('0', 2); };
     return juce::String (currentBar) + "/" + juce::String (bars) + " [" + twoDigits (seconds / 60) + ":"
          + twoDigits (seconds % 60) + "]";

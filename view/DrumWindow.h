@@ -39,6 +39,7 @@
 #include "view/ViewDocuments.h"
 #include "view/ViewContext.h"
 #include "view/ViewPart.h"
+#include "view/ViewTickGate.h"
 #include "view/StandaloneSequencer.h"
 #include "view/VoicesCard.h"
 #include "view/pages/FxBusPage.h"
@@ -269,6 +270,8 @@ private:
     /** Clocks of the transport: the high-resolution millisecond counter and
         the steady nanosecond clock. Tests replace them to step time by hand. */
     std::function<std::int64_t()> steadyNanos;
+    /** Whether the window shows and how often the tick runs (off screen and at rest it slows). */
+    ViewTickGate tickGate { *this, [this] (int intervalMs) { startTimer (intervalMs); }, ! host.isStandalone() };
     friend struct DrumWindowTransportProbe; // tests drive the timer and read the sequencer through it
     friend struct DrumWindowPaintProbe;     // tests and benchmarks play the view frame by frame
 
