@@ -2,8 +2,10 @@
 
 #include "theme/LegacyColourSet.h"
 #include "theme/ThemeManager.h"
+#include "ui/CardDrawing.h"
 #include "ui/Fonts.h"
 #include "ui/Profiling.h"
+#include "ui/TextWidth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,9 +97,16 @@ void CycleBar::paint (juce::Graphics& g)
     }
 
     g.setColour (c.shellBorder);
-    g.drawRect (b, 2.0f);
+    zem::ui::drawOutline (g, b, 2.0f);
 
+    // The text stands centred, as wide as it measures (and a few pixels of
+    // glyph overhang); a repaint of the moving end beside it leaves it alone.
+    const auto font = zem::ui::monoFont (12.0f);
+    const auto shown = text();
+    const auto half = 0.5f * zem::ui::textWidth (font, shown) + 4.0f;
+    if (! g.clipRegionIntersects (juce::Rectangle<float> (b.getCentreX() - half, y, 2.0f * half, h).getSmallestIntegerContainer()))
+        return;
     g.setColour (c.shellText);
-    g.setFont (zem::ui::monoFont (12.0f));
-    g.drawText (text(), getLocalBounds(), juce::Justification::centred, false);
+    g.setFont (font);
+    g.drawText (shown, getLocalBounds(), juce::Justification::centred, false);
 }
