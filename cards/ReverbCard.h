@@ -114,6 +114,20 @@ public:
     void paintBloom (juce::Graphics& g, juce::Rectangle<float> area);
     void paintRoom (juce::Graphics& g, juce::Rectangle<float> area);
 
+    /** The Room picture's edges and markers in `area` (card pixels), and the boxes
+        of its "Source" and "You" labels: beside their markers where they stay
+        clear of the edges, the markers, the dimensions text and each other, and
+        otherwise outside the room's outline (each then joined to its marker by a
+        leader line). */
+    struct RoomLabels
+    {
+        std::vector<juce::Line<float>> edges; // the room's twelve edges
+        juce::Point<float> source, listener;  // marker centres
+        juce::Rectangle<float> sourceLabel, youLabel, dimensions;
+        bool sourceLed = false, youLed = false; // placed away from the marker, with a leader line
+    };
+    [[nodiscard]] RoomLabels roomLabels (juce::Rectangle<float> area) const;
+
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
