@@ -3,12 +3,13 @@
 #include "theme/LegacyColourSet.h"
 #include "ui/CardDrawing.h"
 #include "ui/Fonts.h"
+#include "ui/LineBreaks.h"
 
 namespace zem::tovens
 {
 namespace
 {
-constexpr int margin = 18;
+constexpr int margin = 18; // PackOfferOverlay::textMargin
 constexpr int headingHeight = 30;
 constexpr int gap = 12;
 constexpr int buttonHeight = 30;
@@ -100,14 +101,16 @@ void PackOfferOverlay::parentSizeChanged()
         setBounds (parent->getLocalBounds());
 }
 
+juce::StringArray PackOfferOverlay::messageLines (int width) const
+{
+    // Even lines: no word (a lone "1?") stands by itself at the end, and a
+    // folder path breaks between its names.
+    return zem::ui::breakLines (message, messageFont(), (float) width, zem::ui::LineBalance::even);
+}
+
 int PackOfferOverlay::messageHeight (int width) const
 {
-    juce::AttributedString text;
-    text.append (message, messageFont(), juce::Colours::black);
-    text.setWordWrap (juce::AttributedString::byWord);
-    juce::TextLayout layout;
-    layout.createLayout (text, (float) width);
-    return (int) std::ceil (layout.getHeight());
+    return (int) std::ceil ((float) messageLines (width).size() * messageFont().getHeight());
 }
 
 juce::Rectangle<int> PackOfferOverlay::cardArea() const
@@ -140,10 +143,9 @@ void PackOfferOverlay::paint (juce::Graphics& g)
     inner.removeFromTop (gap);
     inner.removeFromBottom (buttonHeight + gap);
 
-    juce::AttributedString text;
-    text.append (message, messageFont(), zem::ui::activeLegacyColours().shellText);
-    text.setWordWrap (juce::AttributedString::byWord);
-    text.draw (g, inner.toFloat());
+    g.setColour (zem::ui::activeLegacyColours().shellText);
+    g.setFont (messageFont());
+    zem::ui::drawBrokenLines (g, messageLines (inner.getWidth()), inner.toFloat(), juce::Justification::topLeft);
 }
 
 } // namespace zem::tovens

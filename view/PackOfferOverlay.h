@@ -54,7 +54,13 @@ public:
     void mouseDown (const juce::MouseEvent&) override {}
     void parentSizeChanged() override;
 
+    /** The message's lines as the card shows them now. */
+    [[nodiscard]] juce::StringArray shownMessageLines() const { return messageLines (cardArea().reduced (textMargin).getWidth()); }
+
 private:
+    static constexpr int textMargin = 18;
+    /** The message's lines in a text area `width` pixels wide. */
+    [[nodiscard]] juce::StringArray messageLines (int width) const;
     [[nodiscard]] juce::Rectangle<int> cardArea() const;
     [[nodiscard]] int messageHeight (int width) const;
 
