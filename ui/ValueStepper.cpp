@@ -103,6 +103,9 @@ void ValueStepper::openValueEntry()
     };
     ValueEntry::edit (*this, area, std::move (range), [this] (double committed) {
         setValue (static_cast<int> (std::nearbyint (std::clamp (committed, (double) minimum, (double) maximum))), true);
+    }, [this] (double typed) {
+        if (onTypedOutOfRange)
+            onTypedOutOfRange (typed);
     });
 }
 

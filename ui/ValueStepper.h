@@ -17,6 +17,8 @@ class ValueStepper : public juce::Component
 public:
     /** Called with the new value after a user change. */
     std::function<void (int)> onChange;
+    /** Called with a typed value outside the range, as typed, before the clamped value is taken. */
+    std::function<void (double typed)> onTypedOutOfRange;
     /** The step while Shift is held. */
     int largeStep = 1;
     /** Stepping past an end continues at the other end. */

@@ -16,8 +16,7 @@ namespace zem::tovens
 {
 namespace
 {
-    constexpr int exportBarLimit = 64;      // longest cycle exported whole
-    constexpr int exportPreferredBars = 16; // proposed for longer cycles
+    constexpr int exportBarLimit = 64; // longest export in bars; a longer cycle is proposed at this length
 
     constexpr const char* projectExtension = "zdrums";
     constexpr const char* kitExtension = "zkit";
@@ -39,6 +38,7 @@ DocumentCommands::DocumentCommands (const ViewContext& context, std::function<vo
 {
     exportOverlay.onBackdropClick = [this] { hideLoopExportCard(); };
     exportCard.onCancel = [this] { hideLoopExportCard(); };
+    exportCard.onIdealHeightChanged = [this] { exportOverlay.resized(); };
     exportCard.onExport = [this] (const LoopExportOptions& options)
     {
         exportOptions = options;
@@ -316,7 +316,7 @@ void DocumentCommands::showLoopExportCard()
     exportCard.setAudioMode (true);
     {
         const RingModelEdit edit (ctx.host);
-        exportCard.setCycle (loop_export::loopCycleBars (ctx.ringModel), exportBarLimit, exportPreferredBars);
+        exportCard.setCycle (loop_export::loopCycleBars (ctx.ringModel), exportBarLimit, exportBarLimit);
     }
     // A cycle too long to export whole: the card's proposal stands in for "the whole cycle".
     auto options = exportOptions;

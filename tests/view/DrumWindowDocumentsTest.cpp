@@ -9,6 +9,7 @@
 #include "documents/LoopExportDriver.h"
 #include "documents/ViewServices.h"
 #include "tests/support/Pictures.h"
+#include "ui/ValueEntry.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -493,20 +494,21 @@ TEST_F (DrumWindowDocumentsTest, TheExportCardAsksForAWavNamedAfterTheTempo)
     EXPECT_FALSE (target.exists());
 }
 
-TEST_F (DrumWindowDocumentsTest, ACycleTooLongToExportWholeProposesSixteenBars)
+TEST_F (DrumWindowDocumentsTest, ACycleTooLongToExportWholeProposesTheLongestExportAndSaysWhy)
 {
     FakeHost h (true);
     auto w = open (h);
-    const int steps[] { 32, 31, 29, 27 }; // a cycle of some 48 000 bars
+    const int steps[] { 32, 5, 7, 2 }; // a cycle of 1120 steps: 70 bars
     for (int r = 0; r < 4; ++r)
         h.ringModel.rings[(size_t) r].n = steps[r];
 
     Access::showLoopExportCard (*w);
     auto& card = Access::exportCard (*w);
     EXPECT_TRUE (card.hasBarSelection());
-    EXPECT_EQ (card.getOptions().bars, 16);
-    EXPECT_EQ (card.barsStepper.getValueText(), "16 Bars");
-    zem::test::savePicture (paintToImage (*w), "export-card-long-cycle");
+    EXPECT_EQ (card.getOptions().bars, 64);
+    EXPECT_EQ (card.barsStepper.getValueText(), "64 Bars");
+    EXPECT_EQ (card.getLengthNote(), "Cycle: 70 bars; an export holds at most 64");
+    EXPECT_EQ (card.getHeight(), card.getIdealHeight()) << "the card is tall enough for its note";
 
     // A length the user chose before stays; a short cycle goes back to the whole cycle.
     auto options = card.getOptions();
@@ -515,11 +517,27 @@ TEST_F (DrumWindowDocumentsTest, ACycleTooLongToExportWholeProposesSixteenBars)
     Access::showLoopExportCard (*w);
     EXPECT_EQ (card.getOptions().bars, 8);
     Access::lastExportOptions (*w).bars = 0;
-    for (auto& ring : h.ringModel.rings)
-        ring.n = 16;
+
+    // A short cycle, then a typed length past the longest export: the card grows for the note at once.
+    card.cancelButton.onClick();
+    h.ringModel.rings[0].n = 16;
+    h.ringModel.rings[1].n = 8;
+    h.ringModel.rings[2].n = 4;
+    h.ringModel.rings[3].n = 2;
     Access::showLoopExportCard (*w);
+    EXPECT_EQ (card.getLengthNote(), "");
+    const auto shortHeight = card.getHeight();
+    card.barsStepper.openValueEntry();
+    ASSERT_NE (zem::ui::ValueEntry::currentEditor(), nullptr);
+    zem::ui::ValueEntry::currentEditor()->setText ("70");
+    zem::ui::ValueEntry::currentEditor()->close (true);
+    EXPECT_EQ (card.barsStepper.getValueText(), "64 Bars");
+    EXPECT_EQ (card.getLengthNote(), "70 bars typed; an export holds at most 64");
+    EXPECT_GT (card.getHeight(), shortHeight);
+    EXPECT_EQ (card.getHeight(), card.getIdealHeight());
     EXPECT_FALSE (card.hasBarSelection());
-    EXPECT_EQ (card.getOptions().bars, 0);
+    EXPECT_EQ (card.getOptions().bars, 64);
+    zem::test::savePicture (paintToImage (*w), "export-card-long-cycle");
 }
 
 TEST_F (DrumWindowDocumentsTest, AnExportFromTheCardRendersInTheBackgroundAndRemembersTheFolder)
