@@ -5,6 +5,7 @@
 #include "ui/CardDrawing.h"
 #include "ui/Fonts.h"
 #include "ui/Profiling.h"
+#include "ui/Shortcuts.h"
 
 #include <cmath>
 
@@ -49,6 +50,14 @@ LoopExportCard::LoopExportCard()
     midiSwitch.setToggleState (true, juce::dontSendNotification);
     midiSwitch.setTooltip ("Also save the notes as a MIDI file beside the audio");
 
+    repeatsStepper.setTooltip ("How many times the loop plays in the file");
+    barsStepper.setTooltip ("Length of one loop: the whole cycle, or 1 to " + juce::String (maxBars) + " bars");
+    barsStepper.tooltipShowsRange = false;
+    effects.setSegmentTooltip (0, "With FX: the delay, the reverb and the master chain, as you hear them");
+    effects.setSegmentTooltip (1, "Dry: the pads without the delay, the reverb or the master chain");
+    format.setTooltip ("Sample format of the WAV file");
+    exportButton.setTooltip ("Choose where to save, then export (" + shortcutText (juce::KeyPress (juce::KeyPress::returnKey)) + ")");
+    cancelButton.setTooltip ("Close without exporting (" + shortcutText (juce::KeyPress (juce::KeyPress::escapeKey)) + ")");
     exportButton.onClick = [this] { exportNow(); };
     cancelButton.onClick = [this] { cancel(); };
 }

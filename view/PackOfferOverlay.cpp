@@ -43,6 +43,7 @@ void PackOfferOverlay::show (const juce::String& newTitle, const juce::String& n
     for (const auto& choice : choices)
     {
         auto button = std::make_unique<zem::ui::RuledButton> (choice.text);
+        button->setTooltip (choice.tip);
         const auto result = choice.result;
         button->onClick = [this, result] { choose (result); };
         addAndMakeVisible (*button);

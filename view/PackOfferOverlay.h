@@ -26,6 +26,7 @@ public:
     {
         juce::String text;
         int result = 0;
+        juce::String tip; // what the answer does
     };
 
     PackOfferOverlay();

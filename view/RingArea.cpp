@@ -117,6 +117,8 @@ void RingArea::buildCentreControls()
     centreRateStepper.setValueFormatter ([] (int v) { return centreRateLabel (v); });
     centreMuteChip.setTooltip ("Mute the centre pulse");
     centreSoloChip.setTooltip ("Solo the centre pulse");
+    centrePadStepper.setTooltip ("Pad the centre pulse plays");
+    centreRateStepper.setTooltip ("How often the centre pulse hits: once every n steps (1/n) or n times a step (nx)");
 
     int rate = 0;
     {

@@ -43,7 +43,7 @@ TEST_F (PackOfferOverlayTest, TheOfferBalancesItsLinesSoNoWordStandsAlone)
     }
     ASSERT_EQ (zem::ui::breakLines (message, font, width).strings.getLast(), juce::String ("1?"));
 
-    offer.show ("ZEM Sprigpack 1", message, { { "Install", 1 }, { "Change Folder...", 2 }, { "Not Now", 0 } }, 0, {});
+    offer.show ("ZEM Sprigpack 1", message, { { "Install", 1, {} }, { "Change Folder...", 2, {} }, { "Not Now", 0, {} } }, 0, {});
     const auto lines = offer.shownMessageLines();
     ASSERT_GE (lines.size(), 3);
     EXPECT_TRUE (lines[lines.size() - 1].endsWith ("Sprigpack 1?")) << lines.joinIntoString ("|");
