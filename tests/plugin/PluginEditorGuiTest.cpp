@@ -148,11 +148,14 @@ TEST (PluginEditorTips, ATipShowsInsideTheScaledEditorBesideTheControlItNames)
     auto* peer = window->getPeer();
     ASSERT_NE (peer, nullptr);
     const auto at = peer->getComponent().getLocalPoint (swing, swing->getLocalBounds().getCentre()).toFloat();
-    for (int waited = 0; waited < 4000 && ! tips.isVisible(); waited += 50)
+    // The real pointer goes there too, so no move of it elsewhere takes the hover away.
+    juce::Desktop::setMousePosition (swing->localPointToGlobal (swing->getLocalBounds().getCentre()));
+    for (int waited = 0; waited < 6000 && ! tips.isVisible(); waited += 50)
     {
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
+        if (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() != swing)
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
         runMessages (50);
     }
     ASSERT_TRUE (tips.isVisible()) << "no tip over the Swing knob";
