@@ -11,7 +11,8 @@ PathLabel::~PathLabel() = default;
 juce::StringArray PathLabel::shownLines() const
 {
     const auto area = getBorderSize().subtractedFrom (getLocalBounds());
-    return breakLines (getText(), getFont(), (float) area.getWidth());
+    // Lines of even width, as a juce::Label balances its lines.
+    return breakLines (getText(), getFont(), (float) area.getWidth(), LineBalance::even);
 }
 
 void PathLabel::paint (juce::Graphics& g)

@@ -6,9 +6,9 @@ namespace zem::ui
 {
 
 /** A label for texts that hold file paths: its lines break at spaces and
-    after "/" (breakLines), so a path wraps between its folders, never inside
-    a name; otherwise it paints as a juce::Label does (background, text
-    colour, border, justification). Message thread only. */
+    after "/" (breakLines, lines of even width), so a path wraps between its
+    folders, never inside a name; otherwise it paints as a juce::Label does
+    (background, text colour, border, justification). Message thread only. */
 class PathLabel : public juce::Label
 {
 public:

@@ -281,7 +281,7 @@ TEST_F (DrumMainWindowTest, KnobTooltipMenusAndAlertsAreDrawnInTheTheme)
     EXPECT_EQ (tooltips->getTipFor (*tempo), "Tempo of the sequencer (30 BPM to 300 BPM)");
     EXPECT_FALSE (tooltips->getScreenBounds().intersects (tempo->getScreenBounds()));
     zem::test::savePicture (withOverlay (*window->getContentComponent(), *tooltips), "tooltip-over-tempo");
-    moveMouseTo (*window, *view, juce::Point<int> (4, 4)); // the view's margin: nothing with a tip
+    moveMouseTo (*window, *view, juce::Point<int> (700, 300));
 
     // A pop-up menu opened by the view: themed, not JUCE's stock scheme.
     view->showPage (DrumWindow::Page::sampler);

@@ -93,7 +93,7 @@ TEST_F (LineBreaksTest, ThePathLabelShowsTheLinesItBreaks)
     const juce::String path = "/home/someone/build/resources/starterpack";
     label.setText (path, juce::dontSendNotification);
     const auto lines = label.shownLines();
-    EXPECT_EQ (lines, breakLines (path, font, 150.0f));
+    EXPECT_EQ (lines, breakLines (path, font, 150.0f, LineBalance::even));
     EXPECT_EQ (label.getText(), path) << "the text itself keeps no breaks";
     ASSERT_EQ (lines.size(), 2);
     EXPECT_TRUE (lines[1].startsWith ("resources/")) << lines.joinIntoString ("|");
