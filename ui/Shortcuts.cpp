@@ -5,6 +5,12 @@ namespace zem::ui
 
 namespace
 {
+   #if JUCE_MAC
+    constexpr bool isMac = true;
+   #else
+    constexpr bool isMac = false;
+   #endif
+
     juce::String keyName (int code)
     {
         using KP = juce::KeyPress;
@@ -33,23 +39,15 @@ juce::String shortcutText (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
     juce::StringArray parts;
-   #if JUCE_MAC
+    // Windows and Linux: Ctrl+Alt+Shift+key; macOS names Alt "Option" and puts Cmd last.
     if (mods.isCtrlDown())
         parts.add ("Ctrl");
     if (mods.isAltDown())
-        parts.add ("Option");
+        parts.add (isMac ? "Option" : "Alt");
     if (mods.isShiftDown())
         parts.add ("Shift");
-    if (mods.isCommandDown())
+    if (isMac && mods.isCommandDown())
         parts.add ("Cmd");
-   #else
-    if (mods.isCtrlDown())
-        parts.add ("Ctrl");
-    if (mods.isAltDown())
-        parts.add ("Alt");
-    if (mods.isShiftDown())
-        parts.add ("Shift");
-   #endif
     parts.add (keyName (key.getKeyCode()));
     return parts.joinIntoString ("+");
 }

@@ -293,28 +293,17 @@ protected:
         for (auto* c : all)
             if (auto* b = dynamic_cast<juce::Button*> (c); b != nullptr && b->getButtonText() == "Export Audio Loop")
                 b->triggerClick();
-        drainMessages();
-        if (auto* card = overlayShown())
-        {
-            walk.walk (*w, *card, role + " export card");
+        const auto walkCard = [&] (const juce::String& name) {
+            drainMessages();
+            auto* card = overlayShown();
+            ASSERT_NE (card, nullptr) << "no " << name;
+            walk.walk (*w, *card, role + " " + name);
             card->setVisible (false);
-        }
-        else
-        {
-            ADD_FAILURE() << "no export card";
-        }
+        };
+        walkCard ("export card");
         Access::saveKit (*w);
         Access::loadKit (*w);
-        drainMessages();
-        if (auto* card = overlayShown())
-        {
-            walk.walk (*w, *card, role + " kit card");
-            card->setVisible (false);
-        }
-        else
-        {
-            ADD_FAILURE() << "no kit-load card";
-        }
+        walkCard ("kit card");
         return walk;
     }
 
