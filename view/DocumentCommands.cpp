@@ -298,8 +298,7 @@ void DocumentCommands::loadPendingKit (const zem::ui::KitLoadCard::Options& opti
         return;
     }
 
-    ctx.state.selectedKit = ctx.state.kitFiles.indexOf (file) + 1;
-    ctx.announce (ViewChange::kitSelection);
+    ctx.announce (ViewChange::kitSelection); // the kit just loaded
 
     if (! loaded.warnings.isEmpty())
         showSkippedSamples (loaded.warnings);

@@ -56,6 +56,7 @@ struct DrumWindowDocumentsAccess
 
     static juce::ComboBox& kitBox (W& w) { return w.headerBar.captionRow.kitBox; }
     static juce::ComboBox& ringsPresetBox (W& w) { return w.headerBar.captionRow.ringsPresetBox; }
+    static zem::ui::ValueStepper& centreRateStepper (W& w) { return w.ringArea.centreRateStepper; }
     static zem::ui::KitLoadCard& kitLoadCard (W& w) { return w.commands.kitLoadCard; }
     /** The card's overlay once it has been shown, else null. */
     static juce::Component* kitLoadBackdrop (W& w) { return shownOnce (w.commands.kitLoadOverlay); }

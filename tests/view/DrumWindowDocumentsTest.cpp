@@ -461,6 +461,82 @@ TEST_F (DrumWindowDocumentsTest, RingPresetFilesFollowTheBuiltInsAndRoundTrip)
     EXPECT_EQ (h.ringModel.rings[3].k, 2);
 }
 
+TEST_F (DrumWindowDocumentsTest, BothBoxesNameOnlyWhatTheRingsAndPadsStillHold)
+{
+    FakeHost h (true);
+    auto w = open (h);
+    auto& presets = Access::ringsPresetBox (*w);
+    auto& kits = Access::kitBox (*w);
+    auto& rate = Access::centreRateStepper (*w);
+    const auto switchTheme = [&w] { ASSERT_TRUE (w->keyPressed (juce::KeyPress (']'))); };
+    const auto poll = [&w] { Access::commit (*w); }; // as the quarter-second poll does
+    ASSERT_TRUE (w->viewState().padPaths[0].isNotEmpty()) << "the pads start with the pack's sounds";
+
+    // "Triple", then the centre rate it sets moved: to no preset's, then to "Doubles"'s.
+    presets.setSelectedId (4, juce::sendNotificationSync);
+    ASSERT_EQ (h.ringModel.centre.rate, 5);
+    EXPECT_EQ (presets.getText(), "Triple");
+    switchTheme();
+    EXPECT_EQ (presets.getText(), "Triple");
+    poll();
+    rate.onChange (6);
+    EXPECT_EQ (presets.getSelectedId(), 0) << "an edited preset is named no more";
+    switchTheme();
+    EXPECT_EQ (presets.getSelectedId(), 0);
+    poll();
+    rate.onChange (4);
+    EXPECT_EQ (presets.getText(), "Doubles") << "the rings are those of Doubles now";
+    poll();
+
+    // Undo and redo bring back what each state holds.
+    Access::undo (*w);
+    EXPECT_EQ (h.ringModel.centre.rate, 6);
+    EXPECT_EQ (presets.getSelectedId(), 0);
+    Access::undo (*w);
+    EXPECT_EQ (presets.getText(), "Triple");
+    Access::redo (*w);
+    EXPECT_EQ (presets.getSelectedId(), 0);
+    switchTheme();
+    EXPECT_EQ (presets.getSelectedId(), 0);
+
+    // The kit saved as "My Kit" is named while the pads hold it.
+    chooser.answers.push_back (pack().getChildFile ("My Kit"));
+    Access::saveKit (*w);
+    EXPECT_EQ (kits.getText(), "My Kit");
+    switchTheme();
+    EXPECT_EQ (kits.getText(), "My Kit");
+    poll();
+    ASSERT_TRUE (w->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey))); // clears the selected pad
+    ASSERT_TRUE (w->viewState().padPaths[0].isEmpty());
+    EXPECT_EQ (kits.getSelectedId(), 0) << "an emptied pad: the pads hold the kit no more";
+    EXPECT_TRUE (selectedKitName (w->viewState()).isEmpty());
+    Access::undo (*w);
+    EXPECT_EQ (kits.getText(), "My Kit");
+    Access::redo (*w);
+    EXPECT_EQ (kits.getSelectedId(), 0);
+    switchTheme();
+    EXPECT_EQ (kits.getSelectedId(), 0);
+
+    // A second kit of these pads, then "My Kit" loaded over them: undoing the
+    // load names the kit the pads hold again; listing the kits again keeps it named.
+    chooser.answers.push_back (pack().getChildFile ("Empty First"));
+    Access::saveKit (*w);
+    EXPECT_EQ (kits.getText(), "Empty First");
+    poll();
+    ASSERT_EQ (kits.getNumItems(), 2);
+    kits.setSelectedId (2, juce::sendNotificationSync);
+    ASSERT_EQ (Access::pendingKitPath (*w), pack().getChildFile ("My Kit.zkit").getFullPathName());
+    Access::kitLoadCard (*w).loadButton.onClick();
+    ASSERT_TRUE (w->viewState().padPaths[0].isNotEmpty());
+    EXPECT_EQ (kits.getText(), "My Kit");
+    Access::undo (*w);
+    EXPECT_EQ (kits.getText(), "Empty First");
+    Access::refreshKitList (*w);
+    EXPECT_EQ (kits.getText(), "Empty First");
+    Access::redo (*w);
+    EXPECT_EQ (kits.getText(), "My Kit");
+}
+
 TEST_F (DrumWindowDocumentsTest, TheExportCardAsksForAWavNamedAfterTheTempo)
 {
     FakeHost h (true);
