@@ -38,6 +38,7 @@ DocumentCommands::DocumentCommands (const ViewContext& context, std::function<vo
     : ctx (context), showOverlay (std::move (show))
 {
     exportOverlay.onBackdropClick = [this] { hideLoopExportCard(); };
+    exportOverlay.onEscape = [this] { hideLoopExportCard(); };
     exportCard.onCancel = [this] { hideLoopExportCard(); };
     exportCard.onExport = [this] (const LoopExportOptions& options)
     {
@@ -47,6 +48,7 @@ DocumentCommands::DocumentCommands (const ViewContext& context, std::function<vo
     };
 
     kitLoadOverlay.onBackdropClick = [this] { cancelKitLoad(); };
+    kitLoadOverlay.onEscape = [this] { cancelKitLoad(); };
     kitLoadCard.onCancel = [this] { cancelKitLoad(); };
     kitLoadCard.onLoad = [this] (const zem::ui::KitLoadCard::Options& options) { loadPendingKit (options); };
 
@@ -89,13 +91,17 @@ void DocumentCommands::requestFile (const FileRequest& request, std::function<vo
 }
 
 void DocumentCommands::chooseSaveFile (const juce::String& title, const juce::String& extension,
-                                       std::function<void (const juce::File&)> chosen)
+                                       std::function<void (const juce::File&)> chosen, std::function<void()> cancelled)
 {
     requestFile ({ FileRequest::Mode::save, title, ctx.state.workspaceFolder, "*." + extension },
-                 [extension, chosen = std::move (chosen)] (const juce::File& file)
+                 [extension, chosen = std::move (chosen), cancelled = std::move (cancelled)] (const juce::File& file)
                  {
                      if (file == juce::File())
+                     {
+                         if (cancelled)
+                             cancelled();
                          return;
+                     }
                      chosen (file.hasFileExtension (extension) ? file : file.withFileExtension (extension));
                  });
 }
@@ -159,15 +165,30 @@ void DocumentCommands::showLoadProjectMenu()
     menu.showMenuAsync (juce::PopupMenu::Options());
 }
 
-void DocumentCommands::saveProject()
+void DocumentCommands::saveProject (std::function<void (bool saved)> done)
 {
-    chooseSaveFile ("Save project", projectExtension, [this] (const juce::File& file)
+    chooseSaveFile ("Save project", projectExtension, [this, done] (const juce::File& file)
     {
-        const RingModelEdit edit (ctx.host);
-        if (const auto written = saveProjectFile (ctx.documents(), file); written.failed())
+        const auto written = [&]
+        {
+            const RingModelEdit edit (ctx.host);
+            return saveProjectFile (ctx.documents(), file);
+        }();
+        if (written.failed())
             ctx.actions.showFailure ("Project Not Saved", written.getErrorMessage());
+        else
+            projectSavedOrLoaded();
         ctx.announce (ViewChange::status);
-    });
+        if (done)
+            done (written.wasOk());
+    },
+    [done] { if (done) done (false); });
+}
+
+void DocumentCommands::projectSavedOrLoaded()
+{
+    if (onProjectSavedOrLoaded)
+        onProjectSavedOrLoaded();
 }
 
 void DocumentCommands::saveRhythm()
@@ -195,8 +216,12 @@ void DocumentCommands::loadProject()
             return loadProjectFile (ctx.documents(), file);
         }();
         if (! loaded.ok)
+        {
             ctx.actions.showFailure ("Project Not Loaded", loaded.error);
-        else if (! loaded.warnings.isEmpty())
+            return;
+        }
+        projectSavedOrLoaded();
+        if (! loaded.warnings.isEmpty())
             showSkippedSamples (loaded.warnings);
     });
 }

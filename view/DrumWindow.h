@@ -20,6 +20,7 @@
 // Everything here runs on the message thread, except the MIDI input callback,
 // which touches only the transport clock's atomics.
 
+#include "view/CloseQuestion.h"
 #include "view/CycleBar.h"
 #include "view/DisplayStep.h"
 #include "view/DocumentCommands.h"
@@ -203,6 +204,11 @@ public:
         commands.exportLoopForCommandLine (file, std::move (onFinished));
     }
 
+    /** The stand-alone program is asked to quit: `quit` runs at once when the
+        last saved or loaded project holds every edit, else once the user
+        saved or chose "Don't Save" on the view's question (CloseQuestion). */
+    void askBeforeQuitting (std::function<void()> quit) { closeQuestion.askBeforeQuitting (std::move (quit)); }
+
     //==========================================================================
     // Pads and samples (DrumWindowPads.cpp)
     void rescanWorkspace();
@@ -278,6 +284,7 @@ private:
     // Documents, kits and loop export (DrumWindowDocuments.cpp)
     int& currentKitIndex = docState.selectedKit; // kit box id of the kit last loaded, 0 none
     DocumentCommands commands { context, [this] (ViewOverlay& overlay) { showOverlay (overlay); } };
+    CloseQuestion closeQuestion { undoController, commands, [this] (ViewOverlay& overlay) { showOverlay (overlay); } };
     HeaderBar headerBar { context, commands, undoController, standaloneSequencer.get() };
     RingArea ringArea { context };
     MessageFunction messageFunction;

@@ -35,7 +35,7 @@ void PackOfferOverlay::show (const juce::String& newTitle, const juce::String& n
     title = newTitle;
     message = newMessage;
     choices = std::move (newChoices);
-    cancel = cancelResult;
+    escapeAnswer = cancelResult;
     answer = std::move (onResult);
 
     buttons.clear();
@@ -83,7 +83,7 @@ bool PackOfferOverlay::keyPressed (const juce::KeyPress& key)
 {
     if (key == juce::KeyPress::escapeKey)
     {
-        choose (cancel);
+        escape();
         return true;
     }
     if (key == juce::KeyPress::returnKey && ! choices.empty())
@@ -92,12 +92,6 @@ bool PackOfferOverlay::keyPressed (const juce::KeyPress& key)
         return true;
     }
     return false;
-}
-
-void PackOfferOverlay::parentSizeChanged()
-{
-    if (auto* parent = getParentComponent())
-        setBounds (parent->getLocalBounds());
 }
 
 int PackOfferOverlay::messageHeight (int width) const
@@ -131,7 +125,7 @@ void PackOfferOverlay::resized()
 
 void PackOfferOverlay::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha (0.35f));
+    ViewOverlay::paint (g); // the backdrop
 
     const auto card = cardArea();
     zem::ui::drawCardPanel (g, card.toFloat());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/RuledButton.h"
+#include "view/ViewOverlay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,9 +18,10 @@ namespace zem::tovens
     the starter-pack offer and the installation's notices this way, so they
     belong to the editor and go with it. One at a time: showing another
     replaces what is shown (the replaced question counts as unanswered).
-    Return presses the first button, Escape the one marked as cancel.
+    Return presses the first button, Escape the one marked as cancel (also
+    when the key reaches the view). A click beside the card answers nothing.
     Message thread. */
-class PackOfferOverlay final : public juce::Component
+class PackOfferOverlay final : public ViewOverlay
 {
 public:
     struct Choice
@@ -45,6 +47,8 @@ public:
     [[nodiscard]] juce::Button* getButton (int index) const noexcept;
     /** Presses the button as a click would (tests, keys). */
     void choose (int result);
+    /** Escape: the button marked as cancel. */
+    void escape() override { choose (escapeAnswer); }
 
     static constexpr int cardWidth = 560;
 
@@ -52,7 +56,6 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
     void mouseDown (const juce::MouseEvent&) override {}
-    void parentSizeChanged() override;
 
 private:
     [[nodiscard]] juce::Rectangle<int> cardArea() const;
@@ -61,7 +64,7 @@ private:
     juce::String title, message;
     std::vector<Choice> choices;
     std::vector<std::unique_ptr<zem::ui::RuledButton>> buttons;
-    int cancel = 0;
+    int escapeAnswer = 0;
     std::function<void (int)> answer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PackOfferOverlay)

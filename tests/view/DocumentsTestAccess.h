@@ -71,6 +71,7 @@ struct DrumWindowDocumentsAccess
     static LoopExportOptions& lastExportOptions (W& w) { return w.commands.exportOptions; }
     static const juce::File& lastExportFolder (W& w) { return w.commands.lastExportFolder; }
     static juce::Button& exportButton (W& w) { return w.headerBar.exportLoopButton; }
+    static CloseQuestion& closeQuestion (W& w) { return w.closeQuestion; }
 };
 
 namespace test

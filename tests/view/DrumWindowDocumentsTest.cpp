@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 using namespace zem::tovens;
 using namespace zem::tovens::test;
@@ -535,6 +536,127 @@ TEST_F (DrumWindowDocumentsTest, BothBoxesNameOnlyWhatTheRingsAndPadsStillHold)
     EXPECT_EQ (kits.getText(), "Empty First");
     Access::redo (*w);
     EXPECT_EQ (kits.getText(), "My Kit");
+}
+
+namespace
+{
+/** Presses the question card's button with this text, as a click does. */
+void press (PackOfferOverlay& card, const juce::String& text)
+{
+    for (int i = 0; i < card.getNumButtons(); ++i)
+        if (auto* button = card.getButton (i); button->getButtonText() == text)
+        {
+            ASSERT_TRUE (button->onClick != nullptr);
+            button->onClick();
+            return;
+        }
+    ADD_FAILURE() << "no button " << text;
+}
+} // namespace
+
+TEST_F (DrumWindowDocumentsTest, QuittingAsksOnlyWhileEditsAreUnsaved)
+{
+    FakeHost h (true);
+    auto w = open (h);
+    auto& question = Access::closeQuestion (*w);
+    int quits = 0;
+    const auto quit = [&quits] { ++quits; };
+
+    // Nothing edited since start-up: quits at once.
+    w->askBeforeQuitting (quit);
+    EXPECT_EQ (quits, 1);
+    EXPECT_FALSE (question.isAsking());
+
+    // An edit: the card asks, once, however often the program is asked to quit.
+    h.ringModel.bpm = 133.0;
+    w->askBeforeQuitting (quit);
+    w->askBeforeQuitting (quit);
+    auto& card = question.questionCard();
+    ASSERT_TRUE (question.isAsking());
+    EXPECT_EQ (card.getParentComponent(), w.get());
+    EXPECT_EQ (card.getTitle(), "Save Changes?");
+    ASSERT_EQ (card.getNumButtons(), 3);
+    EXPECT_EQ (card.getButton (0)->getButtonText(), "Save Project");
+    EXPECT_EQ (card.getButton (1)->getButtonText(), "Don't Save");
+    EXPECT_EQ (card.getButton (2)->getButtonText(), "Cancel");
+    EXPECT_EQ (quits, 1);
+    zem::test::savePicture (paintToImage (*w), "view_quit_question");
+
+    // Saved or loaded as a project, the state asks no more; an edit undone is no edit.
+    press (card, "Cancel");
+    const auto song = pack().getChildFile ("Song.zdrums");
+    chooser.answers.push_back (song);
+    Access::saveProject (*w);
+    ASSERT_TRUE (song.existsAsFile());
+    w->askBeforeQuitting (quit);
+    EXPECT_EQ (quits, 2);
+    Access::commit (*w);
+    h.ringModel.bpm = 90.0;
+    Access::undo (*w);
+    ASSERT_EQ (h.ringModel.bpm, 133.0);
+    w->askBeforeQuitting (quit);
+    EXPECT_EQ (quits, 3);
+    h.ringModel.bpm = 90.0;
+    chooser.answers.push_back (song);
+    Access::loadProject (*w);
+    ASSERT_EQ (h.ringModel.bpm, 133.0);
+    w->askBeforeQuitting (quit);
+    EXPECT_EQ (quits, 4);
+    EXPECT_TRUE (shown.messages.empty());
+}
+
+TEST_F (DrumWindowDocumentsTest, EachAnswerOfTheQuitQuestion)
+{
+    struct Case
+    {
+        const char* answer;
+        std::optional<const char*> saveAs; // the save chooser's answer ("": cancelled)
+        int quits;
+        bool written;
+    };
+    const Case cases[] {
+        { "Cancel", std::nullopt, 0, false },
+        { "Don't Save", std::nullopt, 1, false },
+        { "Save Project", "Saved", 1, true },
+        { "Save Project", "", 0, false },                      // the chooser cancelled
+        { "Save Project", "s0.wav/Saved", 0, false },          // the write failed (a file is no folder) and says so
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.answer) + " " + (c.saveAs ? *c.saveAs : "-"));
+        pack().getChildFile ("Saved.zdrums").deleteFile();
+        FakeHost h (true);
+        auto w = open (h);
+        shown.messages.clear();
+        chooser.requests.clear();
+        h.ringModel.bpm = 133.0;
+        int quits = 0;
+        w->askBeforeQuitting ([&quits] { ++quits; });
+        auto& question = Access::closeQuestion (*w);
+        ASSERT_TRUE (question.isAsking());
+
+        if (c.saveAs)
+            chooser.answers.push_back (juce::String (*c.saveAs).isEmpty() ? juce::File() : pack().getChildFile (*c.saveAs));
+        press (question.questionCard(), c.answer);
+
+        EXPECT_FALSE (question.isAsking());
+        EXPECT_EQ (quits, c.quits);
+        EXPECT_EQ (chooser.requests.size(), c.saveAs ? 1u : 0u);
+        if (c.saveAs)
+            EXPECT_EQ (chooser.requests[0].title, "Save project");
+        EXPECT_EQ (pack().getChildFile ("Saved.zdrums").existsAsFile(), c.written);
+        const bool failed = c.saveAs && juce::String (*c.saveAs).contains ("/");
+        EXPECT_EQ (shown.messages.size(), failed ? 1u : 0u);
+        if (failed && ! shown.messages.empty())
+            EXPECT_EQ (shown.messages[0].first, "Project Not Saved");
+
+        // Still running after Cancel or a save that did not happen: asked again.
+        if (c.quits == 0)
+        {
+            w->askBeforeQuitting ([&quits] { ++quits; });
+            EXPECT_TRUE (question.isAsking());
+        }
+    }
 }
 
 TEST_F (DrumWindowDocumentsTest, TheExportCardAsksForAWavNamedAfterTheTempo)
