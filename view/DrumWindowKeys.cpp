@@ -7,6 +7,7 @@
 
 #include "view/DrumWindow.h"
 
+#include "documents/ViewServices.h"
 #include "theme/LegacyColourSet.h"
 
 #include "theme/studio/ThemeCatalog.h"
@@ -62,14 +63,14 @@ bool DrumWindow::keyPressed (const juce::KeyPress& key)
 
     if (key.isKeyCode (juce::KeyPress::spaceKey))
     {
-        if (! host.isStandalone())
+        if (! context.standalone)
             return false;
         togglePlay();
         return true;
     }
     if (key.isKeyCode (juce::KeyPress::escapeKey))
     {
-        if (! host.isStandalone())
+        if (! context.standalone)
             return false;
         stopAndCutTails();
         return true;
@@ -148,11 +149,12 @@ void DrumWindow::cycleThemeByKey (int step)
 
 void DrumWindow::clearSelectedPad()
 {
-    if (selectedPad < 0 || selectedPad >= padCount || padSamplePaths[static_cast<size_t> (selectedPad)].isEmpty())
+    const int selectedPad = shared.selectedPad;
+    if (selectedPad < 0 || selectedPad >= padCount || docState.padPaths[static_cast<size_t> (selectedPad)].isEmpty())
         return;
 
     commitHistory(); // edits not yet recorded become their own step
-    clearPad (selectedPad);
+    zem::tovens::clearPad (docs(), selectedPad);
     announce (ViewChange::mixer);
     announce (ViewChange::selectedPad);
     updateStatusLine();
@@ -173,7 +175,7 @@ namespace
 
 void DrumWindow::holdKeyboardFocus()
 {
-    if (! host.isStandalone() || ! isShowing())
+    if (! context.standalone || ! isShowing())
         return;
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused != nullptr && isParentOf (focused) && isTextField (focused))

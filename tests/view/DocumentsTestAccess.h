@@ -62,7 +62,7 @@ struct DrumWindowDocumentsAccess
     static juce::Component* exportBackdrop (W& w) { return shownOnce (w.commands.exportOverlay); }
     static juce::Component* shownOnce (juce::Component& overlay) { return overlay.getParentComponent() != nullptr ? &overlay : nullptr; }
     static const juce::String& pendingKitPath (W& w) { return w.commands.pendingKitPath; }
-    static int currentKit (W& w) { return w.currentKitIndex; }
+    static int currentKit (W& w) { return w.docState.selectedKit; }
 
     static void showLoopExportCard (W& w) { w.commands.showLoopExportCard(); }
     static zem::ui::LoopExportCard& exportCard (W& w) { return w.commands.exportCard; }

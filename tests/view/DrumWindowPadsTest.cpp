@@ -7,6 +7,7 @@
 
 #include "documents/KitDocument.h"
 #include "documents/LibrarySettingsFile.h"
+#include "documents/ViewServices.h"
 #include "view/PackOfferOverlay.h"
 #include "tests/support/SoundFixtures.h"
 
@@ -32,14 +33,14 @@ struct PadsTestAccess
     static juce::Button& randomFillButton (DrumWindow& w) { return w.libraryPage.randomFillButton; }
     static juce::Button& clearGridButton (DrumWindow& w) { return w.libraryPage.clearGridButton; }
     static juce::Button& playOnSelectButton (DrumWindow& w) { return w.padArea.playOnSelectButton; }
-    static bool loadPadSample (DrumWindow& w, int pad, const juce::File& f) { return w.loadPadSample (pad, f); }
-    static void clearPad (DrumWindow& w, int pad) { w.clearPad (pad); }
+    static bool loadPadSample (DrumWindow& w, int pad, const juce::File& f) { return zem::tovens::loadPadSample (w.docs(), pad, f).wasOk(); }
+    static void clearPad (DrumWindow& w, int pad) { zem::tovens::clearPad (w.docs(), pad); }
     static void randomFillWith (DrumWindow& w, juce::Random& r) { w.libraryPage.randomFillWith (r); }
     static const UndoHistory& history (DrumWindow& w) { return w.undoController.steps(); }
     static DocumentView& docs (DrumWindow& w) { return w.docs(); }
     static void tick (DrumWindow& w) { w.timerCallback(); }
-    static const std::shared_ptr<zem::ui::SampleWave>& wave (DrumWindow& w, int pad) { return w.padWaves[(size_t) pad]; }
-    static PackOfferOverlay* overlay (DrumWindow& w) { return w.packOverlay.get(); }
+    static const std::shared_ptr<zem::ui::SampleWave>& wave (DrumWindow& w, int pad) { return w.shared.padWaves[(size_t) pad]; }
+    static PackOfferOverlay* overlay (DrumWindow& w) { return w.workspace.offerCard(); }
     static juce::ComboBox& kitBox (DrumWindow& w) { return w.headerBar.captionRow.kitBox; }
     static zem::ui::MixerWidget& mixer (DrumWindow& w) { return w.mixerPage.mixer; }
 };
@@ -750,6 +751,48 @@ TEST_F (DrumWindowPadsTest, GetPackWithoutAnAddressInstallsTheBuiltInPackAndNeve
     EXPECT_TRUE (installed.getChildFile ("Mine.wav").existsAsFile());
     EXPECT_EQ (installed.findChildFiles (juce::File::findFiles, false, "*").size(), 18);
     EXPECT_EQ (services.temporaryFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (DrumWindowPadsTest, GetPackOverAWholePackLeavesEveryPadAsTheUserEditedIt)
+{
+    FakeHost h (true);
+    auto w = makeScriptedWindow (h);
+    drainMessages();
+    PackInstallServices services = defaultPackInstallServices();
+    services.showNotice = [] (const PackNotice&) {};
+    services.download = [] (const juce::String&, const juce::File&) { return PackDownloadResult {}; };
+    services.temporaryFolder = home.getChildFile ("tmp");
+    ASSERT_TRUE (services.temporaryFolder.createDirectory());
+    w->setPackInstallServices (services);
+    Access::getPackButton (*w).onClick();
+    ASSERT_TRUE (h.engine.padHasSample (0));
+
+    // Pitch, reverse and a mute on pad 1, another sound on pad 2.
+    auto& state = Access::state (*w);
+    state.padRecords[0].pitch = 7;
+    state.padRecords[0].params.reverse = true;
+    applyPadSettings (Access::docs (*w), 0, true);
+    state.padMuted[0] = true;
+    h.engine.setPadMuted (0, true);
+    const auto mine = writeWav (home.getChildFile ("Mine.wav"), 0.3f);
+    ASSERT_TRUE (Access::loadPadSample (*w, 1, mine));
+    const auto before = state;
+    const auto tuneBefore = h.engine.padSettings (0).tune;
+    dialogLog->informations.clear();
+
+    for (int round = 0; round < 2; ++round)
+    {
+        Access::getPackButton (*w).onClick();
+        EXPECT_EQ (state.padPaths, before.padPaths) << round;
+        EXPECT_EQ (state.padRecords[0].pitch, 7) << round;
+        EXPECT_TRUE (state.padRecords[0].params.reverse) << round;
+        EXPECT_TRUE (state.padMuted[0]) << round;
+        EXPECT_EQ (h.engine.padSettings (0).tune, tuneBefore) << round;
+        EXPECT_EQ (state.workspaceFolder, before.workspaceFolder) << round;
+    }
+    EXPECT_EQ (dialogLog->informations,
+               juce::StringArray ({ "ZEM Sprigpack 1: ZEM Sprigpack 1 is already installed",
+                                    "ZEM Sprigpack 1: ZEM Sprigpack 1 is already installed" }));
 }
 
 TEST_F (DrumWindowPadsTest, ThePlugInAsksInsideItsViewAndInstallsFromThere)

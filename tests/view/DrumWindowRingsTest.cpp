@@ -37,7 +37,7 @@ struct DrumWindowRingsProbe
     zem::ui::RuledButton& multiInput() { return w.padArea.multiInputButton; }
     zem::ui::RuledButton& playOnSelect() { return w.padArea.playOnSelectButton; }
     DrumPadWidget& padGrid() { return w.padArea.padGrid; }
-    std::array<juce::String, 16>& padPaths() { return w.padSamplePaths; }
+    std::array<juce::String, 16>& padPaths() { return w.docState.padPaths; }
     /** What a document load does: the rings announced as changed. */
     void refreshRingControls() { w.announce (ViewChange::ringControls); }
     void refreshPadNames() { w.announce (ViewChange::padNames); }

@@ -47,7 +47,7 @@ struct DrumWindowTransportProbe
     }
     static double delayTempo (const DrumWindow& w) { return w.fxBusPage.digitalDelayCard.getTempo(); }
     static double cardDelaySeconds (const DrumWindow& w) { return w.fxBusPage.digitalDelayCard.getDelaySeconds(); }
-    static const std::shared_ptr<zem::ui::SampleWave>& padWave (const DrumWindow& w, int pad) { return w.padWaves[(size_t) pad]; }
+    static const std::shared_ptr<zem::ui::SampleWave>& padWave (const DrumWindow& w, int pad) { return w.shared.padWaves[(size_t) pad]; }
     /** Millisecond counter = the real one + skew; the steady clock in steps of 1/60 s. */
     static void setClocks (DrumWindow& w, const double& skewMs, std::int64_t& nanos)
     {
@@ -839,8 +839,6 @@ public:
     RingModel* getRingModel() override { return inner.getRingModel(); }
     DrumEngine* getEngine() override { return inner.getEngine(); }
     TransportClock* getTransportClock() override { return inner.getTransportClock(); }
-    juce::AudioDeviceManager* getDeviceManager() override { return nullptr; }
-    DrumAudioPlayer* getAudioPlayer() override { return nullptr; }
     bool isStandalone() override { return false; }
     std::int32_t getHostStep() override { return inner.getHostStep(); }
     double getHostStepPosition() override { return inner.getHostStepPosition(); }
@@ -848,7 +846,6 @@ public:
     std::int32_t getStutterRate() override { return rate; }
     double getStutterBeats() override { return beats; }
     std::int32_t getStutterStep() override { return step; }
-    void publishRingModel() override {}
     juce::String getPadSamplePath (std::int32_t pad) override { return inner.getPadSamplePath (pad); }
     void setPadSamplePath (std::int32_t pad, const juce::String& path) override { inner.setPadSamplePath (pad, path); }
     void auditionPad (std::int32_t pad, float velocity) override { inner.auditionPad (pad, velocity); }

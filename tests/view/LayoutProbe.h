@@ -114,7 +114,7 @@ struct DrumWindow::LayoutProbe
     void layoutMain (juce::Rectangle<int> area) { w.layoutMain (area); }
     void applyAppFont (const juce::String& name) { w.applyAppFont (name); }
     void openThemeStudio() { w.openThemeStudio(); }
-    juce::DocumentWindow* themeStudioWindow() { return w.themeStudioWindow.get(); }
+    juce::DocumentWindow* themeStudioWindow() { return w.themeStudio.getWindow(); }
     static int headerTitleWidth() { return HeaderBar::titleWidth(); }
 
     bool shown (const juce::Component& c) const { return w.isShownInView (c); }

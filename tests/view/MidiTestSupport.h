@@ -183,8 +183,8 @@ struct DrumWindowMidiProbe
     zem::ui::RingKnob& gateKnob (int voice) { return w.voicesPage.voiceRows[(size_t) voice].gate; }
     zem::ui::RingKnob& velocityKnob (int voice) { return w.voicesPage.voiceRows[(size_t) voice].velocity; }
     zem::ui::RingKnob& tempoKnob() { return w.headerBar.tempoKnob; }
-    std::array<std::uint16_t, RingModel::ringCount>& ringPadMasks() { return w.ringPadMasks; }
-    int& centrePad() { return w.centrePad; }
+    std::array<std::uint16_t, RingModel::ringCount>& ringPadMasks() { return w.docState.ringPadMasks; }
+    int& centrePad() { return w.docState.centrePad; }
     [[nodiscard]] juce::String outputId() const { return w.midiOutputs != nullptr ? w.midiOutputs->openDeviceId() : juce::String(); }
     [[nodiscard]] juce::String inputId() const { return w.clockInput != nullptr ? w.clockInput->openDeviceId() : juce::String(); }
     [[nodiscard]] bool hasOutput() const { return w.midiOutputs != nullptr && w.midiOutputs->hasDevice(); }
