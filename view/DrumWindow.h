@@ -18,30 +18,20 @@
 // Everything here runs on the message thread, except the MIDI input callback,
 // which touches only the transport clock's atomics.
 
-#include "view/CycleBar.h"
-#include "view/DisplayStep.h"
 #include "view/DocumentCommands.h"
 #include "view/ViewOverlay.h"
-#include "view/DrumAudioPlayer.h"
-#include "view/DrumPadWidget.h"
 #include "view/DrumUiHost.h"
 #include "view/HeaderBar.h"
 #include "view/HostMirror.h"
 #include "view/PadArea.h"
 #include "view/RingArea.h"
-#include "view/MainPanels.h"
-#include "view/MidiOutputSlot.h"
-#include "view/RingStepCard.h"
 #include "view/ThemeStudioHost.h"
 #include "view/ThemedComponent.h"
-#include "view/TovensRing.h"
 #include "view/UndoController.h"
 #include "view/ViewDocuments.h"
 #include "view/ViewContext.h"
-#include "view/ViewPart.h"
 #include "view/WorkspaceController.h"
 #include "view/StandaloneSequencer.h"
-#include "view/VoicesCard.h"
 #include "view/pages/FxBusPage.h"
 #include "view/pages/LibraryPage.h"
 #include "view/pages/MainOutPage.h"
@@ -55,49 +45,14 @@
 #include "view/MidiClockInput.h"
 #include "view/MidiOutputs.h"
 
-#include "cards/AnalogDelayCard.h"
-#include "cards/BusChannel.h"
-#include "cards/CompMultibandCard.h"
-#include "cards/CompOutputCard.h"
-#include "cards/CompSaturationCard.h"
-#include "cards/DigitalDelayCard.h"
-#include "cards/FilterCard.h"
-#include "cards/FxPairRack.h"
-#include "cards/KitLoadCard.h"
-#include "cards/LoopExportCard.h"
-#include "cards/MixerWidget.h"
-#include "cards/ReverbCard.h"
-#include "cards/SamplePadCard.h"
-#include "cards/StutterCard.h"
-#include "documents/DocumentView.h"
-#include "documents/FxChainSettings.h"
-#include "engine/DrumEngine.h"
-#include "engine/RingModel.h"
-#include "engine/RingSequencer.h"
-#include "engine/StutterScheduler.h"
-#include "engine/TransportClock.h"
-#include "library/SampleLibrary.h"
-#include "library/StarterPack.h"
-#include "ui/RefreshButton.h"
-#include "ui/RingKnob.h"
-#include "ui/RuledButton.h"
-#include "ui/SampleWave.h"
 #include "ui/SegmentedControl.h"
-#include "ui/SelectBox.h"
-#include "ui/SwitchToggle.h"
-#include "ui/ToggleChip.h"
-#include "ui/ValueStepper.h"
-#include "updater/UpdateControls.h"
-#include "updater/Updater.h"
 
-#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace zem::tovens
@@ -134,8 +89,6 @@ public:
     void showVoicesPage();
     [[nodiscard]] Page currentPage() const noexcept override;
 
-    /** Reaches the view's parts from the layout and settings tests. */
-    struct LayoutProbe;
 
     //==========================================================================
     // Keyboard commands (DrumWindowKeys.cpp); the stand-alone window forwards its keys here.
@@ -151,7 +104,7 @@ public:
     void holdKeyboardFocus();
 
     //==========================================================================
-    // Audio output (DrumWindowAudio.cpp); read-only, for the hosts and tests.
+    // Audio output; read-only, for the hosts and tests.
     static constexpr int systemDefaultOutputId = AudioOutputWatch::systemDefaultId;
     [[nodiscard]] juce::String getAudioError() const { return audioWatch != nullptr ? audioWatch->error() : juce::String(); }
     [[nodiscard]] bool isFollowingDefaultOutput() const noexcept { return audioWatch == nullptr || audioWatch->isFollowingDefault(); }
@@ -162,7 +115,7 @@ public:
     [[nodiscard]] static juce::File audioLogFile() { return AudioLog::defaultFile(); }
 
     //==========================================================================
-    // Documents, kits and loop export (DrumWindowDocuments.cpp)
+    // Documents, kits and loop export (the document commands)
     /** Renders the current pattern to `file` and waits for the render (the command
         line's "--export-loop"); fails while another export runs. The result names
         the files that could not be written. */
@@ -200,7 +153,7 @@ public:
     }
 
     //==========================================================================
-    // Pads and samples (DrumWindowPads.cpp)
+    // The workspace (its controller)
     void rescanWorkspace() { workspace.rescan(); }
 
     /** The dialogs of the pads and the workspace: the starter-pack offer, the
@@ -224,6 +177,63 @@ public:
 
     /** "*.zkit" as "*.zkit;*.ZKIT;*.Zkit", for the file choosers, which match letter for letter. */
     [[nodiscard]] static juce::String anyCasePattern (const juce::String& pattern) { return DocumentCommands::anyCasePattern (pattern); }
+
+    //==========================================================================
+    // The parts and the shell's own commands, for the hosts and the tests,
+    // which drive them as a user would (clicks, keys, ticks).
+    struct Parts
+    {
+        HeaderBar& header;
+        RingArea& rings;
+        PadArea& pads;
+        zem::ui::SegmentedControl& tabs;
+        LibraryPage& library;
+        SamplerPage& sampler;
+        StutterPage& stutter;
+        MixerPage& mixer;
+        FxBusPage& fxBus;
+        MainOutPage& mainOut;
+        SettingsPage& settings;
+        VoicesPage& voices;
+        DocumentCommands& commands;
+        UndoController& undo;
+        WorkspaceController& workspace;
+        ThemeStudioHost& themeStudio;
+        MidiOutputs* midiOutputs;     // null in the plug-in
+        MidiClockInput* clockInput;   // null in the plug-in
+    };
+    [[nodiscard]] Parts parts() noexcept;
+    /** What a part asks of the view as a whole (announce, history, pages, notices). */
+    [[nodiscard]] ViewActions& actions() noexcept { return *this; }
+    [[nodiscard]] SettingsActions& settingsActions() noexcept { return *this; }
+    /** The documents' state and the view's shared state (selection, waveforms), as the parts edit them. */
+    [[nodiscard]] DocumentViewState& state() noexcept { return docState; }
+    [[nodiscard]] ViewShared& sharedState() noexcept { return shared; }
+    /** The documents' view of this window. */
+    [[nodiscard]] DocumentView& docs() noexcept { return viewDocuments; }
+
+    /** Where the stand-alone's sequencer sends its flashes and notes. */
+    [[nodiscard]] StandaloneSequencer::Output& sequencerOutput() noexcept { return *this; }
+    /** Runs one 60 Hz tick now. */
+    void tick() { timerCallback(); }
+    /** Replaces the steady nanosecond clock of the tick (tests step time by hand); empty restores it. */
+    void setSteadyClock (std::function<std::int64_t()> nanos) { steadyNanos = std::move (nanos); }
+    /** Seconds between the last two ticks (0 after the first). */
+    [[nodiscard]] double lastFrameSeconds() const noexcept { return frameSeconds; }
+    /** Whether key 1..8 started a stutter slot and is still down. */
+    [[nodiscard]] bool isStutterKeyHeld (int key) const noexcept { return key >= 1 && key <= 8 && heldStutterKeys[(size_t) (key - 1)]; }
+    void togglePlay();
+    void stopAndCutTails();
+    void undo();
+    void redo();
+    /** Lays the four regions out in `area` (the view's coordinates). */
+    void layoutMain (juce::Rectangle<int> area);
+    /** True while the component and every parent up to this view are visible. */
+    [[nodiscard]] bool isShownInView (const juce::Component& c) const;
+    /** The MIDI clock's tempo arc, the sequencer's clock source. */
+    void updateTempoArc();
+    [[nodiscard]] int clockSource() const noexcept;
+    void updateStatusLine();
 
 private:
     // Built in this order (DrumWindow.cpp): the host's answers, the state every
@@ -288,7 +298,7 @@ private:
     LibraryPage libraryPage { context };
     SamplerPage samplerPage { context };
     /** The drum-pack workspace, its scan and the starter pack. */
-    WorkspaceController workspace { context, libraryPage, hostMirror, *this };
+    WorkspaceController workspace { context, libraryPage, hostMirror, [this] (ViewOverlay& overlay) { showOverlay (overlay); } };
     SettingsPage settingsPage { context, *this, standaloneSequencer.get(), midiOutputs.get(), clockInput.get(), audioWatch.get() };
     ThemeStudioHost themeStudio;
 
@@ -304,14 +314,11 @@ private:
     static void placePart (juce::Component& part, juce::Rectangle<int> bounds);
     [[nodiscard]] DocumentView& documents() override { return viewDocuments; }
     [[nodiscard]] std::shared_ptr<ViewDialogs> dialogs() override { return workspace.dialogs(); }
-    void layoutMain (juce::Rectangle<int> area);
     void syncPageTabs();
     void applyViewColours();
     /** Shows a card over the whole view, in front of everything (the one place overlays are shown). */
     void showOverlay (ViewOverlay& overlay);
     void runPageAction (int tabIndex);
-    /** True while the component and every parent up to this view are visible. */
-    [[nodiscard]] bool isShownInView (const juce::Component& c) const;
     void paintShadow (juce::Graphics& g, const juce::Component& c, juce::Rectangle<int> localArea) const;
     /** The rings after a load. */
     void refreshRingControls();
@@ -330,12 +337,7 @@ private:
     // DrumWindowTimer.cpp: the tick and the transport
     void timerCallback() override;
     void updatePlayButton();
-    void updateStatusLine();
     [[nodiscard]] std::int64_t steadyClockNanos() const;
-    void togglePlay();
-    [[nodiscard]] int clockSource() const noexcept;
-    void stopAndCutTails();
-    void updateTempoArc();
     void silenceMidiOutputs();
     // StandaloneSequencer::Output
     void flashPad (int pad, int series) override;
@@ -351,8 +353,6 @@ private:
 
     // DrumWindowHistory.cpp
     void commitHistory() override;
-    void undo();
-    void redo();
     /** After a bulk change (preceded by commitHistory): records the state as one step
         named `label` ("Clear Grid"); true when a step was recorded. */
     bool recordHistoryStep (const juce::String& label) override;
@@ -368,21 +368,9 @@ private:
     // DrumWindowPads.cpp
     void revealInLibrary (const juce::File& file) override;
     void loadSampleToPad (int pad, const juce::File& file) override;
-    /** The documents' view of this window. */
-    [[nodiscard]] DocumentView& docs() noexcept { return viewDocuments; }
     // Hooks of the documents' view: what a pad holds, shown.
     void padSampleLoaded (int pad, const std::vector<float>& mono, double rateHz, const juce::String& name);
     void padSampleMissing (int pad, const juce::String& name);
-
-    // Tests reach the parts through these.
-    friend struct DrumWindowDocumentsAccess;
-    friend struct DrumWindowTransportProbe;
-    friend struct DrumWindowRingsProbe;
-    friend struct DrumWindowEffectsProbe;
-    friend struct DrumWindowMidiProbe;
-    friend struct KeysTestAccess;
-    friend struct AudioTestAccess;
-    friend struct PadsTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumWindow)
 };

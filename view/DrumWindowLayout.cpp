@@ -194,6 +194,13 @@ void DrumWindow::refreshRingControls()
     announce (ViewChange::voices | ViewChange::padNames);
 }
 
+DrumWindow::Parts DrumWindow::parts() noexcept
+{
+    return { headerBar, ringArea, padArea, tabs, libraryPage, samplerPage, stutterPage, mixerPage, fxBusPage,
+             mainOutPage, settingsPage, voicesPage, commands, undoController, workspace, themeStudio,
+             midiOutputs.get(), clockInput.get() };
+}
+
 void DrumWindow::announce (ViewChanges changes)
 {
     for (auto* page : pages())

@@ -48,11 +48,18 @@ void PackOfferOverlay::show (const juce::String& newTitle, const juce::String& n
         buttons.push_back (std::move (button));
     }
 
-    if (auto* parent = getParentComponent())
-        setBounds (parent->getLocalBounds());
-    resized();
-    setVisible (true);
-    toFront (false);
+    if (present)
+    {
+        present (*this);
+    }
+    else
+    {
+        if (auto* parent = getParentComponent())
+            setBounds (parent->getLocalBounds());
+        resized();
+        setVisible (true);
+        toFront (false);
+    }
     if (isShowing())
         grabKeyboardFocus();
     repaint();
@@ -94,12 +101,6 @@ bool PackOfferOverlay::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-void PackOfferOverlay::parentSizeChanged()
-{
-    if (auto* parent = getParentComponent())
-        setBounds (parent->getLocalBounds());
-}
-
 int PackOfferOverlay::messageHeight (int width) const
 {
     juce::AttributedString text;
@@ -131,7 +132,7 @@ void PackOfferOverlay::resized()
 
 void PackOfferOverlay::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha (0.35f));
+    ViewOverlay::paint (g); // the backdrop
 
     const auto card = cardArea();
     zem::ui::drawCardPanel (g, card.toFloat());

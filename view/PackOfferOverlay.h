@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/RuledButton.h"
+#include "view/ViewOverlay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,7 +20,7 @@ namespace zem::tovens
     replaces what is shown (the replaced question counts as unanswered).
     Return presses the first button, Escape the one marked as cancel.
     Message thread. */
-class PackOfferOverlay final : public juce::Component
+class PackOfferOverlay final : public ViewOverlay
 {
 public:
     struct Choice
@@ -31,7 +32,11 @@ public:
     PackOfferOverlay();
     ~PackOfferOverlay() override;
 
-    /** Shows the card over the parent's whole area and takes the keyboard
+    /** Where the card is shown: the view's one place for overlays. Unset, it
+        is shown over its parent's whole area by itself. */
+    std::function<void (ViewOverlay&)> present;
+
+    /** Shows the card over the view's whole area and takes the keyboard
         focus; `onResult` gets the chosen button's result once, after the card
         has gone. `cancelResult` is what Escape answers. */
     void show (const juce::String& title, const juce::String& message, std::vector<Choice> choices, int cancelResult,
@@ -52,7 +57,6 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
     void mouseDown (const juce::MouseEvent&) override {}
-    void parentSizeChanged() override;
 
 private:
     [[nodiscard]] juce::Rectangle<int> cardArea() const;

@@ -70,8 +70,9 @@ namespace
 
 } // namespace
 
-WorkspaceController::WorkspaceController (ViewContext& c, LibraryPage& library, HostMirror& mirror, juce::Component& v)
-    : context (c), libraryPage (library), hostMirror (mirror), view (v)
+WorkspaceController::WorkspaceController (ViewContext& c, LibraryPage& library, HostMirror& mirror,
+                                          std::function<void (ViewOverlay&)> show)
+    : context (c), libraryPage (library), hostMirror (mirror), showOverlay (std::move (show))
 {
     if (context.standalone)
         dialogsShared = std::make_unique<JuceDialogs>();
@@ -254,8 +255,7 @@ PackOfferOverlay& WorkspaceController::packOfferOverlay()
     if (packOverlay == nullptr)
     {
         packOverlay = std::make_unique<PackOfferOverlay>();
-        view.addChildComponent (*packOverlay);
-        packOverlay->setBounds (view.getLocalBounds());
+        packOverlay->present = showOverlay;
     }
     return *packOverlay;
 }

@@ -19,6 +19,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,12 +29,14 @@ namespace zem::tovens
 class HostMirror;
 class LibraryPage;
 class PackOfferOverlay;
+class ViewOverlay;
 
 class WorkspaceController
 {
 public:
-    /** `view` is the component the plug-in's offer card is shown over. */
-    WorkspaceController (ViewContext& context, LibraryPage& library, HostMirror& mirror, juce::Component& view);
+    /** `showOverlay` is the view's one place for the cards shown over it (the plug-in's offer). */
+    WorkspaceController (ViewContext& context, LibraryPage& library, HostMirror& mirror,
+                         std::function<void (ViewOverlay&)> showOverlay);
     ~WorkspaceController();
 
     /** Scripted dialogs (tests); null keeps the current ones. Before start(),
@@ -72,7 +75,7 @@ private:
     ViewContext& context;
     LibraryPage& libraryPage;
     HostMirror& hostMirror;
-    juce::Component& view;
+    std::function<void (ViewOverlay&)> showOverlay;
     std::shared_ptr<ViewDialogs> dialogsShared; // shared: a modal chooser keeps it while the view may go
     std::optional<PackInstallServices> packServices; // unset: the real download and message boxes
     std::unique_ptr<PackOfferOverlay> packOverlay;

@@ -14,9 +14,9 @@ namespace zem::tovens
 struct KeysTestAccess
 {
     static void showStutterPage (DrumWindow& w, bool shown) { w.showPage (shown ? Page::stutter : Page::sampler); }
-    static bool held (DrumWindow& w, int key) { return w.heldStutterKeys[(size_t) (key - 1)]; }
-    static void select (DrumWindow& w, int pad) { w.shared.selectedPad = pad; }
-    static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.libraryPage.library; }
+    static bool held (DrumWindow& w, int key) { return w.isStutterKeyHeld (key); }
+    static void select (DrumWindow& w, int pad) { w.sharedState().selectedPad = pad; }
+    static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.parts().library.library; }
 };
 } // namespace zem::tovens
 

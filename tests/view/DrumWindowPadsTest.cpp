@@ -23,26 +23,26 @@ namespace zem::tovens
 /** The view's private pad state and controls, for these tests only. */
 struct PadsTestAccess
 {
-    static DrumPadWidget& grid (DrumWindow& w) { return w.padArea.padGrid; }
-    static zem::ui::SamplePadCard& card (DrumWindow& w) { return w.samplerPage.padCard; }
-    static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.libraryPage.library; }
-    static DocumentViewState& state (DrumWindow& w) { return w.docState; }
-    static juce::Button& changeButton (DrumWindow& w) { return w.settingsPage.workspaceSection.changeWorkspaceButton; }
-    static juce::Button& getPackButton (DrumWindow& w) { return w.settingsPage.workspaceSection.getPackButton; }
-    static juce::Button& showInLibraryButton (DrumWindow& w) { return w.samplerPage.showInLibraryButton; }
-    static juce::Button& randomFillButton (DrumWindow& w) { return w.libraryPage.randomFillButton; }
-    static juce::Button& clearGridButton (DrumWindow& w) { return w.libraryPage.clearGridButton; }
-    static juce::Button& playOnSelectButton (DrumWindow& w) { return w.padArea.playOnSelectButton; }
+    static DrumPadWidget& grid (DrumWindow& w) { return w.parts().pads.padGrid; }
+    static zem::ui::SamplePadCard& card (DrumWindow& w) { return w.parts().sampler.padCard; }
+    static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.parts().library.library; }
+    static DocumentViewState& state (DrumWindow& w) { return w.state(); }
+    static juce::Button& changeButton (DrumWindow& w) { return w.parts().settings.workspaceSection.changeWorkspaceButton; }
+    static juce::Button& getPackButton (DrumWindow& w) { return w.parts().settings.workspaceSection.getPackButton; }
+    static juce::Button& showInLibraryButton (DrumWindow& w) { return w.parts().sampler.showInLibraryButton; }
+    static juce::Button& randomFillButton (DrumWindow& w) { return w.parts().library.randomFillButton; }
+    static juce::Button& clearGridButton (DrumWindow& w) { return w.parts().library.clearGridButton; }
+    static juce::Button& playOnSelectButton (DrumWindow& w) { return w.parts().pads.playOnSelectButton; }
     static bool loadPadSample (DrumWindow& w, int pad, const juce::File& f) { return zem::tovens::loadPadSample (w.docs(), pad, f).wasOk(); }
     static void clearPad (DrumWindow& w, int pad) { zem::tovens::clearPad (w.docs(), pad); }
-    static void randomFillWith (DrumWindow& w, juce::Random& r) { w.libraryPage.randomFillWith (r); }
-    static const UndoHistory& history (DrumWindow& w) { return w.undoController.steps(); }
+    static void randomFillWith (DrumWindow& w, juce::Random& r) { w.parts().library.randomFillWith (r); }
+    static const UndoHistory& history (DrumWindow& w) { return w.parts().undo.steps(); }
     static DocumentView& docs (DrumWindow& w) { return w.docs(); }
-    static void tick (DrumWindow& w) { w.timerCallback(); }
-    static const std::shared_ptr<zem::ui::SampleWave>& wave (DrumWindow& w, int pad) { return w.shared.padWaves[(size_t) pad]; }
-    static PackOfferOverlay* overlay (DrumWindow& w) { return w.workspace.offerCard(); }
-    static juce::ComboBox& kitBox (DrumWindow& w) { return w.headerBar.captionRow.kitBox; }
-    static zem::ui::MixerWidget& mixer (DrumWindow& w) { return w.mixerPage.mixer; }
+    static void tick (DrumWindow& w) { w.tick(); }
+    static const std::shared_ptr<zem::ui::SampleWave>& wave (DrumWindow& w, int pad) { return w.sharedState().padWaves[(size_t) pad]; }
+    static PackOfferOverlay* overlay (DrumWindow& w) { return w.parts().workspace.offerCard(); }
+    static juce::ComboBox& kitBox (DrumWindow& w) { return w.parts().header.captionRow.kitBox; }
+    static zem::ui::MixerWidget& mixer (DrumWindow& w) { return w.parts().mixer.mixer; }
 };
 } // namespace zem::tovens
 
