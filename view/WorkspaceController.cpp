@@ -6,6 +6,7 @@
 #include "documents/RingPresetDocument.h"
 #include "documents/ViewServices.h"
 #include "documents/WorkspaceScan.h"
+#include "engine/DrumEngine.h"
 #include "view/DocumentCommands.h"
 #include "view/HostMirror.h"
 #include "view/PackOfferOverlay.h"
@@ -212,6 +213,12 @@ void WorkspaceController::installStarterPack()
 
 void WorkspaceController::offerSamplePack()
 {
+    // Pads that play (a project the plug-in's host restored) need no pack,
+    // whatever this user's workspace holds.
+    if (auto* engine = context.engine)
+        for (int p = 0; p < ViewShared::padCount; ++p)
+            if (engine->padHasSample (p))
+                return;
     const juce::WeakReference<WorkspaceController> weak (this);
     // A workspace that holds part of the pack (an install that was cut short) is offered its completion.
     if (offerPackCompletion (context.state.workspaceFolder, *dialogsShared, [weak] (int result)

@@ -795,6 +795,21 @@ TEST_F (DrumWindowPadsTest, GetPackOverAWholePackLeavesEveryPadAsTheUserEditedIt
                                     "ZEM Sprigpack 1: ZEM Sprigpack 1 is already installed" }));
 }
 
+TEST_F (DrumWindowPadsTest, ThePlugInOffersNoPackOverPadsThatPlay)
+{
+    // A project restored by the host: its pads play, this user's workspace is empty.
+    FakeHost h (false);
+    const auto sound = writeWav (home.getChildFile ("elsewhere/Kick.wav"), 0.5f);
+    std::vector<float> mono (480, 0.5f);
+    ASSERT_TRUE (h.engine.setPadSample (3, std::move (mono), 48000.0f));
+    h.padPaths[3] = sound.getFullPathName();
+    auto w = makeWindow (h);
+    drainMessages();
+    const auto* card = Access::overlay (*w);
+    EXPECT_TRUE (card == nullptr || ! card->isVisible()) << card->getMessage();
+    EXPECT_TRUE (h.engine.padHasSample (3));
+}
+
 TEST_F (DrumWindowPadsTest, ThePlugInAsksInsideItsViewAndInstallsFromThere)
 {
     // The plug-in's own dialogs, not scripted ones: no window may reach the desktop.
