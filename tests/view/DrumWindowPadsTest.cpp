@@ -803,7 +803,8 @@ TEST_F (DrumWindowPadsTest, ThePlugInOffersNoPackOverPadsThatPlay)
     std::vector<float> mono (480, 0.5f);
     ASSERT_TRUE (h.engine.setPadSample (3, std::move (mono), 48000.0f));
     h.padPaths[3] = sound.getFullPathName();
-    auto w = makeWindow (h);
+    auto w = std::make_unique<DrumWindow> (h); // the plug-in's own dialogs: the offer is a card in the view
+    w->setSize (DrumWindow::designWidth, DrumWindow::designHeight);
     drainMessages();
     const auto* card = Access::overlay (*w);
     EXPECT_TRUE (card == nullptr || ! card->isVisible()) << card->getMessage();
