@@ -213,12 +213,6 @@ void WorkspaceController::installStarterPack()
 
 void WorkspaceController::offerSamplePack()
 {
-    // Pads that play (a project the plug-in's host restored) need no pack,
-    // whatever this user's workspace holds.
-    if (auto* engine = context.engine)
-        for (int p = 0; p < ViewShared::padCount; ++p)
-            if (engine->padHasSample (p))
-                return;
     const juce::WeakReference<WorkspaceController> weak (this);
     // A workspace that holds part of the pack (an install that was cut short) is offered its completion.
     if (offerPackCompletion (context.state.workspaceFolder, *dialogsShared, [weak] (int result)
@@ -227,6 +221,12 @@ void WorkspaceController::offerSamplePack()
                                      self->onPackCompletionResult (result);
                              }))
         return;
+    // Pads that play (a project the plug-in's host restored) need no pack,
+    // whatever this user's workspace holds.
+    if (auto* engine = context.engine)
+        for (int p = 0; p < ViewShared::padCount; ++p)
+            if (engine->padHasSample (p))
+                return;
     zem::tovens::offerSamplePack (! context.state.workspaceSamples.isEmpty(), defaultPackFolder(), *dialogsShared,
                                   [weak] (int result)
                                   {
