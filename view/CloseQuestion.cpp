@@ -7,10 +7,11 @@ namespace zem::tovens
 {
 
 CloseQuestion::CloseQuestion (UndoController& h, DocumentCommands& c, std::function<void (ViewOverlay&)> show)
-    : history (h), commands (c), showOverlay (std::move (show))
+    : history (h), commands (c)
 {
     // Saving or loading a project makes its file hold every edit.
     commands.onProjectSavedOrLoaded = [this] { history.markSaved(); };
+    card.present = std::move (show);
 }
 
 void CloseQuestion::askBeforeQuitting (std::function<void()> quit)
@@ -24,7 +25,6 @@ void CloseQuestion::askBeforeQuitting (std::function<void()> quit)
         return;
     }
 
-    showOverlay (card);
     card.show (title, message,
                { { "Save Project", saveProject }, { "Don't Save", dontSave }, { "Cancel", cancel } },
                cancel, [this, quit = std::move (quit)] (int answer) { answered (answer, quit); });

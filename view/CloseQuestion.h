@@ -44,7 +44,6 @@ private:
 
     UndoController& history;
     DocumentCommands& commands;
-    std::function<void (ViewOverlay&)> showOverlay;
     PackOfferOverlay card;
 
     JUCE_DECLARE_NON_COPYABLE (CloseQuestion)

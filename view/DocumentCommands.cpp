@@ -23,15 +23,6 @@ namespace
     constexpr const char* kitExtension = "zkit";
     constexpr const char* ringsPresetExtension = "zrings";
 
-    juce::String listOf (const juce::StringArray& lines, int most = 8)
-    {
-        juce::StringArray shown;
-        for (int i = 0; i < std::min (lines.size(), most); ++i)
-            shown.add (lines[i]);
-        if (lines.size() > most)
-            shown.add ("... and " + juce::String (lines.size() - most) + " more");
-        return shown.joinIntoString ("\n");
-    }
 } // namespace
 
 DocumentCommands::DocumentCommands (const ViewContext& context, std::function<void (ViewOverlay&)> show)
@@ -133,6 +124,16 @@ juce::String DocumentCommands::anyCasePattern (const juce::String& pattern)
     return out.joinIntoString (";");
 }
 
+juce::String DocumentCommands::listOfLines (const juce::StringArray& lines, int most)
+{
+    juce::StringArray shown;
+    for (int i = 0; i < std::min (lines.size(), most); ++i)
+        shown.add (lines[i]);
+    if (lines.size() > most)
+        shown.add ("... and " + juce::String (lines.size() - most) + " more");
+    return shown.joinIntoString ("\n");
+}
+
 juce::var DocumentCommands::readJsonFile (const juce::File& file)
 {
     auto read = zem::tovens::readJsonFile (file);
@@ -141,7 +142,7 @@ juce::var DocumentCommands::readJsonFile (const juce::File& file)
 
 void DocumentCommands::showSkippedSamples (const juce::StringArray& lines)
 {
-    ctx.actions.showFailure ("Some Samples Were Not Loaded", listOf (lines));
+    ctx.actions.showFailure ("Some Samples Were Not Loaded", listOfLines (lines));
 }
 
 //==============================================================================

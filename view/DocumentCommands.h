@@ -84,6 +84,8 @@ public:
     [[nodiscard]] bool isExporting() const noexcept { return exportBusy; }
     /** "*.zkit" as "*.zkit;*.ZKIT;*.Zkit", for the file choosers, which match letter for letter. */
     [[nodiscard]] static juce::String anyCasePattern (const juce::String& pattern);
+    /** Up to `most` lines, then "... and n more". */
+    [[nodiscard]] static juce::String listOfLines (const juce::StringArray& lines, int most = 8);
     /** The file's JSON (the last complete top-level block); a void var when unreadable. */
     [[nodiscard]] static juce::var readJsonFile (const juce::File& file);
     /** Asks for a file, through the tests' chooser when one is set. */

@@ -8,6 +8,7 @@
 
 #include "view/DrumWindow.h"
 
+#include "documents/ViewServices.h"
 #include "theme/LegacyColourSet.h"
 
 #include "theme/studio/ThemeCatalog.h"
@@ -63,7 +64,7 @@ bool DrumWindow::keyPressed (const juce::KeyPress& key)
 
     if (key.isKeyCode (juce::KeyPress::spaceKey))
     {
-        if (! host.isStandalone())
+        if (! context.standalone)
             return false;
         togglePlay();
         return true;
@@ -77,7 +78,7 @@ bool DrumWindow::keyPressed (const juce::KeyPress& key)
             overlay->escape();
             return true;
         }
-        if (! host.isStandalone())
+        if (! context.standalone)
             return false;
         stopAndCutTails();
         return true;
@@ -156,11 +157,12 @@ void DrumWindow::cycleThemeByKey (int step)
 
 void DrumWindow::clearSelectedPad()
 {
-    if (selectedPad < 0 || selectedPad >= padCount || padSamplePaths[static_cast<size_t> (selectedPad)].isEmpty())
+    const int selectedPad = shared.selectedPad;
+    if (selectedPad < 0 || selectedPad >= padCount || docState.padPaths[static_cast<size_t> (selectedPad)].isEmpty())
         return;
 
     commitHistory(); // edits not yet recorded become their own step
-    clearPad (selectedPad);
+    zem::tovens::clearPad (docs(), selectedPad);
     announce (ViewChange::mixer);
     announce (ViewChange::selectedPad);
     updateStatusLine();
@@ -181,7 +183,7 @@ namespace
 
 void DrumWindow::holdKeyboardFocus()
 {
-    if (! host.isStandalone() || ! isShowing())
+    if (! context.standalone || ! isShowing())
         return;
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused != nullptr && isParentOf (focused) && isTextField (focused))

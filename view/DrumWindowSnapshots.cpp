@@ -53,10 +53,10 @@ juce::Result DrumWindow::saveSnapshots (const juce::File& folder)
     take ("export");
     commands.hideLoopExportCard();
 
-    commands.openKitLoadCard ((kitFiles.isEmpty() ? workspaceFolder.getChildFile (snapshotKitName) : kitFiles.getFirst()).getFullPathName());
+    commands.openKitLoadCard ((docState.kitFiles.isEmpty() ? docState.workspaceFolder.getChildFile (snapshotKitName) : docState.kitFiles.getFirst()).getFullPathName());
     take ("kit-load");
     commands.kitLoadOverlay.setVisible (false);
-    headerBar.captionRow.kitBox.setSelectedId (currentKitIndex, juce::dontSendNotification);
+    headerBar.captionRow.kitBox.setSelectedId (docState.selectedKit, juce::dontSendNotification);
 
     showPage (Page::stutter);
     take ("stutter");

@@ -48,11 +48,18 @@ void PackOfferOverlay::show (const juce::String& newTitle, const juce::String& n
         buttons.push_back (std::move (button));
     }
 
-    if (auto* parent = getParentComponent())
-        setBounds (parent->getLocalBounds());
-    resized();
-    setVisible (true);
-    toFront (false);
+    if (present)
+    {
+        present (*this);
+    }
+    else
+    {
+        if (auto* parent = getParentComponent())
+            setBounds (parent->getLocalBounds());
+        resized();
+        setVisible (true);
+        toFront (false);
+    }
     if (isShowing())
         grabKeyboardFocus();
     repaint();

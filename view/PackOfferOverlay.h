@@ -33,7 +33,11 @@ public:
     PackOfferOverlay();
     ~PackOfferOverlay() override;
 
-    /** Shows the card over the parent's whole area and takes the keyboard
+    /** Where the card is shown: the view's one place for overlays. Unset, it
+        is shown over its parent's whole area by itself. */
+    std::function<void (ViewOverlay&)> present;
+
+    /** Shows the card over the view's whole area and takes the keyboard
         focus; `onResult` gets the chosen button's result once, after the card
         has gone. `cancelResult` is what Escape answers. */
     void show (const juce::String& title, const juce::String& message, std::vector<Choice> choices, int cancelResult,

@@ -144,6 +144,8 @@ public:
 
     /** A failure shown to the user (an alert, or the tests' stand-in). */
     virtual void showFailure (const juce::String& title, const juce::String& message) = 0;
+    /** A notice to the user; in the plug-in on a card inside the view, so it belongs to the editor. */
+    virtual void showNotice (const juce::String& title, const juce::String& text) = 0;
     /** The dialogs, shared: a modal chooser keeps them while the view may go. */
     [[nodiscard]] virtual std::shared_ptr<ViewDialogs> dialogs() = 0;
 };

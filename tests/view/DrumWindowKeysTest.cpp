@@ -16,14 +16,14 @@ namespace zem::tovens
 struct KeysTestAccess
 {
     static void showStutterPage (DrumWindow& w, bool shown) { w.showPage (shown ? Page::stutter : Page::sampler); }
-    static bool held (DrumWindow& w, int key) { return w.heldStutterKeys[(size_t) (key - 1)]; }
-    static void select (DrumWindow& w, int pad) { w.selectedPad = pad; }
-    static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.libraryPage.library; }
-    static DocumentCommands& commands (DrumWindow& w) { return w.commands; }
-    static PackOfferOverlay& quitQuestion (DrumWindow& w) { return w.closeQuestion.questionCard(); }
+    static bool held (DrumWindow& w, int key) { return w.isStutterKeyHeld (key); }
+    static void select (DrumWindow& w, int pad) { w.sharedState().selectedPad = pad; }
+    static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.parts().library.library; }
+    static DocumentCommands& commands (DrumWindow& w) { return w.parts().commands; }
+    static PackOfferOverlay& quitQuestion (DrumWindow& w) { return w.parts().closeQuestion.questionCard(); }
     /** The plug-in's card for the pack offer and notices (null until first shown). */
-    static PackOfferOverlay* packCard (DrumWindow& w) { return w.packOverlay.get(); }
-    static void showNotice (DrumWindow& w, const juce::String& title) { w.showNotice (title, "Something to read."); }
+    static PackOfferOverlay* packCard (DrumWindow& w) { return w.parts().workspace.offerCard(); }
+    static void showNotice (DrumWindow& w, const juce::String& title) { w.actions().showNotice (title, "Something to read."); }
     static DocumentView& docs (DrumWindow& w) { return w.docs(); }
 };
 } // namespace zem::tovens
