@@ -471,6 +471,16 @@ TEST_F (DrumWindowDocumentsTest, BothBoxesNameOnlyWhatTheRingsAndPadsStillHold)
     auto& rate = Access::centreRateStepper (*w);
     const auto switchTheme = [&w] { ASSERT_TRUE (w->keyPressed (juce::KeyPress (']'))); };
     const auto poll = [&w] { Access::commit (*w); }; // as the quarter-second poll does
+    // Undo names what the state before held, redo the edit's none, and a theme switch keeps it.
+    const auto undoRedoAndTheme = [&] (juce::ComboBox& box, const juce::String& named)
+    {
+        Access::undo (*w);
+        EXPECT_EQ (box.getText(), named);
+        Access::redo (*w);
+        EXPECT_EQ (box.getSelectedId(), 0);
+        switchTheme();
+        EXPECT_EQ (box.getSelectedId(), 0);
+    };
     ASSERT_TRUE (w->viewState().padPaths[0].isNotEmpty()) << "the pads start with the pack's sounds";
 
     // "Triple", then the centre rate it sets moved: to no preset's, then to "Doubles"'s.
@@ -493,12 +503,7 @@ TEST_F (DrumWindowDocumentsTest, BothBoxesNameOnlyWhatTheRingsAndPadsStillHold)
     Access::undo (*w);
     EXPECT_EQ (h.ringModel.centre.rate, 6);
     EXPECT_EQ (presets.getSelectedId(), 0);
-    Access::undo (*w);
-    EXPECT_EQ (presets.getText(), "Triple");
-    Access::redo (*w);
-    EXPECT_EQ (presets.getSelectedId(), 0);
-    switchTheme();
-    EXPECT_EQ (presets.getSelectedId(), 0);
+    undoRedoAndTheme (presets, "Triple");
 
     // The kit saved as "My Kit" is named while the pads hold it.
     chooser.answers.push_back (pack().getChildFile ("My Kit"));
@@ -511,12 +516,7 @@ TEST_F (DrumWindowDocumentsTest, BothBoxesNameOnlyWhatTheRingsAndPadsStillHold)
     ASSERT_TRUE (w->viewState().padPaths[0].isEmpty());
     EXPECT_EQ (kits.getSelectedId(), 0) << "an emptied pad: the pads hold the kit no more";
     EXPECT_TRUE (selectedKitName (w->viewState()).isEmpty());
-    Access::undo (*w);
-    EXPECT_EQ (kits.getText(), "My Kit");
-    Access::redo (*w);
-    EXPECT_EQ (kits.getSelectedId(), 0);
-    switchTheme();
-    EXPECT_EQ (kits.getSelectedId(), 0);
+    undoRedoAndTheme (kits, "My Kit");
 
     // A second kit of these pads, then "My Kit" loaded over them: undoing the
     // load names the kit the pads hold again; listing the kits again keeps it named.
