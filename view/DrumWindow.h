@@ -12,7 +12,7 @@
 // a few files by concern (DrumWindow.cpp: construction; DrumWindowLayout.cpp:
 // regions, pages and the fan-out; DrumWindowTimer.cpp: the tick and the
 // transport; DrumWindowKeys.cpp; DrumWindowDocuments.cpp: notices and
-// overlays; DrumWindowHistory.cpp; DrumWindowPads.cpp; DrumWindowSettings.cpp:
+// overlays; DrumWindowPads.cpp; DrumWindowSettings.cpp:
 // theme and font everywhere; DrumWindowSnapshots.cpp: page pictures).
 //
 // Everything here runs on the message thread, except the MIDI input callback,
@@ -231,8 +231,8 @@ public:
     [[nodiscard]] bool isStutterKeyHeld (int key) const noexcept { return key >= 1 && key <= 8 && heldStutterKeys[(size_t) (key - 1)]; }
     void togglePlay();
     void stopAndCutTails();
-    void undo();
-    void redo();
+    void undo() { undoController.undo(); }
+    void redo() { undoController.redo(); }
     /** Lays the four regions out in `area` (the view's coordinates). */
     void layoutMain (juce::Rectangle<int> area);
     /** True while the component and every parent up to this view are visible. */
@@ -359,11 +359,11 @@ private:
     void clearSelectedPad();
     [[nodiscard]] bool isFocusInsideLibrary() const;
 
-    // DrumWindowHistory.cpp
-    void commitHistory() override;
+    // The undo history (its controller)
+    void commitHistory() override { undoController.commit(); }
     /** After a bulk change (preceded by commitHistory): records the state as one step
         named `label` ("Clear Grid"); true when a step was recorded. */
-    bool recordHistoryStep (const juce::String& label) override;
+    bool recordHistoryStep (const juce::String& label) override { return undoController.recordStep (label); }
 
     // DrumWindowDocuments.cpp
     void bindDocumentHooks();
