@@ -5,10 +5,7 @@
 // host hides are added hidden; the page switch shows them. Message thread.
 
 #include "view/DrumWindow.h"
-#include "view/PackOfferOverlay.h"
 #include "view/PadEdits.h"
-
-#include "theme/studio/ZemThemeStudio.h"
 
 #include "theme/LegacyColourSet.h"
 #include "theme/studio/ThemeCatalog.h"
@@ -39,7 +36,7 @@ DrumWindow::DrumWindow (DrumUiHost& h)
       transportClock (h.getTransportClock()),
       deviceManager (h.getDeviceManager())
 {
-    const bool standalone = host.isStandalone();
+    const bool standalone = context.standalone;
     bindDocumentHooks();
     setWantsKeyboardFocus (standalone);
     if (standalone)
@@ -82,14 +79,13 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     // Main Out page.
     addChildComponent (mainOutPage);
 
-    // The dialogs; the rings' routing masks into the view.
-    bindPadControls();
+    // The rings' routing masks into the view.
     padedits::publishRouting (context);
 
     // Workspace scan (loads the pads), the starter-pack offer, the undo baseline.
-    startWorkspace();
-    offerStarterPack();
+    workspace.start();
     undoController.onChanged = [this] { announce (ViewChange::history); };
+    themeStudio.onThemeChanged = [this] { themeStudioChanged(); };
     undoController.start();
 
     if (audioWatch != nullptr)
@@ -123,12 +119,8 @@ DrumWindow::~DrumWindow()
     if (midiOutputs != nullptr)
         midiOutputs->closeAll();
 
-    // The members go in reverse order; these first, as their owners expect:
-    // the MIDI input (deleting it stops its callbacks) and the Theme Studio's
-    // window before the studio it shows.
+    // The members go in reverse order; the MIDI input first (deleting it stops its callbacks).
     clockInput.reset();
-    themeStudioWindow.reset();
-    themeStudio.reset();
     stopTimer();
 }
 

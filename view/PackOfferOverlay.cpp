@@ -36,7 +36,7 @@ void PackOfferOverlay::show (const juce::String& newTitle, const juce::String& n
     title = newTitle;
     message = newMessage;
     choices = std::move (newChoices);
-    cancel = cancelResult;
+    escapeAnswer = cancelResult;
     answer = std::move (onResult);
 
     buttons.clear();
@@ -50,11 +50,18 @@ void PackOfferOverlay::show (const juce::String& newTitle, const juce::String& n
         buttons.push_back (std::move (button));
     }
 
-    if (auto* parent = getParentComponent())
-        setBounds (parent->getLocalBounds());
-    resized();
-    setVisible (true);
-    toFront (false);
+    if (present)
+    {
+        present (*this);
+    }
+    else
+    {
+        if (auto* parent = getParentComponent())
+            setBounds (parent->getLocalBounds());
+        resized();
+        setVisible (true);
+        toFront (false);
+    }
     if (isShowing())
         grabKeyboardFocus();
     repaint();
@@ -85,7 +92,7 @@ bool PackOfferOverlay::keyPressed (const juce::KeyPress& key)
 {
     if (key == juce::KeyPress::escapeKey)
     {
-        choose (cancel);
+        escape();
         return true;
     }
     if (key == juce::KeyPress::returnKey && ! choices.empty())
@@ -94,12 +101,6 @@ bool PackOfferOverlay::keyPressed (const juce::KeyPress& key)
         return true;
     }
     return false;
-}
-
-void PackOfferOverlay::parentSizeChanged()
-{
-    if (auto* parent = getParentComponent())
-        setBounds (parent->getLocalBounds());
 }
 
 juce::StringArray PackOfferOverlay::messageLines (int width) const
@@ -135,7 +136,7 @@ void PackOfferOverlay::resized()
 
 void PackOfferOverlay::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha (0.35f));
+    ViewOverlay::paint (g); // the backdrop
 
     const auto card = cardArea();
     zem::ui::drawCardPanel (g, card.toFloat());

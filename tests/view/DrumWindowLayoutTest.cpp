@@ -7,7 +7,7 @@ using namespace zem::tovens::test;
 
 namespace
 {
-using Probe = DrumWindow::LayoutProbe;
+using Probe = LayoutProbe;
 using R = juce::Rectangle<int>;
 
 const char* const pageNames[] { "library", "sampler", "stutter", "mixer", "fxbus", "mainout", "settings" };

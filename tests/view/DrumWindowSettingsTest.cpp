@@ -11,7 +11,7 @@ using namespace zem::tovens::test;
 
 namespace
 {
-using Probe = DrumWindow::LayoutProbe;
+using Probe = LayoutProbe;
 
 /** A view-background pixel (the top left margin); with `card`, an empty spot of the transport band. */
 juce::Colour backgroundOf (DrumWindow& w, bool card = false)
