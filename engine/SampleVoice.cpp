@@ -1,11 +1,13 @@
 #include "engine/SampleVoice.h"
 
+#include "dsp/CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace zem::tovens
@@ -23,6 +25,25 @@ namespace
     {
         return std::isfinite (v) ? v : fallback;
     }
+
+#if defined(__SSE2__)
+    /** to[j] += (from[j] + (from[j + 1] - from[j]) x frac) x gain, eight at a
+        time (AVX2, no fused multiply-add), each lane the scalar sum's own
+        operations; returns how many it added (a multiple of eight). */
+    __attribute__ ((target ("avx2"))) int addSteadyEights (const float* from, float* to, int count, float frac,
+                                                           float gain) noexcept
+    {
+        const __m256 f = _mm256_set1_ps (frac), g = _mm256_set1_ps (gain);
+        int j = 0;
+        for (; j + 8 <= count; j += 8)
+        {
+            const __m256 a = _mm256_loadu_ps (from + j), b = _mm256_loadu_ps (from + j + 1);
+            const __m256 v = _mm256_mul_ps (_mm256_add_ps (a, _mm256_mul_ps (_mm256_sub_ps (b, a), f)), g);
+            _mm256_storeu_ps (to + j, _mm256_add_ps (_mm256_loadu_ps (to + j), v));
+        }
+        return j;
+    }
+#endif
 }
 
 void SampleVoice::setEngineRate (float rate) noexcept
@@ -199,6 +220,8 @@ void SampleVoice::renderOneShot (float* out, int count) noexcept
             float* const to = out + k;
             int j = 0;
 #if defined(__SSE2__)
+            if (zem::dsp::cpu::hasAvx2())
+                j = addSteadyEights (from, to, n, frac, g);
             // Four at a time, each lane the scalar sum's own operations.
             const __m128 f = _mm_set1_ps (frac), gain4 = _mm_set1_ps (g);
             for (; j + 4 <= n; j += 4)
