@@ -4,6 +4,7 @@
 #include "dsp/MasterBusLevels.h"
 #include "dsp/MasterBusSaturation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -25,8 +26,6 @@ void kneeTargets (const float* peak, int count, float kneeStart, float threshold
         above[(size_t) m] = k;
         m += peak[k] > kneeStart ? 1 : 0;
     }
-    for (int k = 0; k < count; ++k)
-        t[k * stride] = 0.0f;
     for (int j = 0; j < m; ++j)
         level[(size_t) j] = levelDb (peak[above[(size_t) j]]);
 
@@ -66,6 +65,7 @@ void runBandCompressors (const std::array<const float*, 3>& left, const std::arr
 #if defined(__SSE2__)
     // The targets of each band, interleaved: sample n's three at 4n .. 4n + 2.
     alignas (16) std::array<float, 4 * stagePassLength> targets;
+    std::fill (targets.begin(), targets.begin() + 4 * count, 0.0f);
     std::array<float, stagePassLength> peak;
     for (size_t i = 0; i < 3; ++i)
     {
@@ -87,8 +87,6 @@ void runBandCompressors (const std::array<const float*, 3>& left, const std::arr
         }
         kneeTargets (peak.data(), count, kneeStart[i], thresholdDb[i], ratio[i], 4.0f, targets.data() + i, 4);
     }
-    for (int n = 0; n < count; ++n)
-        targets[(size_t) (4 * n + 3)] = 0.0f;
 
     // The three envelopes in lanes 0..2 (lane 3 idles at 0), each step
     // CompressorEnvelope::step's operations.

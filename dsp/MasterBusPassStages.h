@@ -17,7 +17,7 @@ constexpr int stagePassLength = 256;
 
 /** The static curve's targets for a pass of peak magnitudes: t[k x stride] :=
     gainReductionDb (levelDb (peak[k]), threshold, ratio, kneeDb) where
-    peak[k] > kneeStart, else 0. The same values as the one-sample test
+    peak[k] > kneeStart; the other entries, the caller's zeros, stay. The same values as the one-sample test
     (peaks above the knee start gathered first, their logarithms taken in a
     row and the curve four at a time, its three cases chosen without
     branches), so a signal that crosses the knee at random costs no missed

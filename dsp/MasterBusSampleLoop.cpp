@@ -184,14 +184,7 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
     bool crossed = false;
     if constexpr (linked)
     {
-        float meanSquare = inputMeanSquare; // in a register: the stores below may not touch it
-        for (int n = 0; n < count; ++n)
-        {
-            const float l = left[n];
-            meanSquare = meanSquare * levelPole + (1.0f - levelPole) * 0.5f * (l * l + l * l);
-            passInputMeanSquare[(size_t) n] = meanSquare;
-        }
-        inputMeanSquare = meanSquare;
+        // The input's mean square is taken beside the glue's recurrences below.
         const LinkedCrossovers sections { &bassLp1[0], &bassHp1[0], &bassLp2[0], &bassHp2[0], &lowLp1[0], &lowHp1[0],
                                           &lowLp2[0], &lowHp2[0], &highAllPass[0], &highLp1[0], &highHp1[0],
                                           &highLp2[0], &highHp2[0] };
@@ -310,16 +303,30 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
         CompressorEnvelope glue = glueEnvelope;
         const bool glueOn = settings.glue;
         const float makeup = settings.glueMakeupDb;
+        const float levelPoleGlue = glueLevelPole, releasePole = autoReleasePole; // the stores below may not touch them
+        // The input's mean square when mono, unless the run with the recovery took it.
+        const bool takeInputLevel = linked && crossed;
+        float inputSquare = inputMeanSquare;
+        const float inputPole = levelPole;
         float* const targets = passGlueTarget.data();
         if (glueOn)
+        {
+            std::fill (targets, targets + count, 0.0f);
             masterbus::kneeTargets (gluePeak, count, block.glueKnee, settings.glueThresholdDb, settings.glueRatio, 2.0f,
                                     targets, 1);
+        }
         for (int k = 0; k < count; ++k)
         {
             const auto at = (size_t) k;
+            if (takeInputLevel)
+            {
+                const float x = left[k];
+                inputSquare = inputSquare * inputPole + (1.0f - inputPole) * 0.5f * (x * x + x * x);
+                passInputMeanSquare[at] = inputSquare;
+            }
             const float l = sumL[k], r = sumR[k];
-            level = level * glueLevelPole + (1.0f - glueLevelPole) * 0.5f * (l * l + r * r);
-            peakHold = larger (peakHold * glueLevelPole, gluePeak[k]);
+            level = level * levelPoleGlue + (1.0f - levelPoleGlue) * 0.5f * (l * l + r * r);
+            peakHold = larger (peakHold * levelPoleGlue, gluePeak[k]);
             const float rms = larger (1.0e-6f, std::sqrt (level));
             const float selected = clampSetting (1.4f - 0.22f * (peakHold / rms), 0.1f, longestAutoRelease);
 
@@ -332,8 +339,10 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
             passGlueDry[at] = dry;
             passGlueGain[at] = (makeup - glue.gainReduction) * masterbus::dbToGainFactor;
             glueMixes = glueMixes || wet > 0.0f || dry < 1.0f;
-            release = followAutoRelease (release, selected, autoReleasePole);
+            release = followAutoRelease (release, selected, releasePole);
         }
+        if (takeInputLevel)
+            inputMeanSquare = inputSquare;
         glueLevel = level;
         gluePeakHold = peakHold;
         autoRelease = release;
@@ -557,6 +566,7 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
 
     float meanSquare = autoGainMeanSquare;
     ParamSmoother autoGain = autoGainSmoother;
+    const float pole = levelPole, targetPole = autoGainPole; // the stores below may not touch them
     float inputPeak = saturationInputPeak;
     const bool autoGainOn = settings.autoGain;
     for (int n = 0; n < count; ++n)
@@ -565,14 +575,14 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
         const float l = l0[n];
         const float r = r0[n];
 
-        meanSquare = meanSquare * levelPole + (1.0f - levelPole) * 0.5f * (l * l + r * r);
+        meanSquare = meanSquare * pole + (1.0f - pole) * 0.5f * (l * l + r * r);
         const float inputSquare = passInputMeanSquare[at];
         if (! autoGainOn)
             autoGain.target = 1.0f;
         else if (meanSquare > 1.0e-6f && inputSquare > 1.0e-6f)
         {
             const float g = clampSetting (std::sqrt (inputSquare / meanSquare), 0.25f, 4.0f);
-            autoGain.target = g + (autoGain.target - g) * autoGainPole;
+            autoGain.target = g + (autoGain.target - g) * targetPole;
         }
 
         const float gain = autoGain.next() * output.next();
