@@ -195,88 +195,116 @@ void SampleVoice::renderOneShot (float* out, int count) noexcept
     // Steady part: fully attacked, not releasing, clear of the tail fade and
     // of the last frame, so each sample is one interpolation and one gain.
     // The bound keeps a margin so the exact path below takes every sample
-    // whose tail factor could round below 1.
-    if (! releasing && envelope >= 1.0f)
+    // whose tail factor could round below 1. The exact path hands back here
+    // once an attack ends inside the block (at most once a block).
+    bool attacking = ! releasing && envelope < 1.0f;
+    for (;;)
     {
-        const double steadyEnd = std::min (regionEnd - static_cast<double> (tail) * 1.001 - 1.0,
-                                           static_cast<double> (length) - 1.0);
-        double pos = position;
-        const double inc = step;
-        const float g = gain;
-        if (inc == 1.0 && pos >= 0.0 && pos < 4.0e15)
+        if (! releasing && envelope >= 1.0f)
         {
-            // At the sample's own rate the position moves by whole frames
-            // (exactly, in double), so the frame index counts up by one and the
-            // fraction stays: the same sums, as one loop over neighbours.
-            const double room = steadyEnd - pos;
-            int n = room > 0.0 ? (room < static_cast<double> (count - k) ? static_cast<int> (std::ceil (room)) : count - k) : 0;
-            while (n > 0 && pos + static_cast<double> (n - 1) >= steadyEnd)
-                --n;
-            while (n < count - k && pos + static_cast<double> (n) < steadyEnd)
-                ++n;
-            const auto i0 = static_cast<std::int32_t> (pos);
-            const auto frac = static_cast<float> (pos - static_cast<double> (i0));
-            const float* const from = d + i0;
-            float* const to = out + k;
-            int j = 0;
-#if defined(__SSE2__)
-            if (zem::dsp::cpu::hasAvx2())
-                j = addSteadyEights (from, to, n, frac, g);
-            // Four at a time, each lane the scalar sum's own operations.
-            const __m128 f = _mm_set1_ps (frac), gain4 = _mm_set1_ps (g);
-            for (; j + 4 <= n; j += 4)
+            const double steadyEnd = std::min (regionEnd - static_cast<double> (tail) * 1.001 - 1.0,
+                                               static_cast<double> (length) - 1.0);
+            double pos = position;
+            const double inc = step;
+            const float g = gain;
+            if (inc == 1.0 && pos >= 0.0 && pos < 4.0e15)
             {
-                const __m128 a = _mm_loadu_ps (from + j), b = _mm_loadu_ps (from + j + 1);
-                const __m128 v = _mm_mul_ps (_mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), f)), gain4);
-                _mm_storeu_ps (to + j, _mm_add_ps (_mm_loadu_ps (to + j), v));
+                // At the sample's own rate the position moves by whole frames
+                // (exactly, in double), so the frame index counts up by one and the
+                // fraction stays: the same sums, as one loop over neighbours.
+                const double room = steadyEnd - pos;
+                int n = room > 0.0 ? (room < static_cast<double> (count - k) ? static_cast<int> (std::ceil (room)) : count - k) : 0;
+                while (n > 0 && pos + static_cast<double> (n - 1) >= steadyEnd)
+                    --n;
+                while (n < count - k && pos + static_cast<double> (n) < steadyEnd)
+                    ++n;
+                const auto i0 = static_cast<std::int32_t> (pos);
+                const auto frac = static_cast<float> (pos - static_cast<double> (i0));
+                const float* const from = d + i0;
+                float* const to = out + k;
+                int j = 0;
+    #if defined(__SSE2__)
+                if (zem::dsp::cpu::hasAvx2())
+                    j = addSteadyEights (from, to, n, frac, g);
+                // Four at a time, each lane the scalar sum's own operations.
+                const __m128 f = _mm_set1_ps (frac), gain4 = _mm_set1_ps (g);
+                for (; j + 4 <= n; j += 4)
+                {
+                    const __m128 a = _mm_loadu_ps (from + j), b = _mm_loadu_ps (from + j + 1);
+                    const __m128 v = _mm_mul_ps (_mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), f)), gain4);
+                    _mm_storeu_ps (to + j, _mm_add_ps (_mm_loadu_ps (to + j), v));
+                }
+    #endif
+                for (; j < n; ++j)
+                    to[j] += (from[j] + (from[j + 1] - from[j]) * frac) * g;
+                k += n;
+                pos += static_cast<double> (n);
             }
-#endif
-            for (; j < n; ++j)
-                to[j] += (from[j] + (from[j + 1] - from[j]) * frac) * g;
-            k += n;
-            pos += static_cast<double> (n);
-        }
-        for (; k < count && pos < steadyEnd; ++k)
-        {
-            const auto i = static_cast<std::int32_t> (pos);
-            const auto frac = static_cast<float> (pos - static_cast<double> (i));
-            out[k] += (d[i] + (d[i + 1] - d[i]) * frac) * g;
-            pos += inc;
-        }
-        position = pos;
-    }
-
-    const float attackStep = attack > 0.0f ? static_cast<float> (step / static_cast<double> (attack)) : 0.0f;
-    const float tailFactor = tail > 0.0f ? 1.0f / tail : 0.0f;
-
-    for (; k < count; ++k)
-    {
-        const auto remaining = static_cast<float> (regionEnd - position);
-        if (! (remaining > 0.0f))
-            return;
-
-        const auto i = static_cast<std::int32_t> (position);
-        float value = d[i];
-        if (i + 1 < length)
-            value += (d[i + 1] - d[i]) * static_cast<float> (position - static_cast<double> (i));
-        if (tail > 0.0f)
-            value *= std::clamp (remaining * tailFactor, 0.0f, 1.0f);
-
-        position += step;
-        if (envelope < 1.0f)
-            envelope = std::min (1.0f, envelope + attackStep);
-
-        out[k] += value * gain * envelope * (releasing ? releaseLevel : 1.0f);
-
-        if (releasing)
-        {
-            releaseLevel = std::max (0.0f, releaseLevel - releaseStep);
-            if (releaseLevel <= 0.0f)
+            for (; k < count && pos < steadyEnd; ++k)
             {
-                end();
+                const auto i = static_cast<std::int32_t> (pos);
+                const auto frac = static_cast<float> (pos - static_cast<double> (i));
+                out[k] += (d[i] + (d[i + 1] - d[i]) * frac) * g;
+                pos += inc;
+            }
+            position = pos;
+        }
+
+        const float attackStep = attack > 0.0f ? static_cast<float> (step / static_cast<double> (attack)) : 0.0f;
+        const float tailFactor = tail > 0.0f ? 1.0f / tail : 0.0f;
+        bool handBack = false;
+
+        // The recurrences in locals (the output's stores may not touch them), stored on the way out.
+        double at = position;
+        float level = envelope, declick = releaseLevel;
+        const double inc = step, endAt = regionEnd;
+        const float g = gain, fadeOut = tail;
+        const bool letGo = releasing;
+        const auto leave = [&] { position = at; envelope = level; releaseLevel = declick; };
+        for (; k < count; ++k)
+        {
+            const auto remaining = static_cast<float> (endAt - at);
+            if (! (remaining > 0.0f))
+            {
+                leave();
                 return;
             }
+
+            const auto i = static_cast<std::int32_t> (at);
+            float value = d[i];
+            if (i + 1 < length)
+                value += (d[i + 1] - d[i]) * static_cast<float> (at - static_cast<double> (i));
+            if (fadeOut > 0.0f)
+                value *= std::clamp (remaining * tailFactor, 0.0f, 1.0f);
+
+            at += inc;
+            if (level < 1.0f)
+                level = std::min (1.0f, level + attackStep);
+
+            out[k] += value * g * level * (letGo ? declick : 1.0f);
+
+            if (letGo)
+            {
+                declick = std::max (0.0f, declick - releaseStep);
+                if (declick <= 0.0f)
+                {
+                    leave();
+                    end();
+                    return;
+                }
+            }
+            else if (attacking && level >= 1.0f)
+            {
+                // The steady part gives the exact path's values from here on.
+                attacking = false;
+                handBack = true;
+                ++k;
+                break;
+            }
         }
+        leave();
+        if (! handBack)
+            return;
     }
 }
 

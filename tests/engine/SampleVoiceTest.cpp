@@ -1,5 +1,7 @@
 #include "engine/SampleVoice.h"
 
+#include "dsp/CpuFeatures.h"
+
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -315,4 +317,78 @@ TEST (SampleVoice, HeldLoopMatchesTheFormerSampleBySampleLoop)
             ASSERT_EQ (out[k], expected[k]) << "mode " << int (c.mode) << (c.reverse ? " reversed" : "") << " sample " << k;
         EXPECT_EQ (v.isActive(), ! ended);
     }
+}
+
+TEST (SampleVoice, OneShotMatchesTheFormerSampleBySampleLoop)
+{
+    std::vector<float> data (6000);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = 0.8f * std::sin (0.013f * static_cast<float> (i)) + 3.0e-3f * static_cast<float> (i % 7);
+
+    // Equal rates (the steady part in whole frames, eight or four at a time)
+    // and pitched; attacks that end inside a block; tails; a release.
+    struct Case { float pitch, attack, tail; int releaseAt; };
+    const Case cases[] = {
+        { 0.0f, 0.0f, 0.0f, -1 }, { 0.0f, 33.6f, 129.6f, -1 }, { 0.0f, 700.0f, 0.0f, -1 }, { 0.0f, 33.6f, 129.6f, 2500 },
+        { 2.5f, 33.6f, 129.6f, -1 }, { -7.0f, 0.0f, 300.0f, 1800 }, { 0.0f, 1.0f, 1.0f, -1 },
+    };
+    for (const bool wide : { false, true })
+    {
+        zem::dsp::cpu::allowAvx2 (wide);
+        for (const auto& c : cases)
+        {
+            auto v = makeVoice (data, 120, 5400, false, 0, c.attack, c.tail);
+            v.setPitch (c.pitch);
+            v.gain = 0.7f;
+            auto ref = v;
+
+            // The former loop, sample by sample (the exact path for every sample).
+            const auto* d = data.data();
+            const float attackStep = ref.attack > 0.0f ? static_cast<float> (ref.step / static_cast<double> (ref.attack)) : 0.0f;
+            const float tailFactor = ref.tail > 0.0f ? 1.0f / ref.tail : 0.0f;
+            std::vector<float> expected;
+            for (int k = 0; k < 20000; ++k)
+            {
+                if (k == c.releaseAt)
+                {
+                    ref.releasing = true;
+                    ref.releaseLevel = 1.0f;
+                }
+                const auto remaining = static_cast<float> (ref.regionEnd - ref.position);
+                if (! (remaining > 0.0f))
+                    break;
+                const auto i = static_cast<std::int32_t> (ref.position);
+                float value = d[i];
+                if (i + 1 < ref.length)
+                    value += (d[i + 1] - d[i]) * static_cast<float> (ref.position - static_cast<double> (i));
+                if (ref.tail > 0.0f)
+                    value *= std::clamp (remaining * tailFactor, 0.0f, 1.0f);
+                ref.position += ref.step;
+                if (ref.envelope < 1.0f)
+                    ref.envelope = std::min (1.0f, ref.envelope + attackStep);
+                expected.push_back (0.0f + value * ref.gain * ref.envelope * (ref.releasing ? ref.releaseLevel : 1.0f));
+                if (ref.releasing)
+                {
+                    ref.releaseLevel = std::max (0.0f, ref.releaseLevel - 1.0f / 64.0f);
+                    if (ref.releaseLevel <= 0.0f)
+                        break;
+                }
+            }
+
+            std::vector<float> out;
+            for (int block = 5; out.size() < expected.size() + 100; block = block % 509 + 23)
+            {
+                const auto at = static_cast<int> (out.size());
+                if (c.releaseAt >= at && c.releaseAt < at + block)
+                    v.scheduleRelease (c.releaseAt - at);
+                const auto more = renderVoice (v, block);
+                out.insert (out.end(), more.begin(), more.end());
+            }
+            for (std::size_t k = 0; k < out.size(); ++k)
+                ASSERT_EQ (out[k], k < expected.size() ? expected[k] : 0.0f)
+                    << "pitch " << c.pitch << " attack " << c.attack << (wide ? " (wide lanes)" : "") << " sample " << k;
+            EXPECT_FALSE (v.isActive());
+        }
+    }
+    zem::dsp::cpu::allowAvx2 (true);
 }
