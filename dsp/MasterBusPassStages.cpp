@@ -144,6 +144,31 @@ void runBandCompressors (const std::array<const float*, 3>& left, const std::arr
 #endif
 }
 
+void selectAutoReleases (float* level, const float* hold, int count) noexcept
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128 floorRms = _mm_set1_ps (1.0e-6f), lo = _mm_set1_ps (0.1f), hi = _mm_set1_ps (longestAutoRelease);
+    for (; k + 4 <= count; k += 4)
+    {
+        // max (a, b) is a > b ? a : b, as larger (1e-6, a) takes it.
+        const __m128 rms = _mm_max_ps (_mm_sqrt_ps (_mm_loadu_ps (level + k)), floorRms);
+        const __m128 crest = _mm_div_ps (_mm_loadu_ps (hold + k), rms);
+        const __m128 v = _mm_sub_ps (_mm_set1_ps (1.4f), _mm_mul_ps (_mm_set1_ps (0.22f), crest));
+        // clampSetting: the lower bound first, then the upper against the unclamped value.
+        const __m128 below = _mm_cmplt_ps (v, lo), above = _mm_cmpgt_ps (v, hi);
+        __m128 a = _mm_or_ps (_mm_and_ps (below, lo), _mm_andnot_ps (below, v));
+        a = _mm_or_ps (_mm_and_ps (above, hi), _mm_andnot_ps (above, a));
+        _mm_storeu_ps (level + k, a);
+    }
+#endif
+    for (; k < count; ++k)
+    {
+        const float rms = larger (1.0e-6f, std::sqrt (level[k]));
+        level[k] = clampSetting (1.4f - 0.22f * (hold[k] / rms), 0.1f, longestAutoRelease);
+    }
+}
+
 void ceilingSoftClipPass (float* v, const float* c, int count) noexcept
 {
     // The samples outside the knee (a magnitude above 0.7 c, or a NaN, which

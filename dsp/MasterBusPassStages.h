@@ -40,6 +40,12 @@ void runBandCompressors (const std::array<const float*, 3>& left, const std::arr
                          PassSmoother& multiband, const std::array<float*, 3>& gains,
                          std::array<bool, 3>& reduced) noexcept;
 
+/** The release (s) each sample's crest selects, in place of its level: with
+    the glue's mean square level[k] and decaying peak hold[k], level[k] :=
+    1.4 - 0.22 x hold[k] / max (sqrt (level[k]), 1e-6), held to 0.1..1.2;
+    four at a time, the same operations as one sample at a time. */
+void selectAutoReleases (float* level, const float* hold, int count) noexcept;
+
 /** v[n] := ceilingSoftClip (v[n], c[n]) over a pass: the samples above the
     knee gathered first, their tanh taken together (fastmath::tanhBlock, the
     same bits as fastmath::tanh), so a signal that crosses the knee at random

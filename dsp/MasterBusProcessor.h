@@ -288,9 +288,9 @@ private:
     std::array<std::array<float, passLength>, 6> passBands {}; // low, mid, high: left, then right
     std::array<std::array<float, passLength>, 3> passBandGains {};
     std::array<float, passLength> passGlueGain {}, passGlueWet {}, passGlueDry {};
-    std::array<float, passLength> passGluePeak {}, passGlueTarget {};
+    std::array<float, passLength> passGluePeak {}, passGlueTarget {}, passGlueSelected {}, passGlueHold {};
     std::array<float, passLength> passSaturationPeak {};
-    std::array<float, passLength> passCeiling {};
+    std::array<float, passLength> passCeiling {}, passOutputMeanSquare {}, passOutputGain {};
     std::array<std::array<float, passLength>, 2> passOutput {};
     std::array<float, passLength + 15> passHistory {}, passEven {}, passOdd {};
 

@@ -315,21 +315,29 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
             masterbus::kneeTargets (gluePeak, count, block.glueKnee, settings.glueThresholdDb, settings.glueRatio, 2.0f,
                                     targets, 1);
         }
+        // The detector's recurrences and the input's (short loops, whose
+        // samples the processor overlaps), the crests' releases four at a
+        // time, then the glue's and the automatic release's recurrences.
+        float* const selected = passGlueSelected.data();
+        float* const holds = passGlueHold.data();
         for (int k = 0; k < count; ++k)
         {
-            const auto at = (size_t) k;
             if (takeInputLevel)
             {
                 const float x = left[k];
                 inputSquare = inputSquare * inputPole + (1.0f - inputPole) * 0.5f * (x * x + x * x);
-                passInputMeanSquare[at] = inputSquare;
+                passInputMeanSquare[(size_t) k] = inputSquare;
             }
             const float l = sumL[k], r = sumR[k];
             level = level * levelPoleGlue + (1.0f - levelPoleGlue) * 0.5f * (l * l + r * r);
             peakHold = larger (peakHold * levelPoleGlue, gluePeak[k]);
-            const float rms = larger (1.0e-6f, std::sqrt (level));
-            const float selected = clampSetting (1.4f - 0.22f * (peakHold / rms), 0.1f, longestAutoRelease);
-
+            selected[k] = level;
+            holds[k] = peakHold;
+        }
+        masterbus::selectAutoReleases (selected, holds, count);
+        for (int k = 0; k < count; ++k)
+        {
+            const auto at = (size_t) k;
             const float wet = wetGlue.next();
             const float dry = dryGlue.next();
             // Off, the glue's target is 0: a reduction of 0 stays 0 (its step is 0 + 0 x c).
@@ -339,7 +347,7 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
             passGlueDry[at] = dry;
             passGlueGain[at] = (makeup - glue.gainReduction) * masterbus::dbToGainFactor;
             glueMixes = glueMixes || wet > 0.0f || dry < 1.0f;
-            release = followAutoRelease (release, selected, releasePole);
+            release = followAutoRelease (release, selected[k], releasePole);
         }
         if (takeInputLevel)
             inputMeanSquare = inputSquare;
@@ -564,28 +572,42 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
     float* const outR = linked ? outL : passOutput[1].data();
     float* const ceilings = passCeiling.data();
 
-    float meanSquare = autoGainMeanSquare;
-    ParamSmoother autoGain = autoGainSmoother;
     const float pole = levelPole, targetPole = autoGainPole; // the stores below may not touch them
+    float* const meanSquares = passOutputMeanSquare.data();
+    float* const gains = passOutputGain.data();
+    {
+        float meanSquare = autoGainMeanSquare;
+        for (int n = 0; n < count; ++n)
+        {
+            const float l = l0[n], r = r0[n];
+            meanSquare = meanSquare * pole + (1.0f - pole) * 0.5f * (l * l + r * r);
+            meanSquares[n] = meanSquare;
+        }
+        autoGainMeanSquare = meanSquare;
+    }
+    {
+        ParamSmoother autoGain = autoGainSmoother;
+        const bool autoGainOn = settings.autoGain;
+        for (int n = 0; n < count; ++n)
+        {
+            const float meanSquare = meanSquares[n];
+            const float inputSquare = passInputMeanSquare[(size_t) n];
+            if (! autoGainOn)
+                autoGain.target = 1.0f;
+            else if (meanSquare > 1.0e-6f && inputSquare > 1.0e-6f)
+            {
+                const float g = clampSetting (std::sqrt (inputSquare / meanSquare), 0.25f, 4.0f);
+                autoGain.target = g + (autoGain.target - g) * targetPole;
+            }
+            gains[n] = autoGain.next() * output.next();
+        }
+        autoGainSmoother = autoGain;
+    }
     float inputPeak = saturationInputPeak;
-    const bool autoGainOn = settings.autoGain;
     for (int n = 0; n < count; ++n)
     {
         const auto at = (size_t) n;
-        const float l = l0[n];
-        const float r = r0[n];
-
-        meanSquare = meanSquare * pole + (1.0f - pole) * 0.5f * (l * l + r * r);
-        const float inputSquare = passInputMeanSquare[at];
-        if (! autoGainOn)
-            autoGain.target = 1.0f;
-        else if (meanSquare > 1.0e-6f && inputSquare > 1.0e-6f)
-        {
-            const float g = clampSetting (std::sqrt (inputSquare / meanSquare), 0.25f, 4.0f);
-            autoGain.target = g + (autoGain.target - g) * targetPole;
-        }
-
-        const float gain = autoGain.next() * output.next();
+        const float l = l0[n], r = r0[n], gain = gains[n];
         const float w = width.next();
         const float mid = 0.5f * (l + r) * gain;
         const float side = 0.5f * (l - r) * gain * w;
@@ -593,14 +615,9 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
         outL[at] = mid + side;
         if constexpr (! linked)
             outR[at] = mid - side;
-
-        // The peak entering the saturation; with the meters it is counted
-        // beside theirs, which publish and clear it on their interval.
         if (! metering)
             inputPeak = larger (inputPeak, passSaturationPeak[at]);
     }
-    autoGainMeanSquare = meanSquare;
-    autoGainSmoother = autoGain;
     saturationInputPeak = inputPeak;
 
     masterbus::ceilingSoftClipPass (outL, ceilings, count);
