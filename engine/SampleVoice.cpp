@@ -337,6 +337,20 @@ void SampleVoice::renderLooped (float* out, int count) noexcept
     {
         // Held and not finishing: the same steps as below without the release
         // and finish branches, each fade in or out only where it is set.
+        // Offsets whose fade factors round to exactly 1 (with a margin for the
+        // float products) and from which a step of either sign wraps or turns
+        // nowhere: the flat part of the region.
+        const double reach = std::abs (step) + 2.0;
+        const double flatFrom = (fadeIn ? static_cast<double> (attack) * 1.001 + 1.0 : 0.0) + reach;
+        const double flatTo = std::min (fadeOut ? span - static_cast<double> (tail) * 1.001 - 1.0 : span, lastOffset) - reach;
+        // Samples from offset, moving by inc, that all start inside the flat part.
+        const auto flatSamples = [=] (double offset, double inc) noexcept
+        {
+            if (! (offset >= flatFrom && offset <= flatTo && std::abs (inc) > 0.0))
+                return 0;
+            const double room = inc > 0.0 ? (flatTo - offset) / inc : (offset - flatFrom) / -inc;
+            return room < 1.0e9 ? std::max (0, static_cast<int> (room) - 1) : 0;
+        };
         const auto run = [&] (auto withFadeIn, auto withFadeOut) noexcept
         {
             constexpr bool fadesIn = decltype (withFadeIn)::value, fadesOut = decltype (withFadeOut)::value;
@@ -346,6 +360,19 @@ void SampleVoice::renderLooped (float* out, int count) noexcept
             while (k < count && ! ends)
             {
                 const double inc = step * sign;
+                // Flat stretch: both fade factors exactly 1 and no wrap or
+                // turn within reach, so each sample is the body below with
+                // those steps left out (the same values).
+                for (int n = std::min (flatSamples (offset, inc), count - k); n > 0; --n, ++k)
+                {
+                    const double readPos = origin + sense * offset;
+                    const auto i = std::clamp (static_cast<std::int32_t> (readPos), 0, lastFrame);
+                    float value = d[i];
+                    if (i < lastFrame)
+                        value += (d[i + 1] - d[i]) * static_cast<float> (readPos - static_cast<double> (i));
+                    out[k] += value * g;
+                    offset += inc;
+                }
                 for (; k < count; ++k)
                 {
                     const double readPos = origin + sense * offset;
@@ -384,6 +411,11 @@ void SampleVoice::renderLooped (float* out, int count) noexcept
                         offset = std::min (lastOffset, -offset);
                         sign = 1.0;
                         ++k;
+                        break;
+                    }
+                    if (offset >= flatFrom && offset <= flatTo)
+                    {
+                        ++k; // back into a flat stretch
                         break;
                     }
                 }
