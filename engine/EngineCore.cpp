@@ -74,9 +74,7 @@ void EngineCore::render (float* const* channels, int channelCount, int sampleCou
         if (padEffects)
             renderPadEffectVoices (out, sampleCount);
         else
-            for (auto& v : voices)
-                if (v.isActive())
-                    v.renderBlock (out, sampleCount);
+            renderVoices (voices.data(), voiceCount, out, sampleCount);
         if (stutter.isBusy())
         {
             float* mainOnly[] = { out };

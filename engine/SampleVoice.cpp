@@ -3,6 +3,7 @@
 #include "dsp/CpuFeatures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 
@@ -43,7 +44,100 @@ namespace
         }
         return j;
     }
+
+    /** addSteadyBlocks eight samples at a time (AVX2); returns where it stopped. */
+    __attribute__ ((target ("avx2"))) int addSteadyBlocksEights (float* out, int count, const float* const* from,
+                                                                 const float* frac, const float* gain, int voices) noexcept
+    {
+        int j = 0;
+        for (; j + 8 <= count; j += 8)
+        {
+            __m256 acc = _mm256_loadu_ps (out + j);
+            for (int r = 0; r < voices; ++r)
+            {
+                const __m256 a = _mm256_loadu_ps (from[r] + j), b = _mm256_loadu_ps (from[r] + j + 1);
+                const __m256 v = _mm256_mul_ps (_mm256_add_ps (a, _mm256_mul_ps (_mm256_sub_ps (b, a), _mm256_set1_ps (frac[r]))),
+                                                _mm256_set1_ps (gain[r]));
+                acc = _mm256_add_ps (acc, v);
+            }
+            _mm256_storeu_ps (out + j, acc);
+        }
+        return j;
+    }
 #endif
+}
+
+namespace
+{
+/** The steady blocks of several voices into out in the order given, in one pass. */
+void addSteadyBlocks (float* out, int count, const float* const* from, const float* frac, const float* gain,
+                      int voices) noexcept
+{
+    int j = 0;
+#if defined(__SSE2__)
+    if (zem::dsp::cpu::hasAvx2())
+        j = addSteadyBlocksEights (out, count, from, frac, gain, voices);
+    for (; j + 4 <= count; j += 4)
+    {
+        __m128 acc = _mm_loadu_ps (out + j);
+        for (int r = 0; r < voices; ++r)
+        {
+            const __m128 a = _mm_loadu_ps (from[r] + j), b = _mm_loadu_ps (from[r] + j + 1);
+            acc = _mm_add_ps (acc, _mm_mul_ps (_mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_set1_ps (frac[r]))),
+                                               _mm_set1_ps (gain[r])));
+        }
+        _mm_storeu_ps (out + j, acc);
+    }
+#endif
+    for (; j < count; ++j)
+    {
+        float acc = out[j];
+        for (int r = 0; r < voices; ++r)
+            acc += (from[r][j] + (from[r][j + 1] - from[r][j]) * frac[r]) * gain[r];
+        out[j] = acc;
+    }
+}
+} // namespace
+
+void renderVoices (SampleVoice* voices, int voiceCount, float* out, int count) noexcept
+{
+    constexpr int most = 32;
+    std::array<SampleVoice*, most> run;
+    std::array<const float*, most> from;
+    std::array<float, most> frac, gain;
+    int n = 0;
+    const auto addRun = [&]
+    {
+        if (n == 1)
+            run[0]->renderBlock (out, count);
+        else if (n > 1)
+        {
+            addSteadyBlocks (out, count, from.data(), frac.data(), gain.data(), n);
+            for (int i = 0; i < n; ++i)
+                run[(size_t) i]->passSteadyBlock (count);
+        }
+        n = 0;
+    };
+    for (int i = 0; i < voiceCount; ++i)
+    {
+        auto& v = voices[i];
+        if (! v.isActive())
+            continue;
+        const auto at = (size_t) n;
+        if (v.steadyBlock (count, from[at], frac[at]))
+        {
+            run[at] = &v;
+            gain[at] = v.gain;
+            if (++n == most)
+                addRun();
+        }
+        else
+        {
+            addRun();
+            v.renderBlock (out, count);
+        }
+    }
+    addRun();
 }
 
 void SampleVoice::setEngineRate (float rate) noexcept
@@ -164,6 +258,31 @@ void SampleVoice::renderBlock (float* out, int count) noexcept
         pendingRelease -= count;
     }
     render (out, count);
+}
+
+bool SampleVoice::steadyBlock (int count, const float*& from, float& frac) const noexcept
+{
+    // renderBlock's and renderOneShot's own tests for a block taken whole by
+    // the steady part's unit-step loop.
+    if (count <= 0 || ! isActive() || startDelay > 0 || (pendingRelease >= 0 && pendingRelease < count)
+        || reverse || loopMode != 0 || releasing || ! (envelope >= 1.0f) || step != 1.0
+        || ! (position >= 0.0 && position < 4.0e15))
+        return false;
+    const double steadyEnd = std::min (regionEnd - static_cast<double> (tail) * 1.001 - 1.0,
+                                       static_cast<double> (length) - 1.0);
+    if (! (position + static_cast<double> (count - 1) < steadyEnd))
+        return false;
+    const auto i0 = static_cast<std::int32_t> (position);
+    from = data + i0;
+    frac = static_cast<float> (position - static_cast<double> (i0));
+    return true;
+}
+
+void SampleVoice::passSteadyBlock (int count) noexcept
+{
+    if (pendingRelease >= 0)
+        pendingRelease -= count;
+    position += static_cast<double> (count);
 }
 
 void SampleVoice::render (float* out, int count) noexcept
