@@ -41,20 +41,29 @@ void EngineCore::render (float* const* channels, int channelCount, int sampleCou
     if (channels == nullptr || channelCount < 1 || sampleCount <= 0)
         return;
 
+    // Every channel is cleared; the others than the first take its copy at
+    // the end instead, unless the render leaves before that.
     const auto n = static_cast<std::size_t> (sampleCount);
-    for (int c = 0; c < channelCount; ++c)
-        if (channels[c] != nullptr)
-            std::memset (channels[c], 0, n * sizeof (float));
-
+    const auto clearOthers = [&]
+    {
+        for (int c = 1; c < channelCount; ++c)
+            if (channels[c] != nullptr)
+                std::memset (channels[c], 0, n * sizeof (float));
+    };
     float* const out = channels[0];
     if (out == nullptr)
+    {
+        clearOthers();
         return;
+    }
+    std::memset (out, 0, n * sizeof (float));
 
     const float gain = masterGain.load (std::memory_order_relaxed);
     rested = restingAllowed && isAtRest();
     if (rested)
     {
-        // Every channel already holds the zeros the whole render would give.
+        // Every channel holds the zeros the whole render would give.
+        clearOthers();
         passRestingBlock (sampleCount);
         return;
     }

@@ -105,6 +105,22 @@ TEST_F (EngineCoreTest, EveryChannelGetsChannelZero)
     EXPECT_EQ (left, right);
     EXPECT_EQ (left[0], 0.0f);
     EXPECT_FLOAT_EQ (left[3], 0.35f);
+
+    // A block with nothing to sound, and one without a first channel, still
+    // clear every channel they are given.
+    core->reset();
+    std::vector<float> third (128, 5.0f);
+    float* three[] = { left.data(), right.data(), third.data() };
+    std::fill (left.begin(), left.end(), 9.0f);
+    std::fill (right.begin(), right.end(), -9.0f);
+    core->process (three, 3, 128);
+    EXPECT_EQ (left, std::vector<float> (128, 0.0f));
+    EXPECT_EQ (right, left);
+    EXPECT_EQ (third, left);
+    std::fill (right.begin(), right.end(), -9.0f);
+    float* withoutFirst[] = { nullptr, right.data() };
+    core->process (withoutFirst, 2, 128);
+    EXPECT_EQ (right, std::vector<float> (128, 0.0f));
 }
 
 TEST_F (EngineCoreTest, NonFiniteSamplesLeaveAsSilence)
