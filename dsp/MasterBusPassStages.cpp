@@ -62,7 +62,6 @@ void runBandCompressors (const std::array<const float*, 3>& left, const std::arr
                          PassSmoother& multiband, const std::array<float*, 3>& gains,
                          std::array<bool, 3>& reduced) noexcept
 {
-#if defined(__SSE2__)
     // The targets of each band, interleaved: sample n's three at 4n .. 4n + 2.
     alignas (16) std::array<float, 4 * stagePassLength> targets;
     std::fill (targets.begin(), targets.begin() + 4 * count, 0.0f);
@@ -72,6 +71,7 @@ void runBandCompressors (const std::array<const float*, 3>& left, const std::arr
         const float* const l = left[i];
         const float* const r = right[i];
         int k = 0;
+#if defined(__SSE2__)
         const __m128 signBit = _mm_set1_ps (-0.0f);
         for (; k + 4 <= count; k += 4)
         {
@@ -80,6 +80,7 @@ void runBandCompressors (const std::array<const float*, 3>& left, const std::arr
             const __m128 aR = _mm_andnot_ps (signBit, _mm_loadu_ps (r + k));
             _mm_storeu_ps (peak.data() + k, _mm_max_ps (aR, aL));
         }
+#endif
         for (; k < count; ++k)
         {
             const float aL = std::fabs (l[k]), aR = std::fabs (r[k]);
@@ -88,6 +89,7 @@ void runBandCompressors (const std::array<const float*, 3>& left, const std::arr
         kneeTargets (peak.data(), count, kneeStart[i], thresholdDb[i], ratio[i], 4.0f, targets.data() + i, 4);
     }
 
+#if defined(__SSE2__)
     // The three envelopes in lanes 0..2 (lane 3 idles at 0), each step
     // CompressorEnvelope::step's operations.
     __m128 g = _mm_setr_ps (envelopes[0].gainReduction, envelopes[1].gainReduction, envelopes[2].gainReduction, 0.0f);
@@ -129,16 +131,10 @@ void runBandCompressors (const std::array<const float*, 3>& left, const std::arr
         const float mb = multiband.next();
         for (size_t i = 0; i < 3; ++i)
         {
-            const float aL = std::fabs (left[i][n]), aR = std::fabs (right[i][n]);
-            const float p = aR > aL ? aR : aL;
-            float t = 0.0f;
-            if (p > kneeStart[i])
-                t = gainReductionDb (levelDb (p), thresholdDb[i], ratio[i], 4.0f);
-            envelopes[i].step (t);
+            envelopes[i].step (targets[(size_t) (4 * n) + i]);
             const float w = envelopes[i].gainReduction * mb;
-            const bool reduces = w > 0.0f;
-            gains[i][n] = reduces ? -w * dbToGainFactor : 0.0f;
-            reduced[i] = reduced[i] || reduces;
+            gains[i][n] = w > 0.0f ? -w * dbToGainFactor : 0.0f;
+            reduced[i] = reduced[i] || w > 0.0f;
         }
     }
 #endif
