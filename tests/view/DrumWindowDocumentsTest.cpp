@@ -729,6 +729,7 @@ TEST_F (DrumWindowDocumentsTest, ACycleTooLongToExportWholeProposesTheLongestExp
     ASSERT_NE (zem::ui::ValueEntry::currentEditor(), nullptr);
     zem::ui::ValueEntry::currentEditor()->setText ("70");
     zem::ui::ValueEntry::currentEditor()->close (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // the closed entry deletes itself later
     EXPECT_EQ (card.barsStepper.getValueText(), "64 Bars");
     EXPECT_EQ (card.getLengthNote(), "70 bars typed; an export holds at most 64");
     EXPECT_GT (card.getHeight(), shortHeight);
