@@ -14,7 +14,7 @@ namespace zem::tovens
 juce::Point<int> editorsize::initialSize (std::optional<juce::Rectangle<int>> displayUserArea)
 {
     if (! displayUserArea)
-        return { designWidth, designHeight };
+        displayUserArea = juce::Rectangle<int> (smallScreenWidth, smallScreenHeight);
     const auto width = std::max (displayUserArea->getWidth() - 48, 0);
     const auto height = std::max (displayUserArea->getHeight() - 96, 0);
     return zem::ui::ScaleToFit::fitSize (designWidth, designHeight, { width, height });
@@ -41,7 +41,7 @@ DrumPluginEditor::DrumPluginEditor (ZemTovensAudioProcessor& processor)
     tooltips = std::make_unique<juce::TooltipWindow> (this);
     tooltips->setLookAndFeel (&view->getLookAndFeel());
     setResizable (true, false);
-    setResizeLimits (editorsize::minWidth, editorsize::minHeight, editorsize::maxWidth, editorsize::maxHeight);
+    setResizeLimits (editorsize::minWidthLimit, editorsize::minHeight, editorsize::maxWidth, editorsize::maxHeight);
     if (auto* constrainer = getConstrainer())
         constrainer->setFixedAspectRatio (editorsize::aspectRatio);
 
@@ -64,6 +64,19 @@ std::unique_ptr<juce::Component> DrumPluginEditor::makeView (ZemTovensAudioProce
     auto main = std::make_unique<DrumWindow> (host);
     main->setSize (editorsize::designWidth, editorsize::designHeight);
     return main;
+}
+
+bool DrumPluginEditor::keyPressed (const juce::KeyPress& key)
+{
+    // Not sent (not on X11): back to JUCE, whose Windows peer posts it to the host's window.
+    return hostKeys.passOn (*this, key);
+}
+
+bool DrumPluginEditor::keyStateChanged (bool isKeyDown)
+{
+    if (! isKeyDown)
+        hostKeys.releaseKeysUp();
+    return false;
 }
 
 void DrumPluginEditor::resized()

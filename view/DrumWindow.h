@@ -156,9 +156,7 @@ public:
     // The workspace (its controller)
     void rescanWorkspace() { workspace.rescan(); }
 
-    /** The dialogs of the pads and the workspace: the starter-pack offer, the
-        folder choosers (modal) and the information boxes (asynchronous). The
-        view starts with JUCE's own; tests put scripted ones in. */
+    /** The dialogs of the pads and the workspace (ViewDialogs); tests put scripted ones in. */
     using Dialogs = ViewDialogs;
     void setDialogs (std::unique_ptr<Dialogs> newDialogs) { workspace.setDialogs (std::move (newDialogs)); }
     /** What a pack installation reaches outside (download, notices, temporary folder). */
@@ -266,7 +264,7 @@ private:
 
     // Keys (DrumWindowKeys.cpp).
     std::array<bool, 8> heldStutterKeys {}; // keys 1..8 that started a stutter slot and are still down
-    /** Hears every click inside the view (stand-alone) and gives the focus back to it. */
+    /** Hears every click inside the view and gives the focus back to it. */
     struct ClickFocus final : juce::MouseListener
     {
         explicit ClickFocus (DrumWindow& v) : view (v) {}
