@@ -38,6 +38,10 @@ DrumPluginEditor::DrumPluginEditor (ZemTovensAudioProcessor& processor)
     std::call_once (themeStorage, [] { zem::ui::installThemeStorage(); });
 
     addAndMakeVisible (*view);
+    // The view takes no keyboard focus in a plug-in; a click into it gives the
+    // editor the focus (JUCE's X11 peer gives its window the keyboard with
+    // every click anyway), and the editor hands the keys to the view.
+    setWantsKeyboardFocus (true);
     tooltips = std::make_unique<juce::TooltipWindow> (this);
     tooltips->setLookAndFeel (&view->getLookAndFeel());
     setResizable (true, false);
@@ -68,15 +72,21 @@ std::unique_ptr<juce::Component> DrumPluginEditor::makeView (ZemTovensAudioProce
 
 bool DrumPluginEditor::keyPressed (const juce::KeyPress& key)
 {
+    // Here with the editor's own focus (the view offered first), or as the
+    // parent of a focused control whose view did not use the key (asked again:
+    // a key the view does not use does nothing there).
+    if (view != nullptr && view->keyPressed (key))
+        return true;
     // Not sent (not on X11): back to JUCE, whose Windows peer posts it to the host's window.
     return hostKeys.passOn (*this, key);
 }
 
 bool DrumPluginEditor::keyStateChanged (bool isKeyDown)
 {
+    const bool used = view != nullptr && view->keyStateChanged (isKeyDown); // held stutter keys let go
     if (! isKeyDown)
         hostKeys.releaseKeysUp();
-    return false;
+    return used;
 }
 
 void DrumPluginEditor::resized()

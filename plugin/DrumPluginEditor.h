@@ -56,7 +56,7 @@ public:
     ~DrumPluginEditor() override;
 
     void resized() override;
-    /** Reached by the keys the view did not use: they go on to the host. */
+    /** The view's keys first; those it does not use go on to the host. */
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
 

@@ -36,11 +36,11 @@ DrumWindow::DrumWindow (DrumUiHost& h)
       transportClock (h.getTransportClock()),
       deviceManager (h.getDeviceManager())
 {
+    const bool standalone = context.standalone;
     bindDocumentHooks();
-    // A click into the view gives it the keys in either host; the plug-in's
-    // editor passes on to its host the ones the view does not use.
-    setWantsKeyboardFocus (true);
-    addMouseListener (&clickFocus, true);
+    setWantsKeyboardFocus (standalone);
+    if (standalone)
+        addMouseListener (&clickFocus, true);
 
     // Header: the transport band and the caption row.
     addAndMakeVisible (headerBar);

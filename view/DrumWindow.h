@@ -264,7 +264,7 @@ private:
 
     // Keys (DrumWindowKeys.cpp).
     std::array<bool, 8> heldStutterKeys {}; // keys 1..8 that started a stutter slot and are still down
-    /** Hears every click inside the view and gives the focus back to it. */
+    /** Hears every click inside the view (stand-alone) and gives the focus back to it. */
     struct ClickFocus final : juce::MouseListener
     {
         explicit ClickFocus (DrumWindow& v) : view (v) {}

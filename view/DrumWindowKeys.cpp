@@ -162,9 +162,8 @@ void DrumWindow::clearSelectedPad()
 }
 
 //==============================================================================
-// Keyboard focus: a click on a pad or a tab takes no focus of its own, so the
-// view takes it; the stand-alone window also hands the view the keys that
-// reach the window itself.
+// Keyboard focus (stand-alone): keys that reach the window itself would
+// otherwise be the window's, and a click on a pad or a tab takes no focus.
 
 namespace
 {
