@@ -1,5 +1,6 @@
 #include "view/FileChooserOverlay.h"
 
+#include "cards/DialogCardLayout.h"
 #include "theme/LegacyColourSet.h"
 #include "ui/CardDrawing.h"
 #include "ui/Fonts.h"
@@ -8,13 +9,10 @@ namespace zem::tovens
 {
 namespace
 {
-constexpr int margin = 18;
-constexpr int headingHeight = 30;
-constexpr int gap = 12;
+constexpr int outerMargin = 18;   // the card's least distance from the view's edge
+constexpr int gap = 10;           // between the browser, the question's line and the buttons
 constexpr int questionHeight = 22;
-constexpr int buttonHeight = 30;
-constexpr int buttonGap = 10;
-constexpr int buttonMinWidth = 110;
+constexpr int headingHeight = 30; // as the kit and export cards draw theirs
 constexpr float questionFontHeight = 15.0f;
 
 int browserFlags (FileChooserOverlay::Mode mode) noexcept
@@ -72,19 +70,7 @@ void FileChooserOverlay::show (const Request& newRequest, std::function<void (co
         field->onEscapeKey = [this] { cancel(); };
     selectionChanged();
 
-    if (present)
-    {
-        present (*this);
-    }
-    else
-    {
-        if (auto* parent = getParentComponent())
-            setBounds (parent->getLocalBounds());
-        resized();
-        setVisible (true);
-        toFront (false);
-    }
-
+    showThrough (present);
     if (isShowing())
     {
         auto* field = getFileNameField();
@@ -169,17 +155,7 @@ void FileChooserOverlay::setQuestion (const juce::String& text)
 
 bool FileChooserOverlay::keyPressed (const juce::KeyPress& key)
 {
-    if (key == juce::KeyPress::escapeKey)
-    {
-        cancel();
-        return true;
-    }
-    if (key == juce::KeyPress::returnKey)
-    {
-        confirm();
-        return true;
-    }
-    return false;
+    return zem::ui::dialogcard::handleKeys (key, [this] { confirm(); }, [this] { cancel(); });
 }
 
 void FileChooserOverlay::mouseDown (const juce::MouseEvent& e)
@@ -190,29 +166,20 @@ void FileChooserOverlay::mouseDown (const juce::MouseEvent& e)
 
 juce::Rectangle<int> FileChooserOverlay::cardArea() const
 {
-    const auto width = std::min (cardWidth, getWidth() - 2 * margin);
-    const auto height = std::min (cardHeight, getHeight() - 2 * margin);
+    const auto width = std::min (cardWidth, getWidth() - 2 * outerMargin);
+    const auto height = std::min (cardHeight, getHeight() - 2 * outerMargin);
     return getLocalBounds().withSizeKeepingCentre (std::max (width, 0), std::max (height, 0));
 }
 
 void FileChooserOverlay::resized()
 {
-    auto inner = cardArea().reduced (margin);
-    inner.removeFromTop (std::min (headingHeight + gap, inner.getHeight()));
-    auto row = inner.removeFromBottom (std::min (buttonHeight, inner.getHeight()));
-    inner.removeFromBottom (std::min (gap, inner.getHeight()));
-    inner.removeFromBottom (std::min (questionHeight, inner.getHeight())); // the question's line, kept free
-    inner.removeFromBottom (std::min (gap, inner.getHeight()));
+    // The kit and export cards' geometry: heading row, OK rightmost (what
+    // Return gives), Cancel beside it; the question's line kept free above.
+    auto inner = zem::ui::dialogcard::contentArea (cardArea());
+    zem::ui::dialogcard::layoutButtons (inner, okButton, cancelButton);
+    inner.removeFromBottom (std::min (gap + questionHeight + gap, inner.getHeight()));
     if (browser != nullptr)
         browser->setBounds (inner);
-
-    // OK rightmost (the answer Return gives), Cancel beside it.
-    for (auto* button : { &okButton, &cancelButton })
-    {
-        const auto width = std::max (buttonMinWidth, button->getPreferredWidth());
-        button->setBounds (row.removeFromRight (std::min (width, row.getWidth())));
-        row.removeFromRight (std::min (buttonGap, row.getWidth()));
-    }
 }
 
 void FileChooserOverlay::paint (juce::Graphics& g)
@@ -221,15 +188,17 @@ void FileChooserOverlay::paint (juce::Graphics& g)
 
     const auto card = cardArea();
     zem::ui::drawCardPanel (g, card.toFloat());
-    auto inner = card.reduced (margin);
-    zem::ui::drawCardHeading (g, request.title, inner.removeFromTop (headingHeight).toFloat());
+    const auto margin = zem::ui::dialogcard::margin;
+    zem::ui::drawCardHeading (g, request.title, card.reduced (margin).removeFromTop (headingHeight).toFloat());
 
     if (question.isNotEmpty())
     {
-        auto line = inner.removeFromBottom (buttonHeight + gap + questionHeight).removeFromTop (questionHeight);
+        auto line = zem::ui::dialogcard::contentArea (card);
+        line.removeFromBottom (std::min (zem::ui::dialogcard::buttonHeight + gap, line.getHeight()));
         g.setColour (zem::ui::activeLegacyColours().shellText);
         g.setFont (zem::ui::uiFont (questionFontHeight));
-        g.drawFittedText (question, line, juce::Justification::centredLeft, 1);
+        g.drawFittedText (question, line.removeFromBottom (std::min (questionHeight, line.getHeight())),
+                          juce::Justification::centredLeft, 1);
     }
 }
 

@@ -309,20 +309,26 @@ struct SameEditorHere
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
-/** A drum pack of one sound: the view fills a pad and offers no pack. */
-void addOneSound (const zem::test::ScopedPackFolder& pack)
+/** The bundle loaded in a fresh HOME over a drum pack of one sound (the
+    view fills a pad and offers no pack). */
+class EditorInAHostWindow : public ::testing::Test
 {
-    ASSERT_TRUE (zem::test::writeWav (pack.folder().getChildFile ("kick.wav"), 0.2));
-}
-} // namespace
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (zem::test::writeWav (pack.folder().getChildFile ("kick.wav"), 0.2));
+        plugin = zem::test::loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+    }
 
-TEST (HostedEditor, KeysTheViewDoesNotUseGoOnToTheHostAndItsOwnStayInTheView)
-{
     ScopedHome home;
     zem::test::ScopedPackFolder pack;
-    addOneSound (pack);
-    auto plugin = zem::test::loadPlugin();
-    ASSERT_NE (plugin, nullptr);
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+} // namespace
+
+TEST_F (EditorInAHostWindow, KeysTheViewDoesNotUseGoOnToTheHostAndItsOwnStayInTheView)
+{
     HostWindow host (*plugin);
     const SameEditorHere here ({ host.editor->getWidth(), host.editor->getHeight() });
     const auto window = host.pluginWindow();
@@ -355,13 +361,8 @@ TEST (HostedEditor, KeysTheViewDoesNotUseGoOnToTheHostAndItsOwnStayInTheView)
     EXPECT_GT (meanDifference (before, after), 10.0) << "the theme key did not reach the view";
 }
 
-TEST (HostedEditor, AChooserIsACardInsideTheEditorAndClosingTheEditorLeavesNoWindow)
+TEST_F (EditorInAHostWindow, AChooserIsACardInsideTheEditorAndClosingTheEditorLeavesNoWindow)
 {
-    ScopedHome home;
-    zem::test::ScopedPackFolder pack;
-    addOneSound (pack);
-    auto plugin = zem::test::loadPlugin();
-    ASSERT_NE (plugin, nullptr);
     {
         HostWindow first (*plugin); // the plug-in's GUI is set up by the first editor
     }
@@ -408,13 +409,8 @@ TEST (HostedEditor, AChooserIsACardInsideTheEditorAndClosingTheEditorLeavesNoWin
     EXPECT_TRUE (output ({ "xdotool", "search", "--name", "Export Audio Loop" }).trim().isEmpty());
 }
 
-TEST (HostedEditor, TheHostCanMakeItAsSmallAsTheStandalonesSmallestWindowTheViewScaledWhole)
+TEST_F (EditorInAHostWindow, TheHostCanMakeItAsSmallAsTheStandalonesSmallestWindowTheViewScaledWhole)
 {
-    ScopedHome home;
-    zem::test::ScopedPackFolder pack;
-    addOneSound (pack);
-    auto plugin = zem::test::loadPlugin();
-    ASSERT_NE (plugin, nullptr);
     HostWindow host (*plugin);
     const auto window = host.pluginWindow();
     ASSERT_TRUE (xdotool ({ "mousemove", "--sync", "1910", "1190" })); // no pointer over it: no hover, no tooltip

@@ -2,6 +2,8 @@
 // window of their own, the view's look-and-feel, and they go with the view.
 #include "WindowTestSupport.h"
 
+#include "tests/support/Pictures.h"
+
 #include "view/DocumentCommands.h"
 #include "view/FileChooserOverlay.h"
 #include "view/WorkspaceController.h"
@@ -71,6 +73,7 @@ TEST_F (PluginChoosersTest, TheExportAsksOnACardInsideTheViewAndWritesTheTypedNa
     auto* field = card->getFileNameField();
     ASSERT_NE (field, nullptr);
     EXPECT_EQ (field->getText(), "ZEM Tovens Loop - 120 BPM.wav");
+    zem::test::savePicture (paintToImage (*w), "plugin-export-chooser-card");
 
     // Typed into the field: the export goes to that folder, with the extension added.
     const auto out = home.getChildFile ("exports");
