@@ -52,8 +52,27 @@ DrumPluginEditor::DrumPluginEditor (ZemTovensAudioProcessor& processor)
     std::optional<juce::Rectangle<int>> area;
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         area = display->userArea;
-    const auto size = editorsize::initialSize (area);
-    setSize (size.x, size.y);
+    openingSize = editorsize::initialSize (area);
+    // A host may take the size the editor has before it is on screen as its
+    // window's smallest (Ardour's window never gets smaller than that): so
+    // far it is the smallest size, and the editor grows to its opening size
+    // once on screen (parentHierarchyChanged).
+    setSize (editorsize::minWidth, editorsize::minHeight);
+}
+
+void DrumPluginEditor::parentHierarchyChanged()
+{
+    if (grownToOpeningSize || getPeer() == nullptr)
+        return;
+    grownToOpeningSize = true;
+    // After the host's attach call has returned; a size the host set meanwhile stands.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DrumPluginEditor> (this)]
+                                     {
+                                         if (auto* editor = safe.getComponent();
+                                             editor != nullptr && editor->getWidth() == editorsize::minWidth
+                                             && editor->getHeight() == editorsize::minHeight)
+                                             editor->setSize (editor->openingSize.x, editor->openingSize.y);
+                                     });
 }
 
 DrumPluginEditor::~DrumPluginEditor()

@@ -47,8 +47,9 @@ namespace editorsize
 
 /** The plug-in's editor: the host adapter, the clock the view is handed and
     the main view (DrumWindow, built on `host`) at its design size, scaled
-    uniformly and centred in the editor. Keys the view does not use go on to
-    the host (HostKeys). Message thread. */
+    uniformly and centred in the editor. It answers the smallest size until
+    it is on screen, then grows to its opening size; keys the view does not
+    use go on to the host (HostKeys). Message thread. */
 class DrumPluginEditor final : public juce::AudioProcessorEditor
 {
 public:
@@ -59,6 +60,8 @@ public:
     /** The view's keys first; those it does not use go on to the host. */
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
+    /** Once on screen: from the smallest size to the opening size. */
+    void parentHierarchyChanged() override;
 
     [[nodiscard]] DrumUiHost& getHost() noexcept { return host; }
     [[nodiscard]] juce::Component& getView() noexcept { return *view; }
@@ -72,6 +75,8 @@ private:
     std::unique_ptr<juce::Component> view;
     std::unique_ptr<juce::TooltipWindow> tooltips; // the editor's one, drawn by the view's look-and-feel
     HostKeys hostKeys;
+    juce::Point<int> openingSize; // the design fitted to the display (editorsize::initialSize)
+    bool grownToOpeningSize = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumPluginEditor)
 };

@@ -225,6 +225,7 @@ struct HostWindow
     explicit HostWindow (juce::AudioPluginInstance& plugin)
     {
         editor.reset (plugin.createEditorIfNeeded());
+        sizeBeforeShown = { editor->getWidth(), editor->getHeight() }; // what the plug-in view answered first
         window = std::make_unique<juce::DocumentWindow> ("host", juce::Colours::black, 0, true);
         window->setContentNonOwned (editor.get(), true);
         window->setTopLeftPosition (40, 40);
@@ -265,6 +266,7 @@ struct HostWindow
     }
 
     KeysAtTheHost keys;
+    juce::Point<int> sizeBeforeShown;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::DocumentWindow> window;
 };
@@ -415,8 +417,11 @@ TEST_F (EditorInAHostWindow, TheHostCanMakeItAsSmallAsTheStandalonesSmallestWind
     const auto window = host.pluginWindow();
     ASSERT_TRUE (xdotool ({ "mousemove", "--sync", "1910", "1190" })); // no pointer over it: no hover, no tooltip
 
-    host.editor->setSize (1440, 932);
-    pumpFor (500);
+    // Before it is on screen the view answers the smallest size (a host such
+    // as Ardour keeps its window at least that big); on screen it grows to
+    // the design fitted to the display (all of it here).
+    EXPECT_EQ (host.sizeBeforeShown, juce::Point<int> (864, 559));
+    EXPECT_EQ (juce::Point<int> (host.editor->getWidth(), host.editor->getHeight()), juce::Point<int> (1440, 932));
     ASSERT_EQ (windowSize (window), juce::Point<int> (1440, 932));
     const auto design = screenshot (window);
     ASSERT_FALSE (design.isNull());
