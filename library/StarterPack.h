@@ -231,8 +231,8 @@ bool offerSamplePack (bool workspaceHasSounds, const juce::File& defaultFolder, 
 
 /** Acts on an answer: 1 installs into `starterPackParentFolder`; 2 asks for
     a folder (starting there, through chooseFolderAsync) and installs into it
-    when one was picked; anything else does nothing. `install` is the view's installation (which
-    ends with its rescan). */
+    when one was picked; anything else does nothing. `install` is the view's
+    installation (which ends with its rescan). */
 void onPackPromptResult (int result, PackPrompt& prompt, const std::function<void (const juce::File&)>& install);
 
 /** The offer over a pack folder that `checkStarterPack` finds incomplete. */

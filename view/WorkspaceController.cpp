@@ -204,8 +204,7 @@ void WorkspaceController::showSkippedSamplesLater (const juce::StringArray& line
 
 void WorkspaceController::chooseFolder()
 {
-    // The answer may come later (the plug-in's card), or after a modal
-    // chooser during which a plug-in host closed the editor.
+    // The plug-in's card answers later, when the view may be gone.
     const auto keep = dialogsShared;
     keep->chooseFolderAsync ("Choose drum pack workspace", context.state.workspaceFolder,
                              [weak = juce::WeakReference<WorkspaceController> (this)] (std::optional<juce::File> folder)
