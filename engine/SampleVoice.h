@@ -55,6 +55,15 @@ struct SampleVoice
     /** Adds the next count samples into out (start delay, then playback). */
     void render (float* out, int count) noexcept;
 
+    /** A block of count samples that renderBlock would add wholly in its
+        steady part at the sample's own rate (held forward one-shot, fully
+        attacked, no start delay or release within it, clear of the tail):
+        then true, with the frames the block reads from and their fraction;
+        each sample adds (from[j] + (from[j + 1] - from[j]) x frac) x gain. */
+    [[nodiscard]] bool steadyBlock (int count, const float*& from, float& frac) const noexcept;
+    /** Moves on by a steady block that the caller added (steadyBlock true). */
+    void passSteadyBlock (int count) noexcept;
+
     // Playback state, in the order the engine documents it.
     const float* data = nullptr;
     std::int32_t length = 0;
@@ -94,5 +103,11 @@ private:
     void renderLooped (float* out, int count) noexcept;
     void end() noexcept { position = regionEnd; }
 };
+
+/** Every active voice of voices[0 .. voiceCount) adds its next count samples
+    into out, in that order, as renderBlock would one after another; runs of
+    voices whose whole block is steady (SampleVoice::steadyBlock) add in one
+    pass, out[j] := ((out[j] + v0[j]) + v1[j]) + ..., the same sums. Audio thread. */
+void renderVoices (SampleVoice* voices, int voiceCount, float* out, int count) noexcept;
 
 } // namespace zem::tovens

@@ -53,11 +53,15 @@ public:
     /** A one-shot call after the next export finished, once its line ("Exported ..."
         or "Export failed: ...") is printed on standard output. */
     void setExportFinished (std::function<void()> finished) { exportFinished = std::move (finished); }
+    /** After a project was saved or loaded: the state is the file's now. */
+    std::function<void()> onProjectSavedOrLoaded;
 
     // The header's and the caption row's commands.
     void showSaveProjectMenu();
     void showLoadProjectMenu();
-    void saveProject();
+    /** "Save project": `done` (when given) learns whether the project was written
+        (false for a cancelled chooser or a failed write). */
+    void saveProject (std::function<void (bool saved)> done = {});
     void saveRhythm();
     void loadProject();
     void loadRhythmFile();
@@ -101,7 +105,10 @@ public:
     juce::String pendingKitPath;
 
 private:
-    void chooseSaveFile (const juce::String& title, const juce::String& extension, std::function<void (const juce::File&)> chosen);
+    /** `cancelled` runs when no file was chosen. */
+    void chooseSaveFile (const juce::String& title, const juce::String& extension, std::function<void (const juce::File&)> chosen,
+                         std::function<void()> cancelled = {});
+    void projectSavedOrLoaded();
     void chooseOpenFile (const juce::String& title, const juce::String& pattern, std::function<void (const juce::File&)> chosen);
     void showSkippedSamples (const juce::StringArray& lines);
     void loadPendingKit (const zem::ui::KitLoadCard::Options& options);

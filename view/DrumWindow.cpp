@@ -57,7 +57,17 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     tabs.onChange = [this] (int index) { runPageAction (index); };
     addChildComponent (mixerPage);
     addChildComponent (stutterPage);
-    tabs.setSegmentTooltip (2, "Stutter: hold a pad to repeat the beat on the grid");
+    {
+        const char* tips[] { "Library: browse, search and preview sounds and load them onto pads",
+                             "Sampler: the selected pad's sound, tuning, choke group and effects",
+                             "Stutter: hold a pad to repeat the beat on the grid",
+                             "Mixer: level, pan, sends, filter, mute and solo of every pad",
+                             "FX Bus: the delay and the reverb the two sends feed",
+                             "Main Out: the master compressor, saturation and output",
+                             "Settings: MIDI, audio output, theme, workspace and updates" };
+        for (int i = 0; i < 7; ++i)
+            tabs.setSegmentTooltip (i, tips[i]);
+    }
     addChildComponent (fxBusPage);
 
     addChildComponent (settingsPage);

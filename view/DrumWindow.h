@@ -12,12 +12,13 @@
 // a few files by concern (DrumWindow.cpp: construction; DrumWindowLayout.cpp:
 // regions, pages and the fan-out; DrumWindowTimer.cpp: the tick and the
 // transport; DrumWindowKeys.cpp; DrumWindowDocuments.cpp: notices and
-// overlays; DrumWindowHistory.cpp; DrumWindowPads.cpp; DrumWindowSettings.cpp:
+// overlays; DrumWindowPads.cpp; DrumWindowSettings.cpp:
 // theme and font everywhere; DrumWindowSnapshots.cpp: page pictures).
 //
 // Everything here runs on the message thread, except the MIDI input callback,
 // which touches only the transport clock's atomics.
 
+#include "view/CloseQuestion.h"
 #include "view/DocumentCommands.h"
 #include "view/ViewOverlay.h"
 #include "view/DrumUiHost.h"
@@ -152,6 +153,11 @@ public:
         commands.exportLoopForCommandLine (file, std::move (onFinished));
     }
 
+    /** The stand-alone program is asked to quit: `quit` runs at once when the
+        last saved or loaded project holds every edit, else once the user
+        saved or chose "Don't Save" on the view's question (CloseQuestion). */
+    void askBeforeQuitting (std::function<void()> quit) { closeQuestion.askBeforeQuitting (std::move (quit)); }
+
     //==========================================================================
     // The workspace (its controller)
     void rescanWorkspace() { workspace.rescan(); }
@@ -197,6 +203,7 @@ public:
         UndoController& undo;
         WorkspaceController& workspace;
         ThemeStudioHost& themeStudio;
+        CloseQuestion& closeQuestion;
         MidiOutputs* midiOutputs;     // null in the plug-in
         MidiClockInput* clockInput;   // null in the plug-in
     };
@@ -222,8 +229,8 @@ public:
     [[nodiscard]] bool isStutterKeyHeld (int key) const noexcept { return key >= 1 && key <= 8 && heldStutterKeys[(size_t) (key - 1)]; }
     void togglePlay();
     void stopAndCutTails();
-    void undo();
-    void redo();
+    void undo() { undoController.undo(); }
+    void redo() { undoController.redo(); }
     /** Lays the four regions out in `area` (the view's coordinates). */
     void layoutMain (juce::Rectangle<int> area);
     /** True while the component and every parent up to this view are visible. */
@@ -252,6 +259,7 @@ private:
     ViewDocuments viewDocuments { context };
     UndoController undoController { host, viewDocuments };
     DocumentCommands commands { context, [this] (ViewOverlay& overlay) { showOverlay (overlay); } };
+    CloseQuestion closeQuestion { undoController, commands, [this] (ViewOverlay& overlay) { showOverlay (overlay); } };
     MessageFunction messageFunction;
 
     // The 60 Hz tick (DrumWindowTimer.cpp).
@@ -349,11 +357,11 @@ private:
     void clearSelectedPad();
     [[nodiscard]] bool isFocusInsideLibrary() const;
 
-    // DrumWindowHistory.cpp
-    void commitHistory() override;
+    // The undo history (its controller)
+    void commitHistory() override { undoController.commit(); }
     /** After a bulk change (preceded by commitHistory): records the state as one step
         named `label` ("Clear Grid"); true when a step was recorded. */
-    bool recordHistoryStep (const juce::String& label) override;
+    bool recordHistoryStep (const juce::String& label) override { return undoController.recordStep (label); }
 
     // DrumWindowDocuments.cpp
     void bindDocumentHooks();

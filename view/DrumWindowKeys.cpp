@@ -1,7 +1,8 @@
 // Single-key commands of the main view. Keys reach keyPressed when the view
 // or one of its children has the focus; the stand-alone window also forwards
 // every key that reaches the window itself. Transport keys belong to the
-// stand-alone only, so a plug-in host keeps Space and Escape.
+// stand-alone only, so a plug-in host keeps Space and Escape (unless a card
+// of the view is open, which Escape closes in both).
 //
 // Message thread only.
 
@@ -70,6 +71,13 @@ bool DrumWindow::keyPressed (const juce::KeyPress& key)
     }
     if (key.isKeyCode (juce::KeyPress::escapeKey))
     {
+        // A card or notice over the view closes as its Cancel does, and that
+        // is all: the transport under it goes on.
+        if (auto* overlay = ViewOverlay::topmostShown (*this))
+        {
+            overlay->escape();
+            return true;
+        }
         if (! context.standalone)
             return false;
         stopAndCutTails();

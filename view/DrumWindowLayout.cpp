@@ -198,7 +198,7 @@ DrumWindow::Parts DrumWindow::parts() noexcept
 {
     return { headerBar, ringArea, padArea, tabs, libraryPage, samplerPage, stutterPage, mixerPage, fxBusPage,
              mainOutPage, settingsPage, voicesPage, commands, undoController, workspace, themeStudio,
-             midiOutputs.get(), clockInput.get() };
+             closeQuestion, midiOutputs.get(), clockInput.get() };
 }
 
 void DrumWindow::announce (ViewChanges changes)

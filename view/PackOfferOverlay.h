@@ -18,7 +18,8 @@ namespace zem::tovens
     the starter-pack offer and the installation's notices this way, so they
     belong to the editor and go with it. One at a time: showing another
     replaces what is shown (the replaced question counts as unanswered).
-    Return presses the first button, Escape the one marked as cancel.
+    Return presses the first button, Escape the one marked as cancel (also
+    when the key reaches the view). A click beside the card answers nothing.
     Message thread. */
 class PackOfferOverlay final : public ViewOverlay
 {
@@ -27,6 +28,7 @@ public:
     {
         juce::String text;
         int result = 0;
+        juce::String tip; // what the answer does
     };
 
     PackOfferOverlay();
@@ -50,6 +52,8 @@ public:
     [[nodiscard]] juce::Button* getButton (int index) const noexcept;
     /** Presses the button as a click would (tests, keys). */
     void choose (int result);
+    /** Escape: the button marked as cancel. */
+    void escape() override { choose (escapeAnswer); }
 
     static constexpr int cardWidth = 560;
 
@@ -58,14 +62,20 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void mouseDown (const juce::MouseEvent&) override {}
 
+    /** The message's lines as the card shows them now. */
+    [[nodiscard]] juce::StringArray shownMessageLines() const { return messageLines (cardArea().reduced (textMargin).getWidth()); }
+
 private:
+    static constexpr int textMargin = 18;
+    /** The message's lines in a text area `width` pixels wide. */
+    [[nodiscard]] juce::StringArray messageLines (int width) const;
     [[nodiscard]] juce::Rectangle<int> cardArea() const;
     [[nodiscard]] int messageHeight (int width) const;
 
     juce::String title, message;
     std::vector<Choice> choices;
     std::vector<std::unique_ptr<zem::ui::RuledButton>> buttons;
-    int cancel = 0;
+    int escapeAnswer = 0;
     std::function<void (int)> answer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PackOfferOverlay)

@@ -57,7 +57,7 @@ enum class ViewChange : std::uint32_t
     voices = 1u << 14,         // the MIDI voices' channels, gates, velocities and badges
     stutter = 1u << 15,        // the stutter card from the model
     history = 1u << 16,        // what can be undone or redone
-    kitSelection = 1u << 17,   // the kit box names the kit last loaded (the state's selectedKit)
+    kitSelection = 1u << 17,   // the kit box names the kit last loaded or saved that the pads still hold
     exportState = 1u << 18,    // a loop export started or ended
     accent = 1u << 19,         // the accent switch (the ring step card's levels)
     ringPattern = 1u << 20,    // the rings' steps, hits, rotation or multipliers (the preset box follows)

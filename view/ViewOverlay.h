@@ -19,6 +19,13 @@ public:
 
     /** A click on the backdrop beside the card. */
     std::function<void()> onBackdropClick;
+    /** Escape while this is the overlay in front: the card's own Cancel. */
+    std::function<void()> onEscape;
+
+    /** Closes the overlay as its Cancel does (onEscape; without one it only hides). */
+    virtual void escape();
+    /** The shown overlay in front of the parent's other children, or null. */
+    [[nodiscard]] static ViewOverlay* topmostShown (juce::Component& parent);
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;

@@ -51,8 +51,9 @@ namespace
         {
             if (auto* card = overlay.getComponent())
                 card->show (title, message,
-                            { { "Install", packOfferInstall }, { "Change Folder...", packOfferChangeFolder },
-                              { "Not Now", packOfferNotNow } },
+                            { { "Install", packOfferInstall, "Install it into the folder named above" },
+                              { "Change Folder...", packOfferChangeFolder, "Install it into another folder you choose" },
+                              { "Not Now", packOfferNotNow, "Leave it; Get Pack in the Settings installs it later" } },
                             packOfferNotNow, std::move (onResult));
         }
         /** Nothing waits in a plug-in: every folder is asked through chooseFolderAsync. */
@@ -72,7 +73,7 @@ namespace
         void showInformation (const juce::String& title, const juce::String& text) override
         {
             if (auto* card = overlay.getComponent())
-                card->show (title, text, { { "OK", 0 } }, 0, {});
+                card->show (title, text, { { "OK", 0, "Close this notice" } }, 0, {});
         }
 
     private:

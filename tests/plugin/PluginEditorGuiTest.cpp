@@ -2,13 +2,15 @@
 // desktop, driven through the X server with xdotool: it leaves no window of
 // its own behind (a chooser is a card inside it), keys it does not use go on
 // to the host's window, and the host can make it as small as the
-// stand-alone's smallest window, the view scaled down whole.
+// stand-alone's smallest window, the view scaled down whole; and the editor
+// built here, whose tips show inside it.
 #include "PluginTestHost.h"
 
 #include "plugin/DrumPluginEditor.h"
 #include "plugin/ZemTovensAudioProcessor.h"
 #include "tests/app/XdoTool.h"
 #include "tests/support/Pictures.h"
+#include "ui/RingKnob.h"
 #include "view/DocumentCommands.h"
 #include "view/DrumWindow.h"
 #include "view/FileChooserOverlay.h"
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 
 namespace
 {
@@ -449,4 +452,70 @@ TEST_F (EditorInAHostWindow, TheHostCanMakeItAsSmallAsTheStandalonesSmallestWind
         pumpFor (300);
         EXPECT_EQ (juce::Point<int> (host.editor->getWidth(), host.editor->getHeight()), juce::Point<int> (864, 559)) << asked.toString();
     }
+}
+
+TEST (PluginEditorTips, ATipShowsInsideTheScaledEditorBesideTheControlItNames)
+{
+    using zem::tovens::DrumPluginEditor;
+    using zem::tovens::ZemTovensAudioProcessor;
+    ScopedHome home;
+    zem::test::ScopedPackFolder pack;
+    {
+        // A sound in the workspace, so no pack offer lies over the view.
+        (void) pack.folder().createDirectory();
+        juce::AudioBuffer<float> click (1, 2400);
+        click.clear();
+        click.setSample (0, 0, 0.5f);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (pack.folder().getChildFile ("Click.wav")), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (click, 0, click.getNumSamples());
+    }
+    ZemTovensAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> made (processor.createEditorIfNeeded());
+    auto* editor = dynamic_cast<DrumPluginEditor*> (made.get());
+    ASSERT_NE (editor, nullptr);
+    auto window = std::make_unique<juce::DocumentWindow> ("host", juce::Colours::black, 0, true);
+    window->setContentNonOwned (editor, true);
+    editor->setSize (1080, 699); // the view drawn at three quarters
+    window->setVisible (true);
+    runMessages (400);
+
+    // The plug-in's Swing knob (its host gives the tempo), hovered as the windowing system reports it.
+    juce::Component* swing = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c) {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* k = dynamic_cast<zem::ui::RingKnob*> (child); k != nullptr && k->getLabel() == "Swing" && k->isShowing())
+                swing = k;
+            find (*child);
+        }
+    };
+    find (editor->getView());
+    ASSERT_NE (swing, nullptr);
+    auto& tips = editor->getTooltipWindow();
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = peer->getComponent().getLocalPoint (swing, swing->getLocalBounds().getCentre()).toFloat();
+    // The real pointer goes there too, so no move of it elsewhere takes the hover away.
+    juce::Desktop::setMousePosition (swing->localPointToGlobal (swing->getLocalBounds().getCentre()));
+    for (int waited = 0; waited < 6000 && ! tips.isVisible(); waited += 50)
+    {
+        if (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() != swing)
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+        runMessages (50);
+    }
+    ASSERT_TRUE (tips.isVisible()) << "no tip over the Swing knob";
+    EXPECT_EQ (tips.getParentComponent(), editor);
+    const auto knobInEditor = editor->getLocalArea (swing, swing->getLocalBounds());
+    EXPECT_FALSE (tips.getBounds().intersects (knobInEditor)) << tips.getBounds().toString() << " over " << knobInEditor.toString();
+    EXPECT_TRUE (editor->getLocalBounds().contains (tips.getBounds()));
+    EXPECT_LE (std::abs (tips.getY() - knobInEditor.getBottom()), 8) << "just below the knob";
+
+    window->clearContentComponent();
+    made.reset();
+    window.reset();
 }

@@ -56,6 +56,7 @@ struct DrumWindowDocumentsAccess
 
     static juce::ComboBox& kitBox (W& w) { return w.parts().header.captionRow.kitBox; }
     static juce::ComboBox& ringsPresetBox (W& w) { return w.parts().header.captionRow.ringsPresetBox; }
+    static zem::ui::ValueStepper& centreRateStepper (W& w) { return w.parts().rings.centreRateStepper; }
     static zem::ui::KitLoadCard& kitLoadCard (W& w) { return w.parts().commands.kitLoadCard; }
     /** The card's overlay once it has been shown, else null. */
     static juce::Component* kitLoadBackdrop (W& w) { return shownOnce (w.parts().commands.kitLoadOverlay); }
@@ -70,6 +71,7 @@ struct DrumWindowDocumentsAccess
     static LoopExportOptions& lastExportOptions (W& w) { return w.parts().commands.exportOptions; }
     static const juce::File& lastExportFolder (W& w) { return w.parts().commands.lastExportFolder; }
     static juce::Button& exportButton (W& w) { return w.parts().header.exportLoopButton; }
+    static CloseQuestion& closeQuestion (W& w) { return w.parts().closeQuestion; }
 };
 
 namespace test

@@ -39,6 +39,12 @@ struct PadsTestAccess
     static const UndoHistory& history (DrumWindow& w) { return w.parts().undo.steps(); }
     static DocumentView& docs (DrumWindow& w) { return w.docs(); }
     static void tick (DrumWindow& w) { w.tick(); }
+    /** The history's poll, past the start-up polls. */
+    static void poll (DrumWindow& w)
+    {
+        w.parts().undo.settlePollsLeft() = 0;
+        w.parts().undo.commit();
+    }
     static const std::shared_ptr<zem::ui::SampleWave>& wave (DrumWindow& w, int pad) { return w.sharedState().padWaves[(size_t) pad]; }
     static PackOfferOverlay* overlay (DrumWindow& w) { return w.parts().workspace.offerCard(); }
     static juce::ComboBox& kitBox (DrumWindow& w) { return w.parts().header.captionRow.kitBox; }
@@ -278,10 +284,11 @@ TEST_F (DrumWindowPadsTest, ThePluginsViewTakesTheKitTheHostKeptAndHandsItsEdits
 
     // The view's own edit reaches the host with the next tick.
     Access::mixer (*w).onPan (3, 0.5);
+    Access::poll (*w);
     Access::tick (*w);
     ASSERT_TRUE (h.hostKit.has_value());
     EXPECT_EQ (h.hostKit->pans[3], 0.5f);
-    EXPECT_EQ (h.hostKit->kitName, "My Kit");
+    EXPECT_EQ (h.hostKit->kitName, "My Kit") << "a pan is no pad's setting: the pads still hold the kit";
 
     // A state the host restores while the editor is open comes in.
     auto restored = *h.hostKit;
@@ -290,6 +297,8 @@ TEST_F (DrumWindowPadsTest, ThePluginsViewTakesTheKitTheHostKeptAndHandsItsEdits
     const int handOvers = h.kitHandOvers;
     Access::tick (*w);
     EXPECT_EQ (w->viewState().padRecords[0].pitch, -7);
+    Access::poll (*w);
+    EXPECT_EQ (Access::kitBox (*w).getText(), "My Kit") << "the host's own record names it";
     Access::tick (*w);
     EXPECT_EQ (h.kitHandOvers, handOvers) << "nothing changed since: nothing handed back";
 }

@@ -110,6 +110,7 @@ public:
     juce::Array<juce::MidiDeviceInfo> outputs, inputs;
     std::set<juce::String> failing;              // identifiers that fail to open
     bool virtualPortsSupported = true;
+    juce::String virtualPortFailure = "the ALSA sequencer cannot be opened: No such file or directory";
     std::map<juce::String, std::shared_ptr<OutputLog>> outputLogs; // by identifier, the last opened
     std::shared_ptr<OutputLog> virtualLog;
     std::map<juce::String, std::shared_ptr<InputLog>> inputLogs;
@@ -125,10 +126,13 @@ public:
         outputLogs[identifier] = log;
         return std::make_unique<FakeOutput> (juce::MidiDeviceInfo { identifier, identifier }, log);
     }
-    std::unique_ptr<MidiOutputSlot> createVirtualOutput (const juce::String& name) override
+    std::unique_ptr<MidiOutputSlot> createVirtualOutput (const juce::String& name, juce::String& whyNot) override
     {
         if (! virtualPortsSupported)
+        {
+            whyNot = virtualPortFailure;
             return {};
+        }
         virtualLog = std::make_shared<OutputLog>();
         return std::make_unique<FakeOutput> (juce::MidiDeviceInfo { name, "virtual" }, virtualLog);
     }
