@@ -93,8 +93,16 @@ void UpdateControls::install()
 
 void UpdateControls::chooseFolder()
 {
-    chooser = std::make_unique<juce::FileChooser> ("VST3 Folder", updater.vst3Folder(), juce::String(), true);
     juce::Component::SafePointer<UpdateControls> safeThis (this);
+    if (folderChooser)
+    {
+        folderChooser ("VST3 Folder", updater.vst3Folder(), [safeThis] (const juce::File& folder) {
+            if (safeThis != nullptr)
+                safeThis->folderChosen (folder);
+        });
+        return;
+    }
+    chooser = std::make_unique<juce::FileChooser> ("VST3 Folder", updater.vst3Folder(), juce::String(), true);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                           [safeThis] (const juce::FileChooser& fc) {
                               if (safeThis != nullptr)

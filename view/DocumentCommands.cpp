@@ -8,6 +8,7 @@
 #include "documents/RingPresetDocument.h"
 #include "documents/ViewServices.h"
 #include "engine/RingModel.h"
+#include "view/FileChooserOverlay.h"
 
 #include <iostream>
 #include <utility>
@@ -71,6 +72,19 @@ void DocumentCommands::requestFile (const FileRequest& request, std::function<vo
     }
 
     const bool save = request.mode == FileRequest::Mode::save;
+    if (! ctx.standalone)
+    {
+        if (chooserCard == nullptr)
+        {
+            chooserCard = std::make_unique<FileChooserOverlay>();
+            chooserCard->present = showOverlay;
+        }
+        chooserCard->show ({ save ? FileChooserOverlay::Mode::saveFile : FileChooserOverlay::Mode::openFile,
+                             request.title, request.start, request.pattern },
+                           std::move (answer));
+        return;
+    }
+
     openChooser = std::make_unique<juce::FileChooser> (request.title, request.start, request.pattern);
     const int chooserFlags = juce::FileBrowserComponent::canSelectFiles
                              | (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting

@@ -8,7 +8,8 @@
 // temporary file that replaces the target only when complete); this only
 // asks for files, calls it and shows what failed. Choosers are asynchronous
 // and go through `fileChooser` when one is set, so tests answer them without
-// a dialog. Message thread only; the export renders on a thread of its own,
+// a dialog; otherwise the stand-alone's are JUCE's own, and the plug-in's a
+// card inside the view, so that they belong to the editor and close with it. Message thread only; the export renders on a thread of its own,
 // which the host owns (LoopExportRunner), so that it outlives the view.
 
 #include "view/ViewContext.h"
@@ -23,6 +24,8 @@
 
 namespace zem::tovens
 {
+
+class FileChooserOverlay;
 
 class DocumentCommands
 {
@@ -90,6 +93,8 @@ public:
     [[nodiscard]] static juce::var readJsonFile (const juce::File& file);
     /** Asks for a file, through the tests' chooser when one is set. */
     void requestFile (const FileRequest& request, std::function<void (const juce::File&)> chosen);
+    /** The plug-in's chooser card, once it was shown; null before and in the stand-alone. */
+    [[nodiscard]] FileChooserOverlay* getChooserCard() const noexcept { return chooserCard.get(); }
 
     zem::ui::LoopExportCard exportCard;
     zem::ui::KitLoadCard kitLoadCard;
@@ -120,7 +125,8 @@ private:
     const ViewContext& ctx;
     std::function<void (ViewOverlay&)> showOverlay;
     FileChooserFunction fileChooser;
-    std::unique_ptr<juce::FileChooser> openChooser;
+    std::unique_ptr<juce::FileChooser> openChooser;   // the stand-alone's
+    std::unique_ptr<FileChooserOverlay> chooserCard;   // the plug-in's
     std::function<void()> exportFinished;
     bool exportBusy = false;
     std::unique_ptr<loop_export::LoopExportRunner> ownLoopExports; // only for a host without a runner

@@ -162,9 +162,7 @@ public:
     // The workspace (its controller)
     void rescanWorkspace() { workspace.rescan(); }
 
-    /** The dialogs of the pads and the workspace: the starter-pack offer, the
-        folder choosers (modal) and the information boxes (asynchronous). The
-        view starts with JUCE's own; tests put scripted ones in. */
+    /** The dialogs of the pads and the workspace (ViewDialogs); tests put scripted ones in. */
     using Dialogs = ViewDialogs;
     void setDialogs (std::unique_ptr<Dialogs> newDialogs) { workspace.setDialogs (std::move (newDialogs)); }
     /** What a pack installation reaches outside (download, notices, temporary folder). */

@@ -50,18 +50,7 @@ void PackOfferOverlay::show (const juce::String& newTitle, const juce::String& n
         buttons.push_back (std::move (button));
     }
 
-    if (present)
-    {
-        present (*this);
-    }
-    else
-    {
-        if (auto* parent = getParentComponent())
-            setBounds (parent->getLocalBounds());
-        resized();
-        setVisible (true);
-        toFront (false);
-    }
+    showThrough (present);
     if (isShowing())
         grabKeyboardFocus();
     repaint();

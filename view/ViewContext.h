@@ -107,8 +107,9 @@ struct ViewShared
 };
 
 /** The dialogs of the pads and the workspace: the starter-pack offer, the
-    folder choosers (modal) and the information boxes (asynchronous). The
-    view starts with JUCE's own; tests put scripted ones in. */
+    folder choosers (the stand-alone's modal, the plug-in's a card answering
+    later) and the information boxes (asynchronous). The view starts with
+    JUCE's own in the stand-alone; tests put scripted ones in. */
 class ViewDialogs : public PackPrompt
 {
 public:

@@ -37,6 +37,20 @@ void ViewOverlay::parentSizeChanged()
         setBounds (parent->getLocalBounds());
 }
 
+void ViewOverlay::showThrough (const std::function<void (ViewOverlay&)>& present)
+{
+    if (present)
+    {
+        present (*this);
+        return;
+    }
+    if (auto* parent = getParentComponent())
+        setBounds (parent->getLocalBounds());
+    resized();
+    setVisible (true);
+    toFront (false);
+}
+
 CardOverlay::CardOverlay (juce::Component& c, std::function<juce::Point<int>()> size) : card (c), cardSize (std::move (size))
 {
     addAndMakeVisible (card);

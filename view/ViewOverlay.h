@@ -32,6 +32,11 @@ public:
     void parentSizeChanged() override;
 
     static constexpr float backdropAlpha = 0.35f;
+
+protected:
+    /** Shows the overlay through `present` (the view's one place for
+        overlays) or, when that is unset, over its parent's whole area. */
+    void showThrough (const std::function<void (ViewOverlay&)>& present);
 };
 
 /** An overlay holding one card component of its own, centred at the size it asks for. */

@@ -8,6 +8,7 @@
 #include "documents/WorkspaceScan.h"
 #include "engine/DrumEngine.h"
 #include "view/DocumentCommands.h"
+#include "view/FileChooserOverlay.h"
 #include "view/HostMirror.h"
 #include "view/PackOfferOverlay.h"
 #include "view/pages/LibraryPage.h"
@@ -38,13 +39,13 @@ namespace
         JucePackPrompt prompt;
     };
 
-    /** The plug-in's: the offer and the notices as a card inside the view
-        (so they belong to the editor and close with it, and no window of the
-        plug-in's own reaches the host's desktop); JUCE's folder chooser. */
+    /** The plug-in's: the offer, the notices and the folder chooser as cards
+        inside the view (so they belong to the editor and close with it, and
+        no window of the plug-in's own reaches the host's desktop). */
     class OverlayDialogs final : public ViewDialogs
     {
     public:
-        explicit OverlayDialogs (PackOfferOverlay& card) : overlay (&card) {}
+        OverlayDialogs (PackOfferOverlay& card, FileChooserOverlay& chooser) : overlay (&card), chooserCard (&chooser) {}
 
         void showOffer (const juce::String& title, const juce::String& message, std::function<void (int)> onResult) override
         {
@@ -55,9 +56,19 @@ namespace
                               { "Not Now", packOfferNotNow, "Leave it; Get Pack in the Settings installs it later" } },
                             packOfferNotNow, std::move (onResult));
         }
-        std::optional<juce::File> chooseFolder (const juce::String& title, const juce::File& start) override
+        /** Nothing waits in a plug-in: every folder is asked through chooseFolderAsync. */
+        std::optional<juce::File> chooseFolder (const juce::String&, const juce::File&) override { return std::nullopt; }
+        void chooseFolderAsync (const juce::String& title, const juce::File& start,
+                                std::function<void (std::optional<juce::File>)> chosen) override
         {
-            return prompt.chooseFolder (title, start);
+            auto* card = chooserCard.getComponent();
+            if (card == nullptr)
+                return; // the view has gone: nobody to answer
+            card->show ({ FileChooserOverlay::Mode::chooseFolder, title, start, {} },
+                        [chosen = std::move (chosen)] (const juce::File& folder)
+                        {
+                            chosen (folder == juce::File() ? std::nullopt : std::optional<juce::File> (folder));
+                        });
         }
         void showInformation (const juce::String& title, const juce::String& text) override
         {
@@ -67,7 +78,7 @@ namespace
 
     private:
         juce::Component::SafePointer<PackOfferOverlay> overlay;
-        JucePackPrompt prompt;
+        juce::Component::SafePointer<FileChooserOverlay> chooserCard;
     };
 
 } // namespace
@@ -79,7 +90,7 @@ WorkspaceController::WorkspaceController (ViewContext& c, LibraryPage& library, 
     if (context.standalone)
         dialogsShared = std::make_unique<JuceDialogs>();
     else
-        dialogsShared = std::make_unique<OverlayDialogs> (packOfferOverlay());
+        dialogsShared = std::make_unique<OverlayDialogs> (packOfferOverlay(), folderChooserCard());
 }
 
 WorkspaceController::~WorkspaceController() = default;
@@ -194,14 +205,17 @@ void WorkspaceController::showSkippedSamplesLater (const juce::StringArray& line
 
 void WorkspaceController::chooseFolder()
 {
-    // The chooser is modal: a plug-in host may close the editor meanwhile.
-    const juce::WeakReference<WorkspaceController> weak (this);
+    // The plug-in's card answers later, when the view may be gone.
     const auto keep = dialogsShared;
-    const auto folder = keep->chooseFolder ("Choose drum pack workspace", context.state.workspaceFolder);
-    if (weak.get() == nullptr || ! folder)
-        return;
-    rememberWorkspace (*folder);
-    rescan();
+    keep->chooseFolderAsync ("Choose drum pack workspace", context.state.workspaceFolder,
+                             [weak = juce::WeakReference<WorkspaceController> (this)] (std::optional<juce::File> folder)
+                             {
+                                 auto* self = weak.get();
+                                 if (self == nullptr || ! folder)
+                                     return;
+                                 self->rememberWorkspace (*folder);
+                                 self->rescan();
+                             });
 }
 
 //==============================================================================
@@ -238,7 +252,7 @@ void WorkspaceController::offerSamplePack()
 
 void WorkspaceController::onPackPromptResult (int result)
 {
-    // "Change Folder..." opens a modal chooser, during which the view may go.
+    // "Change Folder..." asks for a folder, during which the view may go.
     const auto keep = dialogsShared;
     zem::tovens::onPackPromptResult (result, *keep, [weak = juce::WeakReference<WorkspaceController> (this)] (const juce::File& parent)
                                      {
@@ -256,6 +270,16 @@ void WorkspaceController::onPackCompletionResult (int result)
                                              if (auto* self = weak.get())
                                                  self->installSamplePackInto (destination);
                                          });
+}
+
+FileChooserOverlay& WorkspaceController::folderChooserCard()
+{
+    if (folderChooser == nullptr)
+    {
+        folderChooser = std::make_unique<FileChooserOverlay>();
+        folderChooser->present = showOverlay;
+    }
+    return *folderChooser;
 }
 
 PackOfferOverlay& WorkspaceController::packOfferOverlay()

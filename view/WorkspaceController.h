@@ -26,6 +26,7 @@
 namespace zem::tovens
 {
 
+class FileChooserOverlay;
 class HostMirror;
 class LibraryPage;
 class PackOfferOverlay;
@@ -52,13 +53,15 @@ public:
     void start();
     /** Lists the workspace's sounds, kits and presets again and refills the pads. */
     void rescan();
-    /** "Change": a modal chooser, then the chosen folder scanned. */
+    /** "Change": a folder chooser, then the chosen folder scanned. */
     void chooseFolder();
     /** "Get Pack": installs the starter pack into the default place. */
     void installStarterPack();
 
     /** The plug-in's offer and notice card, once shown; null before. */
     [[nodiscard]] PackOfferOverlay* offerCard() const noexcept { return packOverlay.get(); }
+    /** The plug-in's folder chooser card; null in the stand-alone. */
+    [[nodiscard]] FileChooserOverlay* folderCard() const noexcept { return folderChooser.get(); }
 
 private:
     enum class PadFill { none, fromWorkspace, atStartUp };
@@ -71,14 +74,16 @@ private:
     /** The user's choice: taken now and kept in the library settings for the next start. */
     void rememberWorkspace (const juce::File& folder);
     PackOfferOverlay& packOfferOverlay();
+    FileChooserOverlay& folderChooserCard();
 
     ViewContext& context;
     LibraryPage& libraryPage;
     HostMirror& hostMirror;
     std::function<void (ViewOverlay&)> showOverlay;
-    std::shared_ptr<ViewDialogs> dialogsShared; // shared: a modal chooser keeps it while the view may go
+    std::shared_ptr<ViewDialogs> dialogsShared; // shared: a chooser keeps it while the view may go
     std::optional<PackInstallServices> packServices; // unset: the real download and message boxes
     std::unique_ptr<PackOfferOverlay> packOverlay;
+    std::unique_ptr<FileChooserOverlay> folderChooser; // the plug-in's
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WorkspaceController)
 };
