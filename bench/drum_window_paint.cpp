@@ -9,6 +9,14 @@
 // what a first start shows. The first paint of a page builds the cached
 // pictures; PaintWhole is the repaint after it, PaintWhole_AllChanged a repaint
 // in which everything is drawn again.
+//
+// The Playing benchmarks play the start-up groove on the starter pack's sounds
+// (a stand-in device rendering between the ticks), frame by frame as the
+// window shows it: each 60 Hz tick, then the repaint of the areas it asked
+// for, painted as JUCE's X11 window paints them (tests/view/PlayingViewSupport.h).
+// PlayingFrame times the tick and the repaint of one frame, PaintPlayingStep
+// the repaint of a frame on which a step lands (playheads, flashes, the
+// cycle bar and the sample's playhead).
 
 #include "view/DrumAudioPlayer.h"
 #include "view/DrumUiHost.h"
@@ -20,10 +28,12 @@
 #include "ui/Fonts.h"
 
 #include "bench/JuceBenchMain.h"
+#include "tests/view/PlayingViewSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -77,8 +87,11 @@ struct ScratchHome
 
 struct ViewOnDesk
 {
-    ViewOnDesk()
+    /** The view on a scratch home; with `withPack`, the starter pack's sounds in its workspace. */
+    explicit ViewOnDesk (bool withPack = false)
     {
+        if (withPack)
+            juce::File (ZEM_STARTER_PACK_DIR).copyDirectoryTo (home.folder.getChildFile ("pack"));
         // JUCE reads the font files it scanned for as long as the process
         // runs, so they are written once into a home of their own that is
         // kept until the process ends, not into this desk's home.
@@ -90,6 +103,7 @@ struct ViewOnDesk
             return true;
         }();
         (void) fonts;
+        ::setenv ("TOVENS_PACK_DIR", home.folder.getChildFile ("pack").getFullPathName().toRawUTF8(), 1); // the font home's went with it
         view = std::make_unique<DrumWindow> (host);
         view->setDialogs (std::make_unique<QuietDialogs>());
         view->setFileChooser ([] (const DrumWindow::FileRequest&, std::function<void (const juce::File&)> answer) { answer ({}); });
@@ -143,7 +157,70 @@ void BM_DrumWindow_PaintWhole_AllChanged (benchmark::State& state)
     }
     state.SetItemsProcessed (state.iterations());
 }
+/** The start-up groove playing on the Sampler page, its first pad selected. */
+struct PlayingView
+{
+    PlayingView() : desk (*view.view, view.host.player)
+    {
+        desk.play();
+        for (int i = 0; i < 120; ++i) // two seconds in: every part has moved once
+            desk.frame();
+    }
+
+    ViewOnDesk view { true };
+    PlayingDesk desk;
+};
+
+double secondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+/** One 60 Hz frame: the tick and the repaint of what it changed (the audio between ticks is not timed). */
+void BM_DrumWindow_PlayingFrame (benchmark::State& state)
+{
+    PlayingView playing;
+    double total = 0.0;
+    std::int64_t pixels = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        playing.desk.tick();
+        pixels += playing.desk.paint();
+        const auto seconds = secondsSince (start);
+        total += seconds;
+        state.SetIterationTime (seconds);
+        playing.desk.renderAudio();
+    }
+    state.counters["core_percent_at_60Hz"] = 100.0 * 60.0 * total / (double) state.iterations();
+    state.counters["pixels_per_frame"] = (double) pixels / (double) state.iterations();
+}
+
+/** The repaint of a frame on which a step lands. */
+void BM_DrumWindow_PaintPlayingStep (benchmark::State& state)
+{
+    PlayingView playing;
+    auto& view = *playing.view.view;
+    std::int64_t pixels = 0;
+    for (auto _ : state)
+    {
+        const auto step = view.displayStep();
+        for (int guard = 0; guard < 60 && view.displayStep() == step; ++guard)
+        {
+            playing.desk.paint();
+            playing.desk.renderAudio();
+            playing.desk.tick();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        pixels += playing.desk.paint();
+        state.SetIterationTime (secondsSince (start));
+    }
+    state.counters["pixels_per_step"] = (double) pixels / (double) state.iterations();
+}
 } // namespace
+
+BENCHMARK (BM_DrumWindow_PlayingFrame)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_DrumWindow_PaintPlayingStep)->UseManualTime()->Unit (benchmark::kMicrosecond);
 
 // Pages in tab order: library, sampler, stutter, mixer, fx bus, main out, settings.
 BENCHMARK (BM_DrumWindow_PaintWhole)->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6 }, { 0, 1 } })->ArgNames ({ "page", "rgb" })

@@ -492,7 +492,13 @@ void SamplePadCard::paint (juce::Graphics& g)
 {
     ZEM_PROFILE_ZONE ("SamplePadCard::paint");
     drawCardPanel (g, getLocalBounds().toFloat());
-    paintHeader (g);
+    // The header's badges stand 24 px tall around its middle; a repaint of the
+    // inspector's playhead misses them.
+    const auto header = headerArea.withY (std::min (headerArea.getY(), headerArea.getCentreY() - 13))
+                            .withBottom (std::max (headerArea.getBottom(), headerArea.getCentreY() + 13))
+                            .expanded (2);
+    if (g.clipRegionIntersects (header))
+        paintHeader (g);
 
     g.setFont (captionFont());
     g.setColour (activeLegacyColours().shellTextDim);

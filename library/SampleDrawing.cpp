@@ -66,8 +66,13 @@ void drawWaveColumns (juce::Graphics& g, const SampleWave& wave, double startSam
     const float gain = wave.displayGain() * half * 0.92f;
     const double step = (endSample - startSample) / columns;
 
+    // Only the columns that reach into the clip (a pixel of antialiasing either side) are read and drawn.
+    const auto clip = g.getClipBounds();
+    const int first = std::max (0, (int) std::floor ((float) clip.getX() - area.getX()) - 1);
+    const int last = std::min (columns, (int) std::ceil ((float) clip.getRight() - area.getX()) + 1);
+
     g.setColour (colour);
-    for (int i = 0; i < columns; ++i)
+    for (int i = first; i < last; ++i)
     {
         const auto a = (int) std::floor (i * step + startSample);
         const auto b = (int) std::floor ((i + 1) * step + startSample);

@@ -186,8 +186,27 @@ void SampleInspector::setPlayPosition (double frame)
 {
     if (frame == playPosition)
         return;
+    repaintPlayhead();
     playPosition = frame;
-    repaint();
+    repaintPlayhead();
+}
+
+void SampleInspector::repaintPlayhead()
+{
+    // The playhead is a line across the zoom strip and, inside the region, one
+    // across the wave area (SampleInspectorPaint.cpp), each with a pixel of
+    // antialiasing either side; nothing else changes as it moves.
+    if (playPosition < 0.0 || ! hasContent())
+        return;
+    const double seen = isMirrored() ? mirrorFrame (playPosition) : playPosition;
+    const float stripX = frameToStripX (seen);
+    repaint (juce::Rectangle<float> (stripX - 0.75f, 29.5f, 1.5f, 15.0f).expanded (2.0f).getSmallestIntegerContainer());
+    if (playPosition >= params.start && playPosition < params.end)
+    {
+        const float x = frameToX (seen);
+        const auto area = waveArea();
+        repaint (juce::Rectangle<float> (x - 1.0f, area.getY(), 2.0f, area.getHeight()).expanded (2.0f).getSmallestIntegerContainer());
+    }
 }
 
 bool SampleInspector::isZoomedIn() const noexcept

@@ -80,7 +80,7 @@ public:
     /** Stores clamped params; equal ones change nothing. */
     void setParams (const Params& newParams);
     void setCaption (const juce::String& text);
-    /** The playhead in frames, negative for none; repaints on change. */
+    /** The playhead in frames, negative for none; repaints its old and new lines. */
     void setPlayPosition (double frame);
 
     [[nodiscard]] const Params& getParams() const noexcept { return params; }
@@ -158,6 +158,8 @@ private:
     [[nodiscard]] bool isOverStripBand (juce::Point<float> p) const noexcept;
 
     void updateHover (int zone);
+    /** Repaints what the playhead covers at playPosition. */
+    void repaintPlayhead();
     void applyDrag (const juce::MouseEvent& e);
 
     // Painting (SampleInspectorPaint.cpp).
@@ -197,6 +199,8 @@ private:
     juce::Image waveImage;
     bool waveImageDirty = true;
     float waveImageScale = 0.0f;
+    juce::Path envelopeShape, envelopeStroke; // the envelope last drawn and its outline
+    float envelopeStrokeAccuracy = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleInspector)
 };

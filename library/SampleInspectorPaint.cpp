@@ -5,6 +5,7 @@
 
 #include "library/SampleDrawing.h"
 #include "theme/LegacyColourSet.h"
+#include "ui/CardDrawing.h"
 #include "ui/Fonts.h"
 #include "ui/Profiling.h"
 
@@ -154,13 +155,17 @@ void SampleInspector::paint (juce::Graphics& g)
         return;
     }
 
+    // A moving playhead repaints two thin lines: the rows it misses are left as they are.
     const float scale = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    paintChips (g);
-    paintStrip (g, scale);
-    paintWave (g, scale);
+    if (g.clipRegionIntersects ({ 0, -1, getWidth(), 25 }))
+        paintChips (g);
+    if (g.clipRegionIntersects ({ 0, 26, getWidth(), 22 }))
+        paintStrip (g, scale);
+    if (g.clipRegionIntersects (waveArea().getSmallestIntegerContainer().expanded (1)))
+        paintWave (g, scale);
 
     g.setColour (colours.shellBorder);
-    g.drawRect (mainArea, 1.0f);
+    drawOutline (g, mainArea, 1.0f);
 }
 
 SampleInspector::ChipLayout SampleInspector::chipLayout() const
@@ -274,11 +279,22 @@ void SampleInspector::rebuildWaveImage (float scale)
 namespace
 {
 
-/** Draws an image stretched into an area, flipped left to right when asked. */
+/** Draws an image stretched into an area, flipped left to right when asked.
+    A picture the size of its whole-pixel area is copied only where the clip
+    reaches (the same pixels: each is copied as it is either way). */
 void drawImageInto (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, bool mirrored)
 {
     if (! image.isValid() || area.isEmpty())
         return;
+    const auto whole = area.toNearestInt();
+    if (! mirrored && whole.toFloat() == area && image.getBounds() == whole.withZeroOrigin()
+        && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    {
+        const auto reached = g.getClipBounds().getIntersection (whole);
+        if (! reached.isEmpty())
+            g.drawImageAt (image.getClippedImage (reached - whole.getPosition()), reached.getX(), reached.getY());
+        return;
+    }
     const float sx = area.getWidth() / (float) image.getWidth();
     const float sy = area.getHeight() / (float) image.getHeight();
     const auto transform = mirrored ? juce::AffineTransform::scale (-sx, sy).translated (area.getRight(), area.getY())
@@ -379,6 +395,10 @@ void SampleInspector::paintWave (juce::Graphics& g, float scale)
     {
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (area.toNearestInt());
+        // The wave picture has always been drawn at the opacity of the colour
+        // the zoom strip's reset arrow leaves behind; it is set here so that a
+        // repaint missing the strip draws it the same.
+        g.setColour (isZoomedIn() ? colours.shellText : colours.shellTextDim.withAlpha (0.6f));
         drawImageInto (g, waveImage, area, isMirrored());
 
         g.setColour (colours.shellText.withAlpha (0.07f));
@@ -412,20 +432,32 @@ void SampleInspector::paintWave (juce::Graphics& g, float scale)
             envelope.closeSubPath();
             g.setColour (colours.shellAccent.withAlpha (0.14f));
             g.fillPath (envelope);
+            // The outline as Graphics::strokePath makes it, kept while the envelope stays.
+            const auto strokeAccuracy = g.getInternalContext().getPhysicalPixelScaleFactor();
+            if (envelope != envelopeShape || strokeAccuracy != envelopeStrokeAccuracy)
+            {
+                envelopeShape = envelope;
+                envelopeStrokeAccuracy = strokeAccuracy;
+                envelopeStroke.clear();
+                juce::PathStrokeType (1.5f).createStrokedPath (envelopeStroke, envelope, {}, strokeAccuracy);
+            }
             g.setColour (colours.shellAccent);
-            g.strokePath (envelope, juce::PathStrokeType (1.5f));
+            g.fillPath (envelopeStroke);
 
             if (p.playMode != 0)
                 paintLoopMarks (g);
         }
 
         // Direction mark.
-        g.setColour (hoverZone == directionZone || dragZone == directionZone ? colours.shellAccent : colours.shellCard);
-        g.fillRect (layout.direction);
-        g.setColour (colours.shellBorder);
-        g.drawRect (layout.direction, 1.0f);
-        g.setColour (colours.shellText);
-        fillTriangle (g, layout.direction.reduced (5.0f, 3.0f), ! params.reverse);
+        if (g.clipRegionIntersects (layout.direction.getSmallestIntegerContainer().expanded (1)))
+        {
+            g.setColour (hoverZone == directionZone || dragZone == directionZone ? colours.shellAccent : colours.shellCard);
+            g.fillRect (layout.direction);
+            g.setColour (colours.shellBorder);
+            g.drawRect (layout.direction, 1.0f);
+            g.setColour (colours.shellText);
+            fillTriangle (g, layout.direction.reduced (5.0f, 3.0f), ! params.reverse);
+        }
 
         paintHandles (g, layout);
 
@@ -484,6 +516,8 @@ void SampleInspector::paintHandles (juce::Graphics& g, const HandleLayout& layou
     g.fillRect (juce::Rectangle<float> (layout.endX - 1.5f, area.getY(), 3.0f, area.getHeight()));
 
     auto drawTab = [&] (juce::Rectangle<float> tab, int zone, bool opensRight) {
+        if (! g.clipRegionIntersects (tab.getSmallestIntegerContainer().expanded (2)))
+            return;
         g.setColour (hoverZone == zone || dragZone == zone ? colours.shellAccent : colours.shellControlActive);
         g.fillRect (tab);
         g.setColour (colours.shellText);
@@ -507,6 +541,8 @@ void SampleInspector::paintHandles (juce::Graphics& g, const HandleLayout& layou
 
     auto drawHandle = [&] (juce::Point<float> centre, int zone, Icon icon) {
         const auto circle = juce::Rectangle<float> (16.0f, 16.0f).withCentre (centre);
+        if (! g.clipRegionIntersects (circle.getSmallestIntegerContainer().expanded (3)))
+            return;
         const bool lit = hoverZone == zone || dragZone == zone;
         g.setColour (dragZone == zone ? colours.shellAccent : colours.shellCard);
         g.fillEllipse (circle);

@@ -4,11 +4,36 @@
 #include "ui/Fonts.h"
 #include "ui/TextWidth.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
 namespace zem::ui
 {
+
+void drawOutline (juce::Graphics& g, juce::Rectangle<float> area, float thickness)
+{
+    auto rest = area;
+    const std::array<juce::Rectangle<float>, 4> sides { rest.removeFromTop (thickness), rest.removeFromBottom (thickness),
+                                                        rest.removeFromLeft (thickness), rest.removeFromRight (thickness) };
+    // On whole pixels (unscaled) every pixel of a side is covered once and
+    // whole, so the sides the clip reaches are filled as rectangles: the same
+    // blend of each pixel, without an edge table the size of the whole outline.
+    if (area.toNearestInt().toFloat() == area && std::round (thickness) == thickness
+        && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    {
+        for (const auto& side : sides)
+            if (const auto pixels = side.toNearestInt(); ! pixels.isEmpty() && g.clipRegionIntersects (pixels))
+                g.fillRect (pixels);
+        return;
+    }
+    for (const auto& side : sides)
+        if (g.clipRegionIntersects (side.getSmallestIntegerContainer().expanded (1)))
+        {
+            g.drawRect (area, thickness);
+            return;
+        }
+}
 
 void drawCardPanel (juce::Graphics& g, juce::Rectangle<float> area)
 {
@@ -16,7 +41,7 @@ void drawCardPanel (juce::Graphics& g, juce::Rectangle<float> area)
     g.setColour (c.shellCard);
     g.fillRect (area);
     g.setColour (c.shellBorder);
-    g.drawRect (area, 3.0f);
+    drawOutline (g, area, 3.0f);
 }
 
 void drawPictureFrame (juce::Graphics& g, juce::Rectangle<float> area)
@@ -25,7 +50,7 @@ void drawPictureFrame (juce::Graphics& g, juce::Rectangle<float> area)
     g.setColour (c.shellElevated);
     g.fillRect (area);
     g.setColour (c.shellBorder);
-    g.drawRect (area, 2.0f);
+    drawOutline (g, area, 2.0f);
 }
 
 float drawCardHeading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)

@@ -12,6 +12,12 @@ namespace zem::ui
 /** Fills with "shell.card" and draws a 3-pixel "shell.border" outline inside. */
 void drawCardPanel (juce::Graphics& g, juce::Rectangle<float> area);
 
+/** The outline g.drawRect (area, thickness) draws, drawn only where the clip
+    reaches its sides: a repaint inside a panel leaves its border as it is
+    (JUCE would cut the outline's panel-sized edge table by every rectangle
+    of the clip). The same pixels as g.drawRect. */
+void drawOutline (juce::Graphics& g, juce::Rectangle<float> area, float thickness);
+
 /** A picture's well: filled with "shell.elevated", 2-pixel "shell.border" outline inside. */
 void drawPictureFrame (juce::Graphics& g, juce::Rectangle<float> area);
 inline void drawPictureFrame (juce::Graphics& g, juce::Rectangle<int> area) { drawPictureFrame (g, area.toFloat()); }

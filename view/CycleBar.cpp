@@ -26,10 +26,28 @@ void CycleBar::setPosition (double newPosition, std::int64_t newLength, double n
 
     if (std::abs (p - position) < 1e-6 && L == length && std::abs (newTempo - tempo) < 0.01)
         return;
+    const auto oldText = text();
+    const auto oldEdge = fillEdge();
     position = p;
     length = L;
     tempo = newTempo;
-    repaint();
+    if (text() != oldText)
+    {
+        repaint();
+        return;
+    }
+    // Only the filled part's end moved: the pixels between its old and new
+    // edge (and a pixel of antialiasing) change, the text over them included.
+    const auto newEdge = fillEdge();
+    repaint (juce::Rectangle<float>::leftTopRightBottom (std::min (oldEdge, newEdge) - 2.0f, 0.0f, std::max (oldEdge, newEdge) + 2.0f,
+                                                         (float) getHeight())
+                 .getSmallestIntegerContainer());
+}
+
+float CycleBar::fillEdge() const
+{
+    const float progress = progressWidth ((float) getWidth());
+    return progress > 2.0f ? 2.0f + progress : 2.0f;
 }
 
 juce::String CycleBar::text() const

@@ -16,7 +16,8 @@ public:
     /** Position in sixteenth steps (wrapped into 0..length), the cycle length
         in steps (1 when not positive) and the tempo in BPM. Repaints only when
         the position moves by 1e-6 step or more, the length changes or the tempo
-        moves by 0.01 BPM or more, so a stopped transport costs nothing. */
+        moves by 0.01 BPM or more, so a stopped transport costs nothing; a
+        moving position repaints only the strip between the fill's old and new end. */
     void setPosition (double newPosition, std::int64_t newLength, double newTempo);
 
     /** The text drawn over the bar, e.g. "2/3 [00:06]". */
@@ -31,5 +32,8 @@ public:
     double tempo = 120.0;      // BPM, for the duration text
 
 private:
+    /** The x where the filled part ends (2 while nothing is filled). */
+    [[nodiscard]] float fillEdge() const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CycleBar)
 };

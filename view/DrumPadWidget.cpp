@@ -4,6 +4,7 @@
 #include "library/SampleFiles.h"
 #include "theme/LegacyColourSet.h"
 #include "theme/ThemeManager.h"
+#include "ui/CardDrawing.h"
 #include "ui/Fonts.h"
 #include "ui/Profiling.h"
 
@@ -44,7 +45,7 @@ void DrumPadWidget::setPadName (int pad, const juce::String& name)
     if (! isValidPad (pad))
         return;
     pads[(size_t) pad].name = name;
-    repaint();
+    repaintPad (pad);
 }
 
 void DrumPadWidget::setPadLoaded (int pad, bool loaded)
@@ -52,7 +53,7 @@ void DrumPadWidget::setPadLoaded (int pad, bool loaded)
     if (! isValidPad (pad))
         return;
     pads[(size_t) pad].loaded = loaded;
-    repaint();
+    repaintPad (pad);
 }
 
 void DrumPadWidget::setPadMuted (int pad, bool muted)
@@ -60,7 +61,7 @@ void DrumPadWidget::setPadMuted (int pad, bool muted)
     if (! isValidPad (pad))
         return;
     pads[(size_t) pad].muted = muted;
-    repaint();
+    repaintPad (pad);
 }
 
 void DrumPadWidget::setPadSoloed (int pad, bool soloed)
@@ -68,7 +69,7 @@ void DrumPadWidget::setPadSoloed (int pad, bool soloed)
     if (! isValidPad (pad))
         return;
     pads[(size_t) pad].soloed = soloed;
-    repaint();
+    repaintPad (pad);
 }
 
 void DrumPadWidget::setPadRouting (int pad, int ringMask, int invertMask)
@@ -77,25 +78,23 @@ void DrumPadWidget::setPadRouting (int pad, int ringMask, int invertMask)
         return;
     pads[(size_t) pad].ringMask = ringMask & 0xF;
     pads[(size_t) pad].invertMask = invertMask & 0xF;
-    repaint();
+    repaintPad (pad);
 }
 
 void DrumPadWidget::setSelectedPad (int pad)
 {
     if (! isValidPad (pad) || pad == selectedPad)
         return;
+    repaintPad (selectedPad);
     selectedPad = pad;
-    repaint();
+    repaintPad (pad);
 }
 
 void DrumPadWidget::setDropsEnabled (bool enabled)
 {
     dropsEnabled = enabled;
     if (! enabled && hoverPad != -1)
-    {
-        hoverPad = -1;
-        repaint();
-    }
+        setHoverPad (-1);
 }
 
 void DrumPadWidget::flashPad (int pad)
@@ -112,9 +111,11 @@ void DrumPadWidget::flashPadWithColour (int pad, juce::Colour colour)
 
 void DrumPadWidget::startFlash (int pad, juce::Colour colour)
 {
-    pads[(size_t) pad].flash = 1.0f;
-    pads[(size_t) pad].flashColour = colour;
-    repaint();
+    auto& shown = pads[(size_t) pad];
+    if (shown.flash != 1.0f || shown.flashColour != colour)
+        repaintPad (pad);
+    shown.flash = 1.0f;
+    shown.flashColour = colour;
     if (! isTimerRunning())
         startTimer (flashIntervalMs);
 }
@@ -203,6 +204,25 @@ std::vector<zem::ui::PartTooltipClient::Part> DrumPadWidget::tooltipParts()
     return parts;
 }
 
+juce::Rectangle<int> DrumPadWidget::padArea (int pad) const
+{
+    if (! isValidPad (pad))
+        return {};
+    // A pad draws inside its rectangle while that holds its marker row, its
+    // corners and its number line; a smaller one may spill into its neighbours.
+    const auto bounds = padBounds[(size_t) pad];
+    const auto m = markerLayout (bounds);
+    const bool holdsItsParts = bounds.getWidth() >= 40 && bounds.getHeight() >= 30 && m.left0 >= bounds.getX()
+                               && m.left0 + 4 * m.size + 3 * m.gap <= bounds.getRight() && m.top + m.size <= bounds.getBottom() - 24;
+    return holdsItsParts ? bounds.expanded (1) : getLocalBounds();
+}
+
+void DrumPadWidget::repaintPad (int pad)
+{
+    if (isValidPad (pad))
+        repaint (padArea (pad));
+}
+
 juce::Rectangle<int> DrumPadWidget::muteCorner (juce::Rectangle<int> pad)
 {
     return { pad.getX() + 6, pad.getBottom() - 24, 26, 18 };
@@ -245,8 +265,21 @@ void DrumPadWidget::paint (juce::Graphics& g)
 {
     ZEM_PROFILE_ZONE ("DrumPadWidget::paint");
     g.fillAll (zem::ui::activeLegacyColours().shellWindow);
+    // A flash repaints one pad; the others are left as they are. Each pad is
+    // drawn under a clip of its own area: JUCE sizes a path's edge table to the
+    // clip's bounding box, which a few flashing pads spread over the grid.
+    // (Scaled, a clip's edge would blend into the pad's own edge: no clip then.)
+    const bool unscaled = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
     for (int p = 0; p < numPads; ++p)
+    {
+        const auto area = padArea (p);
+        if (! g.clipRegionIntersects (area))
+            continue;
+        const juce::Graphics::ScopedSaveState saved (g);
+        if (unscaled)
+            g.reduceClipRegion (area);
         paintPad (g, p);
+    }
 }
 
 void DrumPadWidget::paintPad (juce::Graphics& g, int p) const
@@ -268,7 +301,7 @@ void DrumPadWidget::paintPad (juce::Graphics& g, int p) const
     g.setColour (fill);
     g.fillRect (R);
     g.setColour (pad.loaded ? c.shellBorder : c.chordCellOutline);
-    g.drawRect (R, 2.0f);
+    zem::ui::drawOutline (g, R, 2.0f);
 
     const auto m = markerLayout (bounds);
     for (int j = 0; j < numRings; ++j)
@@ -379,7 +412,7 @@ void DrumPadWidget::mouseDown (const juce::MouseEvent& e)
     if (muteCorner (bounds).contains (pos))
     {
         pad.muted = ! pad.muted;
-        repaint();
+        repaintPad (p);
         if (onPadMuteChanged)
             onPadMuteChanged (p, pad.muted);
         return;
@@ -387,7 +420,7 @@ void DrumPadWidget::mouseDown (const juce::MouseEvent& e)
     if (soloCorner (bounds).contains (pos))
     {
         pad.soloed = ! pad.soloed;
-        repaint();
+        repaintPad (p);
         if (onPadSoloChanged)
             onPadSoloChanged (p, pad.soloed);
         return;
@@ -397,8 +430,9 @@ void DrumPadWidget::mouseDown (const juce::MouseEvent& e)
     startFlash (p, juce::Colours::transparentBlack);
     if (p != selectedPad)
     {
+        repaintPad (selectedPad);
         selectedPad = p;
-        repaint();
+        repaintPad (p);
         if (onPadSelected)
             onPadSelected (p);
     }
@@ -449,8 +483,9 @@ void DrumPadWidget::setHoverPad (int pad)
 {
     if (hoverPad == pad)
         return;
+    repaintPad (hoverPad);
     hoverPad = pad;
-    repaint();
+    repaintPad (pad);
 }
 
 void DrumPadWidget::dropOnPad (int pad, const juce::File& file)
@@ -540,18 +575,17 @@ void DrumPadWidget::filesDropped (const juce::StringArray& files, int x, int y)
 void DrumPadWidget::timerCallback()
 {
     ZEM_PROFILE_ZONE ("DrumPadWidget::timerCallback");
-    bool changed = false, anyLeft = false;
-    for (auto& pad : pads)
+    bool anyLeft = false;
+    for (int p = 0; p < numPads; ++p)
     {
+        auto& pad = pads[(size_t) p];
         if (pad.flash > 0.0f)
         {
             pad.flash = std::max (pad.flash - flashDecayPerTick, 0.0f);
-            changed = true;
+            repaintPad (p);
             anyLeft = anyLeft || pad.flash > 0.0f;
         }
     }
-    if (changed)
-        repaint();
     if (! anyLeft)
         stopTimer();
 }

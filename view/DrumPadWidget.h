@@ -109,6 +109,9 @@ public:
     [[nodiscard]] static MarkerLayout markerLayout (juce::Rectangle<int> pad);
     /** The marker of ring j of a pad rectangle, with the half gaps either side that count as it. */
     [[nodiscard]] static juce::Rectangle<int> markerHitArea (juce::Rectangle<int> pad, int ring);
+    /** The pixels pad p draws: its rectangle, or the whole grid for pads too
+        small to hold their markers and corners. */
+    [[nodiscard]] juce::Rectangle<int> padArea (int pad) const;
     /** The mute and solo corners of a pad rectangle. */
     [[nodiscard]] static juce::Rectangle<int> muteCorner (juce::Rectangle<int> pad);
     [[nodiscard]] static juce::Rectangle<int> soloCorner (juce::Rectangle<int> pad);
@@ -146,6 +149,8 @@ private:
     static bool isValidPad (int pad) noexcept { return pad >= 0 && pad < numPads; }
     void startFlash (int pad, juce::Colour colour);
     void setHoverPad (int pad);
+    /** Repaints only pad p (nothing for a pad outside 0..15). */
+    void repaintPad (int pad);
     void dropOnPad (int pad, const juce::File& file);
     void paintPad (juce::Graphics& g, int p) const;
 

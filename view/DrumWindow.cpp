@@ -6,6 +6,7 @@
 
 #include "view/DrumWindow.h"
 #include "view/PadEdits.h"
+#include "view/ViewPicture.h"
 
 #include "theme/LegacyColourSet.h"
 #include "theme/studio/ThemeCatalog.h"
@@ -110,7 +111,7 @@ void DrumWindow::keepPanelPictures()
     // uncovered window, a closed overlay) redraws only what changed since and
     // copies the rest from the picture.
     setOpaque (true);
-    setBufferedToImage (true);
+    setCachedComponentImage (new ViewPicture (*this));
 }
 
 DrumWindow::~DrumWindow()

@@ -4,6 +4,7 @@
 #include "engine/RingPatternMath.h"
 #include "theme/LegacyColourSet.h"
 #include "theme/ThemeManager.h"
+#include "ui/CardDrawing.h"
 #include "ui/Fonts.h"
 #include "ui/Profiling.h"
 #include "ui/TextWidth.h"
@@ -212,9 +213,20 @@ void RingStepCard::setCurrentStep (int step)
 {
     if (step == currentStep)
         return;
+    // Only each strip's playing cell moves: its old and new outlines, 2 px
+    // wide around the cell, with a pixel of antialiasing.
+    const int longest = longestRing();
+    for (int r = 0; r < ringCount; ++r)
+    {
+        const auto& rw = *rows[static_cast<size_t> (r)];
+        const int n = std::max (rings[static_cast<size_t> (r)].steps, 1);
+        const int from = ((currentStep % n) + n) % n, to = ((step % n) + n) % n;
+        if (from == to)
+            continue;
+        for (const int cell : { from, to })
+            repaint (cellRect (rw.strip, longest, cell).expanded (4.0f).getSmallestIntegerContainer());
+    }
     currentStep = step;
-    for (const auto& rw : rows)
-        repaint (rw->strip.expanded (3));
 }
 
 void RingStepCard::setMultiplyVisible (bool shouldBeVisible)
@@ -480,6 +492,8 @@ void RingStepCard::paintPill (juce::Graphics& g, const juce::String& text, float
     const auto& legacy = activeLegacyColours();
     const auto font = monoFont (12.0f).boldened();
     const auto pill = pillBounds (text, right, centreY);
+    if (! g.clipRegionIntersects (pill.getSmallestIntegerContainer().expanded (2)))
+        return;
     g.setColour (legacy.shellBorder.withMultipliedAlpha (0.6f));
     g.drawRoundedRectangle (pill.reduced (0.5f), 10.0f, 1.0f);
     g.setColour (legacy.shellText);
@@ -490,33 +504,42 @@ void RingStepCard::paintPill (juce::Graphics& g, const juce::String& text, float
 void RingStepCard::paint (juce::Graphics& g)
 {
     ZEM_PROFILE_ZONE ("RingStepCard::paint");
+    // While the transport plays only the strips' playing cells repaint: each
+    // text, pill and strip is drawn only where the clip reaches it (the texts
+    // are as wide as their areas, so no glyph of one lies outside it).
     const auto& legacy = activeLegacyColours();
     const auto bounds = getLocalBounds().toFloat();
     const auto width = static_cast<float> (getWidth());
+    auto reached = [&g] (juce::Rectangle<float> r) { return g.clipRegionIntersects (r.getSmallestIntegerContainer().expanded (2)); };
 
     g.setColour (legacy.shellCard);
     g.fillRect (bounds);
     g.setColour (legacy.shellBorder);
-    g.drawRect (bounds, 3.0f);
+    drawOutline (g, bounds, 3.0f);
 
-    const auto titleFont = uiFont (18.0f);
-    const auto tW = textWidth (titleFont, title);
-    g.setColour (legacy.shellText);
-    g.setFont (titleFont);
-    drawUnshortenedText (g, title, { 14.0f, 14.0f, tW + 2.0f, 28.0f }, juce::Justification::centredLeft);
+    if (reached ({ 0.0f, 10.0f, width, 36.0f }))
+    {
+        const auto titleFont = uiFont (18.0f);
+        const auto tW = textWidth (titleFont, title);
+        g.setColour (legacy.shellText);
+        g.setFont (titleFont);
+        drawUnshortenedText (g, title, { 14.0f, 14.0f, tW + 2.0f, 28.0f }, juce::Justification::centredLeft);
+
+        const bool triplets = triplet.getToggleState();
+        const auto cycleText = barText (cycleLength(), triplets);
+        const auto pillFont = monoFont (12.0f).boldened();
+        const auto pillWidth = textWidth (pillFont, cycleText) + 16.0f;
+        paintPill (g, cycleText, width - 14.0f, 28.0f);
+        const auto smallFont = uiFont (11.0f);
+        const auto cycleWordWidth = textWidth (smallFont, "Cycle") + 4.0f;
+        g.setColour (legacy.shellTextDim);
+        g.setFont (smallFont);
+        drawUnshortenedText (g, "Cycle", { width - 14.0f - pillWidth - 4.0f - cycleWordWidth, 18.0f, cycleWordWidth, 20.0f },
+                             juce::Justification::centredRight);
+    }
 
     const bool triplets = triplet.getToggleState();
-    const auto cycleText = barText (cycleLength(), triplets);
-    const auto pillFont = monoFont (12.0f).boldened();
-    const auto pillWidth = textWidth (pillFont, cycleText) + 16.0f;
-    paintPill (g, cycleText, width - 14.0f, 28.0f);
     const auto smallFont = uiFont (11.0f);
-    const auto cycleWordWidth = textWidth (smallFont, "Cycle") + 4.0f;
-    g.setColour (legacy.shellTextDim);
-    g.setFont (smallFont);
-    drawUnshortenedText (g, "Cycle", { width - 14.0f - pillWidth - 4.0f - cycleWordWidth, 18.0f, cycleWordWidth, 20.0f },
-                         juce::Justification::centredRight);
-
     const auto ringFont = uiFont (15.0f);
     for (int r = 0; r < ringCount; ++r)
     {
@@ -537,19 +560,30 @@ void RingStepCard::paint (juce::Graphics& g)
         g.fillRect (row.getX() + 10.0f + (d - 10.0f) / 2.0f, row.getY() + 16.0f, 10.0f, 10.0f);
 
         const auto ringText = "Ring " + juce::String (r + 1);
-        g.setColour (legacy.shellText);
-        g.setFont (ringFont);
-        drawUnshortenedText (g, ringText, { row.getX() + 10.0f + d + std::min (inner - d, 8.0f), row.getY() + 10.0f, textWidth (ringFont, ringText) + 2.0f, 22.0f },
-                             juce::Justification::centredLeft);
+        const juce::Rectangle<float> ringTextArea (row.getX() + 10.0f + d + std::min (inner - d, 8.0f), row.getY() + 10.0f,
+                                                   textWidth (ringFont, ringText) + 2.0f, 22.0f);
+        if (reached (ringTextArea))
+        {
+            g.setColour (legacy.shellText);
+            g.setFont (ringFont);
+            drawUnshortenedText (g, ringText, ringTextArea, juce::Justification::centredLeft);
+        }
 
-        paintPill (g, barText (rings[static_cast<size_t> (r)].steps, triplets), static_cast<float> (rw.mute.getX()) - 10.0f, row.getY() + 21.0f);
+        paintPill (g, barText (rings[static_cast<size_t> (r)].steps, triplets), static_cast<float> (rw.mute.getX()) - 10.0f,
+                   row.getY() + 21.0f);
 
+        // The labels read top-left from their areas and may run past them to the right, never out of their rows.
         g.setColour (legacy.shellTextDim);
         g.setFont (smallFont);
         for (int i = 0; i < (multiplyVisible ? 4 : 3); ++i)
-            drawUnshortenedText (g, labelTexts[i], rw.labels[static_cast<size_t> (i)].toFloat(), juce::Justification::topLeft);
+        {
+            const auto label = rw.labels[static_cast<size_t> (i)].toFloat();
+            if (reached ({ label.getX(), label.getY(), width - label.getX(), std::max (label.getHeight(), smallFont.getHeight()) }))
+                drawUnshortenedText (g, labelTexts[i], label, juce::Justification::topLeft);
+        }
 
-        paintStrip (g, r, colour);
+        if (reached (rw.strip.toFloat().expanded (3.0f)))
+            paintStrip (g, r, colour);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace zem::ui
 {
@@ -31,14 +32,56 @@ namespace
         return a.cycles == b.cycles && a.shape == b.shape && a.length == b.length && a.phase == b.phase;
     }
 
-    bool sameState (const TovenCircle::State& a, const TovenCircle::State& b)
+    /** Equal in everything but the playhead's step. */
+    bool sameButStep (const TovenCircle::State& a, const TovenCircle::State& b)
     {
         for (std::size_t r = 0; r < a.rings.size(); ++r)
             if (a.rings[r].levels != b.rings[r].levels || a.rings[r].audible != b.rings[r].audible
                 || ! sameLfo (a.lfos[r], b.lfos[r]))
                 return false;
-        return a.currentStep == b.currentStep && a.centreAudible == b.centreAudible && a.style == b.style
-               && a.beatPosition == b.beatPosition && a.caption == b.caption;
+        return a.centreAudible == b.centreAudible && a.style == b.style && a.beatPosition == b.beatPosition
+               && a.caption == b.caption;
+    }
+
+    /** Style 0's sizes for an area, in pixels: the unit, the cell diameter and the stroke unit. */
+    struct CellSizes
+    {
+        explicit CellSizes (juce::Rectangle<float> area) noexcept
+            : u (TovenCircle::unitFor (area)), d (2.635f * u), s (juce::jmax (0.32f * u, 1.5f))
+        {
+        }
+        /** From a cell's centre to the farthest pixel it may touch: the playhead
+            outline (d + 3.2 s across, the halo is d + 2.8 s) and its antialiased edge. */
+        [[nodiscard]] float cellReach() const noexcept { return 0.5f * (d + 3.2f * s) + 2.0f; }
+        /** The centre's glow, 4.2 units, holds the pulse (at most 1.9 units). */
+        [[nodiscard]] float centreReach() const noexcept { return 4.2f * u + 2.0f; }
+        float u, d, s;
+    };
+
+    /** Rectangles that hold every point of `part` between two distances from
+        a centre: the ring's left and right arcs across the part's rows, or one
+        span where the rows pass inside the inner circle's reach. */
+    std::array<juce::Rectangle<int>, 2> annulusSpans (juce::Rectangle<int> part, juce::Point<float> centre, float inner, float outer) noexcept
+    {
+        const auto rows = part.toFloat();
+        const auto nearDy = juce::jmax (rows.getY() - centre.y, 0.0f, centre.y - rows.getBottom());
+        const auto farDy = juce::jmax (std::abs (rows.getY() - centre.y), std::abs (rows.getBottom() - centre.y));
+        if (nearDy > outer)
+            return {};
+        const auto outerHalf = std::sqrt (outer * outer - nearDy * nearDy);
+        const auto innerHalf = farDy < inner ? std::sqrt (inner * inner - farDy * farDy) : 0.0f;
+        auto span = [&] (float left, float right) {
+            return part.getIntersection (juce::Rectangle<float>::leftTopRightBottom (left - 1.0f, rows.getY(), right + 1.0f, rows.getBottom())
+                                             .getSmallestIntegerContainer());
+        };
+        if (innerHalf <= 0.0f)
+            return { span (centre.x - outerHalf, centre.x + outerHalf), {} };
+        return { span (centre.x - outerHalf, centre.x - innerHalf), span (centre.x + innerHalf, centre.x + outerHalf) };
+    }
+
+    juce::Rectangle<int> boxAround (juce::Point<float> p, float reach) noexcept
+    {
+        return juce::Rectangle<float> (p.x - reach, p.y - reach, 2.0f * reach, 2.0f * reach).getSmallestIntegerContainer();
     }
 } // namespace
 
@@ -60,21 +103,52 @@ void TovenCircle::setState (const State& s)
         else if (ring.levels.size() > static_cast<size_t> (maxCells))
             ring.levels.resize (static_cast<size_t> (maxCells));
     }
-    // The view hands the state over on every tick; most ticks change nothing.
-    if (sameState (next, state))
+    // The view hands the state over on every tick; most ticks change nothing,
+    // and a step mostly moves only the playheads.
+    const bool onlyStepMoved = sameButStep (next, state);
+    if (onlyStepMoved && next.currentStep == state.currentStep)
         return;
+    if (onlyStepMoved && state.style == 0)
+    {
+        for (int r = 0; r < ringCount; ++r)
+        {
+            const auto n = static_cast<int> (state.rings[static_cast<size_t> (r)].levels.size());
+            const int from = playheadCell (state.currentStep, n), to = playheadCell (next.currentStep, n);
+            if (from != to)
+            {
+                repaintCell (r, from);
+                repaintCell (r, to);
+            }
+        }
+        state.currentStep = next.currentStep;
+        return;
+    }
     state = std::move (next);
     repaint();
 }
 
 void TovenCircle::flashStep (int ring, int step)
 {
-    flashesHeld = true;
     if (ring < 0)
+    {
+        const auto before = centreLook();
         centreFlash = 1.0f;
+        flashesHeld = true;
+        if (state.style != 0)
+            repaint();
+        else if (! (centreLook() == before))
+            repaintCentre();
+    }
     else if (ring < ringCount && step >= 0 && step < maxCells)
+    {
+        const auto before = haloColour (ring, step);
         cellFlash[static_cast<size_t> (ring)][static_cast<size_t> (step)] = 1.0f;
-    repaint();
+        flashesHeld = true;
+        if (state.style != 0)
+            repaint();
+        else if (haloColour (ring, step) != before)
+            repaintCell (ring, step);
+    }
 }
 
 void TovenCircle::decay (double dtSeconds)
@@ -84,22 +158,78 @@ void TovenCircle::decay (double dtSeconds)
         return;
     const auto cellFactor = static_cast<float> (std::exp (-dtSeconds / cellFlashSeconds));
     const auto centreFactor = static_cast<float> (std::exp (-dtSeconds / centreFlashSeconds));
+    const bool cellsOnly = state.style == 0;
     bool visible = centreFlash > invisibleFlash;
-    for (auto& ring : cellFlash)
-        for (auto& f : ring)
+    for (int r = 0; r < ringCount; ++r)
+    {
+        auto& flashes = cellFlash[static_cast<size_t> (r)];
+        for (int i = 0; i < maxCells; ++i)
         {
+            auto& f = flashes[static_cast<size_t> (i)];
+            if (f == 0.0f)
+                continue;
             visible = visible || f > invisibleFlash;
+            const auto before = cellsOnly ? haloColour (r, i) : juce::Colour();
             f *= cellFactor;
+            if (cellsOnly && haloColour (r, i) != before)
+                repaintCell (r, i);
         }
+    }
+    const auto centreBefore = centreLook();
     centreFlash *= centreFactor;
+    if (cellsOnly && ! (centreLook() == centreBefore))
+        repaintCentre();
     // A flash decays to exactly 0 in the end; from then on there is nothing to do.
     flashesHeld = centreFlash != 0.0f;
     for (const auto& ring : cellFlash)
         for (const auto f : ring)
             flashesHeld = flashesHeld || f != 0.0f;
-    // Once every flash has faded from sight the picture stays as it is.
-    if (visible)
+    // The other styles: once every flash has faded from sight the picture stays as it is.
+    if (! cellsOnly && visible)
         repaint();
+}
+
+juce::Colour TovenCircle::haloColour (int ring, int cell) const noexcept
+{
+    const auto& rs = state.rings[static_cast<size_t> (ring)];
+    const auto f = cellFlash[static_cast<size_t> (ring)][static_cast<size_t> (cell)];
+    if (cell >= static_cast<int> (rs.levels.size()) || rs.levels[static_cast<size_t> (cell)] <= 0.0f || ! (f > 0.0f))
+        return {};
+    return ringColour (ring, rs.audible).withMultipliedAlpha (rs.audible ? 1.0f : 0.4f).withMultipliedAlpha (0.35f * f);
+}
+
+TovenCircle::CentreLook TovenCircle::centreLook() const noexcept
+{
+    const auto c = ringColour (4, state.centreAudible);
+    const auto l = juce::jmin (0.3f + 0.7f * centreFlash, 1.0f);
+    const auto u = unitFor (getLocalBounds().toFloat());
+    return { c.withMultipliedAlpha (0.35f * l).getARGB(), c.withMultipliedAlpha (l).getARGB(), 2.0f * (1.4f + 0.5f * centreFlash) * u };
+}
+
+juce::Rectangle<int> TovenCircle::cellArea (int ring, int cell, int cells) const noexcept
+{
+    const auto area = getLocalBounds().toFloat();
+    return boxAround (cellCentre (area, ring, cell, cells), CellSizes (area).cellReach());
+}
+
+juce::Rectangle<int> TovenCircle::centreArea() const noexcept
+{
+    const auto area = getLocalBounds().toFloat();
+    return boxAround (area.getCentre(), CellSizes (area).centreReach());
+}
+
+void TovenCircle::repaintCell (int ring, int cell)
+{
+    const auto area = cellArea (ring, cell, static_cast<int> (state.rings[static_cast<size_t> (ring)].levels.size()));
+    pendingPieces.add (area);
+    repaint (area);
+}
+
+void TovenCircle::repaintCentre()
+{
+    const auto area = centreArea();
+    pendingPieces.add (area);
+    repaint (area);
 }
 
 float TovenCircle::getCellFlash (int ring, int step) const noexcept
@@ -254,27 +384,103 @@ void TovenCircle::paintWaves (juce::Graphics& g)
 
 void TovenCircle::paintCells (juce::Graphics& g)
 {
+    // JUCE's renderer sizes the edge table of every path to the clip's
+    // bounding box and cuts it by each rectangle of the clip, so a repaint of
+    // a few cells around the ring would make every circle cost the whole ring.
+    // At one pixel per unit the picture is drawn in bands of whole rows
+    // instead: the rows of the cells and the centre asked to repaint since the
+    // last paint, then the other rows; each band the clip reaches gets, in
+    // their order, the shapes that reach into it. A band spans the full width,
+    // so no shape runs past its right end (where JUCE would clamp the shape's
+    // edges into the last column): each pixel sees the same drawing as in one
+    // pass. Scaled, it is one pass.
+    const auto bounds = getLocalBounds();
+    const auto area = bounds.toFloat();
+    CellCentres centres {};
+    for (int r = 0; r < ringCount; ++r)
+    {
+        const auto n = static_cast<int> (state.rings[static_cast<size_t> (r)].levels.size());
+        for (int i = 0; i < n; ++i)
+            centres[static_cast<size_t> (r)][static_cast<size_t> (i)] = cellCentre (area, r, i, n);
+    }
+    const auto pieces = std::exchange (pendingPieces, {});
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        paintCellsIn (g, bounds, centres);
+        return;
+    }
+
+    // The rows the pieces cover, merged, then the rows between them.
+    std::vector<juce::Range<int>> rows;
+    for (const auto& piece : pieces)
+        if (const auto r = juce::Range<int> (piece.getY(), piece.getBottom()).getIntersectionWith ({ 0, bounds.getHeight() }); ! r.isEmpty())
+            rows.push_back (r);
+    std::sort (rows.begin(), rows.end(), [] (auto a, auto b) { return a.getStart() < b.getStart(); });
+    std::vector<juce::Range<int>> bands;
+    int next = 0;
+    for (const auto& r : rows)
+    {
+        if (! bands.empty() && r.getStart() <= bands.back().getEnd())
+        {
+            bands.back() = bands.back().getUnionWith (r);
+        }
+        else
+        {
+            if (r.getStart() > next)
+                bands.push_back ({ next, r.getStart() });
+            bands.push_back (r);
+        }
+        next = bands.back().getEnd();
+    }
+    if (next < bounds.getHeight())
+        bands.push_back ({ next, bounds.getHeight() });
+
+    for (const auto& rowsOfBand : bands)
+    {
+        const juce::Rectangle<int> band (0, rowsOfBand.getStart(), bounds.getWidth(), rowsOfBand.getLength());
+        if (! g.clipRegionIntersects (band))
+            continue;
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (band);
+        paintCellsIn (g, band.getIntersection (g.getClipBounds()), centres);
+    }
+}
+
+void TovenCircle::paintCellsIn (juce::Graphics& g, juce::Rectangle<int> part, const CellCentres& centres)
+{
     const auto& legacy = activeLegacyColours();
     const auto area = getLocalBounds().toFloat();
     const auto centre = area.getCentre();
-    const auto u = unitFor (area);
-    const auto d = 2.635f * u;
-    const auto s = juce::jmax (0.32f * u, 1.5f);
+    const CellSizes sizes (area);
+    const auto u = sizes.u;
+    const auto d = sizes.d;
+    const auto s = sizes.s;
+    const auto reach = sizes.cellReach();
+    // A shape is drawn when it reaches into the part and the clip there.
+    auto reaches = [&g, part] (juce::Rectangle<int> r) { return part.intersects (r) && g.clipRegionIntersects (r); };
 
     for (int r = 0; r < ringCount; ++r)
     {
         const auto& ring = state.rings[static_cast<size_t> (r)];
+        const auto& points = centres[static_cast<size_t> (r)];
         const auto n = static_cast<int> (ring.levels.size());
         const auto own = ringColour (r, ring.audible);
         const auto base = own.withMultipliedAlpha (ring.audible ? 1.0f : 0.4f);
         const auto radius = ringRadius (r, u);
 
-        g.setColour (base);
-        outlineCircle (g, centre, 2.0f * radius, juce::jmax (0.22f * u, 1.0f));
+        const auto guideWidth = juce::jmax (0.22f * u, 1.0f);
+        const auto spans = annulusSpans (part, centre, radius - 0.5f * guideWidth - 1.0f, radius + 0.5f * guideWidth + 1.0f);
+        if (reaches (spans[0]) || reaches (spans[1]))
+        {
+            g.setColour (base);
+            outlineCircle (g, centre, 2.0f * radius, guideWidth);
+        }
 
         for (int i = 0; i < n; ++i)
         {
-            const auto p = cellCentre (area, r, i, n);
+            const auto p = points[static_cast<size_t> (i)];
+            if (! reaches (boxAround (p, reach)))
+                continue;
             if (ring.levels[static_cast<size_t> (i)] <= 0.0f)
             {
                 g.setColour (legacy.shellCard);
@@ -297,16 +503,22 @@ void TovenCircle::paintCells (juce::Graphics& g)
 
         if (n > 0)
         {
-            const auto p = cellCentre (area, r, playheadCell (state.currentStep, n), n);
-            g.setColour (ring.audible ? legacy.shellText : own);
-            outlineCircle (g, p, juce::jmax (d + 1.6f * s, 0.0f), 1.6f * s);
+            const auto p = points[static_cast<size_t> (playheadCell (state.currentStep, n))];
+            if (reaches (boxAround (p, reach)))
+            {
+                g.setColour (ring.audible ? legacy.shellText : own);
+                outlineCircle (g, p, juce::jmax (d + 1.6f * s, 0.0f), 1.6f * s);
+            }
         }
     }
-    paintCentre (g);
+    if (reaches (centreArea()))
+        paintCentre (g);
 }
 
 void TovenCircle::paintCentre (juce::Graphics& g)
 {
+    if (! g.clipRegionIntersects (centreArea()))
+        return;
     const auto area = getLocalBounds().toFloat();
     const auto centre = area.getCentre();
     const auto u = unitFor (area);

@@ -48,14 +48,17 @@ public:
     ~TovenCircle() override;
 
     /** Copies the state; empty level lists become one rest cell, longer than 32 are cut.
-        Repaints when the picture changes. */
+        Repaints what the picture changes: in style 0 a moved playhead only
+        its old and new cells, anything else the whole circle. */
     void setState (const State& s);
     [[nodiscard]] const State& getState() const noexcept { return state; }
 
-    /** Ring below 0 flashes the centre; ring 0..3 with step 0..31 that cell; others nothing. Always repaints. */
+    /** Ring below 0 flashes the centre; ring 0..3 with step 0..31 that cell; others nothing.
+        Repaints the cell (or the centre) when its picture changes. */
     void flashStep (int ring, int step);
     /** Lets every flash fall by its time constant; nothing (and no repaint) for dtSeconds <= 0.
-        Repaints only while some flash can still be seen. */
+        In style 0 it repaints only the cells and the centre whose drawn colours
+        or size changed, so a flash faded from sight repaints nothing. */
     void decay (double dtSeconds);
     /** A flash at or below this level no longer shows (its halo's alpha rounds to 0). */
     static constexpr float invisibleFlash = 0.003f;
@@ -80,6 +83,12 @@ public:
     /** "series.0".."series.4" (index clamped), saturation 0 when not audible. */
     [[nodiscard]] static juce::Colour ringColour (int index, bool audible) noexcept;
 
+    /** The pixels style 0 may touch for cell `cell` of a ring of `cells`: its
+        circle, halo and playhead outline with their antialiased edges. */
+    [[nodiscard]] juce::Rectangle<int> cellArea (int ring, int cell, int cells) const noexcept;
+    /** The pixels of the centre pulse and its glow. */
+    [[nodiscard]] juce::Rectangle<int> centreArea() const noexcept;
+
     void paint (juce::Graphics&) override;
 
 protected:
@@ -89,9 +98,28 @@ protected:
     std::array<std::array<bool, maxCells>, ringCount> cellOutside {};
     float centreFlash = 0.0f;
     bool flashesHeld = false; // some flash is above 0
+    juce::RectangleList<int> pendingPieces; // cells and centre asked to repaint since the last paint
 
 private:
+    /** What style 0 draws of the centre pulse: the glow's inner colour, the
+        pulse's colour and its diameter in pixels. */
+    struct CentreLook
+    {
+        juce::uint32 glow = 0, core = 0;
+        float diameter = 0.0f;
+        bool operator== (const CentreLook& o) const noexcept { return glow == o.glow && core == o.core && diameter == o.diameter; }
+    };
+    [[nodiscard]] CentreLook centreLook() const noexcept;
+    /** The halo colour style 0 draws around cell `cell` of ring `ring` (transparent: none). */
+    [[nodiscard]] juce::Colour haloColour (int ring, int cell) const noexcept;
+    /** Repaints what a change of the state's playhead or flashes touches, in style 0. */
+    void repaintCell (int ring, int cell);
+    void repaintCentre();
+
     void paintCells (juce::Graphics&);
+    using CellCentres = std::array<std::array<juce::Point<float>, maxCells>, ringCount>;
+    /** Style 0's shapes that reach into `part`, in drawing order. */
+    void paintCellsIn (juce::Graphics&, juce::Rectangle<int> part, const CellCentres& centres);
     void paintWedges (juce::Graphics&);
     void paintWaves (juce::Graphics&);
     void paintCentre (juce::Graphics&);

@@ -189,16 +189,29 @@ TEST (RingStepCardStrip, LevelsComeFromTheSourceOrTheEvenPattern)
     EXPECT_EQ (card.stripLevels (3).size(), 24u);
 }
 
-TEST_F (CardFixture, SetCurrentStepRepaintsOnlyTheStripsAndOnlyOnAChange)
+TEST_F (CardFixture, SetCurrentStepRepaintsOnlyThePlayingCellsAndOnlyOnAChange)
 {
     configureLikeTheMainView();
+    auto picture = paintToImage (card);
     auto& probe = installRepaintProbe (card);
-    card.setCurrentStep (5);
-    card.setCurrentStep (5);
-    ASSERT_EQ (probe.count(), 4);
-    EXPECT_EQ (probe.whole, 0);
-    for (int r = 0; r < 4; ++r)
-        EXPECT_EQ (probe.areas[static_cast<size_t> (r)], card.row (r).strip.expanded (3));
+    // 8, 12, 16 and 24 steps: from step 0 to 5 every ring's playing cell moves,
+    // from 5 to 13 only the 8-step ring's stays (13 mod 8 is 5).
+    struct Case { int step; int moved; };
+    for (const auto c : { Case { 5, 4 }, Case { 5, 0 }, Case { 13, 3 }, Case { -1, 4 } })
+    {
+        SCOPED_TRACE (c.step);
+        card.setCurrentStep (c.step);
+        EXPECT_EQ (probe.whole, 0);
+        ASSERT_EQ (probe.areas.size(), static_cast<size_t> (2 * c.moved));
+        for (const auto& area : probe.areas)
+        {
+            EXPECT_LE (area.getHeight(), card.row (0).strip.getHeight());
+            EXPECT_LE (area.getWidth(), 32);
+        }
+        // What the repainted areas show over the last picture is what a whole paint shows.
+        repaintRecorded (card, picture, probe);
+        EXPECT_EQ (differingPixels (picture, paintToImage (card)), 0);
+    }
 }
 
 TEST_F (CardFixture, MainViewLayoutPlacesRowsChipsStripsAndSpreadsSpareHeight)

@@ -44,6 +44,48 @@ inline juce::Image paintToImage (juce::Component& c, juce::Colour background = j
     return image;
 }
 
+/** Repaints, as a window does, only the areas the probe recorded (cleared
+    first) over an earlier picture of the component, and forgets them. */
+inline void repaintRecorded (juce::Component& c, juce::Image& picture, RepaintProbe& probe)
+{
+    juce::RectangleList<int> areas;
+    for (const auto& a : probe.areas)
+        areas.add (a);
+    if (probe.whole > 0)
+        areas = c.getLocalBounds();
+    areas.clipTo (c.getLocalBounds());
+    probe.clear();
+    if (areas.isEmpty())
+        return;
+    for (const auto& r : areas)
+        picture.clear (r);
+    juce::LowLevelGraphicsSoftwareRenderer context (picture, {}, areas);
+    juce::Graphics g (context);
+    c.paint (g);
+}
+
+/** The number of pixels in which two pictures of one size differ. */
+inline int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return n;
+}
+
+/** The largest difference of one channel between two ARGB pictures of one
+    size, in the premultiplied bytes they store. */
+inline int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    int most = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth() * da.pixelStride; ++x)
+            most = std::max (most, std::abs ((int) da.getLinePointer (y)[x] - (int) db.getLinePointer (y)[x]));
+    return most;
+}
+
 inline juce::File picturesFolder()
 {
     auto folder = juce::File (ZEM_BINARY_DIR).getChildFile ("pictures");

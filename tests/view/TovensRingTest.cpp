@@ -120,20 +120,39 @@ TEST_F (RingFixture, PlayheadReducesAnyStepIntoTheRing)
     EXPECT_EQ (at (image, ring (10)).getAlpha(), 0);
 }
 
-TEST_F (RingFixture, FlashesSetOnlyValidCellsAndAlwaysRepaint)
+TEST_F (RingFixture, FlashesSetOnlyValidCellsAndRepaintOnlyWhatTheyChange)
 {
+    circle.setState (stateWith (2, std::vector<float> (32, 1.0f)));
     auto& probe = installRepaintProbe (circle);
     circle.flashStep (-1, 99);
     EXPECT_EQ (circle.getCentreFlash(), 1.0f);
     circle.flashStep (2, 31);
     EXPECT_EQ (circle.getCellFlash (2, 31), 1.0f);
+    ASSERT_EQ (probe.areas.size(), 2u);
+    EXPECT_EQ (probe.areas[0], circle.centreArea());
+    EXPECT_EQ (probe.areas[1], circle.cellArea (2, 31, 32));
+
+    // Nothing that shows changes: no repaint. A flash held at 1, a cell
+    // that is not drawn or a rest cell (whose flash is never drawn), pairs out of range.
+    probe.clear();
+    circle.flashStep (2, 31);
+    circle.flashStep (-1, 0);
+    circle.flashStep (1, 20); // ring 1 draws 8 cells
+    circle.flashStep (1, 3);  // a rest
     circle.flashStep (2, 32);
     circle.flashStep (4, 0);
     circle.flashStep (0, -1);
-    EXPECT_EQ (probe.count(), 5);
+    EXPECT_EQ (probe.count(), 0);
     for (int r = 0; r < 4; ++r)
         for (int s = 0; s < 32; ++s)
-            EXPECT_EQ (circle.getCellFlash (r, s), (r == 2 && s == 31) ? 1.0f : 0.0f);
+            EXPECT_EQ (circle.getCellFlash (r, s), ((r == 2 && s == 31) || (r == 1 && (s == 20 || s == 3))) ? 1.0f : 0.0f);
+
+    // Another style draws every flash its own way: the whole circle.
+    TovenCircle other;
+    other.setSize (side, side);
+    auto& whole = installRepaintProbe (other);
+    other.flashStep (0, 1);
+    EXPECT_EQ (whole.whole, 1);
 }
 
 TEST_F (RingFixture, FlashesDecayByTheirTimeConstantsAndNotForNonPositiveTime)
@@ -170,36 +189,124 @@ TEST_F (RingFixture, FlashesDecayByTheirTimeConstantsAndNotForNonPositiveTime)
 TEST_F (RingFixture, AtRestTheRingViewDoesNotRepaint)
 {
     // The view hands over the state and lets the flashes decay on every tick:
-    // only a changed picture repaints, and a flash stops repainting once it
-    // can no longer be seen.
+    // only a changed picture repaints, a step only the playheads' old and new
+    // cells, and a flash stops repainting once its halo can no longer be seen.
     auto& probe = installRepaintProbe (circle);
     const auto s = stateWith (1, { 1.0f, 0.0f, 0.5f }, 2);
     circle.setState (s);
-    EXPECT_EQ (probe.count(), 1);
+    EXPECT_EQ (probe.whole, 1);
     circle.setState (s);
     circle.decay (1.0 / 60.0);
     EXPECT_EQ (probe.count(), 1);
-    circle.setState (stateWith (1, { 1.0f, 0.0f, 0.5f }, 3));
-    EXPECT_EQ (probe.count(), 2);
+    probe.clear();
+    circle.setState (stateWith (1, { 1.0f, 0.0f, 0.5f }, 3)); // ring 1 from cell 2 to 0, the three rings of 8 from 2 to 3
+    EXPECT_EQ (probe.whole, 0);
+    EXPECT_EQ (probe.areas, (std::vector<juce::Rectangle<int>> { circle.cellArea (0, 2, 8), circle.cellArea (0, 3, 8),
+                                                                  circle.cellArea (1, 2, 3), circle.cellArea (1, 0, 3),
+                                                                  circle.cellArea (2, 2, 8), circle.cellArea (2, 3, 8),
+                                                                  circle.cellArea (3, 2, 8), circle.cellArea (3, 3, 8) }));
 
+    probe.clear();
     circle.flashStep (1, 0);
-    EXPECT_EQ (probe.count(), 3);
-    int ticks = 0;
-    for (; ticks < 600 && probe.count() < 3 + 600; ++ticks)
+    EXPECT_EQ (probe.count(), 1);
+    // The halo's alpha falls a level every few ticks: the last tick that repaints.
+    int lastRepaint = 0;
+    for (int tick = 1; tick <= 600; ++tick)
     {
         const int before = probe.count();
         circle.decay (1.0 / 60.0);
-        if (probe.count() == before)
-            break;
+        if (probe.count() != before)
+            lastRepaint = tick;
     }
-    // Gone from sight (below 0.3 %) after about 0.64 s of 60 Hz ticks, and quiet from then on.
-    EXPECT_GT (ticks, 30);
-    EXPECT_LT (ticks, 45);
-    EXPECT_LE (circle.getCellFlash (1, 0), TovenCircle::invisibleFlash);
-    const int quiet = probe.count();
-    for (int i = 0; i < 100; ++i)
-        circle.decay (1.0 / 60.0);
-    EXPECT_EQ (probe.count(), quiet);
+    // Gone from sight (the halo's alpha rounds to 0) after about 0.58 s of 60 Hz ticks, and quiet from then on.
+    EXPECT_GT (lastRepaint, 30);
+    EXPECT_LT (lastRepaint, 45);
+    TovenCircle unflashed;
+    unflashed.setSize (side, side);
+    unflashed.setState (stateWith (1, { 1.0f, 0.0f, 0.5f }, 3));
+    EXPECT_EQ (differingPixels (paintToImage (circle), paintToImage (unflashed)), 0);
+}
+
+namespace
+{
+/** Playing frames on a circle: the playheads step, hits flash cells and the
+    centre, and every frame decays them. `afterEach` sees every frame. */
+template <typename Check>
+void playFrames (TovenCircle& c, TovenCircle::State state, Check&& afterEach)
+{
+    for (int frame = 0; frame < 96; ++frame)
+    {
+        if (frame % 8 == 0)
+        {
+            state.currentStep = frame / 8;
+            c.setState (state);
+            c.flashStep (frame % 16 == 0 ? -1 : 3, state.currentStep % 32);
+            c.flashStep (0, state.currentStep % 32);
+            c.flashStep (2, state.currentStep % 16);
+        }
+        c.decay (1.0 / 60.0);
+        afterEach (frame);
+    }
+}
+
+/** Rings of every kind: rests and hits, a silent ring, 32 cells outside, and
+    (crowded) 32 cells on the innermost ring, whose cells overlap. */
+std::vector<TovenCircle::State> playingStates()
+{
+    TovenCircle::State s;
+    s.style = 0;
+    s.rings[0].levels = { 1.0f, 0.0f, 0.6f, 0.0f };
+    s.rings[1].levels = std::vector<float> (12, 0.0f);
+    s.rings[1].levels[3] = 0.8f;
+    s.rings[2].levels = std::vector<float> (16, 0.7f);
+    s.rings[2].audible = false;
+    s.rings[3].levels = std::vector<float> (32, 0.0f);
+    for (int i = 0; i < 32; i += 3)
+        s.rings[3].levels[static_cast<size_t> (i)] = 1.0f;
+    auto crowded = s;
+    crowded.rings[0].levels = std::vector<float> (32, 1.0f);
+    return { s, crowded };
+}
+} // namespace
+
+TEST_F (RingFixture, RepaintingWhatChangedShowsWhatAWholePaintShows)
+{
+    // After each frame only the repainted areas are painted over the last
+    // picture, as a window does. JUCE clamps the edges of a path that runs
+    // past the right end of the clip's bounds into its last column, so a
+    // guide circle crossing a repainted area's right edge is a level off
+    // there (in premultiplied channels); a part not repainted would be off by
+    // tens of levels.
+    for (const auto& start : playingStates())
+    {
+        TovenCircle c;
+        c.setSize (side, side);
+        c.setState (start);
+        auto picture = paintToImage (c);
+        auto& probe = installRepaintProbe (c);
+        playFrames (c, start, [&] (int frame) {
+            repaintRecorded (c, picture, probe);
+            ASSERT_LE (largestDifference (picture, paintToImage (c)), 2) << "frame " << frame;
+        });
+    }
+}
+
+TEST_F (RingFixture, AWholePaintIsTheSameWhateverIsWaitingToRepaint)
+{
+    // The cells waiting to repaint split the picture into bands; a whole
+    // paint through the bands is the one pass's (nothing waiting), to the bit.
+    for (const auto& start : playingStates())
+    {
+        TovenCircle c;
+        c.setSize (side, side);
+        c.setState (start);
+        playFrames (c, start, [&] (int frame) {
+            if (frame % 8 != 0 && frame % 8 != 5)
+                return;
+            const auto throughBands = paintToImage (c);
+            EXPECT_EQ (differingPixels (throughBands, paintToImage (c)), 0) << "frame " << frame;
+        });
+    }
 }
 
 TEST_F (RingFixture, AFlashedHitDrawsAHaloThatFadesWithTheFlash)
