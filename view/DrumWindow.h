@@ -221,7 +221,7 @@ public:
     [[nodiscard]] StandaloneSequencer::Output& sequencerOutput() noexcept { return *this; }
     /** Runs one 60 Hz tick now. */
     void tick() { timerCallback(); }
-    /** The tick's interval in milliseconds; 0 while it is stopped (a hidden view). */
+    /** The tick's interval in milliseconds (0 while it is stopped). */
     [[nodiscard]] int tickIntervalMs() const noexcept { return getTimerInterval(); }
     /** Replaces the steady nanosecond clock of the tick (tests step time by hand); empty restores it. */
     void setSteadyClock (std::function<std::int64_t()> nanos) { steadyNanos = std::move (nanos); }
