@@ -299,11 +299,10 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
     bool glueMixes = false;
     {
         float level = glueLevel, peakHold = gluePeakHold;
-        float release = autoRelease;
         CompressorEnvelope glue = glueEnvelope;
         const bool glueOn = settings.glue;
         const float makeup = settings.glueMakeupDb;
-        const float levelPoleGlue = glueLevelPole, releasePole = autoReleasePole; // the stores below may not touch them
+        const float levelPoleGlue = glueLevelPole; // the stores below may not touch it
         // The input's mean square when mono, unless the run with the recovery took it.
         const bool takeInputLevel = linked && crossed;
         float inputSquare = inputMeanSquare;
@@ -317,7 +316,9 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
         }
         // The detector's recurrences and the input's (short loops, whose
         // samples the processor overlaps), the crests' releases four at a
-        // time, then the glue's and the automatic release's recurrences.
+        // time, then the glue's recurrences. The automatic release follows
+        // the releases in finishSamples, beside the auto gain's recurrences:
+        // nothing reads it before the next block.
         float* const selected = passGlueSelected.data();
         float* const holds = passGlueHold.data();
         for (int k = 0; k < count; ++k)
@@ -347,13 +348,11 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
             passGlueDry[at] = dry;
             passGlueGain[at] = (makeup - glue.gainReduction) * masterbus::dbToGainFactor;
             glueMixes = glueMixes || wet > 0.0f || dry < 1.0f;
-            release = followAutoRelease (release, selected[k], releasePole);
         }
         if (takeInputLevel)
             inputMeanSquare = inputSquare;
         glueLevel = level;
         gluePeakHold = peakHold;
-        autoRelease = release;
         glueEnvelope = glue;
     }
 
@@ -588,8 +587,14 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
     {
         ParamSmoother autoGain = autoGainSmoother;
         const bool autoGainOn = settings.autoGain;
+        // The automatic release's recurrence (the glue's, in runToGlue's
+        // order of samples) rides along: a chain of its own beside this one.
+        float release = autoRelease;
+        const float releasePole = autoReleasePole;
+        const float* const selected = passGlueSelected.data();
         for (int n = 0; n < count; ++n)
         {
+            release = followAutoRelease (release, selected[n], releasePole);
             const float meanSquare = meanSquares[n];
             const float inputSquare = passInputMeanSquare[(size_t) n];
             if (! autoGainOn)
@@ -602,6 +607,7 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
             gains[n] = autoGain.next() * output.next();
         }
         autoGainSmoother = autoGain;
+        autoRelease = release;
     }
     float inputPeak = saturationInputPeak;
     for (int n = 0; n < count; ++n)
