@@ -71,7 +71,6 @@ struct SampleVoice
     // Playback state, in the order the engine documents it.
     const float* data = nullptr;
     std::int32_t length = 0;
-    bool boundedFrames = false; // every frame finite and at most 2^126 in magnitude (the engine knows)
     float sampleRate = defaultRate;
     float engineRate = defaultRate;
     double position = 0.0;      // frame position; the playhead readout
@@ -97,6 +96,7 @@ struct SampleVoice
     std::uint32_t startStamp = 0;   // smaller is older (unsigned)
     float padGainAtStart = 1.0f;    // the pre-fader sends take the voice before this gain
     float velocityGain = 1.0f;      // the start's velocity, 0..4: a pre-fader tap of a pad at gain 0
+    bool boundedFrames = false;     // the pad's frames are all finite and at most 2^126 in magnitude; setSample clears it
 
     // Pad effects, set up from the pad at every start (the engine's effect routing).
     zem::dsp::StateVariableFilter filter;
