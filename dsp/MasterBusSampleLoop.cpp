@@ -299,11 +299,10 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
     bool glueMixes = false;
     {
         float level = glueLevel, peakHold = gluePeakHold;
-        float release = autoRelease;
         CompressorEnvelope glue = glueEnvelope;
         const bool glueOn = settings.glue;
         const float makeup = settings.glueMakeupDb;
-        const float levelPoleGlue = glueLevelPole, releasePole = autoReleasePole; // the stores below may not touch them
+        const float levelPoleGlue = glueLevelPole; // the stores below may not touch it
         // The input's mean square when mono, unless the run with the recovery took it.
         const bool takeInputLevel = linked && crossed;
         float inputSquare = inputMeanSquare;
@@ -317,7 +316,9 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
         }
         // The detector's recurrences and the input's (short loops, whose
         // samples the processor overlaps), the crests' releases four at a
-        // time, then the glue's and the automatic release's recurrences.
+        // time, then the glue's recurrences. The automatic release follows
+        // the releases in finishSamples, beside the auto gain's recurrences:
+        // nothing reads it before the next block.
         float* const selected = passGlueSelected.data();
         float* const holds = passGlueHold.data();
         for (int k = 0; k < count; ++k)
@@ -347,13 +348,11 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
             passGlueDry[at] = dry;
             passGlueGain[at] = (makeup - glue.gainReduction) * masterbus::dbToGainFactor;
             glueMixes = glueMixes || wet > 0.0f || dry < 1.0f;
-            release = followAutoRelease (release, selected[k], releasePole);
         }
         if (takeInputLevel)
             inputMeanSquare = inputSquare;
         glueLevel = level;
         gluePeakHold = peakHold;
-        autoRelease = release;
         glueEnvelope = glue;
     }
 
@@ -387,10 +386,20 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
 template <bool linked>
 void MasterBusProcessor::saturatePass (int count, uint8_t model) noexcept
 {
-    // Saturation at twice the rate, against a dry path of equal latency.
+    // Saturation at twice the rate, against a dry path of equal latency. The
+    // auto gain's mean square of the result (finishSamples's first step)
+    // rides along, a chain of its own beside the tone filter's.
     PassSmoother amount (saturationAmount), drive (driveGain);
     float* const l = passSignal[0].data();
     float* const r = linked ? l : passSignal[1].data();
+    float meanSquare = autoGainMeanSquare;
+    const float pole = levelPole;
+    float* const meanSquares = passOutputMeanSquare.data();
+    const auto measure = [&] (int n) noexcept
+    {
+        meanSquare = meanSquare * pole + (1.0f - pole) * 0.5f * (l[n] * l[n] + r[n] * r[n]);
+        meanSquares[n] = meanSquare;
+    };
 
     if (! (amount.settled && drive.settled))
     {
@@ -403,7 +412,9 @@ void MasterBusProcessor::saturatePass (int count, uint8_t model) noexcept
             const float sl = toneLowPass[0].process (saturateOversampled (0, l[n], model, d));
             const float sr = linked ? sl : toneLowPass[1].process (saturateOversampled (1, r[n], model, d));
             mixDry<linked> (l[n], r[n], sl, sr, a);
+            measure (n);
         }
+        autoGainMeanSquare = meanSquare;
         return;
     }
 
@@ -429,7 +440,9 @@ void MasterBusProcessor::saturatePass (int count, uint8_t model) noexcept
         const float sl = toneL.process (wetL[n]);
         const float sr = linked ? sl : toneR.process (wetR[n]);
         mixDry<linked> (l[n], r[n], sl, sr, a);
+        measure (n);
     }
+    autoGainMeanSquare = meanSquare;
     toneLowPass[0] = toneL;
     if constexpr (! linked)
         toneLowPass[1] = toneR;
@@ -559,11 +572,11 @@ float MasterBusProcessor::saturateOversampled (int channel, float v, uint8_t mod
 template <bool linked>
 void MasterBusProcessor::finishSamples (float* left, float* right, int count) noexcept
 {
-    // The recurrences (the auto gain's mean square, its target, the
-    // smoothers, the saturation's input peak) side by side in one loop, each
-    // in registers, with mid and side; then the ceiling over the pass and the
-    // meters. Each value is the one-sample loop's operations in its order.
-    // (In separate loops each recurrence would wait on its own latency.)
+    // In phases, each value the one-sample loop's operations in its order:
+    // the auto gain's target and its smoother with the automatic release (the
+    // auto gain's mean square came with the saturation's tone filter), then
+    // mid and side with the other smoothers and the saturation's input peak,
+    // the ceiling over the pass, the stores and the meters.
     const bool stereo = right != nullptr;
     PassSmoother output (outputGain), width (widthSmoother), ceiling (ceilingGain);
     const float* const l0 = passSignal[0].data();
@@ -572,24 +585,20 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
     float* const outR = linked ? outL : passOutput[1].data();
     float* const ceilings = passCeiling.data();
 
-    const float pole = levelPole, targetPole = autoGainPole; // the stores below may not touch them
-    float* const meanSquares = passOutputMeanSquare.data();
+    const float targetPole = autoGainPole; // the stores below may not touch it
+    const float* const meanSquares = passOutputMeanSquare.data(); // saturatePass took them
     float* const gains = passOutputGain.data();
-    {
-        float meanSquare = autoGainMeanSquare;
-        for (int n = 0; n < count; ++n)
-        {
-            const float l = l0[n], r = r0[n];
-            meanSquare = meanSquare * pole + (1.0f - pole) * 0.5f * (l * l + r * r);
-            meanSquares[n] = meanSquare;
-        }
-        autoGainMeanSquare = meanSquare;
-    }
     {
         ParamSmoother autoGain = autoGainSmoother;
         const bool autoGainOn = settings.autoGain;
+        // The automatic release's recurrence (the glue's, in runToGlue's
+        // order of samples) rides along: a chain of its own beside this one.
+        float release = autoRelease;
+        const float releasePole = autoReleasePole;
+        const float* const selected = passGlueSelected.data();
         for (int n = 0; n < count; ++n)
         {
+            release = followAutoRelease (release, selected[n], releasePole);
             const float meanSquare = meanSquares[n];
             const float inputSquare = passInputMeanSquare[(size_t) n];
             if (! autoGainOn)
@@ -602,6 +611,7 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
             gains[n] = autoGain.next() * output.next();
         }
         autoGainSmoother = autoGain;
+        autoRelease = release;
     }
     float inputPeak = saturationInputPeak;
     for (int n = 0; n < count; ++n)

@@ -296,6 +296,7 @@ void EngineCore::triggerPad (int pad, float velocity, int offset, bool immediate
     chosen->startStamp = ++voiceStartCounter;
     chosen->setEngineRate (sampleRate.load (std::memory_order_relaxed));
     chosen->setSample (p.sample, p.length, p.sampleRate);
+    chosen->boundedFrames = p.sampleBounded;
     chosen->padGainAtStart = p.gain;
     chosen->velocityGain = std::isfinite (velocity) ? std::clamp (velocity, 0.0f, 4.0f) : 0.0f;
     chosen->start (velocity * p.gain, p.tune + pitch, startFrame, endFrame, attackFrames, tailFrames,

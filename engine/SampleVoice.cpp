@@ -47,7 +47,8 @@ namespace
 
     /** addSteadyBlocks eight samples at a time (AVX2); returns where it stopped. */
     __attribute__ ((target ("avx2"))) int addSteadyBlocksEights (float* out, int count, const float* const* from,
-                                                                 const float* frac, const float* gain, int voices) noexcept
+                                                                 const float* frac, const float* gain, const bool* whole,
+                                                                 int voices) noexcept
     {
         int j = 0;
         for (; j + 8 <= count; j += 8)
@@ -55,7 +56,13 @@ namespace
             __m256 acc = _mm256_loadu_ps (out + j);
             for (int r = 0; r < voices; ++r)
             {
-                const __m256 a = _mm256_loadu_ps (from[r] + j), b = _mm256_loadu_ps (from[r] + j + 1);
+                const __m256 a = _mm256_loadu_ps (from[r] + j);
+                if (whole[r])
+                {
+                    acc = _mm256_add_ps (acc, _mm256_mul_ps (a, _mm256_set1_ps (gain[r])));
+                    continue;
+                }
+                const __m256 b = _mm256_loadu_ps (from[r] + j + 1);
                 const __m256 v = _mm256_mul_ps (_mm256_add_ps (a, _mm256_mul_ps (_mm256_sub_ps (b, a), _mm256_set1_ps (frac[r]))),
                                                 _mm256_set1_ps (gain[r]));
                 acc = _mm256_add_ps (acc, v);
@@ -69,20 +76,28 @@ namespace
 
 namespace
 {
-/** The steady blocks of several voices into out in the order given, in one pass. */
+/** The steady blocks of several voices into out in the order given, in one
+    pass; a voice on whole frames of bounded data adds from[j] x gain (see
+    SampleVoice::steadyBlock). */
 void addSteadyBlocks (float* out, int count, const float* const* from, const float* frac, const float* gain,
-                      int voices) noexcept
+                      const bool* whole, int voices) noexcept
 {
     int j = 0;
 #if defined(__SSE2__)
     if (zem::dsp::cpu::hasAvx2())
-        j = addSteadyBlocksEights (out, count, from, frac, gain, voices);
+        j = addSteadyBlocksEights (out, count, from, frac, gain, whole, voices);
     for (; j + 4 <= count; j += 4)
     {
         __m128 acc = _mm_loadu_ps (out + j);
         for (int r = 0; r < voices; ++r)
         {
-            const __m128 a = _mm_loadu_ps (from[r] + j), b = _mm_loadu_ps (from[r] + j + 1);
+            const __m128 a = _mm_loadu_ps (from[r] + j);
+            if (whole[r])
+            {
+                acc = _mm_add_ps (acc, _mm_mul_ps (a, _mm_set1_ps (gain[r])));
+                continue;
+            }
+            const __m128 b = _mm_loadu_ps (from[r] + j + 1);
             acc = _mm_add_ps (acc, _mm_mul_ps (_mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_set1_ps (frac[r]))),
                                                _mm_set1_ps (gain[r])));
         }
@@ -93,7 +108,7 @@ void addSteadyBlocks (float* out, int count, const float* const* from, const flo
     {
         float acc = out[j];
         for (int r = 0; r < voices; ++r)
-            acc += (from[r][j] + (from[r][j + 1] - from[r][j]) * frac[r]) * gain[r];
+            acc += whole[r] ? from[r][j] * gain[r] : (from[r][j] + (from[r][j + 1] - from[r][j]) * frac[r]) * gain[r];
         out[j] = acc;
     }
 }
@@ -105,6 +120,7 @@ void renderVoices (SampleVoice* voices, int voiceCount, float* out, int count) n
     std::array<SampleVoice*, most> run;
     std::array<const float*, most> from;
     std::array<float, most> frac, gain;
+    std::array<bool, most> whole;
     int n = 0;
     const auto addRun = [&]
     {
@@ -112,7 +128,7 @@ void renderVoices (SampleVoice* voices, int voiceCount, float* out, int count) n
             run[0]->renderBlock (out, count);
         else if (n > 1)
         {
-            addSteadyBlocks (out, count, from.data(), frac.data(), gain.data(), n);
+            addSteadyBlocks (out, count, from.data(), frac.data(), gain.data(), whole.data(), n);
             for (int i = 0; i < n; ++i)
                 run[(size_t) i]->passSteadyBlock (count);
         }
@@ -124,7 +140,7 @@ void renderVoices (SampleVoice* voices, int voiceCount, float* out, int count) n
         if (! v.isActive())
             continue;
         const auto at = (size_t) n;
-        if (v.steadyBlock (count, from[at], frac[at]))
+        if (v.steadyBlock (count, from[at], frac[at], whole[at]))
         {
             run[at] = &v;
             gain[at] = v.gain;
@@ -149,6 +165,7 @@ void SampleVoice::setSample (const float* frames, std::int32_t frameCount, float
 {
     data = frames;
     length = std::max<std::int32_t> (0, frameCount);
+    boundedFrames = false;
     sampleRate = positiveRateOr48k (rate);
     position = 0.0;
     regionStart = 0.0;
@@ -260,7 +277,7 @@ void SampleVoice::renderBlock (float* out, int count) noexcept
     render (out, count);
 }
 
-bool SampleVoice::steadyBlock (int count, const float*& from, float& frac) const noexcept
+bool SampleVoice::steadyBlock (int count, const float*& from, float& frac, bool& whole) const noexcept
 {
     // renderBlock's and renderOneShot's own tests for a block taken whole by
     // the steady part's unit-step loop.
@@ -275,6 +292,7 @@ bool SampleVoice::steadyBlock (int count, const float*& from, float& frac) const
     const auto i0 = static_cast<std::int32_t> (position);
     from = data + i0;
     frac = static_cast<float> (position - static_cast<double> (i0));
+    whole = frac == 0.0f && boundedFrames;
     return true;
 }
 

@@ -147,23 +147,29 @@ TEST_F (EngineCoreTest, LastStageLimitsEveryKindOfValueAsOneSampleAtATime)
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<float> values { -inf, -2.0f, -1.0f, -0.0f, 1.0e-40f, 0.999f, 1.0f, 3.0f, inf, nan, -0.25f,
                                       -inf, 1.5f, nan, -0.75f, 0.0f, 0.0f };
-    for (const bool wide : { false, true })
-    {
-        zem::dsp::cpu::allowAvx2 (wide);
-        core->reset();
-        loadFlatPad (*core, 0, values);
-        core->setMasterGain (0.5f);
-        core->triggerAt (0, 1.0f, 0);
-        const auto out = renderCore (*core, 15);
-        for (std::size_t k = 0; k < out.size(); ++k)
+    // One voice, then two (which add in one pass): the frames are not
+    // bounded, so each sum takes the interpolation's every step.
+    for (const int voiceCount : { 1, 2 })
+        for (const bool wide : { false, true })
         {
-            // What the voice adds at a whole frame, then the last stage one sample at a time.
-            const float voice = 0.0f + (values[k] + (values[k + 1] - values[k]) * 0.0f) * 1.0f;
-            const float expected = (std::isfinite (voice) ? std::clamp (voice, -1.0f, 1.0f) : 0.0f) * 0.5f;
-            EXPECT_EQ (std::bit_cast<std::uint32_t> (out[k]), std::bit_cast<std::uint32_t> (expected))
-                << "sample " << k << (wide ? " (wide lanes)" : "");
+            zem::dsp::cpu::allowAvx2 (wide);
+            core->reset();
+            for (int pad = 0; pad < voiceCount; ++pad)
+                loadFlatPad (*core, pad, values);
+            core->setMasterGain (0.5f);
+            for (int pad = 0; pad < voiceCount; ++pad)
+                core->triggerAt (pad, 0.25f, 0);
+            const auto out = renderCore (*core, 15);
+            for (std::size_t k = 0; k < out.size(); ++k)
+            {
+                // What the voices add at a whole frame, then the last stage one sample at a time.
+                const float each = (values[k] + (values[k + 1] - values[k]) * 0.0f) * 0.25f;
+                const float voices = voiceCount == 1 ? 0.0f + each : 0.0f + each + each;
+                const float expected = (std::isfinite (voices) ? std::clamp (voices, -1.0f, 1.0f) : 0.0f) * 0.5f;
+                EXPECT_EQ (std::bit_cast<std::uint32_t> (out[k]), std::bit_cast<std::uint32_t> (expected))
+                    << "sample " << k << ", " << voiceCount << " voices" << (wide ? " (wide lanes)" : "");
+            }
         }
-    }
     zem::dsp::cpu::allowAvx2 (true);
 }
 

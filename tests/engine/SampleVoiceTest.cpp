@@ -410,10 +410,13 @@ TEST (SampleVoice, VoicesTogetherAddWhatEachAddsInTurn)
         // attack, a reverse and a loop; an idle voice between; a release and
         // the tail fade reached along the way.
         std::vector<SampleVoice> voices;
+        // Every other voice is told its frames are bounded (they are), so
+        // its whole-frame blocks take the shorter sum.
         const auto add = [&] (const std::vector<float>& data, std::int32_t start, float attack, float tail, float gain)
         {
             voices.push_back (makeVoice (data, start, -1, false, 0, attack, tail));
             voices.back().gain = gain;
+            voices.back().boundedFrames = voices.size() % 2 == 0;
         };
         add (a, 0, 0.0f, 0.0f, 0.3f);
         add (a, 1000, 0.0f, 130.0f, 0.5f);
