@@ -37,22 +37,9 @@ public:
     juce::AudioDeviceManager* getDeviceManager() override { return &deviceManager; }
     DrumAudioPlayer* getAudioPlayer() override { return &player; }
     bool isStandalone() override { return true; }
+    // The view's own sequencer reads the model and triggers the engine, so
+    // the plug-in's answers (host transport, hits, pad paths) keep their defaults.
 
-    std::int32_t getHostStep() override { return 0; }
-    double getHostStepPosition() override { return 0.0; }
-    bool isHostSynced() override { return false; }
-    std::int32_t getStutterRate() override { return -1; }
-    double getStutterBeats() override { return -1.0; }
-    std::int32_t getStutterStep() override { return -1; }
-
-    /** The view's sequencer reads the model directly: nothing to hand over. */
-    void publishRingModel() override {}
-    juce::String getPadSamplePath (std::int32_t) override { return {}; }
-    void setPadSamplePath (std::int32_t, const juce::String&) override {}
-    /** The view triggers the engine and sends the MIDI note itself. */
-    void auditionPad (std::int32_t, float) override {}
-    std::int32_t drainPadHits (HostPadHit*, std::int32_t) override { return 0; }
-    std::int32_t drainRingHits (std::int32_t*, std::int32_t) override { return 0; }
     /** Outlives the view; quitting waits for a running export to write its files. */
     loop_export::LoopExportRunner* getLoopExports() override { return &loopExports; }
 

@@ -72,9 +72,11 @@ void DrumPadsApplication::initialise (const juce::String& commandLine)
         return;
     }
 
+    batchJob = options.hasBatchJob();
+
     // One interactive program per user: a second start says so and ends
     // (exit 0); the first, just restarted by an update, is waited for.
-    if (! options.hasBatchJob())
+    if (! batchJob)
     {
         waitForTheUpdatedProgram();
         instanceLock = zem::tovens::takeInstanceLock();
@@ -119,6 +121,18 @@ void DrumPadsApplication::shutdown()
 {
     window.reset();
     instanceLock.release();
+}
+
+void DrumPadsApplication::systemRequestedQuit()
+{
+    // A batch job quits when it is done, and has nobody to ask.
+    auto* view = window != nullptr ? window->getView() : nullptr;
+    if (batchJob || view == nullptr)
+    {
+        requestQuit();
+        return;
+    }
+    view->askBeforeQuitting ([this] { requestQuit(); });
 }
 
 void DrumPadsApplication::requestQuit()

@@ -30,7 +30,8 @@ public:
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override { requestQuit(); }
+    /** The window's close button, the update row, the system: asks first when edits are not saved. */
+    void systemRequestedQuit() override;
     void suspended() override {}
     void resumed() override {}
     void unhandledException (const std::exception*, const juce::String&, int) override {}
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<zem::tovens::DrumMainWindow> window;
     zem::tovens::FileLock instanceLock; // held by an interactive run while it lives
     bool quitRequested = false;
+    bool batchJob = false; // the command line named a job: it never asks before quitting
     bool startupFailuresReported = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumPadsApplication)

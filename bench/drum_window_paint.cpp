@@ -49,21 +49,8 @@ public:
     RingModel* getRingModel() override { return &ringModel; }
     DrumEngine* getEngine() override { return &engine; }
     TransportClock* getTransportClock() override { return &transportClock; }
-    juce::AudioDeviceManager* getDeviceManager() override { return nullptr; }
     DrumAudioPlayer* getAudioPlayer() override { return &player; }
     bool isStandalone() override { return true; }
-    std::int32_t getHostStep() override { return 0; }
-    double getHostStepPosition() override { return 0.0; }
-    bool isHostSynced() override { return false; }
-    std::int32_t getStutterRate() override { return -1; }
-    double getStutterBeats() override { return -1.0; }
-    std::int32_t getStutterStep() override { return -1; }
-    void publishRingModel() override {}
-    juce::String getPadSamplePath (std::int32_t) override { return {}; }
-    void setPadSamplePath (std::int32_t, const juce::String&) override {}
-    void auditionPad (std::int32_t, float) override {}
-    std::int32_t drainPadHits (HostPadHit*, std::int32_t) override { return 0; }
-    std::int32_t drainRingHits (std::int32_t*, std::int32_t) override { return 0; }
 
     RingModel ringModel;
     DrumEngine engine;

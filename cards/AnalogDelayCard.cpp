@@ -68,6 +68,13 @@ AnalogDelayCard::AnalogDelayCard()
         s.knob.setArcColourSource ([] { return activeLegacyColours().shellAnalogDelayCurve; });
         s.knob.onChange = [this] (double) { controlChanged(); };
     }
+    enableSwitch.setTooltip ("Switch the analog delay on or off");
+    freezeSwitch.setTooltip ("Freeze: the echoes repeat as they are, and nothing new comes in");
+    timeKnob.setTooltip ("Delay time");
+    feedbackKnob.setTooltip ("Feedback: how much of each echo comes back as the next (past 100% it grows)");
+    warmthKnob.setTooltip ("Warmth: the echoes darken and saturate like tape");
+    wobbleKnob.setTooltip ("Wobble: the echoes' pitch drifts like tape");
+    mixKnob.setTooltip ("Echoes against the dry sound");
     enableSwitch.onClick = [this] { controlChanged(); };
     freezeSwitch.onClick = [this] { controlChanged(); };
 

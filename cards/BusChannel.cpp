@@ -24,6 +24,8 @@ BusChannel::BusChannel (const juce::String& name)
 {
     juce::Component::setName (name);
     tapSelector.setCompact (true);
+    tapSelector.setSegmentTooltip (0, "Pre: the pads feed this send before their faders");
+    tapSelector.setSegmentTooltip (1, "Post: the pads feed this send after their faders");
     tapSelector.onChange = [this] (int index) {
         if (onTapChanged)
             onTapChanged (index == 0);

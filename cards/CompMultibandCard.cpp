@@ -49,6 +49,11 @@ void configure (RingKnob& knob, double lo, double hi, double step, bool log, dou
 CompMultibandCard::Band::Band (int index)
 {
     const auto i = (size_t) juce::jlimit (0, 2, index);
+    const juce::String name = index == 0 ? "low" : index == 1 ? "mid" : "high";
+    threshold.setTooltip ("Threshold of the " + name + " band: louder parts are compressed");
+    ratio.setTooltip ("Ratio of the " + name + " band: how strongly it is compressed");
+    gain.setTooltip ("Make-up gain of the " + name + " band");
+    solo.setTooltip ("Solo the " + name + " band: hear it alone");
     configure (threshold, -40.0, 0.0, 0.1, false, thresholdDefaults[i], [] (double v) { return formatDb (v, 1, false); });
     configure (ratio, 1.0, 8.0, 0.1, true, ratioDefaults[i], [] (double v) { return juce::String (v, 1) + ":1"; });
     configure (gain, -12.0, 12.0, 0.1, false, 0.0, [] (double v) { return formatDb (v, 1, true); });
@@ -58,6 +63,9 @@ CompMultibandCard::CompMultibandCard()
 {
     enableSwitch.setToggleState (true, juce::dontSendNotification);
     bassMonoSwitch.setToggleState (true, juce::dontSendNotification);
+    enableSwitch.setTooltip ("Switch the multiband compressor on or off");
+    bassMonoSwitch.setTooltip ("Bass Mono: the lows below the marker in mono");
+    bandSelector.setTooltip ("The band whose controls show");
     enableSwitch.onClick = [this] { userChanged(); };
     bassMonoSwitch.onClick = [this] { userChanged(); };
     bassMonoSwitch.addComponentListener (this);
@@ -233,6 +241,37 @@ int CompMultibandCard::bandAtX (float x) const noexcept
 {
     const float f = frequencyAtX (x);
     return f < lowCrossover ? 0 : f < highCrossover ? 1 : 2;
+}
+
+std::vector<PartTooltipClient::Part> CompMultibandCard::tooltipParts()
+{
+    // In hitAt's order: the bass-mono marker, the crossovers, the thresholds, then the plot.
+    const auto plot = plotArea().expanded (4.0f);
+    std::vector<Part> parts;
+    if (plot.isEmpty())
+        return parts;
+    const auto strip = [&plot] (float x, float halfWidth) {
+        return juce::Rectangle<float> (x - halfWidth, plot.getY(), 2.0f * halfWidth, plot.getHeight()).getIntersection (plot).toNearestInt();
+    };
+    if (bassMonoShown())
+        parts.push_back ({ strip (xForFrequency (bassMonoFrequency), 10.0f).withTop ((int) (plotArea().getBottom() - 26.0f)),
+                           "Drag sideways: the bass is mono below " + juce::String (juce::roundToInt (bassMonoFrequency)) + " Hz" });
+    parts.push_back ({ strip (xForFrequency (lowCrossover), 9.0f),
+                       "Drag sideways: where the low band ends (" + juce::String (juce::roundToInt (lowCrossover)) + " Hz)" });
+    parts.push_back ({ strip (xForFrequency (highCrossover), 9.0f),
+                       "Drag sideways: where the high band begins (" + juce::String (juce::roundToInt (highCrossover)) + " Hz)" });
+    const char* names[] { "low", "mid", "high" };
+    const float edges[] { plot.getX(), xForFrequency (lowCrossover), xForFrequency (highCrossover), plot.getRight() };
+    for (int b = 0; b < bandCount; ++b)
+    {
+        const auto y = yForThreshold ((float) bands[(size_t) b].threshold.getValue());
+        const auto line = juce::Rectangle<float> (edges[b], y - 9.0f, std::max (edges[b + 1] - edges[b], 0.0f), 18.0f).getIntersection (plot);
+        parts.push_back ({ line.toNearestInt(), "Drag up or down: the threshold of the " + juce::String (names[b]) + " band ("
+                                                    + thresholdLabel (bands[(size_t) b].threshold.getValue()) + ")" });
+    }
+    parts.push_back ({ plot.toNearestInt(), isCompactLayout() ? "The output's spectrum: click a band to show its controls"
+                                                              : "The output's spectrum: drag a band's line for its threshold, the lines between bands for the crossovers" });
+    return parts;
 }
 
 CompMultibandCard::Hit CompMultibandCard::hitAt (juce::Point<float> p) const noexcept

@@ -5,6 +5,7 @@
 #include "ui/SegmentedControl.h"
 #include "ui/SwitchToggle.h"
 #include "ui/ToggleChip.h"
+#include "ui/Tooltips.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,7 +23,7 @@ namespace zem::ui
     dragged, with each band's gain reduction. The controls are the state; the
     owner feeds meters and samples about 30 times a second. Below 360 pixels
     of height only the selected band's controls show. Message thread. */
-class CompMultibandCard : public juce::Component, private juce::ComponentListener
+class CompMultibandCard : public juce::Component, public PartTooltipClient, private juce::ComponentListener
 {
 public:
     struct Band
@@ -100,6 +101,9 @@ public:
     /** "-18 dB" and the gain reduction text "GR -3.2" or "GR 0.0". */
     [[nodiscard]] static juce::String thresholdLabel (double db);
     [[nodiscard]] static juce::String gainReductionLabel (float db);
+
+    /** The picture's drag targets (as hitAt finds them) and the plot behind them. */
+    std::vector<Part> tooltipParts() override;
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;

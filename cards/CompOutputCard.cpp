@@ -52,6 +52,10 @@ CompOutputCard::CompOutputCard()
         knob->onChange = [this] (double) { knobChanged(); };
         addAndMakeVisible (*knob);
     }
+    outputKnob.setTooltip ("Output gain of the master");
+    widthKnob.setTooltip ("Stereo width: 0% mono, 100% as it is, 200% twice as wide");
+    ceilingKnob.setTooltip ("Ceiling: the master's peaks never go above it");
+    autoGainSwitch.setTooltip ("Auto Gain: matches the loudness after the master chain to the loudness before it");
     autoGainSwitch.onClick = [this] { knobChanged(); };
     addAndMakeVisible (autoGainSwitch);
     setSize (440, 420);

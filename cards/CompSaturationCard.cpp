@@ -69,6 +69,11 @@ CompSaturationCard::CompSaturationCard()
         knob->onChange = [this] (double) { userChanged(); };
         addAndMakeVisible (*knob);
     }
+    enableSwitch.setTooltip ("Switch the saturation on or off");
+    modeSelector.setTooltip ("Saturation character");
+    driveKnob.setTooltip ("Drive: how hard the master is pushed into saturation");
+    toneKnob.setTooltip ("Tone: the highs above this are softened");
+    mixKnob.setTooltip ("Saturated sound against the dry one");
     enableSwitch.onClick = [this] { userChanged(); };
     modeSelector.onChange = [this] (int) { userChanged(); };
     addAndMakeVisible (enableSwitch);

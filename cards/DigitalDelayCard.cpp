@@ -57,6 +57,12 @@ DigitalDelayCard::DigitalDelayCard()
         k->onChange = [this] (double) { controlChanged(); };
         addAndMakeVisible (*k);
     }
+    enableSwitch.setTooltip ("Switch the digital delay on or off");
+    pingPongSwitch.setTooltip ("Ping Pong: the echoes bounce between left and right");
+    timeKnob.setTooltip ("Delay time: a note value while it follows the tempo, else milliseconds (right-click switches)");
+    feedbackKnob.setTooltip ("Feedback: how much of each echo comes back as the next");
+    toneKnob.setTooltip ("Tone: the echoes lose the highs above this");
+    mixKnob.setTooltip ("Echoes against the dry sound");
     enableSwitch.onClick = [this] { controlChanged(); };
     pingPongSwitch.onClick = [this] { controlChanged(); };
 

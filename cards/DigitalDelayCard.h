@@ -3,6 +3,7 @@
 #include "ui/OrderHandle.h"
 #include "ui/RingKnob.h"
 #include "ui/SwitchToggle.h"
+#include "ui/Tooltips.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,9 +21,15 @@ namespace zem::ui
     and milliseconds otherwise; a right click on the Time knob switches, and a
     drag in the picture sets Time (x) and Feedback (y). Message thread; the card
     never reaches the engine. */
-class DigitalDelayCard : public juce::Component
+class DigitalDelayCard : public juce::Component, public PartTooltipClient
 {
 public:
+    /** The picture, where a drag sets Time and Feedback. */
+    std::vector<Part> tooltipParts() override
+    {
+        return { { picture, "Drag in the echoes: across for the delay time, up and down for the feedback" } };
+    }
+
     static constexpr int divisionCount = 8;
     static constexpr std::array<const char*, divisionCount> divisionNames { "1/16", "1/8 T", "1/8", "1/4 T",
                                                                             "1/8 D", "1/4", "1/4 D", "1/2" };

@@ -48,6 +48,12 @@ DistortionCard::DistortionCard()
         k->setArcColourSource ([] { return activeLegacyColours().shellDistortionCurve; });
         k->onChange = [this] (double) { changed(); };
     }
+    onSwitch.setTooltip ("Switch the distortion on or off");
+    autoLevel.setTooltip ("Keep the level steady whatever the drive (Level then has no say)");
+    styleSelector.setTooltip ("Distortion style");
+    driveKnob.setTooltip ("Drive: how hard the sound is pushed");
+    levelKnob.setTooltip ("Output level after the distortion");
+    mixKnob.setTooltip ("Distorted sound against the dry one");
     onSwitch.onClick = [this] { changed(); };
     autoLevel.onClick = [this] { changed(); };
     styleSelector.onChange = [this] (int) { changed(); };

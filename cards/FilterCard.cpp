@@ -57,6 +57,13 @@ FilterCard::FilterCard()
         k->setArcColourSource ([] { return activeLegacyColours().shellFilterCurve; });
         k->onChange = [this] (double) { changed(); };
     }
+    onSwitch.setTooltip ("Switch the filter on or off");
+    typeSelector.setTooltip ("Filter type");
+    styleBox.setTooltip ("Filter character: Ladder, Dual Stage, Precision or Smooth");
+    cutoffKnob.setTooltip ("Cutoff frequency");
+    resonanceKnob.setTooltip ("Resonance (Q): the lift at the cutoff");
+    mixKnob.setTooltip ("Filtered sound against the dry one");
+    keyTracking.setTooltip ("Key tracking of the cutoff");
     onSwitch.onClick = [this] { changed(); };
     keyTracking.onClick = [this] { changed(); };
     typeSelector.onChange = [this] (int) { changed(); };

@@ -7,6 +7,7 @@
 #include "ui/SegmentedControl.h"
 #include "ui/SelectBox.h"
 #include "ui/SwitchToggle.h"
+#include "ui/Tooltips.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,9 +21,14 @@ namespace zem::ui
     controls are the card's state: the owner reads them after onChange and pushes
     stored values into them without notification. The response comes from a private
     zem::dsp::StateVariableFilter's magnitudeAt. Message thread. */
-class FilterCard : public juce::Component
+class FilterCard : public juce::Component, public PartTooltipClient
 {
 public:
+    /** The response, on which a drag sets cutoff and resonance. */
+    std::vector<Part> tooltipParts() override
+    {
+        return { { graphRect, "Drag on the curve: across for the cutoff, up and down for the resonance" } };
+    }
     /** Called after any control changed through the user or a notifying setter. */
     std::function<void()> onChange;
 

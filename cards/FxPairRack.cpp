@@ -24,6 +24,7 @@ FxPairRack::FxPairRack()
         handle.onDragStart = [this, &card] (const juce::MouseEvent& e) { dragStarted (card, e); };
         handle.onDrag = [this, &card] (const juce::MouseEvent& e) { dragMoved (card, e); };
         handle.onDragEnd = [this, &card] (const juce::MouseEvent&) { dragEnded (card); };
+        handle.setTooltip ("Drag sideways to put this effect before or after the other one");
     };
     bind (filterCard.orderHandle, filterCard);
     bind (distortionCard.orderHandle, distortionCard);

@@ -26,8 +26,11 @@ KitLoadCard::KitLoadCard()
     // The drum cells always load: shown on, never changeable.
     drumCells.setToggleState (true, juce::dontSendNotification);
     drumCells.setEnabled (false);
+    drumCells.setTooltip ("The kit's sounds always load into the pads");
     replaceMixer.setTooltip ("Levels, pans, mute, solo, sends and the FX Bus");
     ringAssignments.setTooltip ("Which pads each ring plays");
+    loadButton.setTooltip ("Load the kit with the parts switched on");
+    cancelButton.setTooltip ("Keep the pads as they are");
     setOptions (Options {});
 
     loadButton.onClick = [this] { load(); };

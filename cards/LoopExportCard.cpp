@@ -1,8 +1,11 @@
 #include "cards/LoopExportCard.h"
 
 #include "cards/DialogCardLayout.h"
+#include "theme/LegacyColourSet.h"
 #include "ui/CardDrawing.h"
+#include "ui/Fonts.h"
 #include "ui/Profiling.h"
+#include "ui/Shortcuts.h"
 
 #include <cmath>
 
@@ -30,6 +33,15 @@ LoopExportCard::LoopExportCard()
     barsStepper.setValue (0, false);
     barsStepper.setTextWidth (150);
     installBarsFormatter();
+    barsStepper.onTypedOutOfRange = [this] (double typed) { lengthTyped (typed); };
+    barsStepper.onChange = [this] (int bars) {
+        // The note on a typed length lasts while the length stays held at the limit.
+        if (typedBars > 0.0 && bars != barsStepper.getMaximum())
+        {
+            typedBars = 0.0;
+            noteChanged (true);
+        }
+    };
 
     tail.setToggleState (true, juce::dontSendNotification);
     tail.setTooltip ("Let reverb and delay ring out after the last loop, ending on a beat");
@@ -38,6 +50,14 @@ LoopExportCard::LoopExportCard()
     midiSwitch.setToggleState (true, juce::dontSendNotification);
     midiSwitch.setTooltip ("Also save the notes as a MIDI file beside the audio");
 
+    repeatsStepper.setTooltip ("How many times the loop plays in the file");
+    barsStepper.setTooltip ("Length of one loop: the whole cycle, or 1 to " + juce::String (maxBars) + " bars");
+    barsStepper.tooltipShowsRange = false;
+    effects.setSegmentTooltip (0, "With FX: the delay, the reverb and the master chain, as you hear them");
+    effects.setSegmentTooltip (1, "Dry: the pads without the delay, the reverb or the master chain");
+    format.setTooltip ("Sample format of the WAV file");
+    exportButton.setTooltip ("Choose where to save, then export (" + shortcutText (juce::KeyPress (juce::KeyPress::returnKey)) + ")");
+    cancelButton.setTooltip ("Close without exporting (" + shortcutText (juce::KeyPress (juce::KeyPress::escapeKey)) + ")");
     exportButton.onClick = [this] { exportNow(); };
     cancelButton.onClick = [this] { cancel(); };
 }
@@ -50,6 +70,38 @@ juce::String LoopExportCard::barsText (double bars)
     if (std::abs (bars - whole) <= 0.000001)
         return juce::String (static_cast<long long> (whole)) + (whole == 1.0 ? " Bar" : " Bars");
     return juce::String (bars, 2) + " Bars";
+}
+
+juce::String LoopExportCard::getLengthNote() const
+{
+    const auto bars = [] (double b) {
+        const auto whole = std::round (b);
+        return (std::abs (b - whole) <= 0.000001 ? juce::String (static_cast<long long> (whole)) : juce::String (b, 2)) + " bars";
+    };
+    const auto limit = "; an export holds at most " + juce::String (barLimit);
+    if (barSelection)
+        return "Cycle: " + bars (cycleBars) + limit;
+    if (typedBars > 0.0)
+        return bars (typedBars) + " typed" + limit;
+    return {};
+}
+
+void LoopExportCard::lengthTyped (double typed)
+{
+    // The stepper holds the length at its maximum; the note says why.
+    if (typed <= (double) barsStepper.getMaximum())
+        return;
+    const bool hadNote = getLengthNote().isNotEmpty();
+    typedBars = std::floor (typed);
+    noteChanged (hadNote);
+}
+
+void LoopExportCard::noteChanged (bool hadNote)
+{
+    resized();
+    repaint();
+    if (hadNote != getLengthNote().isNotEmpty() && onIdealHeightChanged)
+        onIdealHeightChanged();
 }
 
 void LoopExportCard::installBarsFormatter()
@@ -94,15 +146,18 @@ void LoopExportCard::setAudioMode (bool audio)
     repaint();
 }
 
-void LoopExportCard::setCycle (double cycleLengthBars, int barLimit, int preferredBars)
+void LoopExportCard::setCycle (double cycleLengthBars, int limitBars, int preferredBars)
 {
+    const bool hadNote = getLengthNote().isNotEmpty();
     // A NaN length counts as "not above 0" too.
     cycleBars = cycleLengthBars > 0.0 ? cycleLengthBars : 1.0;
+    barLimit = limitBars;
+    typedBars = 0.0;
     barSelection = cycleBars - (double) barLimit > 0.000000001;
     barsStepper.setRange (barSelection ? 1 : 0, maxBars);
     installBarsFormatter();
     barsStepper.setValue (barSelection ? (preferredBars > 0 ? std::clamp (preferredBars, 1, maxBars) : 1) : 0, false);
-    repaint();
+    noteChanged (hadNote);
 }
 
 void LoopExportCard::exportNow()
@@ -141,6 +196,14 @@ void LoopExportCard::resized()
 
     row ("Loops", repeatsStepper, repeatsStepper.getPreferredWidth(), 28);
     row ("Length", barsStepper, barsStepper.getPreferredWidth(), 28);
+    noteArea = {};
+    if (getLengthNote().isNotEmpty())
+    {
+        // Under the stepper, in the controls' column.
+        auto r = inner.removeFromTop (std::min (noteHeight, inner.getHeight()));
+        inner.removeFromTop (std::min (noteGap, inner.getHeight()));
+        noteArea = r.withTrimmedLeft (std::min (captionWidth, r.getWidth()));
+    }
     if (! audioMode)
         return;
     row ("Effects", effects, effects.getPreferredWidth(), 28);
@@ -160,6 +223,12 @@ void LoopExportCard::paint (juce::Graphics& g)
                        std::min (bounds.getHeight() - 28.0f, 30.0f) });
     for (const auto& caption : captionList)
         drawCardLabel (g, caption.text, caption.area.toFloat());
+    if (! noteArea.isEmpty())
+    {
+        g.setColour (activeLegacyColours().shellText);
+        g.setFont (uiFont (12.0f));
+        g.drawText (getLengthNote(), noteArea, juce::Justification::centredLeft, true);
+    }
 }
 
 } // namespace zem::ui

@@ -29,9 +29,13 @@ public:
     static constexpr int maxRepeats = 8;
     static constexpr int maxBars = 64;
     static constexpr int audioHeight = 366, midiOnlyHeight = 176;
+    /** The line under "Length" while a length is held at the longest export. */
+    static constexpr int noteHeight = 20;
 
     std::function<void (const Options&)> onExport;
     std::function<void()> onCancel;
+    /** The ideal height changed (the note below the length came or went); the owner re-lays the card out. */
+    std::function<void()> onIdealHeightChanged;
 
     LoopExportCard();
     ~LoopExportCard() override;
@@ -43,11 +47,17 @@ public:
     void setAudioMode (bool audio);
     [[nodiscard]] bool isAudioMode() const noexcept { return audioMode; }
     /** The loop's cycle in bars; a cycle longer than the limit forces a bar count (the preferred one, 1..64). */
-    void setCycle (double cycleLengthBars, int barLimit, int preferredBars);
+    void setCycle (double cycleLengthBars, int limitBars, int preferredBars);
     [[nodiscard]] double getCycleBars() const noexcept { return cycleBars; }
     /** True while the whole cycle cannot be chosen. */
     [[nodiscard]] bool hasBarSelection() const noexcept { return barSelection; }
-    [[nodiscard]] int getIdealHeight() const noexcept { return audioMode ? audioHeight : midiOnlyHeight; }
+    /** Why the length is held at the longest export: "Cycle: 70 bars; an export holds at most 64"
+        for a cycle past it, "70 bars typed; ..." after a typed length past it; empty otherwise. */
+    [[nodiscard]] juce::String getLengthNote() const;
+    [[nodiscard]] int getIdealHeight() const noexcept
+    {
+        return (audioMode ? audioHeight : midiOnlyHeight) + (getLengthNote().isEmpty() ? 0 : noteHeight + noteGap);
+    }
 
     /** "1 Bar", "4 Bars", "2.50 Bars". */
     [[nodiscard]] static juce::String barsText (double bars);
@@ -74,11 +84,19 @@ public:
     RuledButton exportButton { "Export" };
 
 private:
+    static constexpr int noteGap = 8;
+
     void installBarsFormatter();
+    void lengthTyped (double typedBars);
+    /** Lays out again and tells the owner when the note came or went. */
+    void noteChanged (bool hadNote);
     void exportNow();
     void cancel();
 
     double cycleBars = 2.0;
+    int barLimit = maxBars;   // the longest export, in bars
+    double typedBars = 0.0;   // a typed length past the limit, until the length moves off it; 0 none
+    juce::Rectangle<int> noteArea;
     bool barSelection = false;
     bool audioMode = true;
     std::vector<Caption> captionList;

@@ -196,6 +196,8 @@ MixerWidget::MixerWidget() : controlsLook (std::make_unique<MixerControlsLookAnd
         }
 
         st.filterButton.setTooltip ("Enable this channel's filter");
+        st.muteButton.setTooltip ("Mute pad " + juce::String (ch + 1));
+        st.soloButton.setTooltip ("Solo pad " + juce::String (ch + 1));
         st.filterButton.getProperties().set (roleProperty, "filter");
         st.muteButton.getProperties().set (roleProperty, "mute");
         st.soloButton.getProperties().set (roleProperty, "solo");

@@ -57,6 +57,16 @@ ReverbCard::ReverbCard()
         s.knob.onChange = [this] (double) { knobChanged(); };
     }
     roomScale = roomTarget (sizeKnob.getValue());
+    enableSwitch.setTooltip ("Switch the reverb on or off");
+    viewSelector.setSegmentTooltip (0, "Waterfall: the tail's spectrum as it dies away");
+    viewSelector.setSegmentTooltip (1, "Bloom: the tail's energy over time, left and right");
+    viewSelector.setSegmentTooltip (2, "Room: a room as large as Size, with the sound spreading in it");
+    sizeKnob.setTooltip ("Size of the room");
+    decayKnob.setTooltip ("Decay: how long the tail rings");
+    preDelayKnob.setTooltip ("Pre-delay: the gap before the tail starts");
+    dampingKnob.setTooltip ("Damping: the tail loses the highs above this");
+    lowCutKnob.setTooltip ("Low cut: the tail loses the lows below this");
+    mixKnob.setTooltip ("Tail against the dry sound");
 
     enableSwitch.onClick = [this] {
         repaint();
@@ -263,6 +273,14 @@ void ReverbCard::applyPictureDrag (float x)
     if (! std::isfinite (decay))
         return;
     decayKnob.setValue (std::clamp (decay, decayKnob.getMinimum(), decayKnob.getMaximum()), true);
+}
+
+std::vector<PartTooltipClient::Part> ReverbCard::tooltipParts()
+{
+    // As applyPictureDrag reads a drag in each view.
+    const char* tips[] { "Drag sideways: a longer or shorter decay", "Drag to where the decay should end",
+                         "Drag sideways: a smaller or larger room" };
+    return { { picture, tips[std::clamp (selectedView(), 0, 2)] } };
 }
 
 void ReverbCard::mouseDown (const juce::MouseEvent& e)

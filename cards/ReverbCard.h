@@ -5,6 +5,7 @@
 #include "ui/RingKnob.h"
 #include "ui/SegmentedControl.h"
 #include "ui/SwitchToggle.h"
+#include "ui/Tooltips.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,7 +27,7 @@ namespace zem::ui
     screen or has no result yet, otherwise on one worker thread that posts each
     result back through a weak reference. Everything but the worker runs on the
     message thread; the card never reaches the engine. */
-class ReverbCard : public juce::Component, private juce::Timer
+class ReverbCard : public juce::Component, public PartTooltipClient, private juce::Timer
 {
 public:
     /** The settings an analysis was made for (knob units: percent, s, ms, Hz, Hz). */
@@ -113,6 +114,23 @@ public:
     void paintWaterfall (juce::Graphics& g, juce::Rectangle<float> area);
     void paintBloom (juce::Graphics& g, juce::Rectangle<float> area);
     void paintRoom (juce::Graphics& g, juce::Rectangle<float> area);
+
+    /** The Room picture's edges and markers in `area` (card pixels), and the boxes
+        of its "Source" and "You" labels: beside their markers where they stay
+        clear of the edges, the markers, the dimensions text and each other, and
+        otherwise outside the room's outline (each then joined to its marker by a
+        leader line). */
+    struct RoomLabels
+    {
+        std::vector<juce::Line<float>> edges; // the room's twelve edges
+        juce::Point<float> source, listener;  // marker centres
+        juce::Rectangle<float> sourceLabel, youLabel, dimensions;
+        bool sourceLed = false, youLed = false; // placed away from the marker, with a leader line
+    };
+    [[nodiscard]] RoomLabels roomLabels (juce::Rectangle<float> area) const;
+
+    /** The picture, with what a drag in the shown view sets. */
+    std::vector<Part> tooltipParts() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;

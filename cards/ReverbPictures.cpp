@@ -7,6 +7,7 @@
 #include "theme/LegacyColourSet.h"
 #include "ui/Fonts.h"
 #include "ui/Profiling.h"
+#include "ui/TextWidth.h"
 
 #include <algorithm>
 #include <array>
@@ -19,6 +20,72 @@ namespace zem::ui
 namespace
 {
 constexpr float pi = 3.14159265358979f;
+
+/** The Room picture's room: half width, half depth and height in metres for a room scale. */
+struct RoomSize
+{
+    explicit RoomSize (float s) : W (6.0f * s), D (4.0f * s), Z (4.5f * std::sqrt (s)) {}
+    float W, D, Z;
+};
+
+/** The Room picture's perspective: metres (x across, y in depth, z up) to card pixels in the picture area `a`. */
+struct RoomProjection
+{
+    juce::Point<float> operator() (float x, float y, float z) const
+    {
+        constexpr float yaw = 0.6f, pitch = 0.42f;
+        const auto focal = std::min (a.getHeight() * 2.8f, a.getWidth() * 0.9f);
+        const auto r = std::sin (yaw) * x + std::cos (yaw) * y;
+        const auto depth = std::cos (pitch) * r - std::sin (pitch) * z + 34.0f;
+        return { a.getX() + a.getWidth() / 2.0f + (std::cos (yaw) * x - std::sin (yaw) * y) * focal / depth,
+                 a.getY() + 0.66f * a.getHeight() - (std::sin (pitch) * r + std::cos (pitch) * z) * focal / depth };
+    }
+
+    juce::Rectangle<float> a;
+};
+
+constexpr float sourceDiameter = 12.0f, listenerDiameter = 10.0f;
+constexpr float labelHeight = 12.0f, labelGap = 3.0f;
+
+/** Whether a label box stays clear of every edge and taken box and inside the area. */
+bool labelFits (juce::Rectangle<float> box, juce::Rectangle<float> area, const std::vector<juce::Line<float>>& edges,
+                std::initializer_list<juce::Rectangle<float>> taken)
+{
+    if (! area.contains (box))
+        return false;
+    const auto margin = box.expanded (1.0f);
+    for (const auto& edge : edges)
+        if (margin.intersects (edge))
+            return false;
+    for (const auto& t : taken)
+        if (! t.isEmpty() && margin.intersects (t))
+            return false;
+    return true;
+}
+
+/** A marker's label box: right of the marker, left of it, above or below it,
+    the first that fits; else beside the room's outline (left or right, as
+    asked) at the marker's height, kept inside the area. `led` tells the caller
+    to join it to its marker. */
+juce::Rectangle<float> placeLabel (juce::Point<float> marker, float markerRadius, float width, juce::Rectangle<float> area,
+                                   juce::Rectangle<float> outline, bool outsideLeft, const std::vector<juce::Line<float>>& edges,
+                                   std::initializer_list<juce::Rectangle<float>> taken, bool& led)
+{
+    const auto y = marker.y - labelHeight / 2.0f;
+    const juce::Rectangle<float> beside[] {
+        { marker.x + markerRadius + labelGap, y, width, labelHeight },
+        { marker.x - markerRadius - labelGap - width, y, width, labelHeight },
+        { marker.x - width / 2.0f, marker.y - markerRadius - labelGap - labelHeight, width, labelHeight },
+        { marker.x - width / 2.0f, marker.y + markerRadius + labelGap, width, labelHeight },
+    };
+    led = false;
+    for (const auto& box : beside)
+        if (labelFits (box, area, edges, taken))
+            return box;
+    led = true;
+    const auto x = outsideLeft ? outline.getX() - 8.0f - width : outline.getRight() + 8.0f;
+    return juce::Rectangle<float> (x, y, width, labelHeight).constrainedWithin (area);
+}
 } // namespace
 
 juce::String ReverbCard::roomDimensionsText (double sizePercent)
@@ -196,17 +263,9 @@ void ReverbCard::paintRoom (juce::Graphics& g, juce::Rectangle<float> a)
     if (! isTimerRunning())
         roomScale = static_cast<float> (sizePercent / 100.0 * 1.25 + 0.25);
 
-    const auto s = roomScale;
-    const auto W = 6.0f * s, D = 4.0f * s, Z = 4.5f * std::sqrt (s); // metres
-
-    const auto yaw = 0.6f, pitch = 0.42f;
-    const auto focal = std::min (a.getHeight() * 2.8f, a.getWidth() * 0.9f);
-    const auto project = [&] (float x, float y, float z) {
-        const auto r = std::sin (yaw) * x + std::cos (yaw) * y;
-        const auto depth = std::cos (pitch) * r - std::sin (pitch) * z + 34.0f;
-        return juce::Point<float> (a.getX() + a.getWidth() / 2.0f + (std::cos (yaw) * x - std::sin (yaw) * y) * focal / depth,
-                                   a.getY() + 0.66f * a.getHeight() - (std::sin (pitch) * r + std::cos (pitch) * z) * focal / depth);
-    };
+    const RoomSize room (roomScale);
+    const auto W = room.W, D = room.D, Z = room.Z; // metres
+    const RoomProjection project { a };
     const auto quad = [&] (std::initializer_list<std::array<float, 3>> corners) {
         juce::Path p;
         bool first = true;
@@ -295,12 +354,11 @@ void ReverbCard::paintRoom (juce::Graphics& g, juce::Rectangle<float> a)
         }
     }
 
-    const auto source = project (sourceX, sourceY, 0.0f);
-    const auto listener = project (0.35f * W, 0.15f * D, 0.0f);
+    const auto labels = roomLabels (a);
     g.setColour (c.shellReverbCurve);
-    g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (source));
+    g.fillEllipse (juce::Rectangle<float> (sourceDiameter, sourceDiameter).withCentre (labels.source));
     g.setColour (c.shellText);
-    g.fillEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (listener));
+    g.fillEllipse (juce::Rectangle<float> (listenerDiameter, listenerDiameter).withCentre (labels.listener));
 
     g.setFont (monoFont (13.0f).boldened());
     g.drawText (roomDimensionsText (sizePercent), juce::Rectangle<float> (a.getX() + 10.0f, a.getY() + 6.0f, 200.0f, 16.0f),
@@ -308,8 +366,50 @@ void ReverbCard::paintRoom (juce::Graphics& g, juce::Rectangle<float> a)
 
     g.setColour (c.shellTextDim);
     g.setFont (uiFont (11.0f));
-    g.drawText ("Source", juce::Rectangle<float> (source.x + 9.0f, source.y - 6.0f, 60.0f, 12.0f), juce::Justification::centredLeft, false);
-    g.drawText ("You", juce::Rectangle<float> (listener.x + 8.0f, listener.y - 6.0f, 40.0f, 12.0f), juce::Justification::centredLeft, false);
+    const auto drawLabel = [&g] (const juce::String& text, juce::Rectangle<float> box, bool led, juce::Point<float> marker,
+                                 float markerRadius) {
+        g.drawText (text, box, juce::Justification::centredLeft, false);
+        if (! led)
+            return;
+        // From the label's near side to the marker's rim.
+        const auto from = juce::Point<float> (marker.x < box.getCentreX() ? box.getX() - 2.0f : box.getRight() + 2.0f, box.getCentreY());
+        const auto leader = juce::Line<float> (from, marker);
+        g.drawLine (leader.withShortenedEnd (std::min (markerRadius + 2.0f, leader.getLength())), 1.0f);
+    };
+    drawLabel ("Source", labels.sourceLabel, labels.sourceLed, labels.source, sourceDiameter / 2.0f);
+    drawLabel ("You", labels.youLabel, labels.youLed, labels.listener, listenerDiameter / 2.0f);
+}
+
+ReverbCard::RoomLabels ReverbCard::roomLabels (juce::Rectangle<float> a) const
+{
+    const RoomSize room (roomScale);
+    const auto W = room.W, D = room.D, Z = room.Z;
+    const RoomProjection project { a };
+    RoomLabels out;
+    const float cornersX[] = { -W, W, W, -W }, cornersY[] = { -D, -D, D, D };
+    for (int j = 0; j < 4; ++j)
+    {
+        const int n = (j + 1) % 4;
+        for (const float z : { 0.0f, Z })
+            out.edges.emplace_back (project (cornersX[j], cornersY[j], z), project (cornersX[n], cornersY[n], z));
+        out.edges.emplace_back (project (cornersX[j], cornersY[j], 0.0f), project (cornersX[j], cornersY[j], Z));
+    }
+    auto outline = juce::Rectangle<float> (out.edges.front().getStart(), out.edges.front().getStart());
+    for (const auto& edge : out.edges)
+        outline = outline.getUnion ({ edge.getStart(), edge.getEnd() });
+
+    out.source = project (-0.45f * W, -0.2f * D, 0.0f);
+    out.listener = project (0.35f * W, 0.15f * D, 0.0f);
+    out.dimensions = { a.getX() + 10.0f, a.getY() + 6.0f, textWidth (monoFont (13.0f).boldened(), roomDimensionsText (sizeKnob.getValue())), 16.0f };
+
+    const auto font = uiFont (11.0f);
+    const auto sourceDot = juce::Rectangle<float> (sourceDiameter, sourceDiameter).withCentre (out.source);
+    const auto listenerDot = juce::Rectangle<float> (listenerDiameter, listenerDiameter).withCentre (out.listener);
+    out.sourceLabel = placeLabel (out.source, sourceDiameter / 2.0f, textWidth (font, "Source"), a, outline, true, out.edges,
+                                  { out.dimensions, listenerDot }, out.sourceLed);
+    out.youLabel = placeLabel (out.listener, listenerDiameter / 2.0f, textWidth (font, "You"), a, outline, false, out.edges,
+                               { out.dimensions, sourceDot, out.sourceLabel }, out.youLed);
+    return out;
 }
 
 } // namespace zem::ui

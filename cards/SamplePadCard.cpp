@@ -152,6 +152,19 @@ SamplePadCard::SamplePadCard() : panBar (std::make_unique<PanBar>())
         s->setSelectedIndex (0, false);
     }
 
+    direction.setSegmentTooltip (0, "Play the sound forward");
+    direction.setSegmentTooltip (1, "Play the sound backwards");
+    type.setSegmentTooltip (0, "One-Shot: each hit plays the region once");
+    type.setSegmentTooltip (1, "Loop: the region repeats from its start while the pad sounds");
+    type.setSegmentTooltip (2, "Ping-Pong: the region plays forward and back while the pad sounds");
+    chokeGroup.setSegmentTooltip (0, "No choke group: this pad's hits let others ring");
+    for (int group = 1; group <= maxChoke; ++group)
+        chokeGroup.setSegmentTooltip (group, "Choke group " + juce::String (group) + ": a hit silences the pads of this group");
+    voices.setSegmentTooltip (0, "Mono: a new hit cuts the one before");
+    voices.setSegmentTooltip (1, "Poly: hits overlap and ring on together");
+    pitchStepper.setTooltip ("Pitch in semitones (Shift steps an octave)");
+    fineStepper.setTooltip ("Fine tune in cents");
+    panBar->setTooltip ("Pan: drag from L to R; double-click centres it");
     pitchStepper.setRange (minPitch, maxPitch);
     pitchStepper.largeStep = 12;
     pitchStepper.setTextWidth (64);

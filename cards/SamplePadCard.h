@@ -31,7 +31,7 @@ public:
     static constexpr int maxChoke = 4;                    // 0 off, 1..4
 
     /** The pad's pan as a horizontal bar from L to R with its value text at the right. */
-    class PanBar : public juce::Component
+    class PanBar : public juce::Component, public juce::SettableTooltipClient
     {
     public:
         /** Called with the new value (-1..1) after a user change. */

@@ -68,6 +68,22 @@ StutterCard::StutterCard()
     for (auto* k : { &gateKnob, &decayKnob, &pitchKnob, &rampKnob, &filterKnob, &mixKnob })
         k->setArcColourSource ([] { return activeLegacyColours().shellAccentAlert; });
 
+    latchSwitch.setTooltip ("Latch: a slot keeps repeating after it is let go");
+    startGrid.setTooltip ("Start grid: a held slot starts repeating on the next");
+    reverseMode.setTooltip ("Reverse: which repeats play backwards");
+    gateKnob.setTooltip ("Gate: how much of each repeat sounds");
+    decayKnob.setTooltip ("Decay: each repeat quieter than the one before");
+    pitchKnob.setTooltip ("Pitch: each repeat shifted by this much");
+    rampKnob.setTooltip ("Ramp: the repeats speed up as they go");
+    filterKnob.setTooltip ("Filter on the repeats: low-pass below 0, high-pass above");
+    mixKnob.setTooltip ("Repeats against the running sound");
+    autoSwitch.setTooltip ("Auto: the stutter fires by itself");
+    autoEvery.setTooltip ("Auto stutter every");
+    autoLength.setTooltip ("Auto stutter length");
+    autoRate.setSegmentTooltip (0, "Rate: the division of the selected slot");
+    autoRate.setSegmentTooltip (1, "Rate: a division at random each time");
+    autoRate.setSegmentTooltip (2, "Rate: the selected slot's division, two steps finer for the second half");
+    chanceStepper.setTooltip ("Chance that the auto stutter fires when it may");
     chanceStepper.setRange (0, 100);
     chanceStepper.largeStep = 10;
     chanceStepper.setValueFormatter ([] (int v) { return juce::String (v) + "%"; });
@@ -234,6 +250,19 @@ juce::Rectangle<int> StutterCard::slotBounds (int slot) const noexcept
     if (n <= 0 || slot < 0 || slot >= slotCount)
         return {};
     return { slotGridArea.getX() + (slot % 4) * (n + slotGap), slotGridArea.getY() + (slot / 4) * (n + slotGap), n, n };
+}
+
+std::vector<PartTooltipClient::Part> StutterCard::tooltipParts()
+{
+    std::vector<Part> parts;
+    for (int i = 0; i < slotCount; ++i)
+    {
+        auto tip = "Hold to repeat the beat in " + slotLabels()[i] + " notes";
+        if (const auto key = slotKeyText ? slotKeyText (i) : juce::String(); key.isNotEmpty())
+            tip << " (key " << key << ")";
+        parts.push_back ({ slotBounds (i), tip });
+    }
+    return parts;
 }
 
 void StutterCard::mouseDown (const juce::MouseEvent& e)

@@ -5,6 +5,7 @@
 #include "ui/RingKnob.h"
 #include "ui/SegmentedControl.h"
 #include "ui/SwitchToggle.h"
+#include "ui/Tooltips.h"
 #include "ui/ValueStepper.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,7 +22,7 @@ namespace zem::ui
     the repeat shape with its graph, the latch, and the automatic stutter. Holds one
     State and reports every edit of it through onChange; slot presses and releases
     go out through their own callbacks. Never reaches the engine. Message thread. */
-class StutterCard : public juce::Component
+class StutterCard : public juce::Component, public PartTooltipClient
 {
 public:
     /** The stutter set-up the card edits and the main view stores. */
@@ -83,6 +84,11 @@ public:
     /** Value texts of the Pitch and Filter knobs. */
     [[nodiscard]] static juce::String pitchText (double semitones);
     [[nodiscard]] static juce::String filterText (double percent);
+
+    /** The eight slots, each with its division and key. */
+    std::vector<Part> tooltipParts() override;
+    /** The key that holds a slot, as its tip spells it; empty (or unbound) for none. */
+    std::function<juce::String (int slot)> slotKeyText;
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;

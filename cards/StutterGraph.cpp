@@ -45,6 +45,7 @@ StutterGraph::StutterGraph()
     setOpaque (false);
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (false);
+    setTooltip ("Drag: across for the ramp, up and down for the decay; the wheel sets the gate; double-click resets gate and ramp");
     setSize (420, 180);
 }
 

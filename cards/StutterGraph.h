@@ -15,8 +15,9 @@ namespace zem::ui
     repeat of the current division (start, sounding length, level, pitch colour,
     reverse mark). Drag edits ramp (x) and decay (y), the wheel the gate, arrows ramp
     and decay, a double click restores full gate and no ramp. The repeats come from
-    zem::dsp::stutter::repeatShape; the graph times nothing itself. Message thread. */
-class StutterGraph : public juce::Component
+    zem::dsp::stutter::repeatShape; the graph times nothing itself. Its tip
+    names these gestures. Message thread. */
+class StutterGraph : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     /** Called with the stored record after a user gesture changed gate, decay or ramp. */

@@ -21,6 +21,14 @@
 namespace zem::tovens
 {
 
+/** A kit the pads were loaded from or saved as: its file, and its pads (each
+    pad's sample and settings, as a kit of that state writes them) as text. */
+struct HeldKit
+{
+    juce::File file;
+    juce::String pads;
+};
+
 struct DocumentViewState
 {
     static constexpr int padCount = 16;
@@ -61,6 +69,8 @@ struct DocumentViewState
     juce::Array<juce::File> ringPresetFiles;                // sorted "*.zrings" of the workspace
     std::vector<juce::var> ringPresetDocuments;             // each file's object as listed (void: unreadable)
     int selectedKit = 0;                                    // kit box id, 0 none
+    std::vector<HeldKit> heldKits;                          // kits loaded or saved, newest last (at most maxHeldKits)
+    static constexpr std::size_t maxHeldKits = 16;
 
     // sample library settings
     juce::File libraryFolder;                               // unset: the workspace serves as root

@@ -146,6 +146,14 @@ float readClampedNumber (const juce::var& object, const juce::Identifier& key, f
     return v;
 }
 
+juce::var kitPadsJson (DocumentView& view)
+{
+    juce::Array<juce::var> pads;
+    for (int i = 0; i < padCount; ++i)
+        pads.add (padJson (view, i));
+    return pads;
+}
+
 juce::var makeKitJson (DocumentView& view)
 {
     const auto& state = view.state();
@@ -159,15 +167,14 @@ juce::var makeKitJson (DocumentView& view)
     put (kit, "ringPadMasks", maskArray (state.ringPadMasks));
     put (kit, "ringPadInverts", maskArray (state.ringPadInverts));
 
-    juce::Array<juce::var> pads, sends, pans;
+    juce::Array<juce::var> sends, pans;
     for (int i = 0; i < padCount; ++i)
     {
-        pads.add (padJson (view, i));
         sends.add (juce::Array<juce::var> { static_cast<double> (state.sends[at (i)][0]),
                                             static_cast<double> (state.sends[at (i)][1]) });
         pans.add (static_cast<double> (state.pans[at (i)]));
     }
-    put (kit, "pads", pads);
+    put (kit, "pads", kitPadsJson (view));
     put (kit, "sends", sends);
     put (kit, "pans", pans);
 
@@ -543,7 +550,9 @@ DocumentLoad loadKitFile (DocumentView& view, const juce::File& file, KitLoadOpt
     if (! read.isObject())
         return DocumentLoad::failure ("Kit not loaded: " + read.error);
 
-    return { true, {}, applyKitDocument (view, read.value, options, fx) };
+    auto skipped = applyKitDocument (view, read.value, options, fx);
+    holdKit (view, file);
+    return { true, {}, std::move (skipped) };
 }
 
 juce::Result saveKitFile (DocumentView& view, const juce::File& file)
@@ -551,7 +560,10 @@ juce::Result saveKitFile (DocumentView& view, const juce::File& file)
     const auto written = writeJsonFile (file, makeKitJson (view), JsonLayout::singleLine);
 
     if (written.wasOk())
+    {
+        holdKit (view, file); // the pads hold the kit just saved: the box names it
         refreshKitList (view);
+    }
     view.updateStatusLine();
     return written;
 }
@@ -565,8 +577,34 @@ void refreshKitList (DocumentView& view)
     for (const auto& f : state.kitFiles)
         names.add (fileStemOf (f));
 
-    state.selectedKit = 0;
-    view.refreshKitBox (names, 0);
+    // A kit the pads still hold stays named (a rescan that loads nothing).
+    state.selectedKit = heldKitId (view);
+    view.refreshKitBox (names, state.selectedKit);
+}
+
+void holdKit (DocumentView& view, const juce::File& file)
+{
+    auto& state = view.state();
+    auto& held = state.heldKits;
+    held.erase (std::remove_if (held.begin(), held.end(), [&file] (const HeldKit& k) { return k.file == file; }), held.end());
+    held.push_back ({ file, jsonText (kitPadsJson (view), JsonLayout::singleLine) });
+    if (held.size() > DocumentViewState::maxHeldKits)
+        held.erase (held.begin());
+    state.selectedKit = state.kitFiles.indexOf (file) + 1;
+}
+
+int heldKitId (DocumentView& view)
+{
+    const auto& state = view.state();
+    if (state.heldKits.empty())
+        return 0;
+
+    const auto pads = jsonText (kitPadsJson (view), JsonLayout::singleLine);
+    for (auto k = state.heldKits.rbegin(); k != state.heldKits.rend(); ++k)
+        if (k->pads == pads)
+            if (const auto index = state.kitFiles.indexOf (k->file); index >= 0)
+                return index + 1;
+    return 0;
 }
 
 juce::String selectedKitName (const DocumentViewState& state)
@@ -585,7 +623,7 @@ bool selectKitNamed (DocumentView& view, const juce::String& name)
     const auto index = name.isEmpty() ? -1 : names.indexOf (name);
     if (index < 0)
         return false;
-    state.selectedKit = index + 1;
+    holdKit (view, state.kitFiles.getReference (index));
     view.refreshKitBox (names, state.selectedKit);
     return true;
 }
@@ -605,7 +643,6 @@ bool loadDefaultKit (DocumentView& view, const juce::String& kitName, DocumentLo
         if (! loaded.ok)
             return false;
 
-        state.selectedKit = i + 1;
         juce::StringArray names;
         for (const auto& f : state.kitFiles)
             names.add (fileStemOf (f));

@@ -30,6 +30,8 @@ struct DocumentLoad
 
 /** The kit of the view's current state. */
 [[nodiscard]] juce::var makeKitJson (DocumentView& view);
+/** Its "pads": each pad's sample and settings. */
+[[nodiscard]] juce::var kitPadsJson (DocumentView& view);
 
 void applyKitRouting (DocumentView& view, const juce::var& kit);
 /** Returns the texts of the samples that were skipped. */
@@ -43,7 +45,8 @@ void applyKitFx (DocumentView& view, const juce::var& kit);
 
 /** Reads the file and applies the parts the options ask for, then refreshes
     the ring controls, mixer, selected pad and status line. A file that cannot
-    be read or holds no kit object changes nothing; the result says why. */
+    be read or holds no kit object changes nothing; the result says why.
+    A load makes it the kit the pads hold (holdKit). */
 DocumentLoad loadKitFile (DocumentView& view, const juce::File& file, KitLoadOptions options, KitFx fx);
 
 /** loadKitFile after the read: the parts the options ask for, then the refreshes.
@@ -54,8 +57,17 @@ juce::StringArray applyKitDocument (DocumentView& view, const juce::var& kit, Ki
 juce::Result saveKitFile (DocumentView& view, const juce::File& file);
 
 /** The "*.zkit" files of the workspace into the view's kit list and kit box,
-    nothing selected. */
+    selecting the kit the pads still hold (heldKitId). */
 void refreshKitList (DocumentView& view);
+
+/** The pads now hold the kit of this file (just loaded from it or saved to
+    it): it is remembered with the pads as they are, and selected when listed. */
+void holdKit (DocumentView& view, const juce::File& file);
+
+/** The kit box id (1.. into the kit list) of the kit most recently loaded or
+    saved whose pads the pads still hold, sample for sample and setting for
+    setting; 0 when the pads hold none of them (or it is not listed). */
+[[nodiscard]] int heldKitId (DocumentView& view);
 
 /** After a rescan: loads the first listed kit named `kitName` (mixer and
     routing, not the FX chain) and selects it. False when there is none. */

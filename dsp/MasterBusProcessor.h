@@ -288,8 +288,10 @@ private:
     std::array<std::array<float, passLength>, 6> passBands {}; // low, mid, high: left, then right
     std::array<std::array<float, passLength>, 3> passBandGains {};
     std::array<float, passLength> passGlueGain {}, passGlueWet {}, passGlueDry {};
-    std::array<float, passLength> passGluePeak {}, passGlueLevel {}, passGlueHold {};
+    std::array<float, passLength> passGluePeak {}, passGlueTarget {}, passGlueSelected {}, passGlueHold {};
     std::array<float, passLength> passSaturationPeak {};
+    std::array<float, passLength> passCeiling {}, passOutputMeanSquare {}, passOutputGain {};
+    std::array<std::array<float, passLength>, 2> passOutput {};
     std::array<float, passLength + 15> passHistory {}, passEven {}, passOdd {};
 
     // Written by the audio thread only; elements are relaxed atomics so that a

@@ -11,6 +11,7 @@
 #include "dsp/MasterBusProcessor.h"
 
 #include "dsp/BiquadLanes.h"
+#include "dsp/MasterBusPassStages.h"
 #include "dsp/CpuFeatures.h"
 #include "dsp/MasterBusCrossovers.h"
 #include "dsp/FastMathBlock.h"
@@ -36,7 +37,6 @@ namespace
     using masterbus::PassSmoother;
     using masterbus::runLinkedCrossovers;
     using masterbus::larger;
-    using masterbus::levelDb;
 
     /** y[k] := first[k] + sum over j of taps[j] x[k - j] for j = 0..15, x read at
         x[k] for j = 0, each sum taken in order of j as the oversampler does. */
@@ -184,14 +184,7 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
     bool crossed = false;
     if constexpr (linked)
     {
-        float meanSquare = inputMeanSquare; // in a register: the stores below may not touch it
-        for (int n = 0; n < count; ++n)
-        {
-            const float l = left[n];
-            meanSquare = meanSquare * levelPole + (1.0f - levelPole) * 0.5f * (l * l + l * l);
-            passInputMeanSquare[(size_t) n] = meanSquare;
-        }
-        inputMeanSquare = meanSquare;
+        // The input's mean square is taken beside the glue's recurrences below.
         const LinkedCrossovers sections { &bassLp1[0], &bassHp1[0], &bassLp2[0], &bassHp2[0], &lowLp1[0], &lowHp1[0],
                                           &lowLp2[0], &lowHp2[0], &highAllPass[0], &highLp1[0], &highHp1[0],
                                           &highLp2[0], &highHp2[0] };
@@ -215,33 +208,19 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
 
     // The band compressors' envelopes, then their gains over the whole pass
     // (a band that reduced nothing in it keeps a gain of exactly 1).
-    // The envelopes and the other recurrences of the loops below are copied
-    // into locals for the pass: the compiler may then keep them in registers,
-    // where stores into the pass's arrays could otherwise be writing them.
+    // The recurrences of the loops below are copied into locals for the pass:
+    // the compiler may then keep them in registers, where stores into the
+    // pass's arrays could otherwise be writing them.
     const auto band = [this] (std::size_t i, int n) noexcept { return passBands[i][(size_t) n]; };
+    static_assert (passLength <= masterbus::stagePassLength);
     std::array<bool, 3> reduced {};
     {
-        std::array<CompressorEnvelope, 3> envelopes = bandEnvelopes;
-        const std::array<float, 3> knee = block.bandKnee;
-        const std::array<float, 3> threshold = settings.bandThresholdDb, ratio = settings.bandRatio;
-        for (int n = 0; n < count; ++n)
-        {
-            const float mb = multiband.next();
-            for (size_t i = 0; i < 3; ++i)
-            {
-                const float aL = std::fabs (band (i, n)), aR = std::fabs (band (linked ? i : i + 3, n));
-                const float p = aR > aL ? aR : aL;
-                float t = 0.0f;
-                if (p > knee[i])
-                    t = gainReductionDb (levelDb (p), threshold[i], ratio[i], 4.0f);
-                envelopes[i].step (t);
-                const float w = envelopes[i].gainReduction * mb;
-                const bool reduces = w > 0.0f;
-                passBandGains[i][(size_t) n] = reduces ? -w * masterbus::dbToGainFactor : 0.0f;
-                reduced[i] = reduced[i] || reduces;
-            }
-        }
-        bandEnvelopes = envelopes;
+        constexpr std::size_t right0 = linked ? 0 : 3;
+        masterbus::runBandCompressors ({ passBands[0].data(), passBands[1].data(), passBands[2].data() },
+                                       { passBands[right0].data(), passBands[right0 + 1].data(), passBands[right0 + 2].data() },
+                                       count, block.bandKnee, settings.bandThresholdDb, settings.bandRatio, bandEnvelopes,
+                                       multiband, { passBandGains[0].data(), passBandGains[1].data(), passBandGains[2].data() },
+                                       reduced);
     }
     for (size_t i = 0; i < 3; ++i)
         if (reduced[i])
@@ -249,9 +228,8 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
 
     // The bands summed, the scope, and the glue's detector; its gain after.
     // In phases, each the one-sample loop's operations in its order: the sums
-    // (four samples at a time while the band gains hold), the detector's two
-    // recurrences, the crest and the release it selects (four at a time), then
-    // the automatic release's and the glue's recurrences.
+    // (four samples at a time while the band gains hold), the detector's peaks,
+    // then the detector's, the automatic release's and the glue's recurrences.
     float* const sumL = passSignal[0].data();
     float* const sumR = linked ? sumL : passSignal[1].data();
     int m = 0;
@@ -305,56 +283,59 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
         }
     }
 
-    // The glue's detector: its mean square and decaying peak.
+    // The glue's detector: the larger magnitude of each sample.
     float* const gluePeak = passGluePeak.data();
-    float* const selected = passGlueLevel.data(); // the levels, then the releases they select
+    for (int k = 0; k < count; ++k)
     {
-        float level = glueLevel, peakHold = gluePeakHold;
-        for (int k = 0; k < count; ++k)
-        {
-            const float l = sumL[k], r = sumR[k];
-            const float aL = std::fabs (l), aR = std::fabs (r);
-            gluePeak[k] = aR > aL ? aR : aL;
-            level = level * glueLevelPole + (1.0f - glueLevelPole) * 0.5f * (l * l + r * r);
-            peakHold = larger (peakHold * glueLevelPole, gluePeak[k]);
-            selected[k] = level;
-            passGlueHold[(size_t) k] = peakHold;
-        }
-        glueLevel = level;
-        gluePeakHold = peakHold;
-    }
-    // The release each sample's crest selects.
-    {
-        int k = 0;
-#if defined(__SSE2__)
-        const __m128 floorRms = _mm_set1_ps (1.0e-6f), lo = _mm_set1_ps (0.1f), hi = _mm_set1_ps (longestAutoRelease);
-        for (; k + 4 <= count; k += 4)
-        {
-            const __m128 rms = _mm_max_ps (_mm_sqrt_ps (_mm_loadu_ps (selected + k)), floorRms);
-            const __m128 crest = _mm_div_ps (_mm_loadu_ps (passGlueHold.data() + k), rms);
-            const __m128 v = _mm_sub_ps (_mm_set1_ps (1.4f), _mm_mul_ps (_mm_set1_ps (0.22f), crest));
-            __m128 a = v;
-            const __m128 below = _mm_cmplt_ps (v, lo), above = _mm_cmpgt_ps (v, hi);
-            a = _mm_or_ps (_mm_and_ps (below, lo), _mm_andnot_ps (below, a));
-            a = _mm_or_ps (_mm_and_ps (above, hi), _mm_andnot_ps (above, a));
-            _mm_storeu_ps (selected + k, a);
-        }
-#endif
-        for (; k < count; ++k)
-        {
-            const float rms = larger (1.0e-6f, std::sqrt (selected[k]));
-            const float crest = passGlueHold[(size_t) k] / rms;
-            selected[k] = clampSetting (1.4f - 0.22f * crest, 0.1f, longestAutoRelease);
-        }
+        const float aL = std::fabs (sumL[k]), aR = std::fabs (sumR[k]);
+        gluePeak[k] = aR > aL ? aR : aL;
     }
 
-    // The automatic release and the glue's envelope, sample after sample.
+    // The detector's mean square and decaying peak, the release their crest
+    // selects, the automatic release and the glue's envelope: recurrences
+    // side by side in one loop, each in registers (in loops of their own each
+    // would wait on its own latency); the targets through the glue's knee
+    // first, while it is on.
     bool glueMixes = false;
     {
-        float release = autoRelease;
+        float level = glueLevel, peakHold = gluePeakHold;
         CompressorEnvelope glue = glueEnvelope;
         const bool glueOn = settings.glue;
-        const float glueThreshold = settings.glueThresholdDb, glueRatio = settings.glueRatio, makeup = settings.glueMakeupDb;
+        const float makeup = settings.glueMakeupDb;
+        const float levelPoleGlue = glueLevelPole; // the stores below may not touch it
+        // The input's mean square when mono, unless the run with the recovery took it.
+        const bool takeInputLevel = linked && crossed;
+        float inputSquare = inputMeanSquare;
+        const float inputPole = levelPole;
+        float* const targets = passGlueTarget.data();
+        if (glueOn)
+        {
+            std::fill (targets, targets + count, 0.0f);
+            masterbus::kneeTargets (gluePeak, count, block.glueKnee, settings.glueThresholdDb, settings.glueRatio, 2.0f,
+                                    targets, 1);
+        }
+        // The detector's recurrences and the input's (short loops, whose
+        // samples the processor overlaps), the crests' releases four at a
+        // time, then the glue's recurrences. The automatic release follows
+        // the releases in finishSamples, beside the auto gain's recurrences:
+        // nothing reads it before the next block.
+        float* const selected = passGlueSelected.data();
+        float* const holds = passGlueHold.data();
+        for (int k = 0; k < count; ++k)
+        {
+            if (takeInputLevel)
+            {
+                const float x = left[k];
+                inputSquare = inputSquare * inputPole + (1.0f - inputPole) * 0.5f * (x * x + x * x);
+                passInputMeanSquare[(size_t) k] = inputSquare;
+            }
+            const float l = sumL[k], r = sumR[k];
+            level = level * levelPoleGlue + (1.0f - levelPoleGlue) * 0.5f * (l * l + r * r);
+            peakHold = larger (peakHold * levelPoleGlue, gluePeak[k]);
+            selected[k] = level;
+            holds[k] = peakHold;
+        }
+        masterbus::selectAutoReleases (selected, holds, count);
         for (int k = 0; k < count; ++k)
         {
             const auto at = (size_t) k;
@@ -362,19 +343,16 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
             const float dry = dryGlue.next();
             // Off, the glue's target is 0: a reduction of 0 stays 0 (its step is 0 + 0 x c).
             if (glueOn || glue.gainReduction != 0.0f)
-            {
-                float t = 0.0f;
-                if (glueOn && gluePeak[k] > block.glueKnee)
-                    t = gainReductionDb (levelDb (gluePeak[k]), glueThreshold, glueRatio, 2.0f);
-                glue.step (t);
-            }
+                glue.step (glueOn ? targets[k] : 0.0f);
             passGlueWet[at] = wet;
             passGlueDry[at] = dry;
             passGlueGain[at] = (makeup - glue.gainReduction) * masterbus::dbToGainFactor;
             glueMixes = glueMixes || wet > 0.0f || dry < 1.0f;
-            release = followAutoRelease (release, selected[k], autoReleasePole);
         }
-        autoRelease = release;
+        if (takeInputLevel)
+            inputMeanSquare = inputSquare;
+        glueLevel = level;
+        gluePeakHold = peakHold;
         glueEnvelope = glue;
     }
 
@@ -408,10 +386,20 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
 template <bool linked>
 void MasterBusProcessor::saturatePass (int count, uint8_t model) noexcept
 {
-    // Saturation at twice the rate, against a dry path of equal latency.
+    // Saturation at twice the rate, against a dry path of equal latency. The
+    // auto gain's mean square of the result (finishSamples's first step)
+    // rides along, a chain of its own beside the tone filter's.
     PassSmoother amount (saturationAmount), drive (driveGain);
     float* const l = passSignal[0].data();
     float* const r = linked ? l : passSignal[1].data();
+    float meanSquare = autoGainMeanSquare;
+    const float pole = levelPole;
+    float* const meanSquares = passOutputMeanSquare.data();
+    const auto measure = [&] (int n) noexcept
+    {
+        meanSquare = meanSquare * pole + (1.0f - pole) * 0.5f * (l[n] * l[n] + r[n] * r[n]);
+        meanSquares[n] = meanSquare;
+    };
 
     if (! (amount.settled && drive.settled))
     {
@@ -424,7 +412,9 @@ void MasterBusProcessor::saturatePass (int count, uint8_t model) noexcept
             const float sl = toneLowPass[0].process (saturateOversampled (0, l[n], model, d));
             const float sr = linked ? sl : toneLowPass[1].process (saturateOversampled (1, r[n], model, d));
             mixDry<linked> (l[n], r[n], sl, sr, a);
+            measure (n);
         }
+        autoGainMeanSquare = meanSquare;
         return;
     }
 
@@ -450,7 +440,9 @@ void MasterBusProcessor::saturatePass (int count, uint8_t model) noexcept
         const float sl = toneL.process (wetL[n]);
         const float sr = linked ? sl : toneR.process (wetR[n]);
         mixDry<linked> (l[n], r[n], sl, sr, a);
+        measure (n);
     }
+    autoGainMeanSquare = meanSquare;
     toneLowPass[0] = toneL;
     if constexpr (! linked)
         toneLowPass[1] = toneR;
@@ -580,51 +572,80 @@ float MasterBusProcessor::saturateOversampled (int channel, float v, uint8_t mod
 template <bool linked>
 void MasterBusProcessor::finishSamples (float* left, float* right, int count) noexcept
 {
+    // In phases, each value the one-sample loop's operations in its order:
+    // the auto gain's target and its smoother with the automatic release (the
+    // auto gain's mean square came with the saturation's tone filter), then
+    // mid and side with the other smoothers and the saturation's input peak,
+    // the ceiling over the pass, the stores and the meters.
     const bool stereo = right != nullptr;
     PassSmoother output (outputGain), width (widthSmoother), ceiling (ceilingGain);
     const float* const l0 = passSignal[0].data();
     const float* const r0 = linked ? l0 : passSignal[1].data();
+    float* const outL = passOutput[0].data();
+    float* const outR = linked ? outL : passOutput[1].data();
+    float* const ceilings = passCeiling.data();
 
-    // The auto gain's recurrences in locals for the pass (stores to the output may not touch them).
-    float meanSquare = autoGainMeanSquare;
-    ParamSmoother autoGain = autoGainSmoother;
-    const bool autoGainOn = settings.autoGain;
+    const float targetPole = autoGainPole; // the stores below may not touch it
+    const float* const meanSquares = passOutputMeanSquare.data(); // saturatePass took them
+    float* const gains = passOutputGain.data();
+    {
+        ParamSmoother autoGain = autoGainSmoother;
+        const bool autoGainOn = settings.autoGain;
+        // The automatic release's recurrence (the glue's, in runToGlue's
+        // order of samples) rides along: a chain of its own beside this one.
+        float release = autoRelease;
+        const float releasePole = autoReleasePole;
+        const float* const selected = passGlueSelected.data();
+        for (int n = 0; n < count; ++n)
+        {
+            release = followAutoRelease (release, selected[n], releasePole);
+            const float meanSquare = meanSquares[n];
+            const float inputSquare = passInputMeanSquare[(size_t) n];
+            if (! autoGainOn)
+                autoGain.target = 1.0f;
+            else if (meanSquare > 1.0e-6f && inputSquare > 1.0e-6f)
+            {
+                const float g = clampSetting (std::sqrt (inputSquare / meanSquare), 0.25f, 4.0f);
+                autoGain.target = g + (autoGain.target - g) * targetPole;
+            }
+            gains[n] = autoGain.next() * output.next();
+        }
+        autoGainSmoother = autoGain;
+        autoRelease = release;
+    }
+    float inputPeak = saturationInputPeak;
     for (int n = 0; n < count; ++n)
     {
-        float l = l0[n];
-        float r = r0[n];
-
-        meanSquare = meanSquare * levelPole + (1.0f - levelPole) * 0.5f * (l * l + r * r);
-        const float inputSquare = passInputMeanSquare[(size_t) n];
-        if (! autoGainOn)
-            autoGain.target = 1.0f;
-        else if (meanSquare > 1.0e-6f && inputSquare > 1.0e-6f)
-        {
-            const float g = clampSetting (std::sqrt (inputSquare / meanSquare), 0.25f, 4.0f);
-            autoGain.target = g + (autoGain.target - g) * autoGainPole;
-        }
-
-        {
-            const float gain = autoGain.next() * output.next();
-            const float w = width.next();
-            const float mid = 0.5f * (l + r) * gain;
-            const float side = 0.5f * (l - r) * gain * w;
-            const float c = ceiling.next();
-            l = masterbus::ceilingSoftClip (mid + side, c);
-            r = linked ? l : masterbus::ceilingSoftClip (mid - side, c);
-        }
-
-        left[n] = l;
-        if (stereo)
-            right[n] = r;
-
-        // The peak entering the saturation, counted with this sample's meters.
-        saturationInputPeak = larger (saturationInputPeak, passSaturationPeak[(size_t) n]);
-        if (metering)
-            meterSample<linked> (l, r);
+        const auto at = (size_t) n;
+        const float l = l0[n], r = r0[n], gain = gains[n];
+        const float w = width.next();
+        const float mid = 0.5f * (l + r) * gain;
+        const float side = 0.5f * (l - r) * gain * w;
+        ceilings[at] = ceiling.next();
+        outL[at] = mid + side;
+        if constexpr (! linked)
+            outR[at] = mid - side;
+        if (! metering)
+            inputPeak = larger (inputPeak, passSaturationPeak[at]);
     }
-    autoGainMeanSquare = meanSquare;
-    autoGainSmoother = autoGain;
+    saturationInputPeak = inputPeak;
+
+    masterbus::ceilingSoftClipPass (outL, ceilings, count);
+    if constexpr (! linked)
+        masterbus::ceilingSoftClipPass (outR, ceilings, count);
+
+    for (int n = 0; n < count; ++n)
+    {
+        left[n] = outL[n];
+        if (stereo)
+            right[n] = outR[n];
+    }
+    if (metering)
+        for (int n = 0; n < count; ++n)
+        {
+            saturationInputPeak = larger (saturationInputPeak, passSaturationPeak[(size_t) n]);
+            meterSample<linked> (outL[n], outR[n]);
+        }
 }
 
 template <bool linked>

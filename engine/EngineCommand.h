@@ -67,7 +67,7 @@ namespace masterBusFlag
 /** The argument records, one per kind, in the order their fields travel. */
 namespace command
 {
-    struct PadSample      { std::uint8_t pad; const float* data; std::int32_t length; float sampleRate; };
+    struct PadSample      { std::uint8_t pad; const float* data; std::int32_t length; float sampleRate; std::uint8_t bounded; };
     struct PadValue       { std::uint8_t pad; float value; };                  // tune, gain
     struct PadByte        { std::uint8_t pad; std::uint8_t value; };           // group, voices, flags, release
     struct PadRegion      { std::uint8_t pad; float startMs, endMs, attackMs, releaseMs; };

@@ -1,5 +1,6 @@
 #include "engine/EngineCore.h"
 
+#include "dsp/CpuFeatures.h"
 #include "dsp/MasterBusProcessor.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace zem::tovens
@@ -40,20 +41,29 @@ void EngineCore::render (float* const* channels, int channelCount, int sampleCou
     if (channels == nullptr || channelCount < 1 || sampleCount <= 0)
         return;
 
+    // Every channel is cleared; the others than the first take its copy at
+    // the end instead, unless the render leaves before that.
     const auto n = static_cast<std::size_t> (sampleCount);
-    for (int c = 0; c < channelCount; ++c)
-        if (channels[c] != nullptr)
-            std::memset (channels[c], 0, n * sizeof (float));
-
+    const auto clearOthers = [&]
+    {
+        for (int c = 1; c < channelCount; ++c)
+            if (channels[c] != nullptr)
+                std::memset (channels[c], 0, n * sizeof (float));
+    };
     float* const out = channels[0];
     if (out == nullptr)
+    {
+        clearOthers();
         return;
+    }
+    std::memset (out, 0, n * sizeof (float));
 
     const float gain = masterGain.load (std::memory_order_relaxed);
     rested = restingAllowed && isAtRest();
     if (rested)
     {
-        // Every channel already holds the zeros the whole render would give.
+        // Every channel holds the zeros the whole render would give.
+        clearOthers();
         passRestingBlock (sampleCount);
         return;
     }
@@ -73,9 +83,7 @@ void EngineCore::render (float* const* channels, int channelCount, int sampleCou
         if (padEffects)
             renderPadEffectVoices (out, sampleCount);
         else
-            for (auto& v : voices)
-                if (v.isActive())
-                    v.renderBlock (out, sampleCount);
+            renderVoices (voices.data(), voiceCount, out, sampleCount);
         if (stutter.isBusy())
         {
             float* mainOnly[] = { out };
@@ -95,11 +103,34 @@ void EngineCore::render (float* const* channels, int channelCount, int sampleCou
             std::memcpy (channels[c], out, n * sizeof (float));
 }
 
+#if defined(__SSE2__)
+namespace
+{
+    /** limitAndScale's four-at-a-time steps eight at a time (AVX2); returns where it stopped. */
+    __attribute__ ((target ("avx2"))) int limitAndScaleEights (float* out, int count, float gain) noexcept
+    {
+        const __m256 lo = _mm256_set1_ps (-1.0f), hi = _mm256_set1_ps (1.0f), g = _mm256_set1_ps (gain);
+        const __m256 zero = _mm256_setzero_ps();
+        int k = 0;
+        for (; k + 8 <= count; k += 8)
+        {
+            const __m256 x = _mm256_loadu_ps (out + k);
+            const __m256 finite = _mm256_cmp_ps (_mm256_sub_ps (x, x), zero, _CMP_EQ_OQ);
+            const __m256 limited = _mm256_and_ps (_mm256_min_ps (_mm256_max_ps (x, lo), hi), finite);
+            _mm256_storeu_ps (out + k, _mm256_mul_ps (limited, g));
+        }
+        return k;
+    }
+} // namespace
+#endif
+
 void EngineCore::limitAndScale (float* out, int count, float gain) noexcept
 {
     // Nothing non-finite leaves the engine; clamp to -1..1, then the gain.
     int k = 0;
 #if defined(__SSE2__)
+    if (zem::dsp::cpu::hasAvx2())
+        k = limitAndScaleEights (out, count, gain);
     // Four at a time with the same results: x - x is 0 only for a finite x,
     // and max then min give std::clamp's value for every finite x (-0 included).
     const __m128 lo = _mm_set1_ps (-1.0f), hi = _mm_set1_ps (1.0f), g = _mm_set1_ps (gain), zero = _mm_setzero_ps();
@@ -265,6 +296,7 @@ void EngineCore::triggerPad (int pad, float velocity, int offset, bool immediate
     chosen->startStamp = ++voiceStartCounter;
     chosen->setEngineRate (sampleRate.load (std::memory_order_relaxed));
     chosen->setSample (p.sample, p.length, p.sampleRate);
+    chosen->boundedFrames = p.sampleBounded;
     chosen->padGainAtStart = p.gain;
     chosen->velocityGain = std::isfinite (velocity) ? std::clamp (velocity, 0.0f, 4.0f) : 0.0f;
     chosen->start (velocity * p.gain, p.tune + pitch, startFrame, endFrame, attackFrames, tailFrames,

@@ -49,12 +49,28 @@ std::int32_t EngineCore::secondsToSamples (float seconds, float rate) noexcept
 
 // pads --------------------------------------------------------------------------
 
+namespace
+{
+    /** Every frame finite and of magnitude at most 2^126, so the difference of
+        two neighbours is finite too (message thread, once per posted sample). */
+    bool framesBounded (const float* data, int length) noexcept
+    {
+        if (data == nullptr)
+            return false;
+        constexpr float largest = 8.50705917e37f; // 2^126
+        bool bounded = true;
+        for (int i = 0; i < length; ++i)
+            bounded = bounded & (std::fabs (data[i]) <= largest); // false for a NaN
+        return bounded;
+    }
+} // namespace
+
 bool EngineCore::postPadSample (int pad, const float* data, int length, float rate) noexcept
 {
     if (! validPad (pad))
         return false;
     auto c = makeCommand (Kind::setPadSample);
-    c.args.padSample = { asByte (pad), data, length, rate };
+    c.args.padSample = { asByte (pad), data, length, rate, static_cast<std::uint8_t> (framesBounded (data, length) ? 1 : 0) };
     return push (c);
 }
 
@@ -666,6 +682,7 @@ void EngineCore::applyCommand (const EngineCommand& c) noexcept
             p.sample = a.padSample.data;
             p.length = std::max<std::int32_t> (0, a.padSample.length);
             p.sampleRate = a.padSample.sampleRate > 0.0f ? a.padSample.sampleRate : defaultRate;
+            p.sampleBounded = p.sample != nullptr && a.padSample.bounded != 0;
             break;
         }
         case Kind::setPadTune:

@@ -14,6 +14,7 @@ struct EnginePad
     const float* sample = nullptr;      // mono frames, owned by DrumEngine, never freed here
     std::int32_t length = 0;            // frames, at least 0
     float sampleRate = 44100.0f;        // Hz of the sample; a posted rate not above 0 becomes 48000
+    bool sampleBounded = false;         // every frame finite and of magnitude at most 2^126 (checked when posted)
     float tune = 0.0f;                  // semitones, -24..24
     float gain = 1.0f;                  // linear, 0..4
     std::uint8_t muteGroup = 0;         // choke group, 0 none

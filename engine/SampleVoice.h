@@ -55,6 +55,19 @@ struct SampleVoice
     /** Adds the next count samples into out (start delay, then playback). */
     void render (float* out, int count) noexcept;
 
+    /** A block of count samples that renderBlock would add wholly in its
+        steady part at the sample's own rate (held forward one-shot, fully
+        attacked, no start delay or release within it, clear of the tail):
+        then true, with the frames the block reads from and their fraction;
+        each sample adds (from[j] + (from[j + 1] - from[j]) x frac) x gain.
+        whole: the fraction is 0 and the frames bounded, so that sum is
+        from[j] x gain but for the sign of a zero, which a sum begun at +0
+        never shows (x + (+/-0) is x for every x but -0, and such a sum never
+        holds -0). */
+    [[nodiscard]] bool steadyBlock (int count, const float*& from, float& frac, bool& whole) const noexcept;
+    /** Moves on by a steady block that the caller added (steadyBlock true). */
+    void passSteadyBlock (int count) noexcept;
+
     // Playback state, in the order the engine documents it.
     const float* data = nullptr;
     std::int32_t length = 0;
@@ -83,6 +96,7 @@ struct SampleVoice
     std::uint32_t startStamp = 0;   // smaller is older (unsigned)
     float padGainAtStart = 1.0f;    // the pre-fader sends take the voice before this gain
     float velocityGain = 1.0f;      // the start's velocity, 0..4: a pre-fader tap of a pad at gain 0
+    bool boundedFrames = false;     // the pad's frames are all finite and at most 2^126 in magnitude; setSample clears it
 
     // Pad effects, set up from the pad at every start (the engine's effect routing).
     zem::dsp::StateVariableFilter filter;
@@ -94,5 +108,13 @@ private:
     void renderLooped (float* out, int count) noexcept;
     void end() noexcept { position = regionEnd; }
 };
+
+/** Every active voice of voices[0 .. voiceCount) adds its next count samples
+    into out, in that order, as renderBlock would one after another; runs of
+    voices whose whole block is steady (SampleVoice::steadyBlock) add in one
+    pass, out[j] := ((out[j] + v0[j]) + v1[j]) + ..., the same sums. out
+    holds sums begun at +0 (a cleared block and voices added into it), as the
+    whole-frame steps require. Audio thread. */
+void renderVoices (SampleVoice* voices, int voiceCount, float* out, int count) noexcept;
 
 } // namespace zem::tovens

@@ -29,7 +29,7 @@ private:
 /** The "Preview Volume" bar, -60..+6 dB: a two-piece scale with -24 dB at one
     third of its length, the value text in the right 58 px. Takes keyboard
     focus: arrows step 1 dB; double click gives 0 dB. */
-class VolumeBar final : public juce::Component
+class VolumeBar final : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     static constexpr float minDb = -60.0f;

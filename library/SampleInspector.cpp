@@ -382,6 +382,38 @@ int SampleInspector::hitTest (juce::Point<float> pos) const
     return none;
 }
 
+std::vector<PartTooltipClient::Part> SampleInspector::tooltipParts()
+{
+    // In hitTest's order, so the tip under the mouse is the gesture a press there starts.
+    std::vector<Part> parts;
+    if (! hasContent())
+        return parts;
+    const auto zoomed = isZoomedIn();
+    parts.push_back ({ resetBox().getSmallestIntegerContainer(),
+                       zoomed ? "Click: zoom out to the whole sound" : "The whole sound shows (the wheel over the strip zooms in)" });
+    parts.push_back ({ juce::Rectangle<float> (0.0f, 26.0f, stripWidth(), 22.0f).getSmallestIntegerContainer(),
+                       "Zoom strip: drag the window to scroll, its edges or the wheel to zoom; click beside it to jump there" });
+    const auto layout = handleLayout();
+    const auto around = [] (juce::Point<float> centre) {
+        return juce::Rectangle<float> (2.0f * handleHitRadius, 2.0f * handleHitRadius).withCentre (centre).toNearestInt();
+    };
+    const auto chips = chipLayout();
+    parts.push_back ({ around (layout.attack), "Drag: the fade-in (" + chips.texts[0] + "); double-click removes it" });
+    parts.push_back ({ around (layout.release), "Drag: the fade-out (" + chips.texts[2] + "); double-click removes it" });
+    parts.push_back ({ around (layout.gain), "Drag up or down: the pad's gain (" + chips.texts[1] + "); double-click for 0 dB" });
+    parts.push_back ({ around (layout.direction.getCentre()), params.reverse ? "Click: play forward" : "Click: play in reverse" });
+    parts.push_back ({ layout.startTab.withSizeKeepingCentre (22.0f, 20.0f).toNearestInt(),
+                       "Drag: where the sound starts; double-click for the very start" });
+    parts.push_back ({ layout.endTab.withSizeKeepingCentre (22.0f, 20.0f).toNearestInt(),
+                       "Drag: where the sound ends; double-click for the very end" });
+    const char* chipTips[] { "Fade-in", "Gain", "Fade-out", "Length of the part that plays" };
+    for (size_t i = 0; i < chips.boxes.size(); ++i)
+        parts.push_back ({ chips.boxes[i].getSmallestIntegerContainer(), juce::String (chipTips[i]) + ": " + chips.texts[i] });
+    parts.push_back ({ juce::Rectangle<float> (0.0f, 52.0f, (float) getWidth(), (float) std::max (getHeight() - 52, 0)).toNearestInt(),
+                       "The pad's sound: drag the tabs or lines to trim it, the handles for fades and gain; Ctrl+wheel zooms" });
+    return parts;
+}
+
 // Zoom ------------------------------------------------------------------------
 
 void SampleInspector::setZoomView (double from, double to)

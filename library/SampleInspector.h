@@ -2,9 +2,11 @@
 
 #include "documents/PadRecords.h"
 #include "ui/SampleWave.h"
+#include "ui/Tooltips.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,7 +27,7 @@ namespace zem::ui
 
     Message thread only. The wave is shared read-only with the panel and the
     library. */
-class SampleInspector final : public juce::Component
+class SampleInspector final : public juce::Component, public PartTooltipClient
 {
 public:
     /** A pad's region record, shared with the pad card and the kit document:
@@ -107,6 +109,9 @@ public:
     /** Zooms by a factor about a frame as drawn; that frame stays in place. */
     void zoomAbout (double frame, double factor);
 
+    /** The handles, tabs, zoom strip and header chips, then the wave, with what a press there does. */
+    std::vector<Part> tooltipParts() override;
+
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -158,6 +163,14 @@ private:
     void applyDrag (const juce::MouseEvent& e);
 
     // Painting (SampleInspectorPaint.cpp).
+    /** The four header chips (fade-in, gain, fade-out, length) with their texts, as painted. */
+    struct ChipLayout
+    {
+        std::array<juce::Rectangle<float>, 4> boxes;
+        std::array<juce::String, 4> texts;
+        bool compact = false;
+    };
+    [[nodiscard]] ChipLayout chipLayout() const;
     void paintChips (juce::Graphics&);
     void paintStrip (juce::Graphics&, float scale);
     void paintWave (juce::Graphics&, float scale);

@@ -168,24 +168,19 @@ void SampleInspector::paint (juce::Graphics& g)
     drawOutline (g, mainArea, 1.0f);
 }
 
-void SampleInspector::paintChips (juce::Graphics& g)
+SampleInspector::ChipLayout SampleInspector::chipLayout() const
 {
-    const auto& colours = activeLegacyColours();
     const auto& p = params;
     const float w = (float) getWidth();
-    const juce::String texts[] = { fadeText (p.attack), gainText (p.gain), fadeText (p.release),
-                                   lengthText (framesToMs ((double) p.end - p.start) / 1000.0) };
-    const Icon icons[] = { p.reverse ? Icon::rampDown : Icon::rampUp, Icon::upDown,
-                           p.reverse ? Icon::rampUp : Icon::rampDown, Icon::span };
-    const bool lit[] = { dragZone == attackZone || hoverZone == attackZone, dragZone == gainZone || hoverZone == gainZone,
-                         dragZone == releaseZone || hoverZone == releaseZone,
-                         dragZone == startZone || dragZone == endZone || hoverZone == startZone || hoverZone == endZone };
+    ChipLayout layout;
+    layout.texts = { fadeText (p.attack), gainText (p.gain), fadeText (p.release),
+                     lengthText (framesToMs ((double) p.end - p.start) / 1000.0) };
+    const auto& texts = layout.texts;
 
     const float fadeWidth = wideChips.naturalWidth ("0.00 s");
     const float gainWidth = wideChips.naturalWidth ("+0.0 dB");
     const float lengthWidth = wideChips.naturalWidth (texts[3]);
 
-    ChipStyle style = wideChips;
     float xs[4], widths[4];
     if (w >= 2.0f * fadeWidth + gainWidth + lengthWidth + 18.0f)
     {
@@ -201,7 +196,8 @@ void SampleInspector::paintChips (juce::Graphics& g)
     }
     else
     {
-        style = compactChips;
+        layout.compact = true;
+        const auto& style = compactChips;
         float natural = 0.0f;
         for (int i = 0; i < 4; ++i)
             natural += (widths[i] = style.naturalWidth (texts[i]));
@@ -212,24 +208,41 @@ void SampleInspector::paintChips (juce::Graphics& g)
         for (int i = 1; i < 4; ++i)
             xs[i] = xs[i - 1] + widths[i - 1] + 4.0f;
     }
+    for (size_t i = 0; i < 4; ++i)
+        layout.boxes[i] = { xs[i], 0.0f, widths[i], 22.0f };
+    return layout;
+}
+
+void SampleInspector::paintChips (juce::Graphics& g)
+{
+    const auto& colours = activeLegacyColours();
+    const auto& p = params;
+    const auto layout = chipLayout();
+    const auto& texts = layout.texts;
+    const Icon icons[] = { p.reverse ? Icon::rampDown : Icon::rampUp, Icon::upDown,
+                           p.reverse ? Icon::rampUp : Icon::rampDown, Icon::span };
+    const bool lit[] = { dragZone == attackZone || hoverZone == attackZone, dragZone == gainZone || hoverZone == gainZone,
+                         dragZone == releaseZone || hoverZone == releaseZone,
+                         dragZone == startZone || dragZone == endZone || hoverZone == startZone || hoverZone == endZone };
+    const ChipStyle style = layout.compact ? compactChips : wideChips;
 
     g.setFont (uiFont (style.fontHeight));
     for (int i = 0; i < 4; ++i)
     {
-        const juce::Rectangle<float> chip (xs[i], 0.0f, widths[i], 22.0f);
+        const auto chip = layout.boxes[(size_t) i];
         const juce::Rectangle<float> box = chip.reduced (0.5f);
         g.setColour (lit[i] ? colours.shellAccent : colours.shellCard);
         g.fillRoundedRectangle (box, 4.0f);
         g.setColour (colours.shellBorder);
         g.drawRoundedRectangle (box, 4.0f, 1.0f);
 
-        const bool fits = widths[i] >= style.naturalWidth (texts[i]);
+        const bool fits = chip.getWidth() >= style.naturalWidth (texts[(size_t) i]);
         const juce::Rectangle<float> iconBox (chip.getX() + style.margin, 11.0f - style.icon / 2.0f, style.icon, style.icon);
         drawIcon (g, icons[i], iconBox.reduced (1.0f), (! lit[i] && fits) ? colours.shellTextDim : colours.shellText);
         if (fits)
         {
             g.setColour (colours.shellText);
-            g.drawText (texts[i],
+            g.drawText (texts[(size_t) i],
                         juce::Rectangle<float> (iconBox.getRight() + style.gap, 0.0f,
                                                 chip.getRight() - iconBox.getRight() - style.gap, 22.0f),
                         juce::Justification::centredLeft, false);

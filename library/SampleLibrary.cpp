@@ -40,6 +40,12 @@ SampleLibrary::SampleLibrary()
     addAndMakeVisible (*folderPane);
 
     searchBox.setTitle ("Search Library");
+    searchBox.setTooltip ("Search the sounds by name");
+    autoPlayButton.setTooltip ("Auto Play: a sound plays as soon as it is selected");
+    changeFolderButton.setTooltip ("Choose the folder the library shows");
+    playButton.setTooltip ("Play or stop the selected sound");
+    volumeBar.setTooltip ("Preview volume: drag or use the wheel; double-click for 0 dB");
+    loadButton.setTooltip ("Load the selected sound onto the selected pad");
     searchBox.setIndents (8, 6);
     searchBox.onTextChange = [this] { searchTextChanged(); };
     searchBox.onReturnKey = [this] {
@@ -718,6 +724,15 @@ void SampleLibrary::FolderPane::openRow (int row)
         owner.openFavorites();
     else if (row > 0 && row - 1 < owner.subfolders.size())
         owner.openFolder (owner.subfolders[row - 1]);
+}
+
+std::vector<PartTooltipClient::Part> SampleLibrary::FolderPane::tooltipParts()
+{
+    // As mouseUp: every crumb but the last (the folder shown) opens its folder.
+    std::vector<Part> parts;
+    for (size_t i = 0; i + 1 < crumbRects.size(); ++i)
+        parts.push_back ({ crumbRects[i].getSmallestIntegerContainer(), "Open " + crumbFolders[(int) i].getFullPathName() });
+    return parts;
 }
 
 void SampleLibrary::FolderPane::mouseUp (const juce::MouseEvent& e)

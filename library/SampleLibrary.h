@@ -4,6 +4,7 @@
 #include "library/SamplePreview.h"
 #include "library/SampleThumbnails.h"
 #include "ui/RuledButton.h"
+#include "ui/Tooltips.h"
 #include "ui/SampleWave.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -248,9 +249,12 @@ private:
 };
 
 /** The left column: "Up", the folder trail and the folder rows ("Favorites" first). */
-class SampleLibrary::FolderPane final : public juce::Component, public juce::ListBoxModel
+class SampleLibrary::FolderPane final : public juce::Component, public PartTooltipClient, public juce::ListBoxModel
 {
 public:
+    /** The trail's folders above the current one, each opened by a click. */
+    std::vector<Part> tooltipParts() override;
+
     explicit FolderPane (SampleLibrary& owner);
     ~FolderPane() override;
 

@@ -426,8 +426,12 @@ void onPackCompletionResult (int result, const juce::File& packFolder, PackPromp
     }
     else if (result == packOfferChangeFolder)
     {
-        if (const auto folder = prompt.chooseFolder (packFolderChooserTitle(), starterPackParentFolder()))
-            installInto (childWithin (*folder, starterPackFolderName));
+        prompt.chooseFolderAsync (packFolderChooserTitle(), starterPackParentFolder(),
+                                  [installInto] (std::optional<juce::File> folder)
+                                  {
+                                      if (folder)
+                                          installInto (childWithin (*folder, starterPackFolderName));
+                                  });
     }
 }
 
@@ -439,8 +443,12 @@ void onPackPromptResult (int result, PackPrompt& prompt, const std::function<voi
     }
     else if (result == packOfferChangeFolder)
     {
-        if (const auto folder = prompt.chooseFolder (packFolderChooserTitle(), starterPackParentFolder()))
-            install (*folder);
+        prompt.chooseFolderAsync (packFolderChooserTitle(), starterPackParentFolder(),
+                                  [install] (std::optional<juce::File> folder)
+                                  {
+                                      if (folder)
+                                          install (*folder);
+                                  });
     }
 }
 

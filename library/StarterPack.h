@@ -206,6 +206,14 @@ public:
     virtual void showOffer (const juce::String& title, const juce::String& message, std::function<void (int)> onResult) = 0;
     /** Modal: returns when the chooser closes; nothing when the user picked no folder. */
     virtual std::optional<juce::File> chooseFolder (const juce::String& title, const juce::File& start) = 0;
+    /** The same question for a host where nothing may wait (a plug-in's):
+        `chosen` gets the answer once the chooser closes, perhaps later. By
+        default the modal chooser, then the call. */
+    virtual void chooseFolderAsync (const juce::String& title, const juce::File& start,
+                                    std::function<void (std::optional<juce::File>)> chosen)
+    {
+        chosen (chooseFolder (title, start));
+    }
 };
 
 /** JUCE's alert window (takes the focus, deletes itself when dismissed) and
@@ -222,9 +230,9 @@ bool offerSamplePack (bool workspaceHasSounds, const juce::File& defaultFolder, 
                       std::function<void (int)> onResult);
 
 /** Acts on an answer: 1 installs into `starterPackParentFolder`; 2 asks for
-    a folder (starting there) and installs into it when one was picked;
-    anything else does nothing. `install` is the view's installation (which
-    ends with its rescan). */
+    a folder (starting there, through chooseFolderAsync) and installs into it
+    when one was picked; anything else does nothing. `install` is the view's
+    installation (which ends with its rescan). */
 void onPackPromptResult (int result, PackPrompt& prompt, const std::function<void (const juce::File&)>& install);
 
 /** The offer over a pack folder that `checkStarterPack` finds incomplete. */

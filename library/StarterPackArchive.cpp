@@ -317,9 +317,12 @@ std::vector<PackFile> packFilesOf (juce::ZipFile& zip)
         const auto name = entry->filename.replaceCharacter ('\\', '/');
         auto parts = juce::StringArray::fromTokens (name, "/", {});
         parts.removeEmptyStrings (false); // a name of blanks is a name on disk
-        if (parts.isEmpty() || parts[0] == "__MACOSX")
+        if (parts.isEmpty())
             continue;
         const bool folder = name.endsWithChar ('/');
+        // The resource-fork folder goes once unpacked; a file of that name stays.
+        if (parts[0] == "__MACOSX" && (folder || parts.size() > 1))
+            continue;
         if (! folder && parts[parts.size() - 1].startsWith ("._"))
         {
             // Removed once unpacked, but the folders made for it stay.

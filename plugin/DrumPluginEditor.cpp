@@ -14,7 +14,7 @@ namespace zem::tovens
 juce::Point<int> editorsize::initialSize (std::optional<juce::Rectangle<int>> displayUserArea)
 {
     if (! displayUserArea)
-        return { designWidth, designHeight };
+        displayUserArea = juce::Rectangle<int> (smallScreenWidth, smallScreenHeight);
     const auto width = std::max (displayUserArea->getWidth() - 48, 0);
     const auto height = std::max (displayUserArea->getHeight() - 96, 0);
     return zem::ui::ScaleToFit::fitSize (designWidth, designHeight, { width, height });
@@ -38,18 +38,41 @@ DrumPluginEditor::DrumPluginEditor (ZemTovensAudioProcessor& processor)
     std::call_once (themeStorage, [] { zem::ui::installThemeStorage(); });
 
     addAndMakeVisible (*view);
+    // The view takes no keyboard focus in a plug-in; a click into it gives the
+    // editor the focus (JUCE's X11 peer gives its window the keyboard with
+    // every click anyway), and the editor hands the keys to the view.
+    setWantsKeyboardFocus (true);
     tooltips = std::make_unique<juce::TooltipWindow> (this);
     tooltips->setLookAndFeel (&view->getLookAndFeel());
     setResizable (true, false);
-    setResizeLimits (editorsize::minWidth, editorsize::minHeight, editorsize::maxWidth, editorsize::maxHeight);
+    setResizeLimits (editorsize::minWidthLimit, editorsize::minHeight, editorsize::maxWidth, editorsize::maxHeight);
     if (auto* constrainer = getConstrainer())
         constrainer->setFixedAspectRatio (editorsize::aspectRatio);
 
     std::optional<juce::Rectangle<int>> area;
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         area = display->userArea;
-    const auto size = editorsize::initialSize (area);
-    setSize (size.x, size.y);
+    openingSize = editorsize::initialSize (area);
+    // A host may take the size the editor has before it is on screen as its
+    // window's smallest (Ardour's window never gets smaller than that): so
+    // far it is the smallest size, and the editor grows to its opening size
+    // once on screen (parentHierarchyChanged).
+    setSize (editorsize::minWidth, editorsize::minHeight);
+}
+
+void DrumPluginEditor::parentHierarchyChanged()
+{
+    if (grownToOpeningSize || getPeer() == nullptr)
+        return;
+    grownToOpeningSize = true;
+    // After the host's attach call has returned; a size the host set meanwhile stands.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DrumPluginEditor> (this)]
+                                     {
+                                         if (auto* editor = safe.getComponent();
+                                             editor != nullptr && editor->getWidth() == editorsize::minWidth
+                                             && editor->getHeight() == editorsize::minHeight)
+                                             editor->setSize (editor->openingSize.x, editor->openingSize.y);
+                                     });
 }
 
 DrumPluginEditor::~DrumPluginEditor()
@@ -64,6 +87,25 @@ std::unique_ptr<juce::Component> DrumPluginEditor::makeView (ZemTovensAudioProce
     auto main = std::make_unique<DrumWindow> (host);
     main->setSize (editorsize::designWidth, editorsize::designHeight);
     return main;
+}
+
+bool DrumPluginEditor::keyPressed (const juce::KeyPress& key)
+{
+    // Here with the editor's own focus (the view offered first), or as the
+    // parent of a focused control whose view did not use the key (asked again:
+    // a key the view does not use does nothing there).
+    if (view != nullptr && view->keyPressed (key))
+        return true;
+    // Not sent (not on X11): back to JUCE, whose Windows peer posts it to the host's window.
+    return hostKeys.passOn (*this, key);
+}
+
+bool DrumPluginEditor::keyStateChanged (bool isKeyDown)
+{
+    const bool used = view != nullptr && view->keyStateChanged (isKeyDown); // held stutter keys let go
+    if (! isKeyDown)
+        hostKeys.releaseKeysUp();
+    return used;
 }
 
 void DrumPluginEditor::resized()

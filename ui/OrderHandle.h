@@ -9,8 +9,8 @@ namespace zem::ui
 
 /** The grip at the top of an effect card: a six-dot grip and a badge with
     the card's place in the processing order. Presses, drags and releases go
-    to the owner, which moves the card. Message thread only. */
-class OrderHandle : public juce::Component
+    to the owner, which moves the card and sets the tip. Message thread only. */
+class OrderHandle : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     std::function<void (const juce::MouseEvent&)> onDragStart;

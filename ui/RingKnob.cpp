@@ -32,6 +32,15 @@ RingKnob::RingKnob (const juce::String& labelText) : label (labelText)
 
 RingKnob::~RingKnob() = default;
 
+juce::String RingKnob::getTooltip()
+{
+    const auto what = SettableTooltipClient::getTooltip();
+    const auto name = what.isNotEmpty() ? what : label;
+    if (name.isEmpty())
+        return {};
+    return name + " (" + formatValue (minimum) + " to " + formatValue (maximum) + ")";
+}
+
 void RingKnob::setRange (double a, double b, double newStep, bool log)
 {
     minimum = a;

@@ -12,9 +12,10 @@ namespace zem::ui
     270-degree arc round a body with a pointer, with its value text and label
     below (or beside it when compact). Vertical drags (160 px sweep the
     range), arrow keys, double click (default) and typed values (ValueEntry,
-    opened by a click on the value text or Return) change it. Colours are the
-    active legacy colours, read while painting. Message thread only. */
-class RingKnob : public juce::Component
+    opened by a click on the value text or Return) change it. Its tip names
+    what it sets (the owner's text, else its label) and its range. Colours are
+    the active legacy colours, read while painting. Message thread only. */
+class RingKnob : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     /** Called with the new value after a user change or a notifying setter that changed it. */
@@ -73,6 +74,10 @@ public:
 
     /** Opens the inline value entry over the value text; nothing when disabled. */
     void openValueEntry();
+
+    /** What it sets (the text given to setTooltip, else the label) and its
+        range in value texts: "Cutoff frequency (20 Hz to 20.0 kHz)". */
+    juce::String getTooltip() override;
 
     /** The value restored by a double click; setRange clamps it into the range. */
     double defaultValue = 0.0;

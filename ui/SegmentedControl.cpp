@@ -126,14 +126,39 @@ void SegmentedControl::setSegmentTooltip (int index, const juce::String& tip)
     segmentTips.set (index, tip);
 }
 
-juce::String SegmentedControl::tooltipAt (juce::Point<float> point) const
+void SegmentedControl::setTooltip (const juce::String& newDescription)
 {
-    return list.isVisible() ? juce::String() : segmentTips[segmentAt (point)];
+    description = newDescription;
+    list.setTooltip (description);
 }
 
-juce::String SegmentedControl::getTooltip()
+juce::String SegmentedControl::segmentTip (int index) const
 {
-    return tooltipAt (getMouseXYRelative().toFloat());
+    if (index < 0 || index >= items.size())
+        return {};
+    if (segmentTips[index].isNotEmpty() || description.isEmpty())
+        return segmentTips[index];
+    return description + ": " + items[index];
+}
+
+juce::String SegmentedControl::tooltipAt (juce::Point<float> point) const
+{
+    return list.isVisible() ? juce::String() : segmentTip (segmentAt (point));
+}
+
+std::vector<PartTooltipClient::Part> SegmentedControl::tooltipParts()
+{
+    std::vector<Part> parts;
+    if (list.isVisible())
+        return parts;
+    for (size_t i = 0; i < segments.size(); ++i)
+    {
+        // As segmentAt: the margin at each side belongs to the segment.
+        const auto& r = segments[i];
+        const auto left = (int) std::floor (r.getX() - margin), right = (int) std::ceil (r.getRight() + margin);
+        parts.push_back ({ { left, 0, right - left, getHeight() }, segmentTip ((int) i) });
+    }
+    return parts;
 }
 
 int SegmentedControl::segmentAt (juce::Point<float> point) const noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/SelectBox.h"
+#include "ui/Tooltips.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,8 +15,9 @@ namespace zem::ui
     one or none is selected. Narrower than its preferred width with two or
     more items, it shows a drop-down list (a SelectBox child mirroring the
     items and the selection) over its whole area instead. Clicks, arrow keys
-    and the list all select through one path. Message thread only. */
-class SegmentedControl : public juce::Component, public juce::TooltipClient
+    and the list all select through one path. Each segment has a tip: its own,
+    else what the row chooses followed by the segment's text. Message thread only. */
+class SegmentedControl : public juce::Component, public PartTooltipClient
 {
 public:
     /** Called with the new index after a user choice. */
@@ -46,12 +48,15 @@ public:
     /** The segment under a point, a gap counting to its left-hand segment; -1 for none. */
     [[nodiscard]] int segmentAt (juce::Point<float> point) const noexcept;
 
-    /** A tip for one segment, shown while the mouse is over it (an empty text: none). */
+    /** A tip for one segment, shown while the mouse is over it (an empty text: the row's). */
     void setSegmentTooltip (int index, const juce::String& tip);
+    /** What the row chooses ("Filter type"): the tip of a segment without one of its
+        own is this, ": " and the segment's text; the drop-down list shows it alone. */
+    void setTooltip (const juce::String& description);
     /** The tip of the segment under a point; none while the list stands in. */
     [[nodiscard]] juce::String tooltipAt (juce::Point<float> point) const;
-    /** The tip of the segment under the mouse. */
-    juce::String getTooltip() override;
+    /** The segments (each with the gap to its right) and their tips; none while the list stands in. */
+    std::vector<Part> tooltipParts() override;
 
     /** The drop-down list shown when the control is too narrow. */
     [[nodiscard]] SelectBox& fallbackList() noexcept { return list; }
@@ -73,6 +78,8 @@ private:
 
     juce::StringArray items;
     juce::StringArray segmentTips;
+    juce::String description;
+    [[nodiscard]] juce::String segmentTip (int index) const;
     std::vector<juce::Rectangle<float>> segments;
     int selected = -1;
     int hovered = -1;

@@ -226,7 +226,24 @@ ValueEntry::Quantity ValueEntry::parseQuantity (const juce::String& text)
     return q;
 }
 
+namespace
+{
+    double clampedTo (const ValueEntry::Range& range, double x)
+    {
+        const auto lo = std::min (range.minimum, range.maximum), hi = std::max (range.minimum, range.maximum);
+        return x < lo ? lo : std::min (hi, x);
+    }
+} // namespace
+
 std::optional<double> ValueEntry::parseValue (const juce::String& typed, const Range& range)
+{
+    const auto v = readValue (typed, range);
+    if (! v)
+        return std::nullopt;
+    return clampedTo (range, *v);
+}
+
+std::optional<double> ValueEntry::readValue (const juce::String& typed, const Range& range)
 {
     const auto lo = std::min (range.minimum, range.maximum), hi = std::max (range.minimum, range.maximum);
     const auto fmt = range.format ? range.format : std::function<juce::String (double)> (plainText);
@@ -315,7 +332,7 @@ std::optional<double> ValueEntry::parseValue (const juce::String& typed, const R
             return d;
     }
     if (outOfRange)
-        return clamp (*outOfRange);
+        return *outOfRange;
     return std::nullopt;
 }
 
@@ -429,13 +446,19 @@ void ValueEntry::open (juce::Component& target, juce::Rectangle<int> area, const
 }
 
 void ValueEntry::edit (juce::Component& target, juce::Rectangle<int> area, Range range,
-                       std::function<void (double)> commit)
+                       std::function<void (double)> commit, std::function<void (double)> outOfRange)
 {
     const auto initial = range.format ? range.format (range.current) : plainText (range.current);
     open (target, area, initial,
-          [range = std::move (range), commit = std::move (commit)] (const juce::String& text) {
-              if (const auto v = parseValue (text, range); v && commit)
-                  commit (*v);
+          [range = std::move (range), commit = std::move (commit), outOfRange = std::move (outOfRange)] (const juce::String& text) {
+              const auto read = readValue (text, range);
+              if (! read)
+                  return;
+              const auto v = clampedTo (range, *read);
+              if (v != *read && outOfRange)
+                  outOfRange (*read);
+              if (commit)
+                  commit (v);
           });
 }
 

@@ -73,9 +73,10 @@ public:
     };
 
     /** Opens an editor over `area` of the target showing the current value;
-        a readable text is committed as a value inside the range. */
+        a readable text is committed as a value inside the range. A reading
+        outside the range is first handed, as read, to `outOfRange` (when set). */
     static void edit (juce::Component& target, juce::Rectangle<int> area, Range range,
-                      std::function<void (double)> commit);
+                      std::function<void (double)> commit, std::function<void (double typed)> outOfRange = {});
 
     /** Closes (with commit) any open editor, then opens one with the text,
         at least 48 x 20, centred on the area and kept inside the target. */
@@ -95,6 +96,8 @@ public:
     /** The control value a typed text stands for, clamped into the range;
         empty when the text cannot be read for that control. */
     [[nodiscard]] static std::optional<double> parseValue (const juce::String& typed, const Range& range);
+    /** As parseValue, but a reading outside the range is handed back as read. */
+    [[nodiscard]] static std::optional<double> readValue (const juce::String& typed, const Range& range);
 
     ValueEntry() = delete;
 };

@@ -53,6 +53,15 @@ juce::String ValueStepper::getValueText() const
     return valueFormatter ? valueFormatter (value) : juce::String (value);
 }
 
+juce::String ValueStepper::getTooltip()
+{
+    const auto what = SettableTooltipClient::getTooltip();
+    if (what.isEmpty() || ! tooltipShowsRange)
+        return what;
+    const auto text = [this] (int v) { return valueFormatter ? valueFormatter (v) : juce::String (v); };
+    return what + " (" + text (minimum) + " to " + text (maximum) + ")";
+}
+
 void ValueStepper::setTextWidth (int width)
 {
     textWidth = std::max (width, 24);
@@ -103,6 +112,9 @@ void ValueStepper::openValueEntry()
     };
     ValueEntry::edit (*this, area, std::move (range), [this] (double committed) {
         setValue (static_cast<int> (std::nearbyint (std::clamp (committed, (double) minimum, (double) maximum))), true);
+    }, [this] (double typed) {
+        if (onTypedOutOfRange)
+            onTypedOutOfRange (typed);
     });
 }
 

@@ -11,16 +11,20 @@ namespace zem::ui
     and the value text between them, where a click or Return opens the inline
     value entry. Presses act at once (no auto-repeat); Shift steps by
     largeStep; with wraps set, stepping past an end continues at the other.
-    Message thread only. */
-class ValueStepper : public juce::Component
+    Its tip is the owner's text with the range after it. Message thread only. */
+class ValueStepper : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     /** Called with the new value after a user change. */
     std::function<void (int)> onChange;
+    /** Called with a typed value outside the range, as typed, before the clamped value is taken. */
+    std::function<void (double typed)> onTypedOutOfRange;
     /** The step while Shift is held. */
     int largeStep = 1;
     /** Stepping past an end continues at the other end. */
     bool wraps = false;
+    /** The tip ends with the range in value texts ("(1 to 16)"); owners whose text names it clear this. */
+    bool tooltipShowsRange = true;
 
     /** arrows: chevrons instead of minus and plus signs. */
     explicit ValueStepper (bool arrows);
@@ -46,6 +50,9 @@ public:
     void stepBy (int delta, bool notify);
     /** Opens the inline value entry over the text; nothing when disabled. */
     void openValueEntry();
+
+    /** The text given to setTooltip and, unless it is empty or tooltipShowsRange is off, the range. */
+    juce::String getTooltip() override;
 
     /** 1 over the minus area, 2 over the plus area, else 0. */
     [[nodiscard]] int partAt (juce::Point<int> point) const noexcept;

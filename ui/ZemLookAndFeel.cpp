@@ -6,6 +6,7 @@
 #include "ui/Fonts.h"
 #include "ui/Profiling.h"
 #include "ui/TextWidth.h"
+#include "ui/Tooltips.h"
 
 using zem::ui::activeLegacyColours;
 using zem::ui::uiFont;
@@ -510,9 +511,26 @@ juce::Rectangle<int> ZemLookAndFeel::getTooltipBounds (const juce::String& tipTe
 {
     const auto w = (int) std::ceil (zem::ui::textWidth (uiFont (11.0f), tipText)) + 14;
     const auto h = 22;
-    return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
-                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6, w, h)
-        .constrainedWithin (parentArea);
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    auto* under = mouse.getComponentUnderMouse();
+    if (under == nullptr)
+        return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
+                                     screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6, w, h)
+            .constrainedWithin (parentArea);
+
+    // The tip lives on the screen (a window of its own) or inside an ancestor
+    // of the control (a plug-in editor): the ancestor whose coordinates the
+    // mouse position came in. It is placed beside the control it names.
+    const auto mouseOnScreen = mouse.getScreenPosition().roundToInt();
+    const juce::Component* space = nullptr;
+    if (screenPos != mouseOnScreen)
+        for (auto* a = under; a != nullptr && space == nullptr; a = a->getParentComponent())
+            if (a->getLocalBounds() == parentArea && a->getLocalPoint (nullptr, mouseOnScreen) == screenPos)
+                space = a;
+    auto& root = *under->getTopLevelComponent();
+    const auto room = space != nullptr ? root.getLocalArea (space, parentArea) : root.getLocalArea (nullptr, parentArea);
+    const auto placed = zem::ui::tooltipBoundsFor (*under, under->getLocalPoint (nullptr, mouseOnScreen), { w, h }, room);
+    return space != nullptr ? space->getLocalArea (&root, placed) : root.localAreaToGlobal (placed);
 }
 
 int ZemLookAndFeel::getTabButtonBestWidth (juce::TabBarButton& button, int tabDepth)

@@ -53,7 +53,7 @@ public:
                              const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
                              int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
-    /** Room for the whole tip on one line in drawTooltip's font and insets, beside the mouse. */
+    /** Room for the whole tip on one line in drawTooltip's font and insets, placed clear of the control under the mouse (placeTooltip). */
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
     int getTabButtonBestWidth (juce::TabBarButton&, int tabDepth) override;

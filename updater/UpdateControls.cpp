@@ -30,6 +30,9 @@ UpdateControls::UpdateControls (Updater& u) : updater (u)
         addChildComponent (defaultButton);
     }
 
+    checkSwitch.setTooltip ("Check for a newer version once a day");
+    chooseButton.setTooltip ("Choose the folder the plug-in is installed into");
+    defaultButton.setTooltip ("Install the plug-in into the usual folder again");
     actionButton.onClick = [this] { actionClicked(); };
     checkSwitch.onClick = [this] { updater.setChecksEnabled (checkSwitch.getToggleState()); refresh(); };
     chooseButton.onClick = [this] { chooseFolder(); };
@@ -47,6 +50,9 @@ void UpdateControls::refresh()
     const auto state = updater.getState();
     const bool ready = state == Updater::State::Ready;
     actionButton.setButtonText (ready ? (updater.isPluginBuild() ? "Install Update" : "Restart To Update") : "Check Now");
+    actionButton.setTooltip (! ready ? "Ask now whether a newer version is out"
+                             : updater.isPluginBuild() ? "Start the downloaded update's installer"
+                                                       : "Close the program and install the downloaded update");
     actionButton.setActive (ready);
     // A build without an update service has nothing to check.
     actionButton.setEnabled (updater.hasService() && state != Updater::State::Downloading);
@@ -87,8 +93,16 @@ void UpdateControls::install()
 
 void UpdateControls::chooseFolder()
 {
-    chooser = std::make_unique<juce::FileChooser> ("VST3 Folder", updater.vst3Folder(), juce::String(), true);
     juce::Component::SafePointer<UpdateControls> safeThis (this);
+    if (folderChooser)
+    {
+        folderChooser ("VST3 Folder", updater.vst3Folder(), [safeThis] (const juce::File& folder) {
+            if (safeThis != nullptr)
+                safeThis->folderChosen (folder);
+        });
+        return;
+    }
+    chooser = std::make_unique<juce::FileChooser> ("VST3 Folder", updater.vst3Folder(), juce::String(), true);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                           [safeThis] (const juce::FileChooser& fc) {
                               if (safeThis != nullptr)

@@ -33,6 +33,11 @@ public:
     /** The folder chooser's completion: an empty File means it was cancelled. */
     void folderChosen (const juce::File& folder);
 
+    /** Asks for the VST3 folder and later calls back with it (an empty File
+        when cancelled). Unset: JUCE's own folder chooser. The plug-in sets one
+        that shows the chooser inside its editor. */
+    std::function<void (const juce::String& title, const juce::File& start, std::function<void (const juce::File&)> chosen)> folderChooser;
+
     [[nodiscard]] const juce::String& getNote() const noexcept { return note; }
     /** Where the status line is painted (a line of its own). */
     [[nodiscard]] juce::Rectangle<int> getStatusArea() const noexcept { return statusArea; }

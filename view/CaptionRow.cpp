@@ -1,6 +1,7 @@
 #include "view/CaptionRow.h"
 
 #include "documents/DocumentFiles.h"
+#include "documents/KitDocument.h"
 #include "documents/RingPresetDocument.h"
 #include "engine/RingModel.h"
 #include "theme/LegacyColourSet.h"
@@ -188,10 +189,18 @@ void CaptionRow::refresh (ViewChanges changes)
 {
     if (changes.has (ViewChange::ringControls))
         showModelFlags();
-    if (changes.hasAny (ViewChange::ringControls | ViewChange::ringPattern))
+    // Every change of the state ends in a history step (or an undo or redo),
+    // so both boxes follow what the model and the pads hold now.
+    if (changes.hasAny (ViewChange::ringControls | ViewChange::ringPattern | ViewChange::history))
         refreshRingsPresetList(); // the preset whose rings these are, or none
-    if (changes.has (ViewChange::kitSelection))
-        kitBox.setSelectedId (ctx.state.selectedKit, juce::dontSendNotification);
+    if (changes.hasAny (ViewChange::kitSelection | ViewChange::history))
+        refreshKitSelection();
+}
+
+void CaptionRow::refreshKitSelection()
+{
+    ctx.state.selectedKit = heldKitId (ctx.documents());
+    kitBox.setSelectedId (ctx.state.selectedKit, juce::dontSendNotification);
 }
 
 void CaptionRow::showModelFlags()

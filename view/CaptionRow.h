@@ -33,6 +33,8 @@ public:
     void showKitBox (const juce::StringArray& names, int selectedId);
     /** The preset box names the preset whose rings the model holds, or none. */
     void refreshRingsPresetList();
+    /** The kit box names the kit last loaded or saved that the pads still hold, or none. */
+    void refreshKitSelection();
     /** Steps the kit box and opens the load card of the kit stepped onto. */
     void stepKit (int delta);
     void stepRingsPreset (int delta);

@@ -8,6 +8,7 @@
 #include "documents/RingPresetDocument.h"
 #include "documents/ViewServices.h"
 #include "engine/RingModel.h"
+#include "view/FileChooserOverlay.h"
 
 #include <iostream>
 #include <utility>
@@ -16,29 +17,21 @@ namespace zem::tovens
 {
 namespace
 {
-    constexpr int exportBarLimit = 64;      // longest cycle exported whole
-    constexpr int exportPreferredBars = 16; // proposed for longer cycles
+    constexpr int exportBarLimit = 64; // longest export in bars; a longer cycle is proposed at this length
 
     constexpr const char* projectExtension = "zdrums";
     constexpr const char* kitExtension = "zkit";
     constexpr const char* ringsPresetExtension = "zrings";
 
-    juce::String listOf (const juce::StringArray& lines, int most = 8)
-    {
-        juce::StringArray shown;
-        for (int i = 0; i < std::min (lines.size(), most); ++i)
-            shown.add (lines[i]);
-        if (lines.size() > most)
-            shown.add ("... and " + juce::String (lines.size() - most) + " more");
-        return shown.joinIntoString ("\n");
-    }
 } // namespace
 
 DocumentCommands::DocumentCommands (const ViewContext& context, std::function<void (ViewOverlay&)> show)
     : ctx (context), showOverlay (std::move (show))
 {
     exportOverlay.onBackdropClick = [this] { hideLoopExportCard(); };
+    exportOverlay.onEscape = [this] { hideLoopExportCard(); };
     exportCard.onCancel = [this] { hideLoopExportCard(); };
+    exportCard.onIdealHeightChanged = [this] { exportOverlay.resized(); };
     exportCard.onExport = [this] (const LoopExportOptions& options)
     {
         exportOptions = options;
@@ -47,6 +40,7 @@ DocumentCommands::DocumentCommands (const ViewContext& context, std::function<vo
     };
 
     kitLoadOverlay.onBackdropClick = [this] { cancelKitLoad(); };
+    kitLoadOverlay.onEscape = [this] { cancelKitLoad(); };
     kitLoadCard.onCancel = [this] { cancelKitLoad(); };
     kitLoadCard.onLoad = [this] (const zem::ui::KitLoadCard::Options& options) { loadPendingKit (options); };
 
@@ -78,6 +72,19 @@ void DocumentCommands::requestFile (const FileRequest& request, std::function<vo
     }
 
     const bool save = request.mode == FileRequest::Mode::save;
+    if (! ctx.standalone)
+    {
+        if (chooserCard == nullptr)
+        {
+            chooserCard = std::make_unique<FileChooserOverlay>();
+            chooserCard->present = showOverlay;
+        }
+        chooserCard->show ({ save ? FileChooserOverlay::Mode::saveFile : FileChooserOverlay::Mode::openFile,
+                             request.title, request.start, request.pattern },
+                           std::move (answer));
+        return;
+    }
+
     openChooser = std::make_unique<juce::FileChooser> (request.title, request.start, request.pattern);
     const int chooserFlags = juce::FileBrowserComponent::canSelectFiles
                              | (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
@@ -89,13 +96,17 @@ void DocumentCommands::requestFile (const FileRequest& request, std::function<vo
 }
 
 void DocumentCommands::chooseSaveFile (const juce::String& title, const juce::String& extension,
-                                       std::function<void (const juce::File&)> chosen)
+                                       std::function<void (const juce::File&)> chosen, std::function<void()> cancelled)
 {
     requestFile ({ FileRequest::Mode::save, title, ctx.state.workspaceFolder, "*." + extension },
-                 [extension, chosen = std::move (chosen)] (const juce::File& file)
+                 [extension, chosen = std::move (chosen), cancelled = std::move (cancelled)] (const juce::File& file)
                  {
                      if (file == juce::File())
+                     {
+                         if (cancelled)
+                             cancelled();
                          return;
+                     }
                      chosen (file.hasFileExtension (extension) ? file : file.withFileExtension (extension));
                  });
 }
@@ -127,6 +138,16 @@ juce::String DocumentCommands::anyCasePattern (const juce::String& pattern)
     return out.joinIntoString (";");
 }
 
+juce::String DocumentCommands::listOfLines (const juce::StringArray& lines, int most)
+{
+    juce::StringArray shown;
+    for (int i = 0; i < std::min (lines.size(), most); ++i)
+        shown.add (lines[i]);
+    if (lines.size() > most)
+        shown.add ("... and " + juce::String (lines.size() - most) + " more");
+    return shown.joinIntoString ("\n");
+}
+
 juce::var DocumentCommands::readJsonFile (const juce::File& file)
 {
     auto read = zem::tovens::readJsonFile (file);
@@ -135,7 +156,7 @@ juce::var DocumentCommands::readJsonFile (const juce::File& file)
 
 void DocumentCommands::showSkippedSamples (const juce::StringArray& lines)
 {
-    ctx.actions.showFailure ("Some Samples Were Not Loaded", listOf (lines));
+    ctx.actions.showFailure ("Some Samples Were Not Loaded", listOfLines (lines));
 }
 
 //==============================================================================
@@ -159,15 +180,30 @@ void DocumentCommands::showLoadProjectMenu()
     menu.showMenuAsync (juce::PopupMenu::Options());
 }
 
-void DocumentCommands::saveProject()
+void DocumentCommands::saveProject (std::function<void (bool saved)> done)
 {
-    chooseSaveFile ("Save project", projectExtension, [this] (const juce::File& file)
+    chooseSaveFile ("Save project", projectExtension, [this, done] (const juce::File& file)
     {
-        const RingModelEdit edit (ctx.host);
-        if (const auto written = saveProjectFile (ctx.documents(), file); written.failed())
+        const auto written = [&]
+        {
+            const RingModelEdit edit (ctx.host);
+            return saveProjectFile (ctx.documents(), file);
+        }();
+        if (written.failed())
             ctx.actions.showFailure ("Project Not Saved", written.getErrorMessage());
+        else
+            projectSavedOrLoaded();
         ctx.announce (ViewChange::status);
-    });
+        if (done)
+            done (written.wasOk());
+    },
+    [done] { if (done) done (false); });
+}
+
+void DocumentCommands::projectSavedOrLoaded()
+{
+    if (onProjectSavedOrLoaded)
+        onProjectSavedOrLoaded();
 }
 
 void DocumentCommands::saveRhythm()
@@ -195,8 +231,12 @@ void DocumentCommands::loadProject()
             return loadProjectFile (ctx.documents(), file);
         }();
         if (! loaded.ok)
+        {
             ctx.actions.showFailure ("Project Not Loaded", loaded.error);
-        else if (! loaded.warnings.isEmpty())
+            return;
+        }
+        projectSavedOrLoaded();
+        if (! loaded.warnings.isEmpty())
             showSkippedSamples (loaded.warnings);
     });
 }
@@ -298,8 +338,7 @@ void DocumentCommands::loadPendingKit (const zem::ui::KitLoadCard::Options& opti
         return;
     }
 
-    ctx.state.selectedKit = ctx.state.kitFiles.indexOf (file) + 1;
-    ctx.announce (ViewChange::kitSelection);
+    ctx.announce (ViewChange::kitSelection); // the kit just loaded
 
     if (! loaded.warnings.isEmpty())
         showSkippedSamples (loaded.warnings);
@@ -316,7 +355,7 @@ void DocumentCommands::showLoopExportCard()
     exportCard.setAudioMode (true);
     {
         const RingModelEdit edit (ctx.host);
-        exportCard.setCycle (loop_export::loopCycleBars (ctx.ringModel), exportBarLimit, exportPreferredBars);
+        exportCard.setCycle (loop_export::loopCycleBars (ctx.ringModel), exportBarLimit, exportBarLimit);
     }
     // A cycle too long to export whole: the card's proposal stands in for "the whole cycle".
     auto options = exportOptions;

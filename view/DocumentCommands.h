@@ -8,7 +8,8 @@
 // temporary file that replaces the target only when complete); this only
 // asks for files, calls it and shows what failed. Choosers are asynchronous
 // and go through `fileChooser` when one is set, so tests answer them without
-// a dialog. Message thread only; the export renders on a thread of its own,
+// a dialog; otherwise the stand-alone's are JUCE's own, and the plug-in's a
+// card inside the view, so that they belong to the editor and close with it. Message thread only; the export renders on a thread of its own,
 // which the host owns (LoopExportRunner), so that it outlives the view.
 
 #include "view/ViewContext.h"
@@ -23,6 +24,8 @@
 
 namespace zem::tovens
 {
+
+class FileChooserOverlay;
 
 class DocumentCommands
 {
@@ -50,11 +53,15 @@ public:
     /** A one-shot call after the next export finished, once its line ("Exported ..."
         or "Export failed: ...") is printed on standard output. */
     void setExportFinished (std::function<void()> finished) { exportFinished = std::move (finished); }
+    /** After a project was saved or loaded: the state is the file's now. */
+    std::function<void()> onProjectSavedOrLoaded;
 
     // The header's and the caption row's commands.
     void showSaveProjectMenu();
     void showLoadProjectMenu();
-    void saveProject();
+    /** "Save project": `done` (when given) learns whether the project was written
+        (false for a cancelled chooser or a failed write). */
+    void saveProject (std::function<void (bool saved)> done = {});
     void saveRhythm();
     void loadProject();
     void loadRhythmFile();
@@ -80,10 +87,14 @@ public:
     [[nodiscard]] bool isExporting() const noexcept { return exportBusy; }
     /** "*.zkit" as "*.zkit;*.ZKIT;*.Zkit", for the file choosers, which match letter for letter. */
     [[nodiscard]] static juce::String anyCasePattern (const juce::String& pattern);
+    /** Up to `most` lines, then "... and n more". */
+    [[nodiscard]] static juce::String listOfLines (const juce::StringArray& lines, int most = 8);
     /** The file's JSON (the last complete top-level block); a void var when unreadable. */
     [[nodiscard]] static juce::var readJsonFile (const juce::File& file);
     /** Asks for a file, through the tests' chooser when one is set. */
     void requestFile (const FileRequest& request, std::function<void (const juce::File&)> chosen);
+    /** The plug-in's chooser card, once it was shown; null before and in the stand-alone. */
+    [[nodiscard]] FileChooserOverlay* getChooserCard() const noexcept { return chooserCard.get(); }
 
     zem::ui::LoopExportCard exportCard;
     zem::ui::KitLoadCard kitLoadCard;
@@ -94,7 +105,10 @@ public:
     juce::String pendingKitPath;
 
 private:
-    void chooseSaveFile (const juce::String& title, const juce::String& extension, std::function<void (const juce::File&)> chosen);
+    /** `cancelled` runs when no file was chosen. */
+    void chooseSaveFile (const juce::String& title, const juce::String& extension, std::function<void (const juce::File&)> chosen,
+                         std::function<void()> cancelled = {});
+    void projectSavedOrLoaded();
     void chooseOpenFile (const juce::String& title, const juce::String& pattern, std::function<void (const juce::File&)> chosen);
     void showSkippedSamples (const juce::StringArray& lines);
     void loadPendingKit (const zem::ui::KitLoadCard::Options& options);
@@ -111,7 +125,8 @@ private:
     const ViewContext& ctx;
     std::function<void (ViewOverlay&)> showOverlay;
     FileChooserFunction fileChooser;
-    std::unique_ptr<juce::FileChooser> openChooser;
+    std::unique_ptr<juce::FileChooser> openChooser;   // the stand-alone's
+    std::unique_ptr<FileChooserOverlay> chooserCard;   // the plug-in's
     std::function<void()> exportFinished;
     bool exportBusy = false;
     std::unique_ptr<loop_export::LoopExportRunner> ownLoopExports; // only for a host without a runner

@@ -162,6 +162,48 @@ DrumPadWidget::MarkerLayout DrumPadWidget::markerLayout (juce::Rectangle<int> pa
     return m;
 }
 
+juce::Rectangle<int> DrumPadWidget::markerHitArea (juce::Rectangle<int> pad, int ring)
+{
+    // Hit zones reach half a gap either side, so the gaps between markers also count.
+    const auto m = markerLayout (pad);
+    const int start = m.left0 + ring * (m.size + m.gap);
+    const int left = start - (m.gap + 1) / 2;
+    return { left, m.top, start + m.size + m.gap / 2 - left, m.size };
+}
+
+std::vector<zem::ui::PartTooltipClient::Part> DrumPadWidget::tooltipParts()
+{
+    std::vector<Part> parts;
+    for (int p = 0; p < numPads; ++p)
+    {
+        const auto& pad = pads[(size_t) p];
+        const auto bounds = padBounds[(size_t) p];
+        const auto name = "pad " + juce::String (p + 1);
+        for (int j = 0; j < numRings; ++j)
+        {
+            const auto ring = "ring " + juce::String (j + 1);
+            const auto tip = ((pad.ringMask >> j) & 1) ? "Ring " + juce::String (j + 1) + " plays " + name + " (click: inverted)"
+                           : ((pad.invertMask >> j) & 1) ? juce::String ("Pad ") + juce::String (p + 1) + " sounds where " + ring + " is silent (click: off)"
+                                                         : "Click to let " + ring + " play " + name;
+            parts.push_back ({ markerHitArea (bounds, j), tip });
+        }
+        parts.push_back ({ muteCorner (bounds), (pad.muted ? "Unmute " : "Mute ") + name });
+        parts.push_back ({ soloCorner (bounds), (pad.soloed ? "Unsolo " : "Solo ") + name });
+
+        auto tip = "Pad " + juce::String (p + 1) + ": " + (pad.loaded && pad.name.isNotEmpty() ? pad.name : juce::String ("empty"));
+        if (const auto key = padKeyText ? padKeyText (p) : juce::String(); key.isNotEmpty())
+            tip << " (key " << key << ")";
+        const bool plays = pad.loaded && (! clickPlaysPad || clickPlaysPad());
+        tip << (plays ? ". Click plays and selects it" : ". Click selects it");
+        if (! pad.loaded)
+            tip << "; drop a sound here to load it";
+        if (padDragEnabled)
+            tip << "; drag it onto another pad to swap them";
+        parts.push_back ({ bounds, tip });
+    }
+    return parts;
+}
+
 juce::Rectangle<int> DrumPadWidget::padArea (int pad) const
 {
     if (! isValidPad (pad))
@@ -365,13 +407,9 @@ void DrumPadWidget::mouseDown (const juce::MouseEvent& e)
 
     auto& pad = pads[(size_t) p];
     const auto bounds = padBounds[(size_t) p];
-    const auto m = markerLayout (bounds);
     for (int j = 0; j < numRings; ++j)
     {
-        // Hit zones reach half a gap either side, so the gaps between markers also count.
-        const int start = m.left0 + j * (m.size + m.gap);
-        if (pos.x >= start - (m.gap + 1) / 2 && pos.x < start + m.size + m.gap / 2 && pos.y >= m.top
-            && pos.y < m.top + m.size)
+        if (markerHitArea (bounds, j).contains (pos))
         {
             const int state = ((pad.ringMask >> j) & 1) ? 1 : ((pad.invertMask >> j) & 1) ? 2 : 0;
             if (onRingMarkerChanged)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Tooltips.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -16,8 +18,10 @@
     The grid holds display state only: every user action goes out through a
     callback, and the owner changes its model and pushes the result back
     through the setters. It never touches the engine or the ring model, and
-    reads nothing of a file beyond its name. Message thread only. */
+    reads nothing of a file beyond its name. Each pad, corner and marker has
+    a tip of its own. Message thread only. */
 class DrumPadWidget : public juce::Component,
+                      public zem::ui::PartTooltipClient,
                       public juce::DragAndDropTarget,
                       public juce::FileDragAndDropTarget,
                       public juce::Timer
@@ -63,6 +67,10 @@ public:
     std::function<void (int pad, int ring, int state)> onRingMarkerChanged; // state 0 off, 1 on, 2 inverted
     std::function<void (int pad, const juce::File& file)> onSampleDropped;
     std::function<void (int fromPad, int toPad)> onPadSwap;
+    /** The key that plays a pad, as its tip spells it; empty (or unbound) for none. */
+    std::function<juce::String (int pad)> padKeyText;
+    /** Whether a click on a pad plays it as well as selecting it (unbound: it does). */
+    std::function<bool()> clickPlaysPad;
 
     // Display state; the owner reads it and sets padDragEnabled directly.
     std::array<Pad, numPads> pads;
@@ -99,12 +107,17 @@ public:
     [[nodiscard]] int padAt (juce::Point<int> point) const;
     /** Marker size, gap and row position for a pad rectangle. */
     [[nodiscard]] static MarkerLayout markerLayout (juce::Rectangle<int> pad);
+    /** The marker of ring j of a pad rectangle, with the half gaps either side that count as it. */
+    [[nodiscard]] static juce::Rectangle<int> markerHitArea (juce::Rectangle<int> pad, int ring);
     /** The pixels pad p draws: its rectangle, or the whole grid for pads too
         small to hold their markers and corners. */
     [[nodiscard]] juce::Rectangle<int> padArea (int pad) const;
     /** The mute and solo corners of a pad rectangle. */
     [[nodiscard]] static juce::Rectangle<int> muteCorner (juce::Rectangle<int> pad);
     [[nodiscard]] static juce::Rectangle<int> soloCorner (juce::Rectangle<int> pad);
+
+    /** Each pad's ring markers, corners and body, with what a click there does. */
+    std::vector<Part> tooltipParts() override;
 
     // juce::Component
     void mouseDown (const juce::MouseEvent& e) override;

@@ -83,41 +83,46 @@ public:
     /** Null only when the plug-in could not allocate one. */
     virtual DrumEngine* getEngine() = 0;
     virtual TransportClock* getTransportClock() = 0;
-    /** Null in the plug-in: hides the audio-output settings. */
-    virtual juce::AudioDeviceManager* getDeviceManager() = 0;
-    /** Null in the plug-in: Play/Stop and the keys skip the player. */
-    virtual DrumAudioPlayer* getAudioPlayer() = 0;
+    /** The role, read once by the view when it is built. */
     virtual bool isStandalone() = 0;
 
-    /** Current sixteenth step of the host transport (0 in the stand-alone). */
-    virtual std::int32_t getHostStep() = 0;
-    /** Host position in sixteenths (0.0 in the stand-alone). */
-    virtual double getHostStepPosition() = 0;
-    virtual bool isHostSynced() = 0;
-    /** Division slot 0..7 of the running stutter, -1 when none. */
-    virtual std::int32_t getStutterRate() = 0;
-    /** Beats since the running stutter started, -1.0 when none. */
-    virtual double getStutterBeats() = 0;
-    /** The step the rings should show while a stutter replays, -1 for the host step. */
-    virtual std::int32_t getStutterStep() = 0;
+    // What only one of the two roles answers; the defaults are the other
+    // role's "no answer", so a host or a stand-in writes only what it uses.
 
-    /** Hands the edited ring model to the audio side; may block briefly. */
-    virtual void publishRingModel() = 0;
-    /** The path held for pads 0..15; empty for any other index. */
-    virtual juce::String getPadSamplePath (std::int32_t pad) = 0;
-    /** Relative to the workspace with "/" separators when inside it, else
-        absolute; empty when the pad was cleared. Other indices are ignored. */
-    virtual void setPadSamplePath (std::int32_t pad, const juce::String& path) = 0;
+    /** Stand-alone: the audio device (null hides the audio-output settings). */
+    virtual juce::AudioDeviceManager* getDeviceManager() { return nullptr; }
+    /** Stand-alone: the player (null: Play/Stop and the keys skip it). */
+    virtual DrumAudioPlayer* getAudioPlayer() { return nullptr; }
+
+    /** Plug-in: the current sixteenth step of the host transport. */
+    virtual std::int32_t getHostStep() { return 0; }
+    /** Plug-in: the host position in sixteenths. */
+    virtual double getHostStepPosition() { return 0.0; }
+    virtual bool isHostSynced() { return false; }
+    /** Plug-in: division slot 0..7 of the running stutter, -1 when none. */
+    virtual std::int32_t getStutterRate() { return -1; }
+    /** Plug-in: beats since the running stutter started, -1.0 when none. */
+    virtual double getStutterBeats() { return -1.0; }
+    /** Plug-in: the step the rings should show while a stutter replays, -1 for the host step. */
+    virtual std::int32_t getStutterStep() { return -1; }
+
+    /** Plug-in: hands the edited ring model to the audio side; may block briefly. */
+    virtual void publishRingModel() {}
+    /** Plug-in: the path held for pads 0..15; empty for any other index. */
+    virtual juce::String getPadSamplePath (std::int32_t) { return {}; }
+    /** Plug-in: relative to the workspace with "/" separators when inside it,
+        else absolute; empty when the pad was cleared. Other indices are ignored. */
+    virtual void setPadSamplePath (std::int32_t, const juce::String&) {}
     /** The view's workspace folder, which the relative paths of
         setPadSamplePath and getPadSamplePath are relative to; told before
         every scan of it. */
     virtual void setWorkspaceFolder (const juce::File&) {}
-    /** A pad played from the view (the view triggers the engine itself). */
-    virtual void auditionPad (std::int32_t pad, float velocity) = 0;
-    /** Oldest first, at most min(capacity, 64); returns the count written. */
-    virtual std::int32_t drainPadHits (HostPadHit* buffer, std::int32_t capacity) = 0;
-    /** Ring cell numbers (see ringcells), oldest first, at most min(capacity, 64). */
-    virtual std::int32_t drainRingHits (std::int32_t* buffer, std::int32_t capacity) = 0;
+    /** Plug-in: a pad played from the view (the view triggers the engine itself). */
+    virtual void auditionPad (std::int32_t, float) {}
+    /** Plug-in: pad hits, oldest first, at most min(capacity, 64); returns the count written. */
+    virtual std::int32_t drainPadHits (HostPadHit*, std::int32_t) { return 0; }
+    /** Plug-in: ring cell numbers (see ringcells), oldest first, at most min(capacity, 64). */
+    virtual std::int32_t drainRingHits (std::int32_t*, std::int32_t) { return 0; }
 
     /** The mutex that every writer of the ring model holds, or null when the
         model has only one thread (the stand-alone). In the plug-in, host

@@ -5,11 +5,8 @@
 // host hides are added hidden; the page switch shows them. Message thread.
 
 #include "view/DrumWindow.h"
-#include "view/PackOfferOverlay.h"
 #include "view/PadEdits.h"
 #include "view/ViewPicture.h"
-
-#include "theme/studio/ZemThemeStudio.h"
 
 #include "theme/LegacyColourSet.h"
 #include "theme/studio/ThemeCatalog.h"
@@ -40,7 +37,7 @@ DrumWindow::DrumWindow (DrumUiHost& h)
       transportClock (h.getTransportClock()),
       deviceManager (h.getDeviceManager())
 {
-    const bool standalone = host.isStandalone();
+    const bool standalone = context.standalone;
     bindDocumentHooks();
     setWantsKeyboardFocus (standalone);
     if (standalone)
@@ -61,7 +58,17 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     tabs.onChange = [this] (int index) { runPageAction (index); };
     addChildComponent (mixerPage);
     addChildComponent (stutterPage);
-    tabs.setSegmentTooltip (2, "Stutter: hold a pad to repeat the beat on the grid");
+    {
+        const char* tips[] { "Library: browse, search and preview sounds and load them onto pads",
+                             "Sampler: the selected pad's sound, tuning, choke group and effects",
+                             "Stutter: hold a pad to repeat the beat on the grid",
+                             "Mixer: level, pan, sends, filter, mute and solo of every pad",
+                             "FX Bus: the delay and the reverb the two sends feed",
+                             "Main Out: the master compressor, saturation and output",
+                             "Settings: MIDI, audio output, theme, workspace and updates" };
+        for (int i = 0; i < 7; ++i)
+            tabs.setSegmentTooltip (i, tips[i]);
+    }
     addChildComponent (fxBusPage);
 
     addChildComponent (settingsPage);
@@ -73,14 +80,13 @@ DrumWindow::DrumWindow (DrumUiHost& h)
     // Main Out page.
     addChildComponent (mainOutPage);
 
-    // The dialogs; the rings' routing masks into the view.
-    bindPadControls();
+    // The rings' routing masks into the view.
     padedits::publishRouting (context);
 
     // Workspace scan (loads the pads), the starter-pack offer, the undo baseline.
-    startWorkspace();
-    offerStarterPack();
+    workspace.start();
     undoController.onChanged = [this] { announce (ViewChange::history); };
+    themeStudio.onThemeChanged = [this] { themeStudioChanged(); };
     undoController.start();
 
     if (audioWatch != nullptr)
@@ -114,12 +120,8 @@ DrumWindow::~DrumWindow()
     if (midiOutputs != nullptr)
         midiOutputs->closeAll();
 
-    // The members go in reverse order; these first, as their owners expect:
-    // the MIDI input (deleting it stops its callbacks) and the Theme Studio's
-    // window before the studio it shows.
+    // The members go in reverse order; the MIDI input first (deleting it stops its callbacks).
     clockInput.reset();
-    themeStudioWindow.reset();
-    themeStudio.reset();
     stopTimer();
 }
 

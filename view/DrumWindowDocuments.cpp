@@ -16,8 +16,6 @@
 #include "documents/RingPresetDocument.h"
 #include "documents/ViewServices.h"
 
-#include "documents/ViewServices.h"
-
 #include <algorithm>
 #include <iostream>
 #include <utility>
@@ -58,8 +56,8 @@ void DrumWindow::showFailure (const juce::String& title, const juce::String& mes
 
 void DrumWindow::showNotice (const juce::String& title, const juce::String& text)
 {
-    if (! messageFunction && ! context.standalone && dialogsShared != nullptr)
-        dialogsShared->showInformation (title, text);
+    if (const auto dialogs = workspace.dialogs(); ! messageFunction && ! context.standalone && dialogs != nullptr)
+        dialogs->showInformation (title, text);
     else
         showFailure (title, text);
 }
@@ -73,30 +71,6 @@ void DrumWindow::showNoticeLater (const juce::String& title, const juce::String&
                                              view->showNotice (title, text);
                                      });
 }
-
-juce::String DrumWindow::listOfLines (const juce::StringArray& lines, int most)
-{
-    juce::StringArray shown;
-    for (int i = 0; i < std::min (lines.size(), most); ++i)
-        shown.add (lines[i]);
-    if (lines.size() > most)
-        shown.add ("... and " + juce::String (lines.size() - most) + " more");
-    return shown.joinIntoString ("\n");
-}
-
-void DrumWindow::showSkippedSamples (const juce::StringArray& lines)
-{
-    showNotice ("Some Samples Were Not Loaded", listOfLines (lines));
-}
-
-//==============================================================================
-// Header commands: projects and rhythms
-
-//==============================================================================
-// Ring preset files
-
-//==============================================================================
-// Kits
 
 //==============================================================================
 void DrumWindow::showOverlay (ViewOverlay& overlay)

@@ -1,12 +1,14 @@
 // Single-key commands of the main view. Keys reach keyPressed when the view
 // or one of its children has the focus; the stand-alone window also forwards
 // every key that reaches the window itself. Transport keys belong to the
-// stand-alone only, so a plug-in host keeps Space and Escape.
+// stand-alone only, so a plug-in host keeps Space and Escape (unless a card
+// of the view is open, which Escape closes in both).
 //
 // Message thread only.
 
 #include "view/DrumWindow.h"
 
+#include "documents/ViewServices.h"
 #include "theme/LegacyColourSet.h"
 
 #include "theme/studio/ThemeCatalog.h"
@@ -62,14 +64,21 @@ bool DrumWindow::keyPressed (const juce::KeyPress& key)
 
     if (key.isKeyCode (juce::KeyPress::spaceKey))
     {
-        if (! host.isStandalone())
+        if (! context.standalone)
             return false;
         togglePlay();
         return true;
     }
     if (key.isKeyCode (juce::KeyPress::escapeKey))
     {
-        if (! host.isStandalone())
+        // A card or notice over the view closes as its Cancel does, and that
+        // is all: the transport under it goes on.
+        if (auto* overlay = ViewOverlay::topmostShown (*this))
+        {
+            overlay->escape();
+            return true;
+        }
+        if (! context.standalone)
             return false;
         stopAndCutTails();
         return true;
@@ -148,11 +157,12 @@ void DrumWindow::cycleThemeByKey (int step)
 
 void DrumWindow::clearSelectedPad()
 {
-    if (selectedPad < 0 || selectedPad >= padCount || padSamplePaths[static_cast<size_t> (selectedPad)].isEmpty())
+    const int selectedPad = shared.selectedPad;
+    if (selectedPad < 0 || selectedPad >= padCount || docState.padPaths[static_cast<size_t> (selectedPad)].isEmpty())
         return;
 
     commitHistory(); // edits not yet recorded become their own step
-    clearPad (selectedPad);
+    zem::tovens::clearPad (docs(), selectedPad);
     announce (ViewChange::mixer);
     announce (ViewChange::selectedPad);
     updateStatusLine();
@@ -173,7 +183,7 @@ namespace
 
 void DrumWindow::holdKeyboardFocus()
 {
-    if (! host.isStandalone() || ! isShowing())
+    if (! context.standalone || ! isShowing())
         return;
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused != nullptr && isParentOf (focused) && isTextField (focused))

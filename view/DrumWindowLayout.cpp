@@ -11,7 +11,6 @@
 #include "documents/RingPresetDocument.h"
 
 #include "theme/LegacyColourSet.h"
-#include "theme/ThemeManager.h"
 #include "ui/CardDrawing.h"
 #include "ui/Fonts.h"
 #include "ui/Profiling.h"
@@ -39,42 +38,7 @@ juce::Colour legacy (juce::Colour zem::ui::LegacyColourSet::* field)
     return zem::ui::activeLegacyColours().*field;
 }
 
-juce::Colour onActiveText()
-{
-    return zem::ui::ThemeManager::instance().colour ("text.onActive");
-}
-
 } // namespace
-
-//==============================================================================
-
-//==============================================================================
-void DrumWindow::setToggleStateQuietly (juce::Button& button, bool on)
-{
-    if (button.getToggleState() != on)
-        button.setToggleState (on, juce::dontSendNotification);
-}
-
-void DrumWindow::setToggleLook (zem::ui::RuledButton& button, bool on, juce::Colour onColour)
-{
-    button.setColour (juce::TextButton::buttonColourId, legacy (&zem::ui::LegacyColourSet::shellCard));
-    button.setColour (juce::TextButton::buttonOnColourId, onColour);
-    button.setColour (juce::TextButton::textColourOnId, onActiveText());
-    button.setColour (juce::TextButton::textColourOffId, legacy (&zem::ui::LegacyColourSet::shellText));
-    button.setColour (juce::ComboBox::outlineColourId, legacy (&zem::ui::LegacyColourSet::shellBorder));
-    setToggleStateQuietly (button, on);
-    button.repaint();
-}
-
-void DrumWindow::setChevronLook (ChevronButton& a, ChevronButton& b)
-{
-    for (auto* button : { &a, &b })
-    {
-        button->setColour (juce::TextButton::buttonColourId, legacy (&zem::ui::LegacyColourSet::shellCard));
-        button->setColour (juce::TextButton::textColourOffId, legacy (&zem::ui::LegacyColourSet::shellText));
-        button->setColour (juce::ComboBox::outlineColourId, legacy (&zem::ui::LegacyColourSet::shellBorder));
-    }
-}
 
 //==============================================================================
 void DrumWindow::resized()
@@ -228,6 +192,13 @@ void DrumWindow::refreshRingControls()
     announce (ViewChange::stutter);
     padedits::publishRouting (context);
     announce (ViewChange::voices | ViewChange::padNames);
+}
+
+DrumWindow::Parts DrumWindow::parts() noexcept
+{
+    return { headerBar, ringArea, padArea, tabs, libraryPage, samplerPage, stutterPage, mixerPage, fxBusPage,
+             mainOutPage, settingsPage, voicesPage, commands, undoController, workspace, themeStudio,
+             closeQuestion, midiOutputs.get(), clockInput.get() };
 }
 
 void DrumWindow::announce (ViewChanges changes)

@@ -3,8 +3,6 @@
 // built and ticking.
 #include "view/DrumWindow.h"
 
-#include "theme/LegacyColourSet.h"
-
 #include "documents/LoopExportFiles.h"
 
 #include <memory>
@@ -16,7 +14,6 @@ namespace
 {
 /** Fallback kit name for the "kit-load" picture when the workspace has no kit. */
 constexpr const char* snapshotKitName = "Snapshot Kit.zkit";
-
 } // namespace
 
 bool DrumWindow::writeSnapshot (const juce::File& folder, const juce::String& name)
@@ -53,10 +50,10 @@ juce::Result DrumWindow::saveSnapshots (const juce::File& folder)
     take ("export");
     commands.hideLoopExportCard();
 
-    commands.openKitLoadCard ((kitFiles.isEmpty() ? workspaceFolder.getChildFile (snapshotKitName) : kitFiles.getFirst()).getFullPathName());
+    commands.openKitLoadCard ((docState.kitFiles.isEmpty() ? docState.workspaceFolder.getChildFile (snapshotKitName) : docState.kitFiles.getFirst()).getFullPathName());
     take ("kit-load");
     commands.kitLoadOverlay.setVisible (false);
-    headerBar.captionRow.kitBox.setSelectedId (currentKitIndex, juce::dontSendNotification);
+    headerBar.captionRow.kitBox.setSelectedId (docState.selectedKit, juce::dontSendNotification);
 
     showPage (Page::stutter);
     take ("stutter");
@@ -82,6 +79,5 @@ juce::Result DrumWindow::saveSnapshots (const juce::File& folder)
         return juce::Result::fail ("could not write " + missing.joinIntoString (", ") + " in " + folder.getFullPathName());
     return juce::Result::ok();
 }
-
 
 } // namespace zem::tovens

@@ -5,6 +5,7 @@
 #include "engine/TransportClock.h"
 #include "theme/LegacyColourSet.h"
 #include "ui/Fonts.h"
+#include "ui/Shortcuts.h"
 #include "ui/TextWidth.h"
 #include "view/DocumentCommands.h"
 #include "view/StandaloneSequencer.h"
@@ -64,7 +65,13 @@ HeaderBar::HeaderBar (const ViewContext& context, DocumentCommands& c, UndoContr
         ctx.ringModel.swing = static_cast<double> (static_cast<float> (v) / 400.0f + 0.5f);
     };
 
-    playButton.setTooltip ("Start / stop the sequencer (Shift-click or Esc also cuts the FX tails)");
+    // The plug-in's host starts and stops it; the view's keys are the stand-alone's.
+    playButton.setTooltip (ctx.standalone ? "Start / stop the sequencer (" + zem::ui::shortcutText (juce::KeyPress (juce::KeyPress::spaceKey))
+                                                + "; Shift-click or " + zem::ui::shortcutText (juce::KeyPress (juce::KeyPress::escapeKey))
+                                                + " also cuts the FX tails)"
+                                          : juce::String ("The host's transport starts and stops the plug-in"));
+    tempoKnob.setTooltip ("Tempo of the sequencer");
+    swingKnob.setTooltip ("Swing: how late every second sixteenth comes");
     playButton.onClick = [this] { togglePlay(); };
     addAndMakeVisible (captionRow);
 
@@ -74,8 +81,9 @@ HeaderBar::HeaderBar (const ViewContext& context, DocumentCommands& c, UndoContr
     for (juce::Component* control : std::initializer_list<juce::Component*> { &undoButton, &redoButton, &exportLoopButton,
                                                                                &saveProjectButton, &loadProjectButton })
         addAndMakeVisible (*control);
-    undoButton.setTooltip ("Undo (Cmd/Ctrl+Z)");
-    redoButton.setTooltip ("Redo (Shift+Cmd/Ctrl+Z)");
+    undoButton.setTooltip ("Undo (" + zem::ui::shortcutText (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0)) + ")");
+    redoButton.setTooltip ("Redo (" + zem::ui::shortcutText (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0))
+                           + " or " + zem::ui::shortcutText (juce::KeyPress ('y', juce::ModifierKeys::ctrlModifier, 0)) + ")");
     undoButton.onClick = [this] { undo.undo(); };
     redoButton.onClick = [this] { undo.redo(); };
     saveProjectButton.setTooltip ("Save the whole project, or just the rhythm");
@@ -90,6 +98,7 @@ HeaderBar::HeaderBar (const ViewContext& context, DocumentCommands& c, UndoContr
 
     // The master volume.
     addAndMakeVisible (volumeKnob);
+    volumeKnob.setTooltip ("Master volume");
     volumeKnob.setCompact (true);
     volumeKnob.setRange (0.0, 100.0, 1.0, false);
     volumeKnob.defaultValue = defaultMasterGain * 100.0;

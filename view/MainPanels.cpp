@@ -1,5 +1,6 @@
 #include "view/MainPanels.h"
 
+#include "theme/ColourMath.h"
 #include "theme/LegacyColourSet.h"
 #include "theme/ThemeManager.h"
 #include "ui/CardDrawing.h"
@@ -22,6 +23,8 @@ constexpr float titleFontHeight = 20.0f;
 constexpr float logoCorner = 6.0f;
 constexpr float chevronStroke = 2.0f;
 const juce::Colour logoBackground { 0xfffdfbf4 }; // red 253, green 251, blue 244
+// Below this relative luminance (0..1) a card counts as dark.
+constexpr float darkCardLuminance = 0.4f;
 
 juce::Font titleFont()
 {
@@ -151,10 +154,21 @@ AboutLogo::AboutLogo()
 void AboutLogo::paint (juce::Graphics& g)
 {
     ZEM_PROFILE_ZONE ("AboutLogo::paint");
-    g.setColour (logoBackground);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), logoCorner);
+    // The logo's disc and pads carry cream faces of their own: a light card
+    // frames them with the cream backing, a dark one shows them as they are
+    // rather than on a white box.
+    if (! isOnDarkCard())
+    {
+        g.setColour (logoBackground);
+        g.fillRoundedRectangle (getLocalBounds().toFloat(), logoCorner);
+    }
     if (image.isValid())
         g.drawImage (image, getLocalBounds().reduced (4).toFloat(), juce::RectanglePlacement::centred);
+}
+
+bool AboutLogo::isOnDarkCard()
+{
+    return zem::ui::relativeLuminance (zem::ui::activeLegacyColours().shellCard) < darkCardLuminance;
 }
 
 //==============================================================================

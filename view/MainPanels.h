@@ -101,6 +101,8 @@ public:
     void paint (juce::Graphics&) override;
 
     [[nodiscard]] const juce::Image& getImage() const noexcept { return image; }
+    /** Whether the active theme's card is dark, so the logo goes without its cream backing. */
+    [[nodiscard]] static bool isOnDarkCard();
 
 private:
     juce::Image image;

@@ -58,8 +58,9 @@ public:
     /** The device with this identifier, or null when it cannot be opened. */
     [[nodiscard]] virtual std::unique_ptr<MidiOutputSlot> openOutput (const juce::String& identifier) = 0;
     /** A new port of this program that other programs can read from (ALSA and
-        CoreMIDI); null where the platform has none. */
-    [[nodiscard]] virtual std::unique_ptr<MidiOutputSlot> createVirtualOutput (const juce::String& name) = 0;
+        CoreMIDI); null where it cannot be made, with the system's reason in
+        `whyNot` (one sentence without its full stop). */
+    [[nodiscard]] virtual std::unique_ptr<MidiOutputSlot> createVirtualOutput (const juce::String& name, juce::String& whyNot) = 0;
     /** The input with this identifier delivering to the callback (not started), or null. */
     [[nodiscard]] virtual std::unique_ptr<MidiInputSlot> openInput (const juce::String& identifier,
                                                                     juce::MidiInputCallback& callback) = 0;

@@ -61,10 +61,16 @@ bool MidiOutputs::setVirtualPortEnabled (bool on)
 {
     if (on && virtualPort == nullptr)
     {
-        if (auto port = midiPorts->createVirtualOutput ("ZEM Tovens"))
+        juce::String whyNot;
+        if (auto port = midiPorts->createVirtualOutput (virtualPortName, whyNot))
         {
             port->startBackgroundThread();
             virtualPort = std::move (port);
+            virtualError.clear();
+        }
+        else
+        {
+            virtualError = whyNot.isNotEmpty() ? whyNot : juce::String ("the system gave no reason");
         }
     }
     else if (! on && virtualPort != nullptr)

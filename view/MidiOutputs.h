@@ -20,6 +20,9 @@ struct RingModel;
 class MidiOutputs
 {
 public:
+    /** The name other programs see the "Virtual Port" by. */
+    static constexpr const char* virtualPortName = "ZEM Tovens";
+
     /** The ports start as the system's; `model` gives the notes their pad base note and tempo. */
     explicit MidiOutputs (const RingModel& model);
     /** Closes both outputs, ending their notes. */
@@ -40,6 +43,8 @@ public:
     /** Opens or closes this program's own output port; true while it is open. */
     bool setVirtualPortEnabled (bool on);
     [[nodiscard]] bool hasVirtualPort() const noexcept { return virtualPort != nullptr; }
+    /** Why the last attempt to open the port failed (the system's reason); empty after one that worked. */
+    [[nodiscard]] const juce::String& virtualPortError() const noexcept { return virtualError; }
     /** Teardown: closes the device and the virtual port, ending their notes. */
     void closeAll();
 
@@ -63,6 +68,7 @@ private:
     std::unique_ptr<MidiOutputSlot> device;           // the output chosen in the box
     std::unique_ptr<MidiOutputSlot> virtualPort;      // the "Virtual Port" of this program
     juce::String deviceId;
+    juce::String virtualError;
 
     JUCE_DECLARE_NON_COPYABLE (MidiOutputs)
 };

@@ -3,12 +3,13 @@
 #include "theme/LegacyColourSet.h"
 #include "ui/CardDrawing.h"
 #include "ui/Fonts.h"
+#include "ui/LineBreaks.h"
 
 namespace zem::tovens
 {
 namespace
 {
-constexpr int margin = 18;
+constexpr int margin = 18; // PackOfferOverlay::textMargin
 constexpr int headingHeight = 30;
 constexpr int gap = 12;
 constexpr int buttonHeight = 30;
@@ -35,24 +36,21 @@ void PackOfferOverlay::show (const juce::String& newTitle, const juce::String& n
     title = newTitle;
     message = newMessage;
     choices = std::move (newChoices);
-    cancel = cancelResult;
+    escapeAnswer = cancelResult;
     answer = std::move (onResult);
 
     buttons.clear();
     for (const auto& choice : choices)
     {
         auto button = std::make_unique<zem::ui::RuledButton> (choice.text);
+        button->setTooltip (choice.tip);
         const auto result = choice.result;
         button->onClick = [this, result] { choose (result); };
         addAndMakeVisible (*button);
         buttons.push_back (std::move (button));
     }
 
-    if (auto* parent = getParentComponent())
-        setBounds (parent->getLocalBounds());
-    resized();
-    setVisible (true);
-    toFront (false);
+    showThrough (present);
     if (isShowing())
         grabKeyboardFocus();
     repaint();
@@ -83,7 +81,7 @@ bool PackOfferOverlay::keyPressed (const juce::KeyPress& key)
 {
     if (key == juce::KeyPress::escapeKey)
     {
-        choose (cancel);
+        escape();
         return true;
     }
     if (key == juce::KeyPress::returnKey && ! choices.empty())
@@ -94,20 +92,16 @@ bool PackOfferOverlay::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-void PackOfferOverlay::parentSizeChanged()
+juce::StringArray PackOfferOverlay::messageLines (int width) const
 {
-    if (auto* parent = getParentComponent())
-        setBounds (parent->getLocalBounds());
+    // Even lines: no word (a lone "1?") stands by itself at the end, and a
+    // folder path breaks between its names.
+    return zem::ui::breakLines (message, messageFont(), (float) width, zem::ui::LineBalance::even);
 }
 
 int PackOfferOverlay::messageHeight (int width) const
 {
-    juce::AttributedString text;
-    text.append (message, messageFont(), juce::Colours::black);
-    text.setWordWrap (juce::AttributedString::byWord);
-    juce::TextLayout layout;
-    layout.createLayout (text, (float) width);
-    return (int) std::ceil (layout.getHeight());
+    return (int) std::ceil ((float) messageLines (width).size() * messageFont().getHeight());
 }
 
 juce::Rectangle<int> PackOfferOverlay::cardArea() const
@@ -131,7 +125,7 @@ void PackOfferOverlay::resized()
 
 void PackOfferOverlay::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha (0.35f));
+    ViewOverlay::paint (g); // the backdrop
 
     const auto card = cardArea();
     zem::ui::drawCardPanel (g, card.toFloat());
@@ -140,10 +134,9 @@ void PackOfferOverlay::paint (juce::Graphics& g)
     inner.removeFromTop (gap);
     inner.removeFromBottom (buttonHeight + gap);
 
-    juce::AttributedString text;
-    text.append (message, messageFont(), zem::ui::activeLegacyColours().shellText);
-    text.setWordWrap (juce::AttributedString::byWord);
-    text.draw (g, inner.toFloat());
+    g.setColour (zem::ui::activeLegacyColours().shellText);
+    g.setFont (messageFont());
+    zem::ui::drawBrokenLines (g, messageLines (inner.getWidth()), inner.toFloat(), juce::Justification::topLeft);
 }
 
 } // namespace zem::tovens

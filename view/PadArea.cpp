@@ -5,6 +5,7 @@
 #include "engine/DrumEngine.h"
 #include "engine/RingModel.h"
 #include "theme/LegacyColourSet.h"
+#include "ui/Shortcuts.h"
 #include "view/MidiOutputs.h"
 #include "view/PadEdits.h"
 #include "view/ViewLooks.h"
@@ -60,6 +61,11 @@ PadArea::PadArea (const ViewContext& context, MidiOutputs* outputs) : PanelBorde
     padGrid.setDropsEnabled (true);
     padGrid.padDragEnabled = true;
     padGrid.onPadSelected = [this] (int pad) { selectPad (pad); };
+    // Keys 1..8 play pads 1..8, except on the Stutter page, where they hold the stutter's slots.
+    padGrid.padKeyText = [this] (int pad) {
+        return pad < 8 && ctx.actions.currentPage() != Page::stutter ? zem::ui::shortcutText (juce::KeyPress ('1' + pad)) : juce::String();
+    };
+    padGrid.clickPlaysPad = [this] { return ctx.state.playOnSelect; };
     padGrid.onPadPressed = [this] (int pad)
     {
         if (ctx.state.playOnSelect)

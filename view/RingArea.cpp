@@ -117,6 +117,8 @@ void RingArea::buildCentreControls()
     centreRateStepper.setValueFormatter ([] (int v) { return centreRateLabel (v); });
     centreMuteChip.setTooltip ("Mute the centre pulse");
     centreSoloChip.setTooltip ("Solo the centre pulse");
+    centrePadStepper.setTooltip ("Pad the centre pulse plays");
+    centreRateStepper.setTooltip ("How often the centre pulse hits: once every n steps (1/n) or n times a step (nx)");
 
     int rate = 0;
     {
@@ -172,13 +174,16 @@ void RingArea::setCentrePad (int pad)
 void RingArea::setCentreRate (int rate, bool moveStepper, bool moveBox)
 {
     const int index = std::clamp (rate, 0, centreRateCount - 1);
-    const RingModelEdit edit (ctx.host);
-    ctx.ringModel.centre.rate = index;
-    if (moveBox)
-        centreRateBox.setSelectedId (index + 1, juce::dontSendNotification);
-    if (moveStepper)
-        centreRateStepper.setValue (index, false);
-    ctx.host.publishRingModel();
+    {
+        const RingModelEdit edit (ctx.host);
+        ctx.ringModel.centre.rate = index;
+        if (moveBox)
+            centreRateBox.setSelectedId (index + 1, juce::dontSendNotification);
+        if (moveStepper)
+            centreRateStepper.setValue (index, false);
+        ctx.host.publishRingModel();
+    }
+    ctx.announce (ViewChange::ringPattern); // a preset sets the rate too
 }
 
 void RingArea::stepCentreRate (int delta)
@@ -252,19 +257,18 @@ void RingArea::buildRingRow (int ring)
             ctx.ringModel.rings[(size_t) ring].setSteps (nearest (v));
         }
         syncRingRow (ring);
+        ctx.announce (ViewChange::ringPattern);
     };
-    row.beats.onChange = [this, ring] (double v) {
-        const RingModelEdit edit (ctx.host);
-        ctx.ringModel.rings[(size_t) ring].setOnsets (nearest (v));
+    const auto editRing = [this, ring] (void (RingSettings::*set) (int), double v) {
+        {
+            const RingModelEdit edit (ctx.host);
+            (ctx.ringModel.rings[(size_t) ring].*set) (nearest (v));
+        }
+        ctx.announce (ViewChange::ringPattern);
     };
-    row.rotate.onChange = [this, ring] (double v) {
-        const RingModelEdit edit (ctx.host);
-        ctx.ringModel.rings[(size_t) ring].setRotation (nearest (v));
-    };
-    row.multiply.onChange = [this, ring] (double v) {
-        const RingModelEdit edit (ctx.host);
-        ctx.ringModel.rings[(size_t) ring].setMultiplierIndex (nearest (v));
-    };
+    row.beats.onChange = [editRing] (double v) { editRing (&RingSettings::setOnsets, v); };
+    row.rotate.onChange = [editRing] (double v) { editRing (&RingSettings::setRotation, v); };
+    row.multiply.onChange = [editRing] (double v) { editRing (&RingSettings::setMultiplierIndex, v); };
 
     for (auto* c : std::initializer_list<juce::Component*> { &row.name, &row.mute, &row.solo, &row.steps, &row.beats,
                                                              &row.rotate, &row.multiply, &row.slash, &row.plus,

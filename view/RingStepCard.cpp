@@ -122,6 +122,37 @@ void RingStepCard::bindRow (int r)
     rw.multiplyStepper.onChange = [this, &v] (int n) { v.multiply = n; edited(); };
     rw.mute.onClick = [this] { edited(); };
     rw.solo.onClick = [this] { edited(); };
+
+    const auto ring = "ring " + juce::String (r + 1);
+    rw.stepsStepper.setTooltip ("Steps of " + ring);
+    rw.beatsStepper.setTooltip ("Hits of " + ring + ", spread evenly over its steps");
+    rw.rotateStepper.setTooltip ("Turns the hits of " + ring + " by whole steps");
+    rw.multiplyStepper.setTooltip ("Multiplies the hit positions of " + ring + ", reordering them around it");
+    rw.mute.setTooltip ("Mute " + ring);
+    rw.solo.setTooltip ("Solo " + ring);
+}
+
+std::vector<PartTooltipClient::Part> RingStepCard::tooltipParts()
+{
+    // The cycle badge and each ring's length, where paint puts them.
+    const bool triplets = triplet.getToggleState();
+    const auto cycle = cycleLength();
+    const auto cycleText = barText (cycle, triplets);
+    const auto width = static_cast<float> (getWidth());
+    const auto badge = pillBounds (cycleText, width - 14.0f, 28.0f);
+    const auto cycleWordWidth = textWidth (uiFont (11.0f), "Cycle") + 4.0f;
+    std::vector<Part> parts { { badge.withLeft (badge.getX() - 4.0f - cycleWordWidth).getSmallestIntegerContainer(),
+                                "Cycle: the rings line up again after " + cycleText + " (" + juce::String (cycle) + " steps)" } };
+    for (int r = 0; r < ringCount; ++r)
+    {
+        const auto& rw = *rows[static_cast<size_t> (r)];
+        const auto steps = rings[static_cast<size_t> (r)].steps;
+        const auto text = barText (steps, triplets);
+        parts.push_back ({ pillBounds (text, static_cast<float> (rw.mute.getX()) - 10.0f, rw.bounds.toFloat().getY() + 21.0f)
+                               .getSmallestIntegerContainer(),
+                           "Ring " + juce::String (r + 1) + " lasts " + text + " (" + juce::String (steps) + " steps)" });
+    }
+    return parts;
 }
 
 void RingStepCard::edited()
@@ -450,11 +481,17 @@ juce::Colour RingStepCard::rowColour (int ring) const
     return silent ? colour.withSaturation (0.0f) : colour;
 }
 
+juce::Rectangle<float> RingStepCard::pillBounds (const juce::String& text, float right, float centreY)
+{
+    const auto w = textWidth (monoFont (12.0f).boldened(), text) + 16.0f;
+    return { right - w, centreY - 10.0f, w, 20.0f };
+}
+
 void RingStepCard::paintPill (juce::Graphics& g, const juce::String& text, float right, float centreY) const
 {
     const auto& legacy = activeLegacyColours();
     const auto font = monoFont (12.0f).boldened();
-    const auto pill = juce::Rectangle<float> (right - (textWidth (font, text) + 16.0f), centreY - 10.0f, textWidth (font, text) + 16.0f, 20.0f);
+    const auto pill = pillBounds (text, right, centreY);
     if (! g.clipRegionIntersects (pill.getSmallestIntegerContainer().expanded (2)))
         return;
     g.setColour (legacy.shellBorder.withMultipliedAlpha (0.6f));

@@ -3,6 +3,7 @@
 #include "ui/SegmentedControl.h"
 #include "ui/SwitchToggle.h"
 #include "ui/ToggleChip.h"
+#include "ui/Tooltips.h"
 #include "ui/ValueStepper.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,8 +22,9 @@ namespace zem::ui
 
     A plain editor: it keeps its own copy of the four rings' values, reports
     every edit through onChange and is filled back by its owner through
-    setRingValues, which never calls back. Message thread only. */
-class RingStepCard : public juce::Component
+    setRingValues, which never calls back. The cycle badge and the rings'
+    lengths have tips of their own. Message thread only. */
+class RingStepCard : public juce::Component, public PartTooltipClient
 {
 public:
     static constexpr int ringCount = 4;
@@ -108,6 +110,9 @@ public:
     /** The levels a row's strip shows: the level source, resized to the ring, or the even pattern. */
     [[nodiscard]] std::vector<float> stripLevels (int ring) const;
 
+    /** The cycle badge and the rings' length badges, with what they tell. */
+    std::vector<Part> tooltipParts() override;
+
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -121,6 +126,8 @@ private:
     void bindRow (int ring);
     [[nodiscard]] int longestRing() const noexcept;
     [[nodiscard]] juce::Colour rowColour (int ring) const;
+    /** A badge of the text whose right edge and vertical centre are given. */
+    [[nodiscard]] static juce::Rectangle<float> pillBounds (const juce::String& text, float right, float centreY);
     void paintPill (juce::Graphics&, const juce::String& text, float right, float centreY) const;
     void paintStrip (juce::Graphics&, int ring, juce::Colour colour) const;
 

@@ -21,8 +21,21 @@ void UndoController::changed()
 void UndoController::start()
 {
     history.reset (captureStateText());
+    if (savedAtStartUp)
+        savedText = capturedText;
     startTimer (pollMs);
     changed();
+}
+
+void UndoController::markSaved()
+{
+    savedText = captureStateText();
+    savedAtStartUp = false;
+}
+
+bool UndoController::hasUnsavedEdits()
+{
+    return captureStateText() != savedText;
 }
 
 void UndoController::commit()
@@ -37,6 +50,8 @@ void UndoController::commit()
     {
         --settleTicks;
         history.setCurrent (captureStateText());
+        if (savedAtStartUp)
+            savedText = capturedText; // what settles after start-up is no edit either
         return;
     }
 
@@ -71,6 +86,11 @@ std::string UndoController::captureStateText()
 
 void UndoController::restoreStateText (const std::string& text)
 {
+    // A state may serialise a little differently once applied (a pad that
+    // was never set takes the settings a document gives it): going back to
+    // the saved state's own text is going back to the saved state.
+    const bool backToSaved = text == savedText;
+
     // Sets `restoring` while it applies, publishes and reloads the Main Out cards.
     {
         const RingModelEdit edit (host);
@@ -79,6 +99,8 @@ void UndoController::restoreStateText (const std::string& text)
 
     // The state as it now serialises, so the next poll does not see a change.
     history.setCurrent (captureStateText());
+    if (backToSaved)
+        savedText = capturedText;
     changed();
 }
 

@@ -43,6 +43,12 @@ public:
     void undo();
     void redo();
 
+    /** The state now is the project as last saved or loaded. Until the
+        first, the start-up state counts as saved (the first polls move it). */
+    void markSaved();
+    /** Whether the project changed since it was last saved or loaded (since start-up before that). */
+    [[nodiscard]] bool hasUnsavedEdits();
+
     [[nodiscard]] bool canUndo() const noexcept { return history.canUndo(); }
     [[nodiscard]] bool canRedo() const noexcept { return history.canRedo(); }
     [[nodiscard]] UndoHistory& steps() noexcept { return history; }
@@ -66,6 +72,8 @@ private:
     int settleTicks = settlePolls;
     juce::var capturedState; // the project as last captured, and its text
     std::string capturedText;
+    std::string savedText;          // the project as last saved or loaded
+    bool savedAtStartUp = true;     // no save or load yet: the settling polls move savedText
 
     JUCE_DECLARE_NON_COPYABLE (UndoController)
 };

@@ -57,7 +57,7 @@ enum class ViewChange : std::uint32_t
     voices = 1u << 14,         // the MIDI voices' channels, gates, velocities and badges
     stutter = 1u << 15,        // the stutter card from the model
     history = 1u << 16,        // what can be undone or redone
-    kitSelection = 1u << 17,   // the kit box names the kit last loaded (the state's selectedKit)
+    kitSelection = 1u << 17,   // the kit box names the kit last loaded or saved that the pads still hold
     exportState = 1u << 18,    // a loop export started or ended
     accent = 1u << 19,         // the accent switch (the ring step card's levels)
     ringPattern = 1u << 20,    // the rings' steps, hits, rotation or multipliers (the preset box follows)
@@ -107,8 +107,9 @@ struct ViewShared
 };
 
 /** The dialogs of the pads and the workspace: the starter-pack offer, the
-    folder choosers (modal) and the information boxes (asynchronous). The
-    view starts with JUCE's own; tests put scripted ones in. */
+    folder choosers (the stand-alone's modal, the plug-in's a card answering
+    later) and the information boxes (asynchronous). The view starts with
+    JUCE's own in the stand-alone; tests put scripted ones in. */
 class ViewDialogs : public PackPrompt
 {
 public:
@@ -144,6 +145,8 @@ public:
 
     /** A failure shown to the user (an alert, or the tests' stand-in). */
     virtual void showFailure (const juce::String& title, const juce::String& message) = 0;
+    /** A notice to the user; in the plug-in on a card inside the view, so it belongs to the editor. */
+    virtual void showNotice (const juce::String& title, const juce::String& text) = 0;
     /** The dialogs, shared: a modal chooser keeps them while the view may go. */
     [[nodiscard]] virtual std::shared_ptr<ViewDialogs> dialogs() = 0;
 };

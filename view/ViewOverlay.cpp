@@ -14,10 +14,41 @@ void ViewOverlay::mouseDown (const juce::MouseEvent& e)
         onBackdropClick();
 }
 
+void ViewOverlay::escape()
+{
+    if (onEscape)
+        onEscape();
+    else
+        setVisible (false);
+}
+
+ViewOverlay* ViewOverlay::topmostShown (juce::Component& parent)
+{
+    // Children paint in order, so the last one shown is in front.
+    for (int i = parent.getNumChildComponents(); --i >= 0;)
+        if (auto* overlay = dynamic_cast<ViewOverlay*> (parent.getChildComponent (i)); overlay != nullptr && overlay->isVisible())
+            return overlay;
+    return nullptr;
+}
+
 void ViewOverlay::parentSizeChanged()
 {
     if (auto* parent = getParentComponent())
         setBounds (parent->getLocalBounds());
+}
+
+void ViewOverlay::showThrough (const std::function<void (ViewOverlay&)>& present)
+{
+    if (present)
+    {
+        present (*this);
+        return;
+    }
+    if (auto* parent = getParentComponent())
+        setBounds (parent->getLocalBounds());
+    resized();
+    setVisible (true);
+    toFront (false);
 }
 
 CardOverlay::CardOverlay (juce::Component& c, std::function<juce::Point<int>()> size) : card (c), cardSize (std::move (size))

@@ -19,12 +19,24 @@ public:
 
     /** A click on the backdrop beside the card. */
     std::function<void()> onBackdropClick;
+    /** Escape while this is the overlay in front: the card's own Cancel. */
+    std::function<void()> onEscape;
+
+    /** Closes the overlay as its Cancel does (onEscape; without one it only hides). */
+    virtual void escape();
+    /** The shown overlay in front of the parent's other children, or null. */
+    [[nodiscard]] static ViewOverlay* topmostShown (juce::Component& parent);
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void parentSizeChanged() override;
 
     static constexpr float backdropAlpha = 0.35f;
+
+protected:
+    /** Shows the overlay through `present` (the view's one place for
+        overlays) or, when that is unset, over its parent's whole area. */
+    void showThrough (const std::function<void (ViewOverlay&)>& present);
 };
 
 /** An overlay holding one card component of its own, centred at the size it asks for. */

@@ -7,6 +7,7 @@
 #include "theme/studio/ThemeCatalog.h"
 #include "theme/studio/ThemeStorage.h"
 #include "ui/Fonts.h"
+#include "ui/RingKnob.h"
 #include "ui/TextWidth.h"
 #include "ui/ZemLookAndFeel.h"
 #include "tests/support/Pictures.h"
@@ -260,7 +261,26 @@ TEST_F (DrumMainWindowTest, KnobTooltipMenusAndAlertsAreDrawnInTheTheme)
     EXPECT_EQ (tooltips->getTipFor (*knob), tip);
     EXPECT_GE (tooltips->getWidth(), juce::roundToInt (zem::ui::textWidth (zem::ui::uiFont (11.0f), tip)) + 12)
         << "the whole tip fits";
+    EXPECT_FALSE (tooltips->getScreenBounds().intersects (knob->getScreenBounds())) << "the tip stands beside its knob";
     zem::test::savePicture (withOverlay (*window->getContentComponent(), *tooltips), "tooltip-over-knob");
+
+    // The view's own knobs tip too: the tempo names what it sets and its range, clear of the knob.
+    auto* tempo = findShowing (*view, [] (juce::Component& c) {
+        auto* k = dynamic_cast<zem::ui::RingKnob*> (&c);
+        return k != nullptr && k->getLabel() == "Tempo";
+    });
+    ASSERT_NE (tempo, nullptr);
+    moveMouseTo (*window, *tempo);
+    // The mixer's tip may still show: wait for the one that sits beside the tempo knob.
+    const auto nearTempo = [&] { return tooltips->isShowing() && tooltips->getScreenBounds().intersects (tempo->getScreenBounds().expanded (30)); };
+    ASSERT_TRUE (waitFor ([&] {
+        if (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() != tempo)
+            hoverOver (*window, *tempo);
+        return nearTempo();
+    })) << "no tooltip over the tempo knob";
+    EXPECT_EQ (tooltips->getTipFor (*tempo), "Tempo of the sequencer (30 BPM to 300 BPM)");
+    EXPECT_FALSE (tooltips->getScreenBounds().intersects (tempo->getScreenBounds()));
+    zem::test::savePicture (withOverlay (*window->getContentComponent(), *tooltips), "tooltip-over-tempo");
     moveMouseTo (*window, *view, juce::Point<int> (700, 300));
 
     // A pop-up menu opened by the view: themed, not JUCE's stock scheme.

@@ -2,7 +2,8 @@
 // person would: the main view holds the keyboard focus after start and after
 // clicks on a pad and a tab, so Space plays, Escape stops, and no key closes
 // the window. Once in this process (where the view's state can be read) and
-// once as the built program itself (which must keep running).
+// once as the built program itself (which must keep running, and asks before
+// its window closes over an edit no project holds).
 #include "app/DrumMainWindow.h"
 
 #include "ui/SegmentedControl.h"
@@ -173,11 +174,14 @@ TEST_F (KeyboardFocus, SpaceAndEscapeReachTheViewAfterStartAndAfterClicksOnAPadA
     window.reset();
 }
 
-TEST_F (KeyboardFocus, TheProgramKeepsRunningThroughEscapeAndQuitsWhenItsWindowIsClosed)
+namespace
 {
-    // One interactive instance runs per user: this test's fresh HOME is a user of its own.
-    juce::ChildProcess program;
-    ASSERT_TRUE (program.start (juce::StringArray { ZEM_PROGRAM }, 0));
+/** Starts the built program and finds its window; the id, or empty when none opened. */
+juce::String startProgram (juce::ChildProcess& program)
+{
+    // One interactive instance runs per user: each test's fresh HOME is a user of its own.
+    if (! program.start (juce::StringArray { ZEM_PROGRAM }, 0))
+        return {};
     juce::String windowId;
     for (int tries = 0; tries < 100 && windowId.isEmpty(); ++tries)
     {
@@ -187,8 +191,25 @@ TEST_F (KeyboardFocus, TheProgramKeepsRunningThroughEscapeAndQuitsWhenItsWindowI
         if (windowId.isEmpty())
             juce::Thread::sleep (100);
     }
+    juce::Thread::sleep (1500); // past the start-up work, the first layout and the history's settling polls
+    return windowId;
+}
+
+/** The window manager's close request (WM_DELETE_WINDOW, as a title-bar close button sends). */
+void requestClose (const juce::String& windowId)
+{
+    juce::ChildProcess close;
+    ASSERT_TRUE (close.start (juce::StringArray { "/usr/bin/python3", "-c", closeWindowScript, windowId }));
+    EXPECT_TRUE (close.waitForProcessToFinish (10'000));
+    EXPECT_EQ (close.getExitCode(), 0u) << close.readAllProcessOutput();
+}
+} // namespace
+
+TEST_F (KeyboardFocus, TheProgramKeepsRunningThroughEscapeAndAsksBeforeItsWindowClosesOverAnEdit)
+{
+    juce::ChildProcess program;
+    const auto windowId = startProgram (program);
     ASSERT_TRUE (windowId.isNotEmpty()) << "the program opened no window";
-    juce::Thread::sleep (1500); // past the start-up work and the first layout
 
     // Window coordinates of the design: a pad, then the "Stutter" and "Sampler" tabs.
     auto clickInWindow = [&] (int x, int y) {
@@ -203,14 +224,43 @@ TEST_F (KeyboardFocus, TheProgramKeepsRunningThroughEscapeAndQuitsWhenItsWindowI
     ASSERT_TRUE (clickInWindow (200, 630));
     for (const auto* key : { "space", "Escape" })
         ASSERT_TRUE (press (key));
+    ASSERT_TRUE (press ("Delete")); // an edit no project holds: the selected pad emptied
     juce::Thread::sleep (1000);
     EXPECT_TRUE (program.isRunning()) << "a key closed the program";
 
-    // The window manager's close request (WM_DELETE_WINDOW, as a title-bar close button sends) ends it.
-    juce::ChildProcess close;
-    ASSERT_TRUE (close.start (juce::StringArray { "/usr/bin/python3", "-c", closeWindowScript, windowId }));
-    EXPECT_TRUE (close.waitForProcessToFinish (10'000));
-    EXPECT_EQ (close.getExitCode(), 0u) << close.readAllProcessOutput();
+    // Closing asks; Escape is "Cancel" and the program goes on.
+    requestClose (windowId);
+    juce::Thread::sleep (1500);
+    ASSERT_TRUE (program.isRunning()) << "closed over an unsaved edit without asking";
+    ASSERT_TRUE (press ("Escape"));
+    requestClose (windowId); // asked again, once: the card that is up answers
+    juce::Thread::sleep (1000);
+    ASSERT_TRUE (program.isRunning());
+    ASSERT_TRUE (press ("Escape"));
+    juce::Thread::sleep (1000);
+    EXPECT_TRUE (program.isRunning()) << "Cancel ended the program";
+
+    // Asked once more, "Don't Save" ends it. The card sits in the middle of
+    // the view (560 wide, its right edge at 1000); its buttons stand in a row
+    // near its foot (y 487..517 for a message of one line, 497..527 for two),
+    // "Save Project" rightmost and "Don't Save" to its left (x 704..832).
+    requestClose (windowId);
+    juce::Thread::sleep (1000);
+    ASSERT_TRUE (program.isRunning());
+    ASSERT_TRUE (clickInWindow (720 + 280 - 233, 502));
+    EXPECT_TRUE (program.waitForProcessToFinish (20'000)) << "\"Don't Save\" did not end the program";
+    if (program.isRunning())
+        program.kill();
+}
+
+TEST_F (KeyboardFocus, AProgramWithNothingToSaveClosesWithoutAsking)
+{
+    juce::ChildProcess program;
+    const auto windowId = startProgram (program);
+    ASSERT_TRUE (windowId.isNotEmpty()) << "the program opened no window";
+    for (const auto* key : { "space", "Escape", "bracketright" }) // transport and theme: nothing a project holds
+        ASSERT_TRUE (press (key));
+    requestClose (windowId);
     EXPECT_TRUE (program.waitForProcessToFinish (20'000)) << "closing the window did not end the program";
     if (program.isRunning())
         program.kill();

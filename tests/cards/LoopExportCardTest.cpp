@@ -1,5 +1,6 @@
 #include "cards/LoopExportCard.h"
 #include "ui/Profiling.h"
+#include "ui/ValueEntry.h"
 #include "ui/ZemLookAndFeel.h"
 
 #include "tests/ui/WidgetTestSupport.h"
@@ -108,6 +109,60 @@ TEST_F (LoopExportCardTest, CycleDecidesWhetherTheWholeCycleCanBeChosen)
     EXPECT_EQ (LoopExportCard::barsText (3.333), "3.33 Bars");
 }
 
+TEST_F (LoopExportCardTest, ACycleOrATypedLengthPastTheLongestExportIsNamedUnderTheLength)
+{
+    int heightChanges = 0;
+    card.onIdealHeightChanged = [&heightChanges] { ++heightChanges; };
+    const auto typeLength = [this] (const juce::String& text) {
+        card.barsStepper.openValueEntry();
+        auto* editor = ValueEntry::currentEditor();
+        ASSERT_NE (editor, nullptr);
+        editor->setText (text);
+        editor->close (true);
+    };
+
+    // A 70-bar cycle: the card proposes the longest export and says why.
+    card.setCycle (70.0, 64, 64);
+    EXPECT_EQ (card.getLengthNote(), "Cycle: 70 bars; an export holds at most 64");
+    EXPECT_EQ (card.barsStepper.getValueText(), "64 Bars");
+    EXPECT_EQ (card.getIdealHeight(), LoopExportCard::audioHeight + LoopExportCard::noteHeight + 8);
+    EXPECT_EQ (heightChanges, 1);
+    card.setSize (460, card.getIdealHeight());
+    // The note takes a line of its own between the length and the effects, and the rows still end above the buttons.
+    EXPECT_GE (card.effects.getY(), card.barsStepper.getBottom() + LoopExportCard::noteHeight + 8);
+    EXPECT_LE (card.midiSwitch.getBottom(), card.exportButton.getY());
+
+    // Typed past it: held at 64, with the same note.
+    typeLength ("70");
+    EXPECT_EQ (card.barsStepper.getValue(), 64);
+    EXPECT_EQ (card.getLengthNote(), "Cycle: 70 bars; an export holds at most 64");
+    EXPECT_EQ (heightChanges, 1);
+
+    // A short cycle: no note until a typed length goes past the longest export.
+    card.setCycle (2.0, 64, 64);
+    EXPECT_EQ (card.getLengthNote(), "");
+    EXPECT_EQ (card.getIdealHeight(), LoopExportCard::audioHeight);
+    EXPECT_EQ (heightChanges, 2);
+    typeLength ("70");
+    EXPECT_EQ (card.barsStepper.getValue(), 64);
+    EXPECT_EQ (card.barsStepper.getValueText(), "64 Bars");
+    EXPECT_EQ (card.getLengthNote(), "70 bars typed; an export holds at most 64");
+    EXPECT_EQ (heightChanges, 3);
+    typeLength ("12"); // inside the range: the note goes
+    EXPECT_EQ (card.barsStepper.getValue(), 12);
+    EXPECT_EQ (card.getLengthNote(), "");
+    EXPECT_EQ (heightChanges, 4);
+    typeLength ("99");
+    card.barsStepper.stepBy (-1, true); // moving off the limit ends the note too
+    EXPECT_EQ (card.barsStepper.getValue(), 63);
+    EXPECT_EQ (card.getLengthNote(), "");
+    EXPECT_EQ (heightChanges, 6);
+
+    // A fractional cycle reads with two decimals.
+    card.setCycle (70.5, 64, 64);
+    EXPECT_EQ (card.getLengthNote(), "Cycle: 70.50 bars; an export holds at most 64");
+}
+
 TEST_F (LoopExportCardTest, MidiOnlyModeHidesTheAudioRowsAndAlwaysWritesMidi)
 {
     card.midiSwitch.setToggleState (false, juce::dontSendNotification);
@@ -176,6 +231,9 @@ TEST_F (LoopExportCardTest, Pictures)
     card.setLookAndFeel (&lnf);
     card.setCycle (4.0, 64, 16);
     savePicture (render (card), "loop_export_card_audio");
+    card.setCycle (70.0, 64, 64);
+    card.setSize (460, card.getIdealHeight());
+    savePicture (render (card), "loop_export_card_long_cycle");
     card.setCycle (80.0, 64, 16);
     card.setAudioMode (false);
     card.setSize (460, card.getIdealHeight());

@@ -38,6 +38,15 @@ struct ReverbPicturesTest : zem::ui::test::WidgetTest
         return image;
     }
 
+    /** Paints without keeping the picture (the room takes its scale while painting). */
+    void paintOffScreen()
+    {
+        board.setSize (card.getWidth(), card.getHeight());
+        juce::Image image (juce::Image::ARGB, card.getWidth(), card.getHeight(), true);
+        juce::Graphics g (image);
+        board.paintEntireComponent (g, true);
+    }
+
     void select (int view) { card.viewSelector.setSelectedIndex (view, false); }
 };
 } // namespace
@@ -87,6 +96,48 @@ TEST_F (ReverbPicturesTest, RoomShowsItsDimensions)
     card.sizeKnob.setValue (0.0, false);
     shoot ("reverb_room_small");
     EXPECT_FLOAT_EQ (card.getRoomScale(), 0.25f);
+}
+
+TEST_F (ReverbPicturesTest, RoomLabelsStayClearOfEachOtherAndOfTheRoomAtEverySize)
+{
+    select (2);
+    for (const auto& [width, height] : { std::pair { 820, 336 }, std::pair { 440, 336 } })
+    {
+        card.setSize (width, height);
+        for (double size = 0.0; size <= 100.0; size += 5.0)
+        {
+            card.sizeKnob.setValue (size, false);
+            if (size == 0.0 && width == 440)
+                shoot ("reverb_room_small_compact");
+            else
+                paintOffScreen();
+            const auto area = card.pictureBounds().reduced (2).toFloat();
+            const auto labels = card.roomLabels (area);
+            const auto where = "size " + std::to_string (size) + " at width " + std::to_string (width);
+            EXPECT_FALSE (labels.sourceLabel.intersects (labels.youLabel)) << where;
+            for (const auto& box : { labels.sourceLabel, labels.youLabel })
+            {
+                EXPECT_TRUE (area.contains (box)) << where;
+                EXPECT_FALSE (box.intersects (labels.dimensions)) << where;
+                for (const auto& edge : labels.edges)
+                    EXPECT_FALSE (box.intersects (edge)) << where << ": " << box.toString() << " crosses an edge";
+            }
+            // Each label names its own marker: beside it, or led to it.
+            const auto near = [] (juce::Rectangle<float> box, juce::Point<float> marker) {
+                return box.expanded (12.0f).contains (marker);
+            };
+            EXPECT_TRUE (labels.sourceLed || near (labels.sourceLabel, labels.source)) << where;
+            EXPECT_TRUE (labels.youLed || near (labels.youLabel, labels.listener)) << where;
+        }
+    }
+
+    // The usual room keeps both labels beside their markers.
+    card.setSize (820, 336);
+    card.sizeKnob.setValue (60.0, false);
+    shoot ("reverb_room");
+    const auto labels = card.roomLabels (card.pictureBounds().reduced (2).toFloat());
+    EXPECT_FALSE (labels.sourceLed);
+    EXPECT_FALSE (labels.youLed);
 }
 
 TEST_F (ReverbPicturesTest, SwitchedOffAndCompact)

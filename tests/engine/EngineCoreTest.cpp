@@ -1,5 +1,7 @@
 #include "engine/EngineCore.h"
 
+#include "dsp/CpuFeatures.h"
+
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +105,22 @@ TEST_F (EngineCoreTest, EveryChannelGetsChannelZero)
     EXPECT_EQ (left, right);
     EXPECT_EQ (left[0], 0.0f);
     EXPECT_FLOAT_EQ (left[3], 0.35f);
+
+    // A block with nothing to sound, and one without a first channel, still
+    // clear every channel they are given.
+    core->reset();
+    std::vector<float> third (128, 5.0f);
+    float* three[] = { left.data(), right.data(), third.data() };
+    std::fill (left.begin(), left.end(), 9.0f);
+    std::fill (right.begin(), right.end(), -9.0f);
+    core->process (three, 3, 128);
+    EXPECT_EQ (left, std::vector<float> (128, 0.0f));
+    EXPECT_EQ (right, left);
+    EXPECT_EQ (third, left);
+    std::fill (right.begin(), right.end(), -9.0f);
+    float* withoutFirst[] = { nullptr, right.data() };
+    core->process (withoutFirst, 2, 128);
+    EXPECT_EQ (right, std::vector<float> (128, 0.0f));
 }
 
 TEST_F (EngineCoreTest, NonFiniteSamplesLeaveAsSilence)
@@ -120,25 +138,39 @@ TEST_F (EngineCoreTest, NonFiniteSamplesLeaveAsSilence)
     EXPECT_FLOAT_EQ (out[6], 0.5f);
 }
 
-// The last stage four samples at a time gives what the sample-by-sample form
-// gives for every kind of value, in the lanes and in the tail after them.
+// The last stage eight and four samples at a time gives what the
+// sample-by-sample form gives for every kind of value, in the lanes and in
+// the tail after them.
 TEST_F (EngineCoreTest, LastStageLimitsEveryKindOfValueAsOneSampleAtATime)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<float> values { -inf, -2.0f, -1.0f, -0.0f, 1.0e-40f, 0.999f, 1.0f, 3.0f, inf, nan, -0.25f,
-                                      0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-    loadFlatPad (*core, 0, values);
-    core->setMasterGain (0.5f);
-    core->triggerAt (0, 1.0f, 0);
-    const auto out = renderCore (*core, 11);
-    for (std::size_t k = 0; k < out.size(); ++k)
-    {
-        // What the voice adds at a whole frame, then the last stage one sample at a time.
-        const float voice = 0.0f + (values[k] + (values[k + 1] - values[k]) * 0.0f) * 1.0f;
-        const float expected = (std::isfinite (voice) ? std::clamp (voice, -1.0f, 1.0f) : 0.0f) * 0.5f;
-        EXPECT_EQ (std::bit_cast<std::uint32_t> (out[k]), std::bit_cast<std::uint32_t> (expected)) << "sample " << k;
-    }
+                                      -inf, 1.5f, nan, -0.75f, 0.0f, 0.0f };
+    // One voice, then two (which add in one pass): the frames are not
+    // bounded, so each sum takes the interpolation's every step.
+    for (const int voiceCount : { 1, 2 })
+        for (const bool wide : { false, true })
+        {
+            zem::dsp::cpu::allowAvx2 (wide);
+            core->reset();
+            for (int pad = 0; pad < voiceCount; ++pad)
+                loadFlatPad (*core, pad, values);
+            core->setMasterGain (0.5f);
+            for (int pad = 0; pad < voiceCount; ++pad)
+                core->triggerAt (pad, 0.25f, 0);
+            const auto out = renderCore (*core, 15);
+            for (std::size_t k = 0; k < out.size(); ++k)
+            {
+                // What the voices add at a whole frame, then the last stage one sample at a time.
+                const float each = (values[k] + (values[k + 1] - values[k]) * 0.0f) * 0.25f;
+                const float voices = voiceCount == 1 ? 0.0f + each : 0.0f + each + each;
+                const float expected = (std::isfinite (voices) ? std::clamp (voices, -1.0f, 1.0f) : 0.0f) * 0.5f;
+                EXPECT_EQ (std::bit_cast<std::uint32_t> (out[k]), std::bit_cast<std::uint32_t> (expected))
+                    << "sample " << k << ", " << voiceCount << " voices" << (wide ? " (wide lanes)" : "");
+            }
+        }
+    zem::dsp::cpu::allowAvx2 (true);
 }
 
 TEST_F (EngineCoreTest, PlayheadFollowsTheNewestVoiceAndClearsAfterwards)

@@ -1,10 +1,14 @@
 #include "engine/SampleVoice.h"
 
+#include "dsp/CpuFeatures.h"
+
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -315,4 +319,145 @@ TEST (SampleVoice, HeldLoopMatchesTheFormerSampleBySampleLoop)
             ASSERT_EQ (out[k], expected[k]) << "mode " << int (c.mode) << (c.reverse ? " reversed" : "") << " sample " << k;
         EXPECT_EQ (v.isActive(), ! ended);
     }
+}
+
+TEST (SampleVoice, OneShotMatchesTheFormerSampleBySampleLoop)
+{
+    std::vector<float> data (6000);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = 0.8f * std::sin (0.013f * static_cast<float> (i)) + 3.0e-3f * static_cast<float> (i % 7);
+
+    // Equal rates (the steady part in whole frames, eight or four at a time)
+    // and pitched; attacks that end inside a block; tails; a release.
+    struct Case { float pitch, attack, tail; int releaseAt; };
+    const Case cases[] = {
+        { 0.0f, 0.0f, 0.0f, -1 }, { 0.0f, 33.6f, 129.6f, -1 }, { 0.0f, 700.0f, 0.0f, -1 }, { 0.0f, 33.6f, 129.6f, 2500 },
+        { 2.5f, 33.6f, 129.6f, -1 }, { -7.0f, 0.0f, 300.0f, 1800 }, { 0.0f, 1.0f, 1.0f, -1 },
+    };
+    for (const bool wide : { false, true })
+    {
+        zem::dsp::cpu::allowAvx2 (wide);
+        for (const auto& c : cases)
+        {
+            auto v = makeVoice (data, 120, 5400, false, 0, c.attack, c.tail);
+            v.setPitch (c.pitch);
+            v.gain = 0.7f;
+            auto ref = v;
+
+            // The former loop, sample by sample (the exact path for every sample).
+            const auto* d = data.data();
+            const float attackStep = ref.attack > 0.0f ? static_cast<float> (ref.step / static_cast<double> (ref.attack)) : 0.0f;
+            const float tailFactor = ref.tail > 0.0f ? 1.0f / ref.tail : 0.0f;
+            std::vector<float> expected;
+            for (int k = 0; k < 20000; ++k)
+            {
+                if (k == c.releaseAt)
+                {
+                    ref.releasing = true;
+                    ref.releaseLevel = 1.0f;
+                }
+                const auto remaining = static_cast<float> (ref.regionEnd - ref.position);
+                if (! (remaining > 0.0f))
+                    break;
+                const auto i = static_cast<std::int32_t> (ref.position);
+                float value = d[i];
+                if (i + 1 < ref.length)
+                    value += (d[i + 1] - d[i]) * static_cast<float> (ref.position - static_cast<double> (i));
+                if (ref.tail > 0.0f)
+                    value *= std::clamp (remaining * tailFactor, 0.0f, 1.0f);
+                ref.position += ref.step;
+                if (ref.envelope < 1.0f)
+                    ref.envelope = std::min (1.0f, ref.envelope + attackStep);
+                expected.push_back (0.0f + value * ref.gain * ref.envelope * (ref.releasing ? ref.releaseLevel : 1.0f));
+                if (ref.releasing)
+                {
+                    ref.releaseLevel = std::max (0.0f, ref.releaseLevel - 1.0f / 64.0f);
+                    if (ref.releaseLevel <= 0.0f)
+                        break;
+                }
+            }
+
+            std::vector<float> out;
+            for (int block = 5; out.size() < expected.size() + 100; block = block % 509 + 23)
+            {
+                const auto at = static_cast<int> (out.size());
+                if (c.releaseAt >= at && c.releaseAt < at + block)
+                    v.scheduleRelease (c.releaseAt - at);
+                const auto more = renderVoice (v, block);
+                out.insert (out.end(), more.begin(), more.end());
+            }
+            for (std::size_t k = 0; k < out.size(); ++k)
+                ASSERT_EQ (out[k], k < expected.size() ? expected[k] : 0.0f)
+                    << "pitch " << c.pitch << " attack " << c.attack << (wide ? " (wide lanes)" : "") << " sample " << k;
+            EXPECT_FALSE (v.isActive());
+        }
+    }
+    zem::dsp::cpu::allowAvx2 (true);
+}
+
+TEST (SampleVoice, VoicesTogetherAddWhatEachAddsInTurn)
+{
+    std::vector<float> a (40000), b (9000);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        a[i] = 0.6f * std::sin (0.0071f * static_cast<float> (i)) + 1.0e-3f * static_cast<float> (i % 11);
+    for (std::size_t i = 0; i < b.size(); ++i)
+        b[i] = (i % 97 == 0) ? 1.0e30f : -0.4f * std::cos (0.031f * static_cast<float> (i));
+
+    for (const bool wide : { false, true })
+    {
+        zem::dsp::cpu::allowAvx2 (wide);
+        // Steady voices in runs, broken by a delayed start, a pitched voice, an
+        // attack, a reverse and a loop; an idle voice between; a release and
+        // the tail fade reached along the way.
+        std::vector<SampleVoice> voices;
+        // Every other voice is told its frames are bounded (they are), so
+        // its whole-frame blocks take the shorter sum.
+        const auto add = [&] (const std::vector<float>& data, std::int32_t start, float attack, float tail, float gain)
+        {
+            voices.push_back (makeVoice (data, start, -1, false, 0, attack, tail));
+            voices.back().gain = gain;
+            voices.back().boundedFrames = voices.size() % 2 == 0;
+        };
+        add (a, 0, 0.0f, 0.0f, 0.3f);
+        add (a, 1000, 0.0f, 130.0f, 0.5f);
+        add (b, 10, 0.0f, 0.0f, 0.7f);
+        voices.emplace_back();                              // idle
+        add (a, 20000, 0.0f, 0.0f, 0.2f);
+        voices.back().startDelay = 700;
+        add (a, 5, 33.0f, 130.0f, 0.9f);                    // attack ends inside a block
+        add (b, 4000, 0.0f, 300.0f, 1.1f);
+        voices.back().setPitch (3.0f);
+        add (a, 30000, 0.0f, 50.0f, 0.4f);
+        add (b, 100, 0.0f, 0.0f, 0.6f);
+        add (a, 2000, 0.0f, 0.0f, 0.25f);
+        voices.push_back (makeVoice (b, 500, 8000, true, 0));
+        voices.push_back (makeVoice (b, 500, 3000, false, 1));
+        add (a, 12000, 0.0f, 0.0f, 0.35f);
+        auto together = voices;
+
+        std::vector<float> inTurn, joint;
+        int blockNumber = 0;
+        for (int block = 1; inTurn.size() < 60000; block = block % 509 + 61, ++blockNumber)
+        {
+            if (blockNumber == 9)
+                for (auto* set : { &voices, &together })
+                    (*set)[2].scheduleRelease (block / 2);
+            std::vector<float> one (static_cast<std::size_t> (block), 0.0f), all (one);
+            for (auto& v : voices)
+                if (v.isActive())
+                    v.renderBlock (one.data(), block);
+            zem::tovens::renderVoices (together.data(), static_cast<int> (together.size()), all.data(), block);
+            inTurn.insert (inTurn.end(), one.begin(), one.end());
+            joint.insert (joint.end(), all.begin(), all.end());
+        }
+        for (std::size_t k = 0; k < inTurn.size(); ++k)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (joint[k]), std::bit_cast<std::uint32_t> (inTurn[k]))
+                << "sample " << k << (wide ? " (wide lanes)" : "");
+        for (std::size_t i = 0; i < voices.size(); ++i)
+        {
+            EXPECT_EQ (together[i].position, voices[i].position) << "voice " << i;
+            EXPECT_EQ (together[i].isActive(), voices[i].isActive()) << "voice " << i;
+        }
+    }
+    zem::dsp::cpu::allowAvx2 (true);
 }

@@ -314,19 +314,21 @@ TEST_F (StarterPack, UnsafeEntriesFailTheUnpackAndNothingLandsOutside)
     }
 }
 
-TEST_F (StarterPack, TheArchivesListOfFilesFindsEveryFileOfAnUnpackEvenNamedWithBlanks)
+TEST_F (StarterPack, TheArchivesListOfFilesFindsEveryFileOfAnUnpackWhateverItsName)
 {
     const auto folder = temp.getChildFile ("extract");
     const auto archive = temp.getChildFile ("a.zip");
-    for (const char* blank : { "\t", "\f", " " })
+    // Each a file beside the pack's folder: names of blanks, and the name of
+    // the resource-fork folder (which is removed only as a folder).
+    for (const char* odd : { "\t", "\f", " ", "__MACOSX" })
     {
         folder.deleteRecursively();
-        writeBytes (archive, buildZip ({ zipWav ("Pack/Sounds/Kick.wav"), zipText (blank, "") }));
+        writeBytes (archive, buildZip ({ zipWav ("Pack/Sounds/Kick.wav"), zipText (odd, "x") }));
         ASSERT_TRUE (unzipPack (archive, folder).result.wasOk());
         juce::ZipFile zip (archive);
         const auto root = findPackRoot (folder);
-        EXPECT_EQ (root, folder); // the blank-named file stands beside the pack's folder
-        EXPECT_EQ (firstMissingPackFile (root, packFilesOf (zip)), juce::String());
+        EXPECT_EQ (root, folder) << odd;
+        EXPECT_EQ (firstMissingPackFile (root, packFilesOf (zip)), juce::String()) << odd;
     }
 }
 

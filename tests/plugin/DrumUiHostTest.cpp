@@ -35,21 +35,7 @@ TEST (RingModelEdit, LocksOnlyAHostThatHasAMutex)
         zem::tovens::RingModel* getRingModel() override { return nullptr; }
         zem::tovens::DrumEngine* getEngine() override { return nullptr; }
         zem::tovens::TransportClock* getTransportClock() override { return nullptr; }
-        juce::AudioDeviceManager* getDeviceManager() override { return nullptr; }
-        zem::tovens::DrumAudioPlayer* getAudioPlayer() override { return nullptr; }
         bool isStandalone() override { return mutex == nullptr; }
-        std::int32_t getHostStep() override { return 0; }
-        double getHostStepPosition() override { return 0.0; }
-        bool isHostSynced() override { return false; }
-        std::int32_t getStutterRate() override { return -1; }
-        double getStutterBeats() override { return -1.0; }
-        std::int32_t getStutterStep() override { return -1; }
-        void publishRingModel() override {}
-        juce::String getPadSamplePath (std::int32_t) override { return {}; }
-        void setPadSamplePath (std::int32_t, const juce::String&) override {}
-        void auditionPad (std::int32_t, float) override {}
-        std::int32_t drainPadHits (zem::tovens::HostPadHit*, std::int32_t) override { return 0; }
-        std::int32_t drainRingHits (std::int32_t*, std::int32_t) override { return 0; }
         std::recursive_mutex* getRingModelMutex() override { return mutex; }
     } host;
 

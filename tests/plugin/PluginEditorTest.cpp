@@ -124,7 +124,10 @@ TEST (PluginEditorSize, OpensFittedIntoTheDisplayLessItsMargins)
     EXPECT_EQ (editorsize::initialSize (juce::Rectangle<int> (0, 0, 1280, 800)), juce::Point<int> (1087, 704));
     EXPECT_EQ (editorsize::initialSize (juce::Rectangle<int> (0, 0, 3840, 2160)), juce::Point<int> (1440, 932));
     EXPECT_EQ (editorsize::initialSize (juce::Rectangle<int> (0, 0, 300, 200)), juce::Point<int> (864, 559));
-    EXPECT_EQ (editorsize::initialSize (std::nullopt), juce::Point<int> (1440, 932));
+    // A 1366 x 768 screen (1318 x 672 available), and no display known at
+    // all: it opens as there, so it fits wherever it opens.
+    EXPECT_EQ (editorsize::initialSize (juce::Rectangle<int> (0, 0, 1366, 768)), juce::Point<int> (1038, 672));
+    EXPECT_EQ (editorsize::initialSize (std::nullopt), juce::Point<int> (1038, 672));
 }
 
 TEST (PluginEditorSize, TheEditorKeepsItsLimitsAspectAndViewTransform)
@@ -139,7 +142,8 @@ TEST (PluginEditorSize, TheEditorKeepsItsLimitsAspectAndViewTransform)
     EXPECT_TRUE (editor->isResizable());
     auto* constrainer = editor->getConstrainer();
     ASSERT_NE (constrainer, nullptr);
-    EXPECT_EQ (constrainer->getMinimumWidth(), 864);
+    // One below 864: a host rounding 559 x the aspect ratio (863.7) up lands on 864 x 559.
+    EXPECT_EQ (constrainer->getMinimumWidth(), 863);
     EXPECT_EQ (constrainer->getMinimumHeight(), 559);
     EXPECT_EQ (constrainer->getMaximumWidth(), 4320);
     EXPECT_EQ (constrainer->getMaximumHeight(), 2796);

@@ -255,6 +255,26 @@ TEST_F (ValueEntryEditor, OpensPrefilledOverTheTargetAndCommitsOrCancels)
     EXPECT_EQ (second.getComponent(), nullptr); // deleted through the message queue
 }
 
+TEST_F (ValueEntryEditor, AReadingPastTheRangeIsToldAsReadThenCommittedClamped)
+{
+    juce::Component target;
+    target.setSize (120, 60);
+    std::vector<double> commits, outside;
+    const auto open = [&] (const juce::String& text) {
+        ValueEntry::edit (target, { 30, 20, 30, 16 }, { 0.0, 1.0, 0.0, 0.5, [] (double x) { return percentText (x * 100.0); } },
+                          [&] (double v) { commits.push_back (v); }, [&] (double typed) { outside.push_back (typed); });
+        ValueEntry::currentEditor()->setText (text);
+        ValueEntry::currentEditor()->close (true);
+    };
+    open ("150%");
+    open ("40");
+    open ("-20");
+    EXPECT_EQ (commits, (std::vector<double> { 1.0, 0.4, 0.0 }));
+    ASSERT_EQ (outside.size(), 2u);
+    EXPECT_DOUBLE_EQ (outside[0], 1.5);
+    EXPECT_DOUBLE_EQ (outside[1], -0.2);
+}
+
 TEST_F (ValueEntryEditor, UnreadableTextChangesNothing)
 {
     juce::Component target;

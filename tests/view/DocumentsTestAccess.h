@@ -21,55 +21,57 @@ struct DrumWindowDocumentsAccess
 {
     using W = DrumWindow;
 
-    static UndoHistory& history (W& w) { return w.undoController.steps(); }
-    static int& settleTicks (W& w) { return w.undoController.settlePollsLeft(); }
-    static DocumentViewState& state (W& w) { return w.docState; }
+    static UndoHistory& history (W& w) { return w.parts().undo.steps(); }
+    static int& settleTicks (W& w) { return w.parts().undo.settlePollsLeft(); }
+    static DocumentViewState& state (W& w) { return w.state(); }
     static DocumentView& documents (W& w) { return w.docs(); }
-    static bool isPollRunning (W& w) { return w.undoController.isPolling(); }
-    static int pollInterval (W& w) { return w.undoController.pollInterval(); }
+    static bool isPollRunning (W& w) { return w.parts().undo.isPolling(); }
+    static int pollInterval (W& w) { return w.parts().undo.pollInterval(); }
 
-    static void commit (W& w) { w.commitHistory(); }
+    static void commit (W& w) { w.actions().commitHistory(); }
     static void undo (W& w) { w.undo(); }
     static void redo (W& w) { w.redo(); }
-    static bool recordStep (W& w, const juce::String& label) { return w.recordHistoryStep (label); }
-    static std::string stateText (W& w) { return w.undoController.captureStateText(); }
-    static void restore (W& w, const std::string& text) { w.undoController.restoreStateText (text); }
-    static juce::Button& undoButton (W& w) { return w.headerBar.undoButton; }
-    static juce::Button& redoButton (W& w) { return w.headerBar.redoButton; }
+    static bool recordStep (W& w, const juce::String& label) { return w.actions().recordHistoryStep (label); }
+    static std::string stateText (W& w) { return w.parts().undo.captureStateText(); }
+    static void restore (W& w, const std::string& text) { w.parts().undo.restoreStateText (text); }
+    static juce::Button& undoButton (W& w) { return w.parts().header.undoButton; }
+    static juce::Button& redoButton (W& w) { return w.parts().header.redoButton; }
 
-    static void saveProject (W& w) { w.commands.saveProject(); }
-    static void saveRhythm (W& w) { w.commands.saveRhythm(); }
-    static void loadProject (W& w) { w.commands.loadProject(); }
-    static void loadRhythm (W& w) { w.commands.loadRhythmFile(); }
-    static void saveKit (W& w) { w.commands.saveKit(); }
-    static void loadKit (W& w) { w.commands.loadKit(); }
-    static void saveRingsPreset (W& w) { w.commands.saveRingsPreset(); }
-    static void loadRingsPreset (W& w) { w.commands.loadRingsPreset(); }
+    static void saveProject (W& w) { w.parts().commands.saveProject(); }
+    static void saveRhythm (W& w) { w.parts().commands.saveRhythm(); }
+    static void loadProject (W& w) { w.parts().commands.loadProject(); }
+    static void loadRhythm (W& w) { w.parts().commands.loadRhythmFile(); }
+    static void saveKit (W& w) { w.parts().commands.saveKit(); }
+    static void loadKit (W& w) { w.parts().commands.loadKit(); }
+    static void saveRingsPreset (W& w) { w.parts().commands.saveRingsPreset(); }
+    static void loadRingsPreset (W& w) { w.parts().commands.loadRingsPreset(); }
     static void refreshKitList (W& w) { zem::tovens::refreshKitList (w.docs()); }
     static void refreshRingsPresetFiles (W& w) { zem::tovens::refreshRingsPresetFiles (w.docs()); }
-    static void stepKit (W& w, int delta) { w.headerBar.captionRow.stepKit (delta); }
+    static void stepKit (W& w, int delta) { w.parts().header.captionRow.stepKit (delta); }
     /** As a pad dragged onto another. */
-    static void swapPads (W& w, int a, int b) { w.padArea.padGrid.onPadSwap (a, b); }
-    static void chooseWorkspace (W& w) { w.chooseWorkspaceFolder(); }
-    static DrumPadWidget& padGrid (W& w) { return w.padArea.padGrid; }
+    static void swapPads (W& w, int a, int b) { w.parts().pads.padGrid.onPadSwap (a, b); }
+    static void chooseWorkspace (W& w) { w.settingsActions().chooseWorkspaceFolder(); }
+    static DrumPadWidget& padGrid (W& w) { return w.parts().pads.padGrid; }
     static juce::var readJsonFile (W&, const juce::File& f) { return DocumentCommands::readJsonFile (f); }
 
-    static juce::ComboBox& kitBox (W& w) { return w.headerBar.captionRow.kitBox; }
-    static juce::ComboBox& ringsPresetBox (W& w) { return w.headerBar.captionRow.ringsPresetBox; }
-    static zem::ui::KitLoadCard& kitLoadCard (W& w) { return w.commands.kitLoadCard; }
+    static juce::ComboBox& kitBox (W& w) { return w.parts().header.captionRow.kitBox; }
+    static juce::ComboBox& ringsPresetBox (W& w) { return w.parts().header.captionRow.ringsPresetBox; }
+    static zem::ui::ValueStepper& centreRateStepper (W& w) { return w.parts().rings.centreRateStepper; }
+    static zem::ui::KitLoadCard& kitLoadCard (W& w) { return w.parts().commands.kitLoadCard; }
     /** The card's overlay once it has been shown, else null. */
-    static juce::Component* kitLoadBackdrop (W& w) { return shownOnce (w.commands.kitLoadOverlay); }
-    static juce::Component* exportBackdrop (W& w) { return shownOnce (w.commands.exportOverlay); }
+    static juce::Component* kitLoadBackdrop (W& w) { return shownOnce (w.parts().commands.kitLoadOverlay); }
+    static juce::Component* exportBackdrop (W& w) { return shownOnce (w.parts().commands.exportOverlay); }
     static juce::Component* shownOnce (juce::Component& overlay) { return overlay.getParentComponent() != nullptr ? &overlay : nullptr; }
-    static const juce::String& pendingKitPath (W& w) { return w.commands.pendingKitPath; }
-    static int currentKit (W& w) { return w.currentKitIndex; }
+    static const juce::String& pendingKitPath (W& w) { return w.parts().commands.pendingKitPath; }
+    static int currentKit (W& w) { return w.state().selectedKit; }
 
-    static void showLoopExportCard (W& w) { w.commands.showLoopExportCard(); }
-    static zem::ui::LoopExportCard& exportCard (W& w) { return w.commands.exportCard; }
-    static bool exportBusy (W& w) { return w.commands.isExporting(); }
-    static LoopExportOptions& lastExportOptions (W& w) { return w.commands.exportOptions; }
-    static const juce::File& lastExportFolder (W& w) { return w.commands.lastExportFolder; }
-    static juce::Button& exportButton (W& w) { return w.headerBar.exportLoopButton; }
+    static void showLoopExportCard (W& w) { w.parts().commands.showLoopExportCard(); }
+    static zem::ui::LoopExportCard& exportCard (W& w) { return w.parts().commands.exportCard; }
+    static bool exportBusy (W& w) { return w.parts().commands.isExporting(); }
+    static LoopExportOptions& lastExportOptions (W& w) { return w.parts().commands.exportOptions; }
+    static const juce::File& lastExportFolder (W& w) { return w.parts().commands.lastExportFolder; }
+    static juce::Button& exportButton (W& w) { return w.parts().header.exportLoopButton; }
+    static CloseQuestion& closeQuestion (W& w) { return w.parts().closeQuestion; }
 };
 
 namespace test

@@ -23,7 +23,7 @@ namespace zem::tovens
 /** The status line, for these tests only. */
 struct AudioTestAccess
 {
-    static juce::String statusLine (DrumWindow& w) { return w.settingsPage.workspaceSection.workspacePathLabel.getText(); }
+    static juce::String statusLine (DrumWindow& w) { return w.parts().settings.workspaceSection.workspacePathLabel.getText(); }
 };
 } // namespace zem::tovens
 

@@ -9,11 +9,13 @@
 #include "documents/LoopExportDriver.h"
 #include "documents/ViewServices.h"
 #include "tests/support/Pictures.h"
+#include "ui/ValueEntry.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 using namespace zem::tovens;
 using namespace zem::tovens::test;
@@ -461,6 +463,203 @@ TEST_F (DrumWindowDocumentsTest, RingPresetFilesFollowTheBuiltInsAndRoundTrip)
     EXPECT_EQ (h.ringModel.rings[3].k, 2);
 }
 
+TEST_F (DrumWindowDocumentsTest, BothBoxesNameOnlyWhatTheRingsAndPadsStillHold)
+{
+    FakeHost h (true);
+    auto w = open (h);
+    auto& presets = Access::ringsPresetBox (*w);
+    auto& kits = Access::kitBox (*w);
+    auto& rate = Access::centreRateStepper (*w);
+    const auto switchTheme = [&w] { ASSERT_TRUE (w->keyPressed (juce::KeyPress (']'))); };
+    const auto poll = [&w] { Access::commit (*w); }; // as the quarter-second poll does
+    // Undo names what the state before held, redo the edit's none, and a theme switch keeps it.
+    const auto undoRedoAndTheme = [&] (juce::ComboBox& box, const juce::String& named)
+    {
+        Access::undo (*w);
+        EXPECT_EQ (box.getText(), named);
+        Access::redo (*w);
+        EXPECT_EQ (box.getSelectedId(), 0);
+        switchTheme();
+        EXPECT_EQ (box.getSelectedId(), 0);
+    };
+    ASSERT_TRUE (w->viewState().padPaths[0].isNotEmpty()) << "the pads start with the pack's sounds";
+
+    // "Triple", then the centre rate it sets moved: to no preset's, then to "Doubles"'s.
+    presets.setSelectedId (4, juce::sendNotificationSync);
+    ASSERT_EQ (h.ringModel.centre.rate, 5);
+    EXPECT_EQ (presets.getText(), "Triple");
+    switchTheme();
+    EXPECT_EQ (presets.getText(), "Triple");
+    poll();
+    rate.onChange (6);
+    EXPECT_EQ (presets.getSelectedId(), 0) << "an edited preset is named no more";
+    switchTheme();
+    EXPECT_EQ (presets.getSelectedId(), 0);
+    poll();
+    rate.onChange (4);
+    EXPECT_EQ (presets.getText(), "Doubles") << "the rings are those of Doubles now";
+    poll();
+
+    // Undo and redo bring back what each state holds.
+    Access::undo (*w);
+    EXPECT_EQ (h.ringModel.centre.rate, 6);
+    EXPECT_EQ (presets.getSelectedId(), 0);
+    undoRedoAndTheme (presets, "Triple");
+
+    // The kit saved as "My Kit" is named while the pads hold it.
+    chooser.answers.push_back (pack().getChildFile ("My Kit"));
+    Access::saveKit (*w);
+    EXPECT_EQ (kits.getText(), "My Kit");
+    switchTheme();
+    EXPECT_EQ (kits.getText(), "My Kit");
+    poll();
+    ASSERT_TRUE (w->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey))); // clears the selected pad
+    ASSERT_TRUE (w->viewState().padPaths[0].isEmpty());
+    EXPECT_EQ (kits.getSelectedId(), 0) << "an emptied pad: the pads hold the kit no more";
+    EXPECT_TRUE (selectedKitName (w->viewState()).isEmpty());
+    undoRedoAndTheme (kits, "My Kit");
+
+    // A second kit of these pads, then "My Kit" loaded over them: undoing the
+    // load names the kit the pads hold again; listing the kits again keeps it named.
+    chooser.answers.push_back (pack().getChildFile ("Empty First"));
+    Access::saveKit (*w);
+    EXPECT_EQ (kits.getText(), "Empty First");
+    poll();
+    ASSERT_EQ (kits.getNumItems(), 2);
+    kits.setSelectedId (2, juce::sendNotificationSync);
+    ASSERT_EQ (Access::pendingKitPath (*w), pack().getChildFile ("My Kit.zkit").getFullPathName());
+    Access::kitLoadCard (*w).loadButton.onClick();
+    ASSERT_TRUE (w->viewState().padPaths[0].isNotEmpty());
+    EXPECT_EQ (kits.getText(), "My Kit");
+    Access::undo (*w);
+    EXPECT_EQ (kits.getText(), "Empty First");
+    Access::refreshKitList (*w);
+    EXPECT_EQ (kits.getText(), "Empty First");
+    Access::redo (*w);
+    EXPECT_EQ (kits.getText(), "My Kit");
+}
+
+namespace
+{
+/** Presses the question card's button with this text, as a click does. */
+void press (PackOfferOverlay& card, const juce::String& text)
+{
+    for (int i = 0; i < card.getNumButtons(); ++i)
+        if (auto* button = card.getButton (i); button->getButtonText() == text)
+        {
+            ASSERT_TRUE (button->onClick != nullptr);
+            button->onClick();
+            return;
+        }
+    ADD_FAILURE() << "no button " << text;
+}
+} // namespace
+
+TEST_F (DrumWindowDocumentsTest, QuittingAsksOnlyWhileEditsAreUnsaved)
+{
+    FakeHost h (true);
+    auto w = open (h);
+    auto& question = Access::closeQuestion (*w);
+    int quits = 0;
+    const auto quit = [&quits] { ++quits; };
+
+    // Nothing edited since start-up: quits at once.
+    w->askBeforeQuitting (quit);
+    EXPECT_EQ (quits, 1);
+    EXPECT_FALSE (question.isAsking());
+
+    // An edit: the card asks, once, however often the program is asked to quit.
+    h.ringModel.bpm = 133.0;
+    w->askBeforeQuitting (quit);
+    w->askBeforeQuitting (quit);
+    auto& card = question.questionCard();
+    ASSERT_TRUE (question.isAsking());
+    EXPECT_EQ (card.getParentComponent(), w.get());
+    EXPECT_EQ (card.getTitle(), "Save Changes?");
+    ASSERT_EQ (card.getNumButtons(), 3);
+    EXPECT_EQ (card.getButton (0)->getButtonText(), "Save Project");
+    EXPECT_EQ (card.getButton (1)->getButtonText(), "Don't Save");
+    EXPECT_EQ (card.getButton (2)->getButtonText(), "Cancel");
+    EXPECT_EQ (quits, 1);
+    zem::test::savePicture (paintToImage (*w), "view_quit_question");
+
+    // Saved or loaded as a project, the state asks no more; an edit undone is no edit.
+    press (card, "Cancel");
+    const auto song = pack().getChildFile ("Song.zdrums");
+    chooser.answers.push_back (song);
+    Access::saveProject (*w);
+    ASSERT_TRUE (song.existsAsFile());
+    w->askBeforeQuitting (quit);
+    EXPECT_EQ (quits, 2);
+    Access::commit (*w);
+    h.ringModel.bpm = 90.0;
+    Access::undo (*w);
+    ASSERT_EQ (h.ringModel.bpm, 133.0);
+    w->askBeforeQuitting (quit);
+    EXPECT_EQ (quits, 3);
+    h.ringModel.bpm = 90.0;
+    chooser.answers.push_back (song);
+    Access::loadProject (*w);
+    ASSERT_EQ (h.ringModel.bpm, 133.0);
+    w->askBeforeQuitting (quit);
+    EXPECT_EQ (quits, 4);
+    EXPECT_TRUE (shown.messages.empty());
+}
+
+TEST_F (DrumWindowDocumentsTest, EachAnswerOfTheQuitQuestion)
+{
+    struct Case
+    {
+        const char* answer;
+        std::optional<const char*> saveAs; // the save chooser's answer ("": cancelled)
+        int quits;
+        bool written;
+    };
+    const Case cases[] {
+        { "Cancel", std::nullopt, 0, false },
+        { "Don't Save", std::nullopt, 1, false },
+        { "Save Project", "Saved", 1, true },
+        { "Save Project", "", 0, false },                      // the chooser cancelled
+        { "Save Project", "s0.wav/Saved", 0, false },          // the write failed (a file is no folder) and says so
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.answer) + " " + (c.saveAs ? *c.saveAs : "-"));
+        pack().getChildFile ("Saved.zdrums").deleteFile();
+        FakeHost h (true);
+        auto w = open (h);
+        shown.messages.clear();
+        chooser.requests.clear();
+        h.ringModel.bpm = 133.0;
+        int quits = 0;
+        w->askBeforeQuitting ([&quits] { ++quits; });
+        auto& question = Access::closeQuestion (*w);
+        ASSERT_TRUE (question.isAsking());
+
+        if (c.saveAs)
+            chooser.answers.push_back (juce::String (*c.saveAs).isEmpty() ? juce::File() : pack().getChildFile (*c.saveAs));
+        press (question.questionCard(), c.answer);
+
+        EXPECT_FALSE (question.isAsking());
+        EXPECT_EQ (quits, c.quits);
+        EXPECT_EQ (chooser.requests.size(), c.saveAs ? 1u : 0u);
+        if (c.saveAs)
+            EXPECT_EQ (chooser.requests[0].title, "Save project");
+        EXPECT_EQ (pack().getChildFile ("Saved.zdrums").existsAsFile(), c.written);
+        const bool failed = c.saveAs && juce::String (*c.saveAs).contains ("/");
+        EXPECT_EQ (shown.messages.size(), failed ? 1u : 0u);
+        if (failed && ! shown.messages.empty())
+            EXPECT_EQ (shown.messages[0].first, "Project Not Saved");
+
+        // Still running after Cancel or a save that did not happen: asked again.
+        if (c.quits == 0)
+        {
+            w->askBeforeQuitting ([&quits] { ++quits; });
+            EXPECT_TRUE (question.isAsking());
+        }
+    }
+}
+
 TEST_F (DrumWindowDocumentsTest, TheExportCardAsksForAWavNamedAfterTheTempo)
 {
     FakeHost h (true);
@@ -493,20 +692,21 @@ TEST_F (DrumWindowDocumentsTest, TheExportCardAsksForAWavNamedAfterTheTempo)
     EXPECT_FALSE (target.exists());
 }
 
-TEST_F (DrumWindowDocumentsTest, ACycleTooLongToExportWholeProposesSixteenBars)
+TEST_F (DrumWindowDocumentsTest, ACycleTooLongToExportWholeProposesTheLongestExportAndSaysWhy)
 {
     FakeHost h (true);
     auto w = open (h);
-    const int steps[] { 32, 31, 29, 27 }; // a cycle of some 48 000 bars
+    const int steps[] { 32, 5, 7, 2 }; // a cycle of 1120 steps: 70 bars
     for (int r = 0; r < 4; ++r)
         h.ringModel.rings[(size_t) r].n = steps[r];
 
     Access::showLoopExportCard (*w);
     auto& card = Access::exportCard (*w);
     EXPECT_TRUE (card.hasBarSelection());
-    EXPECT_EQ (card.getOptions().bars, 16);
-    EXPECT_EQ (card.barsStepper.getValueText(), "16 Bars");
-    zem::test::savePicture (paintToImage (*w), "export-card-long-cycle");
+    EXPECT_EQ (card.getOptions().bars, 64);
+    EXPECT_EQ (card.barsStepper.getValueText(), "64 Bars");
+    EXPECT_EQ (card.getLengthNote(), "Cycle: 70 bars; an export holds at most 64");
+    EXPECT_EQ (card.getHeight(), card.getIdealHeight()) << "the card is tall enough for its note";
 
     // A length the user chose before stays; a short cycle goes back to the whole cycle.
     auto options = card.getOptions();
@@ -515,11 +715,28 @@ TEST_F (DrumWindowDocumentsTest, ACycleTooLongToExportWholeProposesSixteenBars)
     Access::showLoopExportCard (*w);
     EXPECT_EQ (card.getOptions().bars, 8);
     Access::lastExportOptions (*w).bars = 0;
-    for (auto& ring : h.ringModel.rings)
-        ring.n = 16;
+
+    // A short cycle, then a typed length past the longest export: the card grows for the note at once.
+    card.cancelButton.onClick();
+    h.ringModel.rings[0].n = 16;
+    h.ringModel.rings[1].n = 8;
+    h.ringModel.rings[2].n = 4;
+    h.ringModel.rings[3].n = 2;
     Access::showLoopExportCard (*w);
+    EXPECT_EQ (card.getLengthNote(), "");
+    const auto shortHeight = card.getHeight();
+    card.barsStepper.openValueEntry();
+    ASSERT_NE (zem::ui::ValueEntry::currentEditor(), nullptr);
+    zem::ui::ValueEntry::currentEditor()->setText ("70");
+    zem::ui::ValueEntry::currentEditor()->close (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // the closed entry deletes itself later
+    EXPECT_EQ (card.barsStepper.getValueText(), "64 Bars");
+    EXPECT_EQ (card.getLengthNote(), "70 bars typed; an export holds at most 64");
+    EXPECT_GT (card.getHeight(), shortHeight);
+    EXPECT_EQ (card.getHeight(), card.getIdealHeight());
     EXPECT_FALSE (card.hasBarSelection());
-    EXPECT_EQ (card.getOptions().bars, 0);
+    EXPECT_EQ (card.getOptions().bars, 64);
+    zem::test::savePicture (paintToImage (*w), "export-card-long-cycle");
 }
 
 TEST_F (DrumWindowDocumentsTest, AnExportFromTheCardRendersInTheBackgroundAndRemembersTheFolder)

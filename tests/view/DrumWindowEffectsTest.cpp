@@ -10,40 +10,40 @@ struct DrumWindowEffectsProbe
 {
     DrumWindow& w;
 
-    zem::ui::FxPairRack& rack() { return w.samplerPage.fxRack; }
-    zem::ui::FilterCard& masterFilter() { return w.mainOutPage.masterFilterCard; }
-    zem::ui::CompMultibandCard& multiband() { return w.mainOutPage.multibandCard; }
-    zem::ui::CompSaturationCard& saturation() { return w.mainOutPage.saturationCard; }
-    zem::ui::CompOutputCard& output() { return w.mainOutPage.outputCard; }
-    zem::ui::ReverbCard& reverb() { return w.fxBusPage.reverbCard; }
-    zem::ui::DigitalDelayCard& digital() { return w.fxBusPage.digitalDelayCard; }
-    zem::ui::AnalogDelayCard& analog() { return w.fxBusPage.analogDelayCard; }
-    zem::ui::SegmentedControl& delayType() { return w.fxBusPage.delayTypeControl; }
-    zem::ui::BusChannel& auxA() { return w.fxBusPage.auxAChannel; }
-    zem::ui::BusChannel& auxB() { return w.fxBusPage.auxBChannel; }
-    zem::ui::MixerWidget& mixer() { return w.mixerPage.mixer; }
-    zem::ui::RingKnob& volume() { return w.headerBar.volumeKnob; }
-    DrumPadWidget& padGrid() { return w.padArea.padGrid; }
+    zem::ui::FxPairRack& rack() { return w.parts().sampler.fxRack; }
+    zem::ui::FilterCard& masterFilter() { return w.parts().mainOut.masterFilterCard; }
+    zem::ui::CompMultibandCard& multiband() { return w.parts().mainOut.multibandCard; }
+    zem::ui::CompSaturationCard& saturation() { return w.parts().mainOut.saturationCard; }
+    zem::ui::CompOutputCard& output() { return w.parts().mainOut.outputCard; }
+    zem::ui::ReverbCard& reverb() { return w.parts().fxBus.reverbCard; }
+    zem::ui::DigitalDelayCard& digital() { return w.parts().fxBus.digitalDelayCard; }
+    zem::ui::AnalogDelayCard& analog() { return w.parts().fxBus.analogDelayCard; }
+    zem::ui::SegmentedControl& delayType() { return w.parts().fxBus.delayTypeControl; }
+    zem::ui::BusChannel& auxA() { return w.parts().fxBus.auxAChannel; }
+    zem::ui::BusChannel& auxB() { return w.parts().fxBus.auxBChannel; }
+    zem::ui::MixerWidget& mixer() { return w.parts().mixer.mixer; }
+    zem::ui::RingKnob& volume() { return w.parts().header.volumeKnob; }
+    DrumPadWidget& padGrid() { return w.parts().pads.padGrid; }
     /** The refresh guards of the rack, the bus cards and the master cards, set and cleared together. */
     void setGuards (bool on)
     {
-        w.samplerPage.refreshingCards = w.fxBusPage.refreshingCards = w.mainOutPage.refreshingCards = on;
-        w.mainOutPage.refreshingCompressors = on;
+        w.parts().sampler.refreshingCards = w.parts().fxBus.refreshingCards = w.parts().mainOut.refreshingCards = on;
+        w.parts().mainOut.refreshingCompressors = on;
     }
-    bool anyGuard() { return w.samplerPage.refreshingCards || w.fxBusPage.refreshingCards || w.mainOutPage.refreshingCards || w.mainOutPage.refreshingCompressors; }
+    bool anyGuard() { return w.parts().sampler.refreshingCards || w.parts().fxBus.refreshingCards || w.parts().mainOut.refreshingCards || w.parts().mainOut.refreshingCompressors; }
 
-    void applyFxChain (const FxChainSettings& s) { w.mainOutPage.applyFxChain (s); }
-    FxChainSettings captureFxChain() { return w.mainOutPage.captureFxChain(); }
-    void refreshMixer() { w.mixerPage.refresh (ViewChange::mixer); }
+    void applyFxChain (const FxChainSettings& s) { w.parts().mainOut.applyFxChain (s); }
+    FxChainSettings captureFxChain() { return w.parts().mainOut.captureFxChain(); }
+    void refreshMixer() { w.parts().mixer.refresh (ViewChange::mixer); }
     void refreshAll()
     {
-        w.mainOutPage.refreshMasterCards();
-        w.samplerPage.refreshPadFxRack();
-        w.announce (ViewChange::reverb | ViewChange::delay);
-        w.announce (ViewChange::sendModes | ViewChange::mixer);
+        w.parts().mainOut.refreshMasterCards();
+        w.parts().sampler.refreshPadFxRack();
+        w.actions().announce (ViewChange::reverb | ViewChange::delay);
+        w.actions().announce (ViewChange::sendModes | ViewChange::mixer);
     }
-    void layoutMainOut (juce::Rectangle<int> area) { w.mainOutPage.layoutPage ({}, area); }
-    void layoutBus() { w.fxBusPage.layoutBusCards(); }
+    void layoutMainOut (juce::Rectangle<int> area) { w.parts().mainOut.layoutPage ({}, area); }
+    void layoutBus() { w.parts().fxBus.layoutBusCards(); }
 };
 } // namespace zem::tovens
 

@@ -10,7 +10,7 @@ namespace zem::tovens
 {
 struct KeysTestAccess
 {
-    static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.libraryPage.library; }
+    static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.parts().library.library; }
 };
 } // namespace zem::tovens
 

@@ -1,10 +1,12 @@
 // The view's single-key commands: what each key does in either role, the
 // number keys on and off the Stutter page with their held flags, clearing the
-// selected pad, rescanning and the theme keys.
+// selected pad, rescanning, the theme keys, and Escape over an open card.
 
 #include "WindowTestSupport.h"
 
+#include "documents/KitDocument.h"
 #include "theme/studio/ThemeCatalog.h"
+#include "view/PackOfferOverlay.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -14,9 +16,15 @@ namespace zem::tovens
 struct KeysTestAccess
 {
     static void showStutterPage (DrumWindow& w, bool shown) { w.showPage (shown ? Page::stutter : Page::sampler); }
-    static bool held (DrumWindow& w, int key) { return w.heldStutterKeys[(size_t) (key - 1)]; }
-    static void select (DrumWindow& w, int pad) { w.selectedPad = pad; }
-    static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.libraryPage.library; }
+    static bool held (DrumWindow& w, int key) { return w.isStutterKeyHeld (key); }
+    static void select (DrumWindow& w, int pad) { w.sharedState().selectedPad = pad; }
+    static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.parts().library.library; }
+    static DocumentCommands& commands (DrumWindow& w) { return w.parts().commands; }
+    static PackOfferOverlay& quitQuestion (DrumWindow& w) { return w.parts().closeQuestion.questionCard(); }
+    /** The plug-in's card for the pack offer and notices (null until first shown). */
+    static PackOfferOverlay* packCard (DrumWindow& w) { return w.parts().workspace.offerCard(); }
+    static void showNotice (DrumWindow& w, const juce::String& title) { w.actions().showNotice (title, "Something to read."); }
+    static DocumentView& docs (DrumWindow& w) { return w.docs(); }
 };
 } // namespace zem::tovens
 
@@ -203,4 +211,87 @@ TEST_F (DrumWindowKeysTest, BracketsStepThroughTheThemeCatalogue)
     EXPECT_TRUE (w->keyPressed (juce::KeyPress ('[')));
     EXPECT_TRUE (w->keyPressed (juce::KeyPress (']')));
     EXPECT_EQ (zem::ui::currentThemeId(), first);
+}
+
+TEST_F (DrumWindowKeysTest, EscapeClosesTheCardInFrontAndLeavesTheTransportAlone)
+{
+    writeWav (home.getChildFile ("pack/kick.wav")); // a sound: no pack offer
+    FakeHost h (true);
+    auto w = makeWindow (h);
+    auto& commands = Access::commands (*w);
+    const auto kit = home.getChildFile ("pack/Kit.zkit");
+    ASSERT_TRUE (saveKitFile (Access::docs (*w), kit).wasOk());
+    int quits = 0;
+    h.ringModel.bpm = 133.0; // an edit, so quitting asks
+
+    struct Card
+    {
+        const char* name;
+        std::function<void()> open;
+        juce::Component& card;
+    };
+    const Card cards[] {
+        { "export card", [&] { commands.showLoopExportCard(); }, commands.exportOverlay },
+        { "kit load card", [&] { commands.openKitLoadCard (kit.getFullPathName()); }, commands.kitLoadOverlay },
+        { "quit question", [&] { w->askBeforeQuitting ([&quits] { ++quits; }); }, Access::quitQuestion (*w) },
+    };
+    const auto escape = [&w] { return w->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); };
+    for (const auto& c : cards)
+    {
+        SCOPED_TRACE (c.name);
+        if (! w->isPlaying())
+            ASSERT_TRUE (w->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+        c.open();
+        ASSERT_TRUE (c.card.isVisible());
+        w->grabKeyboardFocus(); // the key reaches the view, as after a click beside the card's controls
+        EXPECT_TRUE (escape());
+        EXPECT_FALSE (c.card.isVisible());
+        EXPECT_TRUE (w->isPlaying()) << "Escape closed the card and did nothing else";
+    }
+    EXPECT_EQ (quits, 0) << "Escape on the question is Cancel";
+    EXPECT_EQ (w->viewState().selectedKit, 1) << "the kit load was cancelled: the kit saved is still the one held";
+
+    // Two cards: the one in front goes first, then the other, then the transport stops.
+    commands.showLoopExportCard();
+    w->askBeforeQuitting ([&quits] { ++quits; });
+    EXPECT_TRUE (escape());
+    EXPECT_FALSE (Access::quitQuestion (*w).isVisible());
+    EXPECT_TRUE (commands.exportOverlay.isVisible());
+    EXPECT_TRUE (escape());
+    EXPECT_FALSE (commands.exportOverlay.isVisible());
+    EXPECT_TRUE (w->isPlaying());
+    EXPECT_TRUE (escape());
+    EXPECT_FALSE (w->isPlaying());
+    EXPECT_EQ (quits, 0);
+}
+
+TEST_F (DrumWindowKeysTest, InThePlugInEscapeClosesTheViewsCardsAndIsOtherwiseTheHosts)
+{
+    // The plug-in's own dialogs (the offer and the notices on the view's card):
+    // an empty workspace is offered the pack.
+    FakeHost h (false);
+    auto w = std::make_unique<DrumWindow> (h);
+    w->setSize (DrumWindow::designWidth, DrumWindow::designHeight);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    auto* card = Access::packCard (*w);
+    ASSERT_NE (card, nullptr);
+    ASSERT_TRUE (card->isVisible());
+    const auto workspace = w->viewState().workspaceFolder;
+    const auto escape = [&w] { return w->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); };
+
+    EXPECT_TRUE (escape());
+    EXPECT_FALSE (card->isVisible()) << "Escape is \"Not Now\"";
+    EXPECT_EQ (w->viewState().workspaceFolder, workspace);
+
+    Access::showNotice (*w, "A Notice");
+    ASSERT_TRUE (card->isVisible());
+    EXPECT_EQ (card->getTitle(), "A Notice");
+    EXPECT_TRUE (escape());
+    EXPECT_FALSE (card->isVisible());
+
+    Access::commands (*w).showLoopExportCard();
+    EXPECT_TRUE (escape());
+    EXPECT_FALSE (Access::commands (*w).exportOverlay.isVisible());
+
+    EXPECT_FALSE (escape()) << "nothing open: the host's key";
 }

@@ -7,7 +7,7 @@ using namespace zem::tovens::test;
 
 namespace
 {
-using Probe = DrumWindow::LayoutProbe;
+using Probe = LayoutProbe;
 using R = juce::Rectangle<int>;
 
 const char* const pageNames[] { "library", "sampler", "stutter", "mixer", "fxbus", "mainout", "settings" };
@@ -293,13 +293,13 @@ TEST_F (DrumWindowLayoutTest, PanelClassesPaintTheirFallbacksAndChevrons)
         EXPECT_GT (distance (background, c.shellText), 100) << right;
     }
 
-    // The logo sits on its own light rounded card.
+    // The logo sits on its own light rounded card, where the card around it is light.
     AboutLogo logo;
     ASSERT_TRUE (logo.getImage().isValid());
     EXPECT_EQ (logo.getImage().getWidth() * 2, logo.getImage().getHeight() * 3);
     logo.setSize (120, 80);
     image = paintToImage (logo);
-    EXPECT_EQ (image.getPixelAt (60, 2), juce::Colour (253, 251, 244));
+    EXPECT_EQ (image.getPixelAt (60, 2), AboutLogo::isOnDarkCard() ? juce::Colour() : juce::Colour (253, 251, 244));
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0); // rounded corner
 }
 

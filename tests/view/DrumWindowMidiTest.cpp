@@ -258,13 +258,40 @@ TEST_F (DrumWindowMidiTest, EveryOpenOutputGetsTheSameNotesAtOneStamp)
     EXPECT_THAT (allNotesOffChannels (*virtualLog), ElementsAreArray (channelsOneToSixteen()));
 }
 
-TEST_F (DrumWindowMidiTest, VirtualPortSwitchFallsBackOffWithoutPlatformSupport)
+TEST_F (DrumWindowMidiTest, AVirtualPortThatCannotBeMadeSaysWhyAndStaysOff)
 {
+    std::vector<std::pair<juce::String, juce::String>> shown;
+    w->setMessageFunction ([&shown] (const juce::String& title, const juce::String& text) { shown.emplace_back (title, text); });
     ports.virtualPortsSupported = false;
     probe->virtualPortSwitch().triggerClick();
     drainMessages();
     EXPECT_FALSE (probe->hasSecondOutput());
     EXPECT_FALSE (probe->virtualPortSwitch().getToggleState());
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0].first, "Virtual Port Not Opened");
+    EXPECT_EQ (shown[0].second, "ZEM Tovens could not offer its notes on a MIDI port of its own: "
+                                "the ALSA sequencer cannot be opened: No such file or directory.");
+
+    // Once the system lets it, the port opens and nothing more is said.
+    ports.virtualPortsSupported = true;
+    probe->virtualPortSwitch().triggerClick();
+    drainMessages();
+    EXPECT_TRUE (probe->virtualPortSwitch().getToggleState());
+    EXPECT_TRUE (probe->hasSecondOutput());
+    EXPECT_EQ (shown.size(), 1u);
+}
+
+TEST_F (DrumWindowMidiTest, TheSystemsPortsNameTheirReasonForNoVirtualPort)
+{
+    // This machine's own answer: a port, or a reason to show.
+    juce::String whyNot;
+    auto port = MidiPorts::system().createVirtualOutput (MidiOutputs::virtualPortName, whyNot);
+    if (port != nullptr)
+        EXPECT_TRUE (whyNot.isEmpty());
+    else
+        EXPECT_TRUE (whyNot.isNotEmpty()) << "no port and no reason";
+    if (! juce::File ("/dev/snd/seq").exists())
+        EXPECT_TRUE (whyNot.startsWith ("the ALSA sequencer cannot be opened: ")) << whyNot;
 }
 
 //==============================================================================

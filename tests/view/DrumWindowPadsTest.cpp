@@ -7,6 +7,7 @@
 
 #include "documents/KitDocument.h"
 #include "documents/LibrarySettingsFile.h"
+#include "documents/ViewServices.h"
 #include "view/PackOfferOverlay.h"
 #include "tests/support/SoundFixtures.h"
 
@@ -22,26 +23,32 @@ namespace zem::tovens
 /** The view's private pad state and controls, for these tests only. */
 struct PadsTestAccess
 {
-    static DrumPadWidget& grid (DrumWindow& w) { return w.padArea.padGrid; }
-    static zem::ui::SamplePadCard& card (DrumWindow& w) { return w.samplerPage.padCard; }
-    static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.libraryPage.library; }
-    static DocumentViewState& state (DrumWindow& w) { return w.docState; }
-    static juce::Button& changeButton (DrumWindow& w) { return w.settingsPage.workspaceSection.changeWorkspaceButton; }
-    static juce::Button& getPackButton (DrumWindow& w) { return w.settingsPage.workspaceSection.getPackButton; }
-    static juce::Button& showInLibraryButton (DrumWindow& w) { return w.samplerPage.showInLibraryButton; }
-    static juce::Button& randomFillButton (DrumWindow& w) { return w.libraryPage.randomFillButton; }
-    static juce::Button& clearGridButton (DrumWindow& w) { return w.libraryPage.clearGridButton; }
-    static juce::Button& playOnSelectButton (DrumWindow& w) { return w.padArea.playOnSelectButton; }
-    static bool loadPadSample (DrumWindow& w, int pad, const juce::File& f) { return w.loadPadSample (pad, f); }
-    static void clearPad (DrumWindow& w, int pad) { w.clearPad (pad); }
-    static void randomFillWith (DrumWindow& w, juce::Random& r) { w.libraryPage.randomFillWith (r); }
-    static const UndoHistory& history (DrumWindow& w) { return w.undoController.steps(); }
+    static DrumPadWidget& grid (DrumWindow& w) { return w.parts().pads.padGrid; }
+    static zem::ui::SamplePadCard& card (DrumWindow& w) { return w.parts().sampler.padCard; }
+    static zem::ui::SampleLibrary& library (DrumWindow& w) { return w.parts().library.library; }
+    static DocumentViewState& state (DrumWindow& w) { return w.state(); }
+    static juce::Button& changeButton (DrumWindow& w) { return w.parts().settings.workspaceSection.changeWorkspaceButton; }
+    static juce::Button& getPackButton (DrumWindow& w) { return w.parts().settings.workspaceSection.getPackButton; }
+    static juce::Button& showInLibraryButton (DrumWindow& w) { return w.parts().sampler.showInLibraryButton; }
+    static juce::Button& randomFillButton (DrumWindow& w) { return w.parts().library.randomFillButton; }
+    static juce::Button& clearGridButton (DrumWindow& w) { return w.parts().library.clearGridButton; }
+    static juce::Button& playOnSelectButton (DrumWindow& w) { return w.parts().pads.playOnSelectButton; }
+    static bool loadPadSample (DrumWindow& w, int pad, const juce::File& f) { return zem::tovens::loadPadSample (w.docs(), pad, f).wasOk(); }
+    static void clearPad (DrumWindow& w, int pad) { zem::tovens::clearPad (w.docs(), pad); }
+    static void randomFillWith (DrumWindow& w, juce::Random& r) { w.parts().library.randomFillWith (r); }
+    static const UndoHistory& history (DrumWindow& w) { return w.parts().undo.steps(); }
     static DocumentView& docs (DrumWindow& w) { return w.docs(); }
-    static void tick (DrumWindow& w) { w.timerCallback(); }
-    static const std::shared_ptr<zem::ui::SampleWave>& wave (DrumWindow& w, int pad) { return w.padWaves[(size_t) pad]; }
-    static PackOfferOverlay* overlay (DrumWindow& w) { return w.packOverlay.get(); }
-    static juce::ComboBox& kitBox (DrumWindow& w) { return w.headerBar.captionRow.kitBox; }
-    static zem::ui::MixerWidget& mixer (DrumWindow& w) { return w.mixerPage.mixer; }
+    static void tick (DrumWindow& w) { w.tick(); }
+    /** The history's poll, past the start-up polls. */
+    static void poll (DrumWindow& w)
+    {
+        w.parts().undo.settlePollsLeft() = 0;
+        w.parts().undo.commit();
+    }
+    static const std::shared_ptr<zem::ui::SampleWave>& wave (DrumWindow& w, int pad) { return w.sharedState().padWaves[(size_t) pad]; }
+    static PackOfferOverlay* overlay (DrumWindow& w) { return w.parts().workspace.offerCard(); }
+    static juce::ComboBox& kitBox (DrumWindow& w) { return w.parts().header.captionRow.kitBox; }
+    static zem::ui::MixerWidget& mixer (DrumWindow& w) { return w.parts().mixer.mixer; }
 };
 } // namespace zem::tovens
 
@@ -277,10 +284,11 @@ TEST_F (DrumWindowPadsTest, ThePluginsViewTakesTheKitTheHostKeptAndHandsItsEdits
 
     // The view's own edit reaches the host with the next tick.
     Access::mixer (*w).onPan (3, 0.5);
+    Access::poll (*w);
     Access::tick (*w);
     ASSERT_TRUE (h.hostKit.has_value());
     EXPECT_EQ (h.hostKit->pans[3], 0.5f);
-    EXPECT_EQ (h.hostKit->kitName, "My Kit");
+    EXPECT_EQ (h.hostKit->kitName, "My Kit") << "a pan is no pad's setting: the pads still hold the kit";
 
     // A state the host restores while the editor is open comes in.
     auto restored = *h.hostKit;
@@ -289,6 +297,8 @@ TEST_F (DrumWindowPadsTest, ThePluginsViewTakesTheKitTheHostKeptAndHandsItsEdits
     const int handOvers = h.kitHandOvers;
     Access::tick (*w);
     EXPECT_EQ (w->viewState().padRecords[0].pitch, -7);
+    Access::poll (*w);
+    EXPECT_EQ (Access::kitBox (*w).getText(), "My Kit") << "the host's own record names it";
     Access::tick (*w);
     EXPECT_EQ (h.kitHandOvers, handOvers) << "nothing changed since: nothing handed back";
 }
@@ -750,6 +760,64 @@ TEST_F (DrumWindowPadsTest, GetPackWithoutAnAddressInstallsTheBuiltInPackAndNeve
     EXPECT_TRUE (installed.getChildFile ("Mine.wav").existsAsFile());
     EXPECT_EQ (installed.findChildFiles (juce::File::findFiles, false, "*").size(), 18);
     EXPECT_EQ (services.temporaryFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (DrumWindowPadsTest, GetPackOverAWholePackLeavesEveryPadAsTheUserEditedIt)
+{
+    FakeHost h (true);
+    auto w = makeScriptedWindow (h);
+    drainMessages();
+    PackInstallServices services = defaultPackInstallServices();
+    services.showNotice = [] (const PackNotice&) {};
+    services.download = [] (const juce::String&, const juce::File&) { return PackDownloadResult {}; };
+    services.temporaryFolder = home.getChildFile ("tmp");
+    ASSERT_TRUE (services.temporaryFolder.createDirectory());
+    w->setPackInstallServices (services);
+    Access::getPackButton (*w).onClick();
+    ASSERT_TRUE (h.engine.padHasSample (0));
+
+    // Pitch, reverse and a mute on pad 1, another sound on pad 2.
+    auto& state = Access::state (*w);
+    state.padRecords[0].pitch = 7;
+    state.padRecords[0].params.reverse = true;
+    applyPadSettings (Access::docs (*w), 0, true);
+    state.padMuted[0] = true;
+    h.engine.setPadMuted (0, true);
+    const auto mine = writeWav (home.getChildFile ("Mine.wav"), 0.3f);
+    ASSERT_TRUE (Access::loadPadSample (*w, 1, mine));
+    const auto before = state;
+    const auto tuneBefore = h.engine.padSettings (0).tune;
+    dialogLog->informations.clear();
+
+    for (int round = 0; round < 2; ++round)
+    {
+        Access::getPackButton (*w).onClick();
+        EXPECT_EQ (state.padPaths, before.padPaths) << round;
+        EXPECT_EQ (state.padRecords[0].pitch, 7) << round;
+        EXPECT_TRUE (state.padRecords[0].params.reverse) << round;
+        EXPECT_TRUE (state.padMuted[0]) << round;
+        EXPECT_EQ (h.engine.padSettings (0).tune, tuneBefore) << round;
+        EXPECT_EQ (state.workspaceFolder, before.workspaceFolder) << round;
+    }
+    EXPECT_EQ (dialogLog->informations,
+               juce::StringArray ({ "ZEM Sprigpack 1: ZEM Sprigpack 1 is already installed",
+                                    "ZEM Sprigpack 1: ZEM Sprigpack 1 is already installed" }));
+}
+
+TEST_F (DrumWindowPadsTest, ThePlugInOffersNoPackOverPadsThatPlay)
+{
+    // A project restored by the host: its pads play, this user's workspace is empty.
+    FakeHost h (false);
+    const auto sound = writeWav (home.getChildFile ("elsewhere/Kick.wav"), 0.5f);
+    std::vector<float> mono (480, 0.5f);
+    ASSERT_TRUE (h.engine.setPadSample (3, std::move (mono), 48000.0f));
+    h.padPaths[3] = sound.getFullPathName();
+    auto w = std::make_unique<DrumWindow> (h); // the plug-in's own dialogs: the offer is a card in the view
+    w->setSize (DrumWindow::designWidth, DrumWindow::designHeight);
+    drainMessages();
+    const auto* card = Access::overlay (*w);
+    EXPECT_TRUE (card == nullptr || ! card->isVisible()) << card->getMessage();
+    EXPECT_TRUE (h.engine.padHasSample (3));
 }
 
 TEST_F (DrumWindowPadsTest, ThePlugInAsksInsideItsViewAndInstallsFromThere)

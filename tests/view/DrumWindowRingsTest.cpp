@@ -12,42 +12,42 @@ struct DrumWindowRingsProbe
 {
     DrumWindow& w;
 
-    zem::ui::RingKnob& tempo() { return w.headerBar.tempoKnob; }
-    zem::ui::RingKnob& swing() { return w.headerBar.swingKnob; }
-    zem::ui::SwitchToggle& monoRings() { return w.headerBar.captionRow.monoRingsToggle; }
-    zem::ui::SwitchToggle& velocity() { return w.headerBar.captionRow.velocityToggle; }
-    zem::ui::RuledButton& inner() { return w.headerBar.captionRow.innerButton; }
-    zem::ui::RuledButton& outer() { return w.headerBar.captionRow.outerButton; }
-    zem::ui::ValueStepper& centrePad() { return w.ringArea.centrePadStepper; }
-    zem::ui::ValueStepper& centreRate() { return w.ringArea.centreRateStepper; }
-    zem::ui::ToggleChip& centreMute() { return w.ringArea.centreMuteChip; }
-    zem::ui::ToggleChip& centreSolo() { return w.ringArea.centreSoloChip; }
-    zem::ui::SelectBox& centrePadBox() { return w.ringArea.centrePadBox; }
-    zem::ui::RuledButton& centrePadPrev() { return w.ringArea.centrePadPrev; }
-    zem::ui::RuledButton& centrePadNext() { return w.ringArea.centrePadNext; }
-    zem::ui::SelectBox& centreRateBox() { return w.ringArea.centreRateBox; }
-    zem::ui::RuledButton& centreRatePrev() { return w.ringArea.centreRatePrev; }
-    zem::ui::RuledButton& centreRateNext() { return w.ringArea.centreRateNext; }
-    RingArea::RingRow& row (int r) { return w.ringArea.ringRows[(size_t) r]; }
-    zem::ui::RingStepCard& card() { return w.ringArea.ringStepCard; }
-    zem::ui::SelectBox& presetBox() { return w.headerBar.captionRow.ringsPresetBox; }
-    zem::ui::RuledButton& presetPrev() { return w.headerBar.captionRow.ringsPresetPrev; }
-    zem::ui::RuledButton& presetNext() { return w.headerBar.captionRow.ringsPresetNext; }
-    zem::ui::RuledButton& multiSource() { return w.padArea.multiSourceButton; }
-    zem::ui::RuledButton& multiInput() { return w.padArea.multiInputButton; }
-    zem::ui::RuledButton& playOnSelect() { return w.padArea.playOnSelectButton; }
-    DrumPadWidget& padGrid() { return w.padArea.padGrid; }
-    std::array<juce::String, 16>& padPaths() { return w.padSamplePaths; }
+    zem::ui::RingKnob& tempo() { return w.parts().header.tempoKnob; }
+    zem::ui::RingKnob& swing() { return w.parts().header.swingKnob; }
+    zem::ui::SwitchToggle& monoRings() { return w.parts().header.captionRow.monoRingsToggle; }
+    zem::ui::SwitchToggle& velocity() { return w.parts().header.captionRow.velocityToggle; }
+    zem::ui::RuledButton& inner() { return w.parts().header.captionRow.innerButton; }
+    zem::ui::RuledButton& outer() { return w.parts().header.captionRow.outerButton; }
+    zem::ui::ValueStepper& centrePad() { return w.parts().rings.centrePadStepper; }
+    zem::ui::ValueStepper& centreRate() { return w.parts().rings.centreRateStepper; }
+    zem::ui::ToggleChip& centreMute() { return w.parts().rings.centreMuteChip; }
+    zem::ui::ToggleChip& centreSolo() { return w.parts().rings.centreSoloChip; }
+    zem::ui::SelectBox& centrePadBox() { return w.parts().rings.centrePadBox; }
+    zem::ui::RuledButton& centrePadPrev() { return w.parts().rings.centrePadPrev; }
+    zem::ui::RuledButton& centrePadNext() { return w.parts().rings.centrePadNext; }
+    zem::ui::SelectBox& centreRateBox() { return w.parts().rings.centreRateBox; }
+    zem::ui::RuledButton& centreRatePrev() { return w.parts().rings.centreRatePrev; }
+    zem::ui::RuledButton& centreRateNext() { return w.parts().rings.centreRateNext; }
+    RingArea::RingRow& row (int r) { return w.parts().rings.ringRows[(size_t) r]; }
+    zem::ui::RingStepCard& card() { return w.parts().rings.ringStepCard; }
+    zem::ui::SelectBox& presetBox() { return w.parts().header.captionRow.ringsPresetBox; }
+    zem::ui::RuledButton& presetPrev() { return w.parts().header.captionRow.ringsPresetPrev; }
+    zem::ui::RuledButton& presetNext() { return w.parts().header.captionRow.ringsPresetNext; }
+    zem::ui::RuledButton& multiSource() { return w.parts().pads.multiSourceButton; }
+    zem::ui::RuledButton& multiInput() { return w.parts().pads.multiInputButton; }
+    zem::ui::RuledButton& playOnSelect() { return w.parts().pads.playOnSelectButton; }
+    DrumPadWidget& padGrid() { return w.parts().pads.padGrid; }
+    std::array<juce::String, 16>& padPaths() { return w.state().padPaths; }
     /** What a document load does: the rings announced as changed. */
-    void refreshRingControls() { w.announce (ViewChange::ringControls); }
-    void refreshPadNames() { w.announce (ViewChange::padNames); }
-    void refreshPresetList() { w.headerBar.captionRow.refreshRingsPresetList(); }
-    void commitHistory() { w.commitHistory(); }
+    void refreshRingControls() { w.actions().announce (ViewChange::ringControls); }
+    void refreshPadNames() { w.actions().announce (ViewChange::padNames); }
+    void refreshPresetList() { w.parts().header.captionRow.refreshRingsPresetList(); }
+    void commitHistory() { w.actions().commitHistory(); }
     /** Past the start-up polls, with the state applied once so its text is a fixed point. */
     void settleHistory()
     {
-        w.undoController.settlePollsLeft() = 0;
-        w.undoController.restoreStateText (w.undoController.captureStateText());
+        w.parts().undo.settlePollsLeft() = 0;
+        w.parts().undo.restoreStateText (w.parts().undo.captureStateText());
     }
     void undo() { w.undo(); }
     void redo() { w.redo(); }

@@ -19,7 +19,7 @@ namespace zem::tovens
 // The view befriends this name; this executable has its own, smaller one.
 struct DrumWindowTransportProbe
 {
-    static void tick (DrumWindow& w) { w.timerCallback(); }
+    static void tick (DrumWindow& w) { w.tick(); }
     static void togglePlay (DrumWindow& w) { w.togglePlay(); }
 };
 } // namespace zem::tovens

@@ -24,7 +24,7 @@ TEST_F (DrumWindowSettingsDesktop, ThemeStudioWindowHidesOnCloseAndComesBackAsIt
 {
     FakeHost h (true);
     auto w = makeWindow (h);
-    DrumWindow::LayoutProbe p (*w);
+    LayoutProbe p (*w);
     EXPECT_EQ (p.themeStudioWindow(), nullptr);
 
     p.editThemeButton().onClick();

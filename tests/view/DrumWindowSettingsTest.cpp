@@ -1,6 +1,7 @@
 #include "LayoutProbe.h"
 
 #include "ui/CardDrawing.h"
+#include "ui/PathLabel.h"
 #include "ui/TextWidth.h"
 
 #include <regex>
@@ -10,7 +11,7 @@ using namespace zem::tovens::test;
 
 namespace
 {
-using Probe = DrumWindow::LayoutProbe;
+using Probe = LayoutProbe;
 
 /** A view-background pixel (the top left margin); with `card`, an empty spot of the transport band. */
 juce::Colour backgroundOf (DrumWindow& w, bool card = false)
@@ -211,6 +212,67 @@ TEST_F (DrumWindowSettingsTest, AboutSectionNamesTheProductAndItsBuild)
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ (p.aboutCaptions()[i].getY(), p.productNameLabel().getBottom() + 4 + 24 * (int) i);
     EXPECT_LE (p.websiteLink().getWidth(), 110);
+}
+
+TEST_F (DrumWindowSettingsTest, AboutLogoStandsWithoutACreamBoxOnADarkCard)
+{
+    FakeHost h (true);
+    auto w = makeWindow (h);
+    Probe p (*w);
+    w->showPage (Page::settings);
+    auto* look = dynamic_cast<ZemLookAndFeel*> (&w->getLookAndFeel());
+    auto& logo = p.aboutLogo();
+    const juce::Colour cream (0xfffdfbf4);
+    int dark = 0, light = 0;
+    for (const auto& theme : zem::ui::themeCatalog())
+    {
+        zem::ui::selectTheme (theme.id.toStdString(), look);
+        const auto card = zem::ui::activeLegacyColours().shellCard;
+        juce::Image image (juce::Image::ARGB, logo.getWidth(), logo.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (card);
+            logo.paintEntireComponent (g, false);
+        }
+        // The 4 px margin above the picture shows only what lies under it.
+        const auto margin = image.getPixelAt (logo.getWidth() / 2, 1);
+        if (AboutLogo::isOnDarkCard())
+        {
+            ++dark;
+            EXPECT_EQ (margin, card) << theme.id;
+        }
+        else
+        {
+            ++light;
+            EXPECT_EQ (margin, cream) << theme.id;
+        }
+    }
+    EXPECT_GT (dark, 0);
+    EXPECT_GT (light, 0);
+
+    zem::ui::selectTheme ("midnight", look);
+    w->sendLookAndFeelChange();
+    ASSERT_TRUE (AboutLogo::isOnDarkCard());
+    savePicture (paintToImage (p.aboutSection()), "about-row-midnight");
+}
+
+TEST_F (DrumWindowSettingsTest, ALongWorkspacePathWrapsBetweenItsFolders)
+{
+    FakeHost h (true);
+    auto w = makeWindow (h);
+    Probe p (*w);
+    w->showPage (Page::settings);
+    const juce::String path = "/home/someone/projects/zem-tovens/build/resources/starterpack/ZEM/Sprigpack 1";
+    p.workspacePathLabel().setText (path, juce::dontSendNotification);
+    auto* label = dynamic_cast<zem::ui::PathLabel*> (&p.workspacePathLabel());
+    ASSERT_NE (label, nullptr);
+    const auto lines = label->shownLines();
+    ASSERT_GE (lines.size(), 2);
+    ASSERT_LE ((float) lines.size() * label->getFont().getHeight(), (float) label->getHeight()) << "every line shows";
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE (lines[i].endsWithChar ('/')) << lines.joinIntoString ("|");
+    EXPECT_EQ (lines.joinIntoString (""), path);
+    savePicture (paintToImage (p.workspaceSection()), "workspace-row-long-path");
 }
 
 TEST_F (DrumWindowSettingsTest, UpdaterIsBuiltWithTheProductAndItsRowSitsOnTheSettingsPage)

@@ -13,7 +13,7 @@ using namespace zem::tovens::test;
 namespace
 {
 using R = juce::Rectangle<int>;
-using Probe = DrumWindow::LayoutProbe;
+using Probe = LayoutProbe;
 
 class DrumWindowSizesTest : public SpineTest
 {

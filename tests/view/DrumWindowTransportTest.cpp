@@ -16,43 +16,43 @@ namespace zem::tovens
 /** Reaches the view's timer and sequencer state. */
 struct DrumWindowTransportProbe
 {
-    static void tick (DrumWindow& w) { w.timerCallback(); }
+    static void tick (DrumWindow& w) { w.tick(); }
     static void togglePlay (DrumWindow& w) { w.togglePlay(); }
     static void stopAndCutTails (DrumWindow& w) { w.stopAndCutTails(); }
     static StandaloneSequencer& sequencer (DrumWindow& w) { return *w.getStandaloneSequencer(); }
     static double currentBeat (DrumWindow& w) { return w.transportBeat(); }
     static int displayStep (DrumWindow& w) { return w.displayStep(); }
     static int displayCount (DrumWindow& w) { return sequencer (w).pendingDisplaySteps(); }
-    static double frameSeconds (const DrumWindow& w) { return w.frameSeconds; }
-    static juce::String playText (const DrumWindow& w) { return w.headerBar.playButton.getButtonText(); }
-    static bool playToggle (const DrumWindow& w) { return w.headerBar.playButton.getToggleState(); }
-    static juce::String statusText (const DrumWindow& w) { return w.settingsPage.workspaceSection.workspacePathLabel.getText(); }
-    static DrumPadWidget& pads (DrumWindow& w) { return w.padArea.padGrid; }
-    static TovensRing& ringView (DrumWindow& w) { return w.ringArea.ringView; }
+    static double frameSeconds (const DrumWindow& w) { return w.lastFrameSeconds(); }
+    static juce::String playText (DrumWindow& w) { return w.parts().header.playButton.getButtonText(); }
+    static bool playToggle (DrumWindow& w) { return w.parts().header.playButton.getToggleState(); }
+    static juce::String statusText (DrumWindow& w) { return w.parts().settings.workspaceSection.workspacePathLabel.getText(); }
+    static DrumPadWidget& pads (DrumWindow& w) { return w.parts().pads.padGrid; }
+    static TovensRing& ringView (DrumWindow& w) { return w.parts().rings.ringView; }
     static const StutterScheduler& scheduler (DrumWindow& w) { return sequencer (w).stutter(); }
-    static zem::ui::StutterCard& stutterCard (DrumWindow& w) { return w.stutterPage.stutterCard; }
+    static zem::ui::StutterCard& stutterCard (DrumWindow& w) { return w.parts().stutter.stutterCard; }
     static void setClockSource (DrumWindow& w, int index) { sequencer (w).setClockSource (index); }
-    static void selectSlot (DrumWindow& w, int slot) { w.stutterPage.selectSlot (slot); }
-    static void releaseSlot (DrumWindow& w, int slot) { w.stutterPage.releaseSlot (slot); }
-    static void refreshStutterDisplay (DrumWindow& w) { w.stutterPage.refreshDisplay(); }
-    static void setDeviceError (DrumWindow& w, const juce::String& e) { w.shared.deviceError = e; }
+    static void selectSlot (DrumWindow& w, int slot) { w.parts().stutter.selectSlot (slot); }
+    static void releaseSlot (DrumWindow& w, int slot) { w.parts().stutter.releaseSlot (slot); }
+    static void refreshStutterDisplay (DrumWindow& w) { w.parts().stutter.refreshDisplay(); }
+    static void setDeviceError (DrumWindow& w, const juce::String& e) { w.sharedState().deviceError = e; }
     static void updateStatusLine (DrumWindow& w) { w.updateStatusLine(); }
     static void showStutterPage (DrumWindow& w) { w.showPage (DrumWindow::Page::stutter); }
     /** The delay follows the tempo, the model's tempo as the card last took it. */
     static void syncDelay (DrumWindow& w, double tempo)
     {
-        w.docState.delaySync = true;
-        w.ringModel->bpm = tempo;
-        w.announce (ViewChange::delay);
+        w.state().delaySync = true;
+        w.getHost().getRingModel()->bpm = tempo;
+        w.actions().announce (ViewChange::delay);
     }
-    static double delayTempo (const DrumWindow& w) { return w.fxBusPage.digitalDelayCard.getTempo(); }
-    static double cardDelaySeconds (const DrumWindow& w) { return w.fxBusPage.digitalDelayCard.getDelaySeconds(); }
-    static const std::shared_ptr<zem::ui::SampleWave>& padWave (const DrumWindow& w, int pad) { return w.padWaves[(size_t) pad]; }
+    static double delayTempo (DrumWindow& w) { return w.parts().fxBus.digitalDelayCard.getTempo(); }
+    static double cardDelaySeconds (DrumWindow& w) { return w.parts().fxBus.digitalDelayCard.getDelaySeconds(); }
+    static const std::shared_ptr<zem::ui::SampleWave>& padWave (DrumWindow& w, int pad) { return w.sharedState().padWaves[(size_t) pad]; }
     /** Millisecond counter = the real one + skew; the steady clock in steps of 1/60 s. */
     static void setClocks (DrumWindow& w, const double& skewMs, std::int64_t& nanos)
     {
         sequencer (w).setClocks ({ [&skewMs] { return juce::Time::getMillisecondCounterHiRes() + skewMs; } });
-        w.steadyNanos = [&nanos] { return nanos; };
+        w.setSteadyClock ([&nanos] { return nanos; });
     }
 };
 } // namespace zem::tovens
@@ -839,8 +839,6 @@ public:
     RingModel* getRingModel() override { return inner.getRingModel(); }
     DrumEngine* getEngine() override { return inner.getEngine(); }
     TransportClock* getTransportClock() override { return inner.getTransportClock(); }
-    juce::AudioDeviceManager* getDeviceManager() override { return nullptr; }
-    DrumAudioPlayer* getAudioPlayer() override { return nullptr; }
     bool isStandalone() override { return false; }
     std::int32_t getHostStep() override { return inner.getHostStep(); }
     double getHostStepPosition() override { return inner.getHostStepPosition(); }
@@ -848,7 +846,6 @@ public:
     std::int32_t getStutterRate() override { return rate; }
     double getStutterBeats() override { return beats; }
     std::int32_t getStutterStep() override { return step; }
-    void publishRingModel() override {}
     juce::String getPadSamplePath (std::int32_t pad) override { return inner.getPadSamplePath (pad); }
     void setPadSamplePath (std::int32_t pad, const juce::String& path) override { inner.setPadSamplePath (pad, path); }
     void auditionPad (std::int32_t pad, float velocity) override { inner.auditionPad (pad, velocity); }

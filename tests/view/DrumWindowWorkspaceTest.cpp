@@ -12,7 +12,7 @@ using namespace zem::tovens::test;
 
 namespace
 {
-using Probe = DrumWindow::LayoutProbe;
+using Probe = LayoutProbe;
 
 /** Folder choosers that pick the given folder; nothing else opens. */
 class PickingDialogs final : public DrumWindow::Dialogs

@@ -21,100 +21,100 @@
 namespace zem::tovens
 {
 
-struct DrumWindow::LayoutProbe
+struct LayoutProbe
 {
     explicit LayoutProbe (DrumWindow& window) : w (window) {}
     DrumWindow& w;
 
-    HeaderPanel& header() { return w.headerBar; }
-    CaptionLayer& captions() { return w.headerBar.captionRow; }
+    HeaderPanel& header() { return w.parts().header; }
+    CaptionLayer& captions() { return w.parts().header.captionRow; }
     /** The ring area: it lies over the whole ring and pad area, as the pad area does. */
-    PanelBorder& border() { return w.ringArea; }
+    PanelBorder& border() { return w.parts().rings; }
     /** The panels of both: the ring column, then the pad column. */
     std::vector<juce::Rectangle<int>> panels()
     {
-        auto all = w.ringArea.panels;
-        all.insert (all.end(), w.padArea.panels.begin(), w.padArea.panels.end());
+        auto all = w.parts().rings.panels;
+        all.insert (all.end(), w.parts().pads.panels.begin(), w.parts().pads.panels.end());
         return all;
     }
-    zem::ui::SegmentedControl& tabs() { return w.tabs; }
-    DrumPadWidget& padGrid() { return w.padArea.padGrid; }
-    juce::Component& padCard() { return w.samplerPage.padCard; }
-    juce::Component& fxRack() { return w.samplerPage.fxRack; }
-    juce::Component& library() { return w.libraryPage.library; }
-    zem::ui::SampleLibrary& sampleLibrary() { return w.libraryPage.library; }
-    juce::Component& voicesPage() { return w.voicesPage.content; }
+    zem::ui::SegmentedControl& tabs() { return w.parts().tabs; }
+    DrumPadWidget& padGrid() { return w.parts().pads.padGrid; }
+    juce::Component& padCard() { return w.parts().sampler.padCard; }
+    juce::Component& fxRack() { return w.parts().sampler.fxRack; }
+    juce::Component& library() { return w.parts().library.library; }
+    zem::ui::SampleLibrary& sampleLibrary() { return w.parts().library.library; }
+    juce::Component& voicesPage() { return w.parts().voices.content; }
     /** The voices page itself, shown or hidden as a whole. */
-    juce::Component& voicesLayer() { return w.voicesPage; }
-    zem::ui::RuledButton& channelsButton() { return w.settingsPage.midiSection.channelsButton; }
-    juce::Label& workspacePathLabel() { return w.settingsPage.workspaceSection.workspacePathLabel; }
-    juce::Label& midiInStatusLabel() { return w.settingsPage.midiSection.midiInStatusLabel; }
-    zem::ui::RuledButton& changeWorkspaceButton() { return w.settingsPage.workspaceSection.changeWorkspaceButton; }
-    zem::ui::RuledButton& getPackButton() { return w.settingsPage.workspaceSection.getPackButton; }
-    juce::Component& ringView() { return w.ringArea.ringView; }
-    juce::Component& cycleBar() { return w.ringArea.cycleBar; }
-    juce::Component& ringStepCard() { return w.ringArea.ringStepCard; }
-    zem::ui::RuledButton& playButton() { return w.headerBar.playButton; }
-    zem::ui::RingKnob& tempoKnob() { return w.headerBar.tempoKnob; }
-    zem::ui::RingKnob& swingKnob() { return w.headerBar.swingKnob; }
-    zem::ui::RingKnob& volumeKnob() { return w.headerBar.volumeKnob; }
-    zem::ui::RuledButton& loadProjectButton() { return w.headerBar.loadProjectButton; }
-    zem::ui::RuledButton& exportLoopButton() { return w.headerBar.exportLoopButton; }
-    zem::ui::RuledButton& innerButton() { return w.headerBar.captionRow.innerButton; }
-    zem::ui::RuledButton& outerButton() { return w.headerBar.captionRow.outerButton; }
-    zem::ui::RuledButton& nextThemeButton() { return w.settingsPage.themeSection.nextThemeButton; }
-    zem::ui::RuledButton& editThemeButton() { return w.settingsPage.themeSection.editThemeButton; }
-    zem::ui::RuledButton& showInLibraryButton() { return w.samplerPage.showInLibraryButton; }
-    zem::ui::RuledButton& randomFillButton() { return w.libraryPage.randomFillButton; }
-    zem::ui::RuledButton& clearGridButton() { return w.libraryPage.clearGridButton; }
+    juce::Component& voicesLayer() { return w.parts().voices; }
+    zem::ui::RuledButton& channelsButton() { return w.parts().settings.midiSection.channelsButton; }
+    juce::Label& workspacePathLabel() { return w.parts().settings.workspaceSection.workspacePathLabel; }
+    juce::Label& midiInStatusLabel() { return w.parts().settings.midiSection.midiInStatusLabel; }
+    zem::ui::RuledButton& changeWorkspaceButton() { return w.parts().settings.workspaceSection.changeWorkspaceButton; }
+    zem::ui::RuledButton& getPackButton() { return w.parts().settings.workspaceSection.getPackButton; }
+    juce::Component& ringView() { return w.parts().rings.ringView; }
+    juce::Component& cycleBar() { return w.parts().rings.cycleBar; }
+    juce::Component& ringStepCard() { return w.parts().rings.ringStepCard; }
+    zem::ui::RuledButton& playButton() { return w.parts().header.playButton; }
+    zem::ui::RingKnob& tempoKnob() { return w.parts().header.tempoKnob; }
+    zem::ui::RingKnob& swingKnob() { return w.parts().header.swingKnob; }
+    zem::ui::RingKnob& volumeKnob() { return w.parts().header.volumeKnob; }
+    zem::ui::RuledButton& loadProjectButton() { return w.parts().header.loadProjectButton; }
+    zem::ui::RuledButton& exportLoopButton() { return w.parts().header.exportLoopButton; }
+    zem::ui::RuledButton& innerButton() { return w.parts().header.captionRow.innerButton; }
+    zem::ui::RuledButton& outerButton() { return w.parts().header.captionRow.outerButton; }
+    zem::ui::RuledButton& nextThemeButton() { return w.parts().settings.themeSection.nextThemeButton; }
+    zem::ui::RuledButton& editThemeButton() { return w.parts().settings.themeSection.editThemeButton; }
+    zem::ui::RuledButton& showInLibraryButton() { return w.parts().sampler.showInLibraryButton; }
+    zem::ui::RuledButton& randomFillButton() { return w.parts().library.randomFillButton; }
+    zem::ui::RuledButton& clearGridButton() { return w.parts().library.clearGridButton; }
     std::array<zem::ui::RuledButton*, 3> modeButtons()
     {
-        return { &w.padArea.multiSourceButton, &w.padArea.multiInputButton, &w.padArea.playOnSelectButton };
+        return { &w.parts().pads.multiSourceButton, &w.parts().pads.multiInputButton, &w.parts().pads.playOnSelectButton };
     }
-    zem::ui::SelectBox& kitBox() { return w.headerBar.captionRow.kitBox; }
-    zem::ui::SelectBox& ringsPresetBox() { return w.headerBar.captionRow.ringsPresetBox; }
+    zem::ui::SelectBox& kitBox() { return w.parts().header.captionRow.kitBox; }
+    zem::ui::SelectBox& ringsPresetBox() { return w.parts().header.captionRow.ringsPresetBox; }
 
     /** The seven page components, in tab order. */
     std::array<juce::Component*, 7> pages()
     {
-        return { &w.libraryPage.library, &w.samplerPage.padCard, &w.stutterPage.stutterCard, &w.mixerPage.mixer, &w.fxBusPage.content, &w.mainOutPage.content, &w.settingsPage.content };
+        return { &w.parts().library.library, &w.parts().sampler.padCard, &w.parts().stutter.stutterCard, &w.parts().mixer.mixer, &w.parts().fxBus.content, &w.parts().mainOut.content, &w.parts().settings.content };
     }
-    juce::Component& settingsPage() { return w.settingsPage.content; }
+    juce::Component& settingsPage() { return w.parts().settings.content; }
     /** The Settings page itself, shown or hidden as a whole. */
-    juce::Component& settingsLayer() { return w.settingsPage; }
-    SettingsSection& midiSection() { return w.settingsPage.midiSection; }
-    SettingsSection& audioSection() { return w.settingsPage.audioSection; }
-    SettingsSection& themeSection() { return w.settingsPage.themeSection; }
-    SettingsSection& workspaceSection() { return w.settingsPage.workspaceSection; }
-    SettingsSection& aboutSection() { return w.settingsPage.aboutSection; }
+    juce::Component& settingsLayer() { return w.parts().settings; }
+    SettingsSection& midiSection() { return w.parts().settings.midiSection; }
+    SettingsSection& audioSection() { return w.parts().settings.audioSection; }
+    SettingsSection& themeSection() { return w.parts().settings.themeSection; }
+    SettingsSection& workspaceSection() { return w.parts().settings.workspaceSection; }
+    SettingsSection& aboutSection() { return w.parts().settings.aboutSection; }
     std::array<juce::Component*, 6> standaloneOnly()
     {
-        return { &w.settingsPage.midiSection.clockSourceLabel, &w.settingsPage.midiSection.clockSourceBox, &w.settingsPage.midiSection.midiInputLabel, &w.settingsPage.midiSection.midiInputBox, &w.settingsPage.midiSection.midiInputRefresh, &w.settingsPage.midiSection.midiInStatusLabel };
+        return { &w.parts().settings.midiSection.clockSourceLabel, &w.parts().settings.midiSection.clockSourceBox, &w.parts().settings.midiSection.midiInputLabel, &w.parts().settings.midiSection.midiInputBox, &w.parts().settings.midiSection.midiInputRefresh, &w.parts().settings.midiSection.midiInStatusLabel };
     }
-    std::array<juce::Component*, 3> outputRow() { return { &w.settingsPage.audioSection.outputDeviceLabel, &w.settingsPage.audioSection.outputDeviceBox, &w.settingsPage.audioSection.outputRefreshButton }; }
-    UpdateControls* updateControls() { return w.settingsPage.updateControls.get(); }
-    Updater* updater() { return w.settingsPage.updater.get(); }
+    std::array<juce::Component*, 3> outputRow() { return { &w.parts().settings.audioSection.outputDeviceLabel, &w.parts().settings.audioSection.outputDeviceBox, &w.parts().settings.audioSection.outputRefreshButton }; }
+    UpdateControls* updateControls() { return w.parts().settings.updateControls.get(); }
+    Updater* updater() { return w.parts().settings.updater.get(); }
 
-    zem::ui::SelectBox& themeBox() { return w.settingsPage.themeSection.themeBox; }
-    zem::ui::SelectBox& fontBox() { return w.settingsPage.themeSection.fontBox; }
-    const juce::StringArray& fontNames() { return w.settingsPage.themeSection.fontNames; }
-    juce::Label& themeLabel() { return w.settingsPage.themeSection.themeLabel; }
-    juce::Label& fontLabel() { return w.settingsPage.themeSection.fontLabel; }
-    juce::Label& ringRowName (int ring) { return w.ringArea.ringRows[(size_t) ring].name; }
-    juce::Label& productNameLabel() { return w.settingsPage.aboutSection.productNameLabel; }
-    juce::Label& versionLabel() { return w.settingsPage.aboutSection.versionLabel; }
-    juce::Label& buildLabel() { return w.settingsPage.aboutSection.buildLabel; }
-    juce::Label& locationLabel() { return w.settingsPage.aboutSection.locationLabel; }
-    std::array<juce::Label, 4>& aboutCaptions() { return w.settingsPage.aboutSection.aboutCaptions; }
-    juce::HyperlinkButton& websiteLink() { return w.settingsPage.aboutSection.websiteLink; }
-    AboutLogo& aboutLogo() { return w.settingsPage.aboutSection.aboutLogo; }
+    zem::ui::SelectBox& themeBox() { return w.parts().settings.themeSection.themeBox; }
+    zem::ui::SelectBox& fontBox() { return w.parts().settings.themeSection.fontBox; }
+    const juce::StringArray& fontNames() { return w.parts().settings.themeSection.fontNames; }
+    juce::Label& themeLabel() { return w.parts().settings.themeSection.themeLabel; }
+    juce::Label& fontLabel() { return w.parts().settings.themeSection.fontLabel; }
+    juce::Label& ringRowName (int ring) { return w.parts().rings.ringRows[(size_t) ring].name; }
+    juce::Label& productNameLabel() { return w.parts().settings.aboutSection.productNameLabel; }
+    juce::Label& versionLabel() { return w.parts().settings.aboutSection.versionLabel; }
+    juce::Label& buildLabel() { return w.parts().settings.aboutSection.buildLabel; }
+    juce::Label& locationLabel() { return w.parts().settings.aboutSection.locationLabel; }
+    std::array<juce::Label, 4>& aboutCaptions() { return w.parts().settings.aboutSection.aboutCaptions; }
+    juce::HyperlinkButton& websiteLink() { return w.parts().settings.aboutSection.websiteLink; }
+    AboutLogo& aboutLogo() { return w.parts().settings.aboutSection.aboutLogo; }
 
     /** Lays the page's sections out in `area`, in the page area's own coordinates. */
-    void layoutSettingsPage (juce::Rectangle<int> area) { w.settingsPage.layoutSections (area); }
+    void layoutSettingsPage (juce::Rectangle<int> area) { w.parts().settings.layoutSections (area); }
     void layoutMain (juce::Rectangle<int> area) { w.layoutMain (area); }
-    void applyAppFont (const juce::String& name) { w.applyAppFont (name); }
-    void openThemeStudio() { w.openThemeStudio(); }
-    juce::DocumentWindow* themeStudioWindow() { return w.themeStudioWindow.get(); }
+    void applyAppFont (const juce::String& name) { w.settingsActions().applyAppFont (name); }
+    void openThemeStudio() { w.settingsActions().openThemeStudio(); }
+    juce::DocumentWindow* themeStudioWindow() { return w.parts().themeStudio.getWindow(); }
     static int headerTitleWidth() { return HeaderBar::titleWidth(); }
 
     bool shown (const juce::Component& c) const { return w.isShownInView (c); }

@@ -110,6 +110,7 @@ public:
     juce::Array<juce::MidiDeviceInfo> outputs, inputs;
     std::set<juce::String> failing;              // identifiers that fail to open
     bool virtualPortsSupported = true;
+    juce::String virtualPortFailure = "the ALSA sequencer cannot be opened: No such file or directory";
     std::map<juce::String, std::shared_ptr<OutputLog>> outputLogs; // by identifier, the last opened
     std::shared_ptr<OutputLog> virtualLog;
     std::map<juce::String, std::shared_ptr<InputLog>> inputLogs;
@@ -125,10 +126,13 @@ public:
         outputLogs[identifier] = log;
         return std::make_unique<FakeOutput> (juce::MidiDeviceInfo { identifier, identifier }, log);
     }
-    std::unique_ptr<MidiOutputSlot> createVirtualOutput (const juce::String& name) override
+    std::unique_ptr<MidiOutputSlot> createVirtualOutput (const juce::String& name, juce::String& whyNot) override
     {
         if (! virtualPortsSupported)
+        {
+            whyNot = virtualPortFailure;
             return {};
+        }
         virtualLog = std::make_shared<OutputLog>();
         return std::make_unique<FakeOutput> (juce::MidiDeviceInfo { name, "virtual" }, virtualLog);
     }
@@ -153,14 +157,14 @@ struct DrumWindowMidiProbe
 {
     DrumWindow& w;
 
-    MidiSection& section() { return w.settingsPage.midiSection; }
+    MidiSection& section() { return w.parts().settings.midiSection; }
 
     void usePorts (MidiPorts& ports)
     {
-        if (w.midiOutputs != nullptr)
-            w.midiOutputs->usePorts (ports);
-        if (w.clockInput != nullptr)
-            w.clockInput->usePorts (ports);
+        if (w.parts().midiOutputs != nullptr)
+            w.parts().midiOutputs->usePorts (ports);
+        if (w.parts().clockInput != nullptr)
+            w.parts().clockInput->usePorts (ports);
         section().refreshOutputList();
         section().refreshInputList();
     }
@@ -173,41 +177,41 @@ struct DrumWindowMidiProbe
     zem::ui::RefreshButton& outputRefresh() { return section().midiOutputRefresh; }
     zem::ui::RefreshButton& inputRefresh() { return section().midiInputRefresh; }
     SettingsSection& midiSection() { return section(); }
-    juce::Component& voicesPage() { return w.voicesPage.content; }
+    juce::Component& voicesPage() { return w.parts().voices.content; }
     /** The page itself, shown or hidden as a whole. */
-    VoicesPage& voices() { return w.voicesPage; }
-    VoicesCard& voicesCard() { return w.voicesPage.voicesCard; }
-    zem::ui::ValueStepper& gridStart() { return w.voicesPage.gridStartStepper; }
-    zem::ui::ValueStepper& channelStepper (int voice) { return w.voicesPage.voiceRows[(size_t) voice].channel; }
-    juce::Button& channelButton (int voice, int b) { return w.voicesPage.voiceRows[(size_t) voice].channelButtons[(size_t) b]; }
-    zem::ui::RingKnob& gateKnob (int voice) { return w.voicesPage.voiceRows[(size_t) voice].gate; }
-    zem::ui::RingKnob& velocityKnob (int voice) { return w.voicesPage.voiceRows[(size_t) voice].velocity; }
-    zem::ui::RingKnob& tempoKnob() { return w.headerBar.tempoKnob; }
-    std::array<std::uint16_t, RingModel::ringCount>& ringPadMasks() { return w.ringPadMasks; }
-    int& centrePad() { return w.centrePad; }
-    [[nodiscard]] juce::String outputId() const { return w.midiOutputs != nullptr ? w.midiOutputs->openDeviceId() : juce::String(); }
-    [[nodiscard]] juce::String inputId() const { return w.clockInput != nullptr ? w.clockInput->openDeviceId() : juce::String(); }
-    [[nodiscard]] bool hasOutput() const { return w.midiOutputs != nullptr && w.midiOutputs->hasDevice(); }
-    [[nodiscard]] bool hasSecondOutput() const { return w.midiOutputs != nullptr && w.midiOutputs->hasVirtualPort(); }
-    [[nodiscard]] bool hasInput() const { return w.clockInput != nullptr && w.clockInput->hasDevice(); }
+    VoicesPage& voices() { return w.parts().voices; }
+    VoicesCard& voicesCard() { return w.parts().voices.voicesCard; }
+    zem::ui::ValueStepper& gridStart() { return w.parts().voices.gridStartStepper; }
+    zem::ui::ValueStepper& channelStepper (int voice) { return w.parts().voices.voiceRows[(size_t) voice].channel; }
+    juce::Button& channelButton (int voice, int b) { return w.parts().voices.voiceRows[(size_t) voice].channelButtons[(size_t) b]; }
+    zem::ui::RingKnob& gateKnob (int voice) { return w.parts().voices.voiceRows[(size_t) voice].gate; }
+    zem::ui::RingKnob& velocityKnob (int voice) { return w.parts().voices.voiceRows[(size_t) voice].velocity; }
+    zem::ui::RingKnob& tempoKnob() { return w.parts().header.tempoKnob; }
+    std::array<std::uint16_t, RingModel::ringCount>& ringPadMasks() { return w.state().ringPadMasks; }
+    int& centrePad() { return w.state().centrePad; }
+    [[nodiscard]] juce::String outputId() const { return w.parts().midiOutputs != nullptr ? w.parts().midiOutputs->openDeviceId() : juce::String(); }
+    [[nodiscard]] juce::String inputId() const { return w.parts().clockInput != nullptr ? w.parts().clockInput->openDeviceId() : juce::String(); }
+    [[nodiscard]] bool hasOutput() const { return w.parts().midiOutputs != nullptr && w.parts().midiOutputs->hasDevice(); }
+    [[nodiscard]] bool hasSecondOutput() const { return w.parts().midiOutputs != nullptr && w.parts().midiOutputs->hasVirtualPort(); }
+    [[nodiscard]] bool hasInput() const { return w.parts().clockInput != nullptr && w.parts().clockInput->hasDevice(); }
     [[nodiscard]] int clockSource() const { return w.clockSource(); }
 
-    void layoutVoices (juce::Rectangle<int> area) { w.voicesPage.layoutPage ({}, area); }
-    void refreshChannelSection() { w.voicesPage.refreshChannelSection(); }
-    void refreshBadges() { w.voicesPage.refreshVoiceBadges(); }
+    void layoutVoices (juce::Rectangle<int> area) { w.parts().voices.layoutPage ({}, area); }
+    void refreshChannelSection() { w.parts().voices.refreshChannelSection(); }
+    void refreshBadges() { w.parts().voices.refreshVoiceBadges(); }
     void refreshOutputs() { section().refreshOutputList(); }
     void refreshInputs() { section().refreshInputList(); }
-    void silence() { w.silenceMidiOutputs(); }
-    void sendHit (const PadHit& hit, double delaySeconds) { w.sendHitNotes (hit, delaySeconds); }
+    void silence() { if (w.parts().midiOutputs != nullptr) w.parts().midiOutputs->silence(); }
+    void sendHit (const PadHit& hit, double delaySeconds) { w.sequencerOutput().sendHitNotes (hit, delaySeconds); }
     void sendPad (int pad, int channel, float velocity, double gateMs, double delayMs)
     {
-        if (w.midiOutputs != nullptr)
-            w.midiOutputs->sendPadNote (pad, channel, velocity, gateMs, delayMs);
+        if (w.parts().midiOutputs != nullptr)
+            w.parts().midiOutputs->sendPadNote (pad, channel, velocity, gateMs, delayMs);
     }
     void sendPad (int pad, float velocity)
     {
-        if (w.midiOutputs != nullptr)
-            w.midiOutputs->sendPadNote (pad, velocity);
+        if (w.parts().midiOutputs != nullptr)
+            w.parts().midiOutputs->sendPadNote (pad, velocity);
     }
     void setClockSource (int source) { section().setClockSource (source); }
     void updateStatus()
@@ -215,7 +219,7 @@ struct DrumWindowMidiProbe
         section().updateStatus();
         w.updateTempoArc();
     }
-    juce::MidiInputCallback* callback() { return w.clockInput != nullptr ? &w.clockInput->callback() : nullptr; }
+    juce::MidiInputCallback* callback() { return w.parts().clockInput != nullptr ? &w.parts().clockInput->callback() : nullptr; }
     /** As the MIDI thread delivers it. */
     void deliver (const juce::MidiMessage& m)
     {

@@ -49,6 +49,7 @@ public:
     void loadSampleToPad (int pad, const juce::File& file) override { loads.add (juce::String (pad) + ": " + file.getFileName()); }
     void revealInLibrary (const juce::File& file) override { revealed.add (file.getFullPathName()); }
     void showFailure (const juce::String& title, const juce::String& message) override { failures.add (title + ": " + message); }
+    void showNotice (const juce::String& title, const juce::String& text) override { failures.add (title + ": " + text); }
     std::shared_ptr<ViewDialogs> dialogs() override { return quiet; }
 
     /** Whether any announcement so far held `change`. */

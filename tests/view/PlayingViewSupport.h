@@ -24,15 +24,15 @@ namespace zem::tovens
 /** Reaches the view's tick and clocks, and the parts a playing frame changes. */
 struct DrumWindowPaintProbe
 {
-    static void tick (DrumWindow& w) { w.timerCallback(); }
+    static void tick (DrumWindow& w) { w.tick(); }
     static void togglePlay (DrumWindow& w) { w.togglePlay(); }
-    static DrumPadWidget& pads (DrumWindow& w) { return w.padArea.padGrid; }
-    static TovensRing& rings (DrumWindow& w) { return w.ringArea.ringView; }
-    static int timerInterval (const DrumWindow& w) { return w.getTimerInterval(); }
+    static DrumPadWidget& pads (DrumWindow& w) { return w.parts().pads.padGrid; }
+    static TovensRing& rings (DrumWindow& w) { return w.parts().rings.ringView; }
+    static int timerInterval (const DrumWindow& w) { return w.tickIntervalMs(); }
     /** The steady clock of the tick by hand; the millisecond counter stays the real one. */
     static void setSteadyClock (DrumWindow& w, const std::int64_t& nanos)
     {
-        w.steadyNanos = [&nanos] { return nanos; };
+        w.setSteadyClock ([&nanos] { return nanos; });
     }
 };
 

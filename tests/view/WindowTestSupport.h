@@ -43,9 +43,6 @@ public:
     std::int32_t getHostStep() override { return hostStep; }
     double getHostStepPosition() override { return hostPosition; }
     bool isHostSynced() override { return hostSynced; }
-    std::int32_t getStutterRate() override { return -1; }
-    double getStutterBeats() override { return -1.0; }
-    std::int32_t getStutterStep() override { return -1; }
 
     void publishRingModel() override { ++publishCount; }
     juce::String getPadSamplePath (std::int32_t pad) override

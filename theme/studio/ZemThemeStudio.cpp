@@ -48,6 +48,20 @@ ZemThemeStudio::ZemThemeStudio()
     undoButton.onClick = [this] { undo(); };
     redoButton.onClick = [this] { redo(); };
     exportButton.onClick = [this] { exportClicked(); };
+    themeChooser.setTooltip ("The theme to edit");
+    newButton.setTooltip ("A new theme, copied from this one");
+    saveButton.setTooltip ("Save this theme, over itself or as a new one");
+    restoreButton.setTooltip ("Put the themes back as the last backup or the original kept them");
+    undoButton.setTooltip ("Undo the last colour change");
+    redoButton.setTooltip ("Redo the colour change undone");
+    exportButton.setTooltip ("Save this theme to a file of its own");
+    searchBox.setTooltip ("Show only the colours whose name holds this text");
+    opacityKnob.setTooltip ("Opacity of the chosen colour");
+    detailSave.setTooltip ("Keep the colour tried here");
+    revertButton.setTooltip ("Go back to the colour before trying this one");
+    resetButton.setTooltip ("Try the colour this theme gives it by default");
+    paletteGrid->getGrid().setTooltip ("Click a shade to use it here");
+    variantRow->setTooltip ("Click the dark, base or light shade of this colour");
 
     heading.setFont (uiFont (18.0f).boldened());
     heading.setJustificationType (juce::Justification::centredLeft);

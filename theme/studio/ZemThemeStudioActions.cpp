@@ -308,6 +308,7 @@ void ZemThemeStudio::updateDeleteButton()
     const auto* entry = findEntry (store, savedThemeId);
     deleteButton.setEnabled (! savedThemeId.empty() && store.hasUserTheme (savedThemeId));
     deleteButton.setButtonText (entry != nullptr && entry->builtIn ? "Reset" : "Delete");
+    deleteButton.setTooltip (entry != nullptr && entry->builtIn ? "Put this built-in theme back as it shipped" : "Delete this theme");
 }
 
 void ZemThemeStudio::deleteClicked()

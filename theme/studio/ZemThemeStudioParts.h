@@ -83,7 +83,7 @@ private:
 class ZemThemeStudio::PaletteSwatchGrid : public juce::Component
 {
 public:
-    class Grid : public juce::Component
+    class Grid : public juce::Component, public juce::SettableTooltipClient
     {
     public:
         std::function<void (int slot, int variant)> onPick;
@@ -129,7 +129,7 @@ private:
 };
 
 /** The dark, base and light shades of one slot side by side; a click picks a shade. */
-class ZemThemeStudio::VariantRow : public juce::Component
+class ZemThemeStudio::VariantRow : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     std::function<void (int variant)> onPick;

@@ -65,6 +65,9 @@ FxBusPage::FxBusPage (const ViewContext& context) : ViewPage (context)
     analogDelayCard.onChange = [this] { applyDelay(); };
 
     delayTypeControl.setCompact (true);
+    delayTypeControl.setTooltip ("The delay Aux A feeds");
+    delayTypeControl.setSegmentTooltip (0, "Aux A feeds the digital delay");
+    delayTypeControl.setSegmentTooltip (1, "Aux A feeds the analog (tape) delay");
     auxAChannel.setContent (&delayTypeControl);
     delayTypeControl.onChange = [this] (int) {
         // The switch moves to the newly chosen card: the delay stays on or off.

@@ -78,8 +78,14 @@ MidiSection::MidiSection (const ViewContext& context, StandaloneSequencer* seq, 
 
         virtualPortToggle.setTooltip ("Offer the pad notes on a MIDI port of this program that other programs can read");
         virtualPortToggle.onClick = [this] {
-            const bool open = outputs != nullptr && outputs->setVirtualPortEnabled (virtualPortToggle.getToggleState());
+            const bool wanted = virtualPortToggle.getToggleState();
+            const bool open = outputs != nullptr && outputs->setVirtualPortEnabled (wanted);
             virtualPortToggle.setToggleState (open, juce::dontSendNotification);
+            // A port that could not be made says why; the switch stays off.
+            if (wanted && ! open && outputs != nullptr)
+                ctx.actions.showFailure ("Virtual Port Not Opened",
+                                         "ZEM Tovens could not offer its notes on a MIDI port of its own: "
+                                             + outputs->virtualPortError() + ".");
         };
         addAndMakeVisible (virtualPortToggle);
 

@@ -56,6 +56,13 @@ void SettingsPage::startUpdater()
             if (auto* app = juce::JUCEApplicationBase::getInstance())
                 app->systemRequestedQuit();
         };
+    else // the chooser as a card inside the view, so it goes with the editor
+        updateControls->folderChooser = [&actions = ctx.actions] (const juce::String& title, const juce::File& start,
+                                                                  std::function<void (const juce::File&)> chosen) {
+            actions.dialogs()->chooseFolderAsync (title, start, [chosen = std::move (chosen)] (std::optional<juce::File> folder) {
+                chosen (folder.value_or (juce::File()));
+            });
+        };
     content.addAndMakeVisible (*updateControls);
     updateControls->refresh();
     if (! content.getBounds().isEmpty())

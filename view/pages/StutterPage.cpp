@@ -2,6 +2,7 @@
 
 #include "engine/DrumEngine.h"
 #include "engine/RingModel.h"
+#include "ui/Shortcuts.h"
 #include "view/StandaloneSequencer.h"
 
 #include <algorithm>
@@ -37,6 +38,8 @@ StutterPage::StutterPage (const ViewContext& context, StandaloneSequencer* seq) 
         }
         ctx.host.publishRingModel();
     };
+    // Keys 1..8 hold the slots while this page shows.
+    stutterCard.slotKeyText = [] (int slot) { return zem::ui::shortcutText (juce::KeyPress ('1' + slot)); };
     stutterCard.onSlotPressed = [this] (int slot) { selectSlot (slot); };
     stutterCard.onSlotReleased = [this] (int slot) { releaseSlot (slot); };
 }

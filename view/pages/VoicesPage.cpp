@@ -73,6 +73,7 @@ VoicesPage::VoicesPage (const ViewContext& context) : ViewPage (context)
     gridStartLabel.setJustificationType (juce::Justification::centredRight);
     voicesCard.addAndMakeVisible (gridStartLabel);
 
+    gridStartStepper.setTooltip ("MIDI note of pad 1; the other pads follow a note apart");
     gridStartStepper.setRange (0, 112);
     gridStartStepper.setValueFormatter ([] (int note) { return VoicesCard::noteName (note); });
     gridStartStepper.onChange = [this] (int note)
@@ -104,6 +105,7 @@ void VoicesPage::buildRow (int v)
     row.name.setJustificationType (juce::Justification::centredLeft);
     voicesCard.addAndMakeVisible (row.name);
 
+    row.channel.setTooltip ("MIDI channel of " + name);
     row.channel.setRange (1, 16);
     row.channel.setValueFormatter ([] (int n) { return "Ch " + juce::String (n); });
     row.channel.onChange = [this, v] (int n)
@@ -146,6 +148,7 @@ void VoicesPage::buildRow (int v)
         voicesCard.addAndMakeVisible (button);
     }
 
+    row.gate.setTooltip ("Note length of " + name + ", in percent of a step");
     row.gate.setRange (1.0, 100.0, 1.0, false);
     row.gate.defaultValue = v == 0 ? 80.0 : 60.0;
     row.gate.setValueFormatter ([] (double x) { return juce::String (juce::roundToInt (x)) + "%"; });
@@ -160,6 +163,7 @@ void VoicesPage::buildRow (int v)
     };
     voicesCard.addAndMakeVisible (row.gate);
 
+    row.velocity.setTooltip ("Note velocity of " + name);
     row.velocity.setRange (1.0, 127.0, 1.0, false);
     row.velocity.defaultValue = 127.0;
     row.velocity.setValueFormatter ([] (double x) { return juce::String (juce::roundToInt (x)); });

@@ -3,6 +3,7 @@
 #include "view/MainPanels.h"
 #include "view/pages/SettingsActions.h"
 
+#include "ui/PathLabel.h"
 #include "ui/RuledButton.h"
 
 namespace zem::tovens
@@ -24,7 +25,7 @@ public:
     /** The status line: its text, in the text colour while `healthy`, else in the alert colour. */
     void showStatus (const juce::String& text, bool healthy);
 
-    juce::Label workspacePathLabel;
+    zem::ui::PathLabel workspacePathLabel; // breaks a long path between its folders
     zem::ui::RuledButton changeWorkspaceButton { "Change" };
     zem::ui::RuledButton getPackButton { "Get Pack" };
 

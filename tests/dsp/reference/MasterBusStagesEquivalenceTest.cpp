@@ -1,0 +1,196 @@
+// The master bus's stages taken over a pass in phases (dsp/MasterBusPassStages.h)
+// against the one-sample forms they replaced (ReferenceMasterBusStages): fed
+// the same values, every output is the same bits. The inputs cross the knees
+// at random, sit exactly on them, and take in zeros, infinities and NaNs.
+#include "dsp/MasterBusPassStages.h"
+#include "dsp/MasterBusLevels.h"
+#include "dsp/MasterBusSaturation.h"
+
+#include "tests/dsp/reference/ReferenceMasterBusStages.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace ref = zem::dsp::reference;
+namespace mb = zem::dsp::masterbus;
+using zem::dsp::CompressorEnvelope;
+using zem::dsp::ParamSmoother;
+
+namespace
+{
+std::uint32_t bitsOf (float v)
+{
+    std::uint32_t b;
+    std::memcpy (&b, &v, sizeof b);
+    return b;
+}
+
+/** Magnitudes from -140 dB to +10 dB, signs at random, with exact zeros, the
+    knee starts themselves, infinities and NaNs among them. */
+std::vector<float> detectorSignal (int n, unsigned seed, const std::array<float, 3>& knees)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> db (-140.0f, 10.0f), unit (0.0f, 1.0f);
+    std::vector<float> x (static_cast<std::size_t> (n));
+    for (auto& v : x)
+    {
+        const float pick = unit (random);
+        if (pick < 0.03f)
+            v = 0.0f;
+        else if (pick < 0.06f)
+            v = knees[static_cast<std::size_t> (random() % 3)];
+        else if (pick < 0.065f)
+            v = std::numeric_limits<float>::infinity();
+        else if (pick < 0.07f)
+            v = std::numeric_limits<float>::quiet_NaN();
+        else
+            v = std::pow (10.0f, db (random) / 20.0f);
+        if (unit (random) < 0.5f)
+            v = -v;
+    }
+    return x;
+}
+
+std::array<float, 3> kneeStarts (const std::array<float, 3>& threshold)
+{
+    std::array<float, 3> k {};
+    for (std::size_t i = 0; i < 3; ++i)
+        k[i] = std::exp ((threshold[i] - 2.0f) * mb::dbToGainFactor);
+    return k;
+}
+} // namespace
+
+TEST (MasterBusStages, BandCompressorsMatchTheOneSampleLoop)
+{
+    struct Case { std::array<float, 3> threshold, ratio; float startDb; ParamSmoother multiband; };
+    const Case cases[] = {
+        { { -18.0f, -16.0f, -18.0f }, { 2.5f, 2.0f, 2.0f }, 0.0f, { 1.0f, 1.0f, 1.0f, 1.0f } },
+        { { -40.0f, -3.0f, 0.0f }, { 8.0f, 1.0f, 1.5f }, 3.0f, { 0.0f, 0.0f, 0.0f, 1.0f } },
+        { { -24.0f, -12.0f, -6.0f }, { 4.0f, 3.0f, 2.0f }, 1.0e-5f, { 0.0f, 0.6f, 0.8f, 0.01f } }, // gliding off
+        { { -10.0f, -30.0f, -20.0f }, { 1.2f, 6.0f, 2.5f }, 12.0f, { 1.0f, 0.2f, 0.1f, 0.002f } }, // gliding on
+    };
+    for (const bool stereo : { false, true })
+        for (const auto& c : cases)
+            for (const int count : { 256, 255, 9, 4, 1, 0 })
+            {
+                const auto knee = kneeStarts (c.threshold);
+                std::vector<std::vector<float>> bands;
+                for (unsigned b = 0; b < 6; ++b)
+                    bands.push_back (detectorSignal (256, 40u + b + (stereo ? 10u : 0u), knee));
+                // Right against left: a NaN beside a loud left (the left one is taken),
+                // and equal magnitudes of either sign.
+                for (std::size_t i = 0; i < 3; ++i)
+                    for (std::size_t k = 0; k < 256; ++k)
+                    {
+                        if (k % 31 == 5)
+                        {
+                            bands[i][k] = 0.5f;
+                            bands[3 + i][k] = std::numeric_limits<float>::quiet_NaN();
+                        }
+                        else if (k % 29 == 3)
+                            bands[3 + i][k] = -bands[i][k];
+                    }
+                const std::array<const float*, 3> left { bands[0].data(), bands[1].data(), bands[2].data() };
+                const std::array<const float*, 3> right = stereo ? std::array<const float*, 3> { bands[3].data(), bands[4].data(), bands[5].data() }
+                                                                 : left;
+                std::array<CompressorEnvelope, 3> envelopesNow {}, envelopesBefore {};
+                const float attack[] = { 0.03f, 0.01f, 0.003f }, release[] = { 0.25f, 0.15f, 0.08f };
+                for (std::size_t i = 0; i < 3; ++i)
+                {
+                    envelopesNow[i].setTimes (attack[i], release[i], 48000.0f);
+                    envelopesNow[i].gainReduction = c.startDb * static_cast<float> (i + 1);
+                    envelopesBefore[i] = envelopesNow[i];
+                }
+                ParamSmoother switchNow = c.multiband, switchBefore = c.multiband;
+                mb::PassSmoother multibandNow (switchNow), multibandBefore (switchBefore);
+                std::array<std::vector<float>, 3> gainsNow, gainsBefore;
+                for (std::size_t i = 0; i < 3; ++i)
+                {
+                    gainsNow[i].assign (256, 7.0f);
+                    gainsBefore[i].assign (256, 7.0f);
+                }
+                std::array<bool, 3> reducedNow {}, reducedBefore {};
+
+                mb::runBandCompressors (left, right, count, knee, c.threshold, c.ratio, envelopesNow, multibandNow,
+                                        { gainsNow[0].data(), gainsNow[1].data(), gainsNow[2].data() }, reducedNow);
+                ref::bandCompressorsOneSampleAtATime (left, right, count, knee, c.threshold, c.ratio, envelopesBefore,
+                                                      multibandBefore,
+                                                      { gainsBefore[0].data(), gainsBefore[1].data(), gainsBefore[2].data() },
+                                                      reducedBefore);
+
+                for (std::size_t i = 0; i < 3; ++i)
+                {
+                    for (std::size_t n = 0; n < 256; ++n)
+                        ASSERT_EQ (bitsOf (gainsNow[i][n]), bitsOf (gainsBefore[i][n]))
+                            << "band " << i << " sample " << n << " of " << count << (stereo ? ", stereo" : ", mono");
+                    EXPECT_EQ (bitsOf (envelopesNow[i].gainReduction), bitsOf (envelopesBefore[i].gainReduction));
+                    EXPECT_EQ (reducedNow[i], reducedBefore[i]);
+                }
+                EXPECT_EQ (bitsOf (switchNow.output), bitsOf (switchBefore.output));
+                EXPECT_EQ (bitsOf (switchNow.stage), bitsOf (switchBefore.stage));
+            }
+}
+
+TEST (MasterBusStages, KneeTargetsMatchTheOneSampleTestAndLeaveTheRestAlone)
+{
+    const std::array<float, 3> threshold { -18.0f, -30.0f, 0.0f };
+    const auto knee = kneeStarts (threshold);
+    const auto peaks = detectorSignal (256, 7u, knee);
+    std::vector<float> magnitudes (peaks.size());
+    for (std::size_t k = 0; k < peaks.size(); ++k)
+        magnitudes[k] = std::fabs (peaks[k]);
+    for (const float kneeDb : { 4.0f, 2.0f })
+        for (const float ratio : { 1.0f, 2.5f, 20.0f })
+            for (const int stride : { 1, 4 })
+                for (const int count : { 256, 3, 0 })
+                {
+                    std::vector<float> t (256 * 4, 5.0f);
+                    mb::kneeTargets (magnitudes.data(), count, knee[0], threshold[0], ratio, kneeDb, t.data(), stride);
+                    for (int k = 0; k < 256; ++k)
+                    {
+                        const float expected = k < count && magnitudes[(std::size_t) k] > knee[0]
+                                                   ? ref::kneeTarget (magnitudes[(std::size_t) k], knee[0], threshold[0], ratio, kneeDb)
+                                                   : 5.0f;
+                        ASSERT_EQ (bitsOf (t[(std::size_t) (k * stride)]), bitsOf (expected))
+                            << "peak " << magnitudes[(std::size_t) k] << " knee " << kneeDb << " ratio " << ratio << " at " << k;
+                    }
+                }
+}
+
+TEST (MasterBusStages, ReleasesAndCeilingMatchTheOneSampleForms)
+{
+    std::mt19937 random (3u);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    const float specials[] = { 0.0f, -0.0f, 1.0e-13f, 1.0e-12f, std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.7f };
+    const int n = 256;
+    std::vector<float> level (n), hold (n), v (n), c (n);
+    for (int k = 0; k < n; ++k)
+    {
+        const bool special = k % 17 == 0;
+        level[(std::size_t) k] = special ? specials[(k / 17) % 8] : std::pow (10.0f, -12.0f * unit (random));
+        hold[(std::size_t) k] = std::pow (10.0f, -6.0f * unit (random));
+        v[(std::size_t) k] = special ? specials[(k / 17 + 3) % 8] : 4.0f * unit (random) - 2.0f;
+        c[(std::size_t) k] = k < n / 2 ? 0.9660509f : 0.5f + 0.5f * unit (random);
+    }
+    for (const int count : { n, n - 3, 2 })
+    {
+        auto releases = level;
+        mb::selectAutoReleases (releases.data(), hold.data(), count);
+        auto clipped = v;
+        mb::ceilingSoftClipPass (clipped.data(), c.data(), count);
+        for (int k = 0; k < count; ++k)
+        {
+            const auto at = (std::size_t) k;
+            ASSERT_EQ (bitsOf (releases[at]), bitsOf (ref::autoReleaseFor (level[at], hold[at]))) << "level " << level[at];
+            ASSERT_EQ (bitsOf (clipped[at]), bitsOf (mb::ceilingSoftClip (v[at], c[at]))) << "sample " << v[at];
+        }
+    }
+}
