@@ -14,7 +14,7 @@ namespace
     constexpr int changeCoalesceMs = 250;
     constexpr int reopenRetryMs = 500;
     constexpr int reopenRetries = 3;
-    constexpr int checkInterval = 120; // ticks: every 2 s at 60 Hz
+    constexpr double checkIntervalMs = 2000.0; // the view's tick slows at rest, so the check counts time, not ticks
     constexpr int padCount = 16;
 
     juce::AudioIODeviceType* findDeviceType (juce::AudioDeviceManager& manager, const juce::String& typeName)
@@ -241,9 +241,12 @@ bool AudioOutputWatch::isIdle() const noexcept
 
 void AudioOutputWatch::tick()
 {
-    if (++ticksSinceCheck < checkInterval)
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (lastCheckMs < 0.0)
+        lastCheckMs = now;
+    if (now - lastCheckMs < checkIntervalMs)
         return;
-    ticksSinceCheck = 0;
+    lastCheckMs = now;
     if (isIdle() && openDeviceIsNotDefault())
         scheduleRefresh (0);
 }

@@ -7,7 +7,7 @@
 // It follows the system default output until the user picks a device. A
 // chosen device that fails or vanishes falls back to the default; a failed
 // reopen of the default is retried three times at 500 ms, and a check every
-// 120 ticks (two seconds) notices when the system default itself moves.
+// two seconds (at the first tick after) notices when the system default itself moves.
 // Bursts of the manager's change messages are coalesced into one refresh
 // 250 ms after the first. Nothing is stored: every start follows the default
 // again. Message thread only.
@@ -50,7 +50,7 @@ public:
     void rescanDevices();
     /** The user's choice: systemDefaultId or a device of the list. */
     void select (int id);
-    /** One tick of the view; every 120th checks that the open output is still the default. */
+    /** One tick of the view; the first after two seconds since the last check checks that the open output is still the default. */
     void tick();
 
     [[nodiscard]] const std::vector<Device>& devices() const noexcept { return listed; }
@@ -86,7 +86,7 @@ private:
     bool refreshPending = false;      // a device refresh has been asked for
     bool refreshScheduled = false;    // a deferred refresh is scheduled
     int reopenFailures = 0;           // consecutive failed reopens of the default output
-    int ticksSinceCheck = 0;
+    double lastCheckMs = -1.0;        // millisecond counter at the last default check, negative before the first tick
     bool listedOnce = false;          // the list was built at least once
     Device chosen;                    // the device the user picked while not following the default
 

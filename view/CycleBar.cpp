@@ -2,8 +2,10 @@
 
 #include "theme/LegacyColourSet.h"
 #include "theme/ThemeManager.h"
+#include "ui/CardDrawing.h"
 #include "ui/Fonts.h"
 #include "ui/Profiling.h"
+#include "ui/TextWidth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,12 +28,12 @@ void CycleBar::setPosition (double newPosition, std::int64_t newLength, double n
 
     if (std::abs (p - position) < 1e-6 && L == length && std::abs (newTempo - tempo) < 0.01)
         return;
-    const auto oldText = text();
+    const auto oldText = textParts();
     const auto oldEdge = fillEdge();
     position = p;
     length = L;
     tempo = newTempo;
-    if (text() != oldText)
+    if (textParts() != oldText)
     {
         repaint();
         return;
@@ -50,12 +52,18 @@ float CycleBar::fillEdge() const
     return progress > 2.0f ? 2.0f + progress : 2.0f;
 }
 
-juce::String CycleBar::text() const
+std::array<std::int64_t, 3> CycleBar::textParts() const
 {
     const auto currentBar = 1 + (std::int64_t) std::floor (position / 16.0);
     const auto bars = std::max<std::int64_t> ((length + 15) / 16, 1);
     const double T = tempo > 1.0 ? tempo : 120.0;
     const auto seconds = (std::int64_t) std::llround ((double) length * 15.0 / T); // halves away from zero
+    return { currentBar, bars, seconds };
+}
+
+juce::String CycleBar::text() const
+{
+    const auto [currentBar, bars, seconds] = textParts();
     auto twoDigits = [] (std::int64_t v) { return juce::String (v).paddedLeft ('0', 2); };
     return juce::String (currentBar) + "/" + juce::String (bars) + " [" + twoDigits (seconds / 60) + ":"
          + twoDigits (seconds % 60) + "]";
@@ -89,9 +97,16 @@ void CycleBar::paint (juce::Graphics& g)
     }
 
     g.setColour (c.shellBorder);
-    g.drawRect (b, 2.0f);
+    zem::ui::drawOutline (g, b, 2.0f);
 
+    // The text stands centred, as wide as it measures (and a few pixels of
+    // glyph overhang); a repaint of the moving end beside it leaves it alone.
+    const auto font = zem::ui::monoFont (12.0f);
+    const auto shown = text();
+    const auto half = 0.5f * zem::ui::textWidth (font, shown) + 4.0f;
+    if (! g.clipRegionIntersects (juce::Rectangle<float> (b.getCentreX() - half, y, 2.0f * half, h).getSmallestIntegerContainer()))
+        return;
     g.setColour (c.shellText);
-    g.setFont (zem::ui::monoFont (12.0f));
-    g.drawText (text(), getLocalBounds(), juce::Justification::centred, false);
+    g.setFont (font);
+    g.drawText (shown, getLocalBounds(), juce::Justification::centred, false);
 }

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
 
 /** A thin progress bar showing where playback stands inside the rings'
@@ -32,6 +33,8 @@ public:
     double tempo = 120.0;      // BPM, for the duration text
 
 private:
+    /** What the text shows: the current bar, the bars of the cycle and its length in seconds. */
+    [[nodiscard]] std::array<std::int64_t, 3> textParts() const;
     /** The x where the filled part ends (2 while nothing is filled). */
     [[nodiscard]] float fillEdge() const;
 

@@ -223,6 +223,11 @@ void DrumPadWidget::repaintPad (int pad)
         repaint (padArea (pad));
 }
 
+juce::Rectangle<int> DrumPadWidget::markerSquare (const MarkerLayout& m, int ring)
+{
+    return { m.left0 + ring * (m.size + m.gap) + 1, m.top + 1, m.size - 2, m.size - 2 };
+}
+
 juce::Rectangle<int> DrumPadWidget::muteCorner (juce::Rectangle<int> pad)
 {
     return { pad.getX() + 6, pad.getBottom() - 24, 26, 18 };
@@ -306,6 +311,8 @@ void DrumPadWidget::paintPad (juce::Graphics& g, int p) const
     const auto m = markerLayout (bounds);
     for (int j = 0; j < numRings; ++j)
     {
+        if (! g.clipRegionIntersects (markerSquare (m, j)))
+            continue;
         const juce::Rectangle<float> sq ((float) (m.left0 + j * (m.size + m.gap) + 1), (float) (m.top + 1),
                                          (float) (m.size - 2), (float) (m.size - 2));
         const auto ring = ringColour (j);
@@ -348,6 +355,8 @@ void DrumPadWidget::paintPad (juce::Graphics& g, int p) const
     g.drawFittedText (pad.name, nameArea.toNearestInt(), juce::Justification::centred, 2, 0.8f);
 
     auto corner = [&] (juce::Rectangle<int> area, bool on, juce::Colour onColour, const char* letter) {
+        if (! g.clipRegionIntersects (area))
+            return;
         const auto a = area.toFloat();
         g.setColour (on ? onColour : c.shellCard);
         g.fillRect (a);

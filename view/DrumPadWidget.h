@@ -151,6 +151,8 @@ private:
     void setHoverPad (int pad);
     /** Repaints only pad p (nothing for a pad outside 0..15). */
     void repaintPad (int pad);
+    /** The square ring marker `ring` draws in (inside its marker cell). */
+    [[nodiscard]] static juce::Rectangle<int> markerSquare (const MarkerLayout& m, int ring);
     void dropOnPad (int pad, const juce::File& file);
     void paintPad (juce::Graphics& g, int p) const;
 

@@ -111,7 +111,7 @@ void DrumWindow::keepPanelPictures()
     // uncovered window, a closed overlay) redraws only what changed since and
     // copies the rest from the picture.
     setOpaque (true);
-    setCachedComponentImage (new ViewPicture (*this));
+    setCachedComponentImage (tickGate.makePicture());
 }
 
 DrumWindow::~DrumWindow()

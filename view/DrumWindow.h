@@ -31,6 +31,7 @@
 #include "view/UndoController.h"
 #include "view/ViewDocuments.h"
 #include "view/ViewContext.h"
+#include "view/ViewTickGate.h"
 #include "view/WorkspaceController.h"
 #include "view/StandaloneSequencer.h"
 #include "view/pages/FxBusPage.h"
@@ -271,6 +272,8 @@ private:
     double frameSeconds = 0.0;      // seconds since the previous tick (0 on the first)
     /** The steady nanosecond clock; tests replace it to step time by hand. */
     std::function<std::int64_t()> steadyNanos;
+    /** Whether the window shows and how often the tick runs (off screen and at rest it slows). */
+    ViewTickGate tickGate { *this, [this] (int intervalMs) { startTimer (intervalMs); }, ! context.standalone };
 
     // Keys (DrumWindowKeys.cpp).
     std::array<bool, 8> heldStutterKeys {}; // keys 1..8 that started a stutter slot and are still down

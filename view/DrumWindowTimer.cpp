@@ -47,6 +47,27 @@ void DrumWindow::timerCallback()
     lastTickNanos = now;
     firstTick = false;
 
+    // Off screen only the transport runs (the stand-alone's sequencer plays
+    // on, the output device is still watched); at rest the tick slows.
+    const auto pace = tickGate.pace ({ isPlaying(), clockSource() == TransportClock::midiIn,
+                                       engine != nullptr && (engine->activeVoiceCount() > 0 || engine->previewPosition() >= 0.0f),
+                                       standaloneSequencer != nullptr });
+    if (pace.intervalMs != getTimerInterval())
+        startTimer (pace.intervalMs);
+    if (! pace.shown)
+    {
+        if (audioWatch != nullptr)
+            audioWatch->tick();
+        if (standaloneSequencer != nullptr)
+            standaloneSequencer->tick (frameSeconds);
+        return;
+    }
+    if (pace.resumed && standaloneSequencer == nullptr)
+    {
+        // The hits the plug-in's audio side queued while nothing showed are old news.
+        hostMirror.dropQueuedHits();
+    }
+
     ViewTick viewTick;
     viewTick.count = tickCount;
     viewTick.frameSeconds = frameSeconds;
@@ -133,12 +154,14 @@ int DrumWindow::clockSource() const noexcept
 
 void DrumWindow::flashPad (int pad, int series)
 {
-    padArea.flashPad (pad, series);
+    if (tickGate.shows())
+        padArea.flashPad (pad, series);
 }
 
 void DrumWindow::flashCell (std::int32_t cell)
 {
-    ringArea.flashCell (cell);
+    if (tickGate.shows())
+        ringArea.flashCell (cell);
 }
 
 void DrumWindow::silenceNotes()

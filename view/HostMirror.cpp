@@ -46,6 +46,12 @@ HostMirror::HostMirror (ViewContext& c, PadArea& pads, RingArea& rings, HeaderBa
 {
 }
 
+void HostMirror::dropQueuedHits()
+{
+    while (context.host.drainPadHits (padHits.data(), static_cast<std::int32_t> (padHits.size())) > 0) {}
+    while (context.host.drainRingHits (ringHits.data(), static_cast<std::int32_t> (ringHits.size())) > 0) {}
+}
+
 void HostMirror::tick()
 {
     // 1. Position and sync.

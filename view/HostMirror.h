@@ -28,6 +28,9 @@ public:
         pads it changed, and the kit record both ways. */
     void tick();
 
+    /** Drops the hits the audio side queued while nothing showed them. */
+    void dropQueuedHits();
+
     /** Mirrors every pad; the lines naming the files the host holds no sample of. */
     [[nodiscard]] juce::String mirrorPads();
     /** A kit record the host kept (restored with its project) into the view. */

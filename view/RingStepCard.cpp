@@ -604,6 +604,11 @@ void RingStepCard::paintStrip (juce::Graphics& g, int ring, juce::Colour colour)
     {
         const bool first = i < n;
         const auto cell = cellRect (strip, longest, i);
+        // A cell, its level and its beat tick below it; a step repaints two cells of a strip.
+        if (! g.clipRegionIntersects (juce::Rectangle<float>::leftTopRightBottom (cell.getX() - 1.0f, cell.getY() - 1.0f, cell.getRight() + 1.0f,
+                                                                                  (float) strip.getBottom() + 1.0f)
+                                          .getSmallestIntegerContainer()))
+            continue;
         g.setColour (legacy.shellElevated.withMultipliedAlpha (first ? 1.0f : 0.5f));
         g.fillRect (cell);
         g.setColour (legacy.shellText.withMultipliedAlpha (first ? 0.18f : 0.08f));

@@ -141,12 +141,13 @@ void TovenCircle::flashStep (int ring, int step)
     }
     else if (ring < ringCount && step >= 0 && step < maxCells)
     {
-        const auto before = haloColour (ring, step);
+        const auto base = ringBase (ring);
+        const auto before = haloColour (base, ring, step);
         cellFlash[static_cast<size_t> (ring)][static_cast<size_t> (step)] = 1.0f;
         flashesHeld = true;
         if (state.style != 0)
             repaint();
-        else if (haloColour (ring, step) != before)
+        else if (haloColour (base, ring, step) != before)
             repaintCell (ring, step);
     }
 }
@@ -163,15 +164,16 @@ void TovenCircle::decay (double dtSeconds)
     for (int r = 0; r < ringCount; ++r)
     {
         auto& flashes = cellFlash[static_cast<size_t> (r)];
+        const auto base = ringBase (r);
         for (int i = 0; i < maxCells; ++i)
         {
             auto& f = flashes[static_cast<size_t> (i)];
             if (f == 0.0f)
                 continue;
             visible = visible || f > invisibleFlash;
-            const auto before = cellsOnly ? haloColour (r, i) : juce::Colour();
+            const auto before = cellsOnly ? haloColour (base, r, i) : juce::Colour();
             f *= cellFactor;
-            if (cellsOnly && haloColour (r, i) != before)
+            if (cellsOnly && haloColour (base, r, i) != before)
                 repaintCell (r, i);
         }
     }
@@ -189,13 +191,19 @@ void TovenCircle::decay (double dtSeconds)
         repaint();
 }
 
-juce::Colour TovenCircle::haloColour (int ring, int cell) const noexcept
+juce::Colour TovenCircle::ringBase (int ring) const noexcept
+{
+    const bool audible = state.rings[static_cast<size_t> (ring)].audible;
+    return ringColour (ring, audible).withMultipliedAlpha (audible ? 1.0f : 0.4f);
+}
+
+juce::Colour TovenCircle::haloColour (juce::Colour base, int ring, int cell) const noexcept
 {
     const auto& rs = state.rings[static_cast<size_t> (ring)];
     const auto f = cellFlash[static_cast<size_t> (ring)][static_cast<size_t> (cell)];
     if (cell >= static_cast<int> (rs.levels.size()) || rs.levels[static_cast<size_t> (cell)] <= 0.0f || ! (f > 0.0f))
         return {};
-    return ringColour (ring, rs.audible).withMultipliedAlpha (rs.audible ? 1.0f : 0.4f).withMultipliedAlpha (0.35f * f);
+    return base.withMultipliedAlpha (0.35f * f);
 }
 
 TovenCircle::CentreLook TovenCircle::centreLook() const noexcept

@@ -110,8 +110,10 @@ private:
         bool operator== (const CentreLook& o) const noexcept { return glow == o.glow && core == o.core && diameter == o.diameter; }
     };
     [[nodiscard]] CentreLook centreLook() const noexcept;
-    /** The halo colour style 0 draws around cell `cell` of ring `ring` (transparent: none). */
-    [[nodiscard]] juce::Colour haloColour (int ring, int cell) const noexcept;
+    /** Ring r's colour as style 0 draws its cells: greyed and at 40 % while silent. */
+    [[nodiscard]] juce::Colour ringBase (int ring) const noexcept;
+    /** The halo colour style 0 draws around cell `cell` of ring `ring` of that base (transparent: none). */
+    [[nodiscard]] juce::Colour haloColour (juce::Colour base, int ring, int cell) const noexcept;
     /** Repaints what a change of the state's playhead or flashes touches, in style 0. */
     void repaintCell (int ring, int cell);
     void repaintCentre();

@@ -10,13 +10,27 @@ ViewPicture::ViewPicture (juce::Component& c) : owner (c) {}
 bool ViewPicture::invalidateAll()
 {
     dirty = owner.getLocalBounds();
-    return true;
+    if (onInvalidated)
+        onInvalidated();
+    return ! held;
 }
 
 bool ViewPicture::invalidate (const juce::Rectangle<int>& area)
 {
     dirty.add (area.getIntersection (owner.getLocalBounds()));
-    return true;
+    if (onInvalidated)
+        onInvalidated();
+    return ! held;
+}
+
+void ViewPicture::setHeld (bool shouldHold)
+{
+    if (held == shouldHold)
+        return;
+    held = shouldHold;
+    if (! held)
+        for (const auto& r : juce::RectangleList<int> (dirty))
+            owner.repaint (r);
 }
 
 void ViewPicture::releaseResources()
@@ -27,6 +41,8 @@ void ViewPicture::releaseResources()
 void ViewPicture::paint (juce::Graphics& g)
 {
     ZEM_PROFILE_ZONE ("ViewPicture::paint");
+    if (held && onPaintedWhileHeld)
+        onPaintedWhileHeld();
     scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto compBounds = owner.getLocalBounds();
     const auto imageBounds = compBounds * scale;

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace zem::tovens
 {
 
@@ -23,6 +25,15 @@ class ViewPicture final : public juce::CachedComponentImage
 public:
     explicit ViewPicture (juce::Component& owner);
 
+    /** Every repaint the view asks for (the tick's pace hears of changes through it). */
+    std::function<void()> onInvalidated;
+    /** The window painted the view while its repaints were held (it came back on screen). */
+    std::function<void()> onPaintedWhileHeld;
+    /** Held, repaints are kept but not passed to the window (it is off screen);
+        released, the areas kept meanwhile repaint. */
+    void setHeld (bool shouldHold);
+    [[nodiscard]] bool isHeld() const noexcept { return held; }
+
     void paint (juce::Graphics&) override;
     bool invalidateAll() override;
     bool invalidate (const juce::Rectangle<int>& area) override;
@@ -37,6 +48,7 @@ private:
     juce::RectangleList<int> dirty; // invalidated since the last paint, in the owner's coordinates: what the window repaints
     juce::RectangleList<int> copies;
     float scale = 1.0f;
+    bool held = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ViewPicture)
 };
