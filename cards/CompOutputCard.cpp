@@ -78,6 +78,7 @@ void CompOutputCard::setLevels (float inputDb, float outputDb, float peakDb)
     inputLevel = finiteOr (inputDb, floorDb);
     outputLevel = finiteOr (outputDb, floorDb);
     peakLevel = finiteOr (peakDb, floorDb);
+    startAnimation();
 }
 
 void CompOutputCard::pushWaveform (const float* samples, int count)
@@ -97,7 +98,14 @@ float CompOutputCard::levelFraction (float db) noexcept
 
 void CompOutputCard::visibilityChanged()
 {
-    if (! isTimerRunning())
+    startAnimation();
+}
+
+// The picture moves only while it shows: hidden, the timer stops, and the
+// next reading (the page feeds one only while it shows) or showing starts it.
+void CompOutputCard::startAnimation()
+{
+    if (isShowing() && ! isTimerRunning())
     {
         lastTickMs = juce::Time::getMillisecondCounterHiRes();
         startTimer (60);
@@ -111,6 +119,7 @@ void CompOutputCard::timerCallback()
     if (! isShowing())
     {
         lastTickMs = now;
+        stopTimer();
         return;
     }
     advance (now);

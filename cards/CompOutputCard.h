@@ -61,6 +61,7 @@ public:
         high-resolution counter): the step since the last is limited to 0..0.1 s;
         writes one history slot and repaints the meter area. */
     void advance (double nowMs);
+    void startAnimation();
 
     void visibilityChanged() override;
     void paint (juce::Graphics&) override;

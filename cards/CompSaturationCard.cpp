@@ -102,6 +102,7 @@ int CompSaturationCard::getMode() const noexcept
 void CompSaturationCard::setMeter (float db)
 {
     meterLevel = std::isfinite (db) ? db : floorDb;
+    startAnimation();
 }
 
 void CompSaturationCard::pushWaveform (const float* samples, int count)
@@ -164,7 +165,14 @@ std::array<float, 8> CompSaturationCard::harmonicLevels() const noexcept
 
 void CompSaturationCard::visibilityChanged()
 {
-    if (! isTimerRunning())
+    startAnimation();
+}
+
+// The picture moves only while it shows: hidden, the timer stops, and the
+// next reading (the page feeds one only while it shows) or showing starts it.
+void CompSaturationCard::startAnimation()
+{
+    if (isShowing() && ! isTimerRunning())
     {
         lastTickMs = juce::Time::getMillisecondCounterHiRes();
         startTimer (60);
@@ -178,6 +186,7 @@ void CompSaturationCard::timerCallback()
     if (! isShowing())
     {
         lastTickMs = now;
+        stopTimer();
         return;
     }
     advance (now);

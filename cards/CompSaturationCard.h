@@ -65,6 +65,7 @@ public:
 
     /** One animation step of the showing card at a clock reading (ms of the high-resolution counter). */
     void advance (double nowMs);
+    void startAnimation();
 
     void visibilityChanged() override;
     void paint (juce::Graphics&) override;

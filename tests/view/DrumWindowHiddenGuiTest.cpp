@@ -35,13 +35,19 @@ void pumpFor (int ms)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 }
 
-/** Paints of the view's picture so far (the named profiling zone's count). */
-std::uint64_t viewPaints()
+/** Runs of a named profiling zone so far. */
+std::uint64_t zoneRuns (std::string_view zone)
 {
     for (int i = 0; i < zem::profiling::zoneCount.load(); ++i)
-        if (const auto* name = zem::profiling::zoneTable[(size_t) i].name.load(); name != nullptr && std::string_view (name) == "ViewPicture::paint")
+        if (const auto* name = zem::profiling::zoneTable[(size_t) i].name.load(); name != nullptr && std::string_view (name) == zone)
             return zem::profiling::zoneTable[(size_t) i].count.load();
     return 0;
+}
+
+/** Paints of the view's picture so far. */
+std::uint64_t viewPaints()
+{
+    return zoneRuns ("ViewPicture::paint");
 }
 
 /** xdotool on the view's X window, waiting until the X server did it. */
@@ -148,4 +154,24 @@ TEST_F (DrumWindowHiddenGuiTest, AClosedEditorPaintsNothingTicksSlowlyAndDropsTh
     for (const auto& pad : Probe::pads (*w).pads)
         EXPECT_EQ (pad.flash, 0.0f) << "the hits queued off screen are dropped, not flashed at once";
     EXPECT_EQ (Probe::rings (*w).getState().currentStep, 5);
+}
+
+TEST_F (DrumWindowHiddenGuiTest, TheMasterCardsAnimateOnlyWhileTheirPageShows)
+{
+    FakeHost h (true);
+    auto w = windowOnScreen (h);
+    const auto runs = [] { return zoneRuns ("CompSaturationCard::timerCallback") + zoneRuns ("CompOutputCard::timerCallback"); };
+    pumpFor (300);
+    const auto onSampler = runs();
+    pumpFor (600);
+    EXPECT_EQ (runs(), onSampler) << "off their page the cards' timers are stopped";
+
+    w->showPage (Page::mainOut);
+    EXPECT_TRUE (pumpUntil ([&] { return runs() > onSampler + 10; })) << "shown, the tape and the meters move";
+
+    w->showPage (Page::sampler);
+    pumpFor (300);
+    const auto hiddenAgain = runs();
+    pumpFor (600);
+    EXPECT_EQ (runs(), hiddenAgain);
 }
