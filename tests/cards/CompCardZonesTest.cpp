@@ -37,17 +37,12 @@ TEST_F (CompCardZones, PaintLayoutAndTimerZones)
                                 (juce::Component*) &saturation, (juce::Component*) &strip })
         (void) render (*c);
 
-    // The timers start at the first visibility change and tick while the cards live.
-    output.setVisible (false);
-    output.setVisible (true);
-    saturation.setVisible (false);
-    saturation.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-
+    // (The output and saturation cards' timers run only while the cards show
+    // on screen; the window test of the view's pages sees their zones.)
     const auto zones = registeredZones();
     for (const char* name : { "CompMultibandCard::paint", "CompMultibandCard::resized", "CompOutputCard::paint",
-                              "CompOutputCard::resized", "CompOutputCard::timerCallback", "CompSaturationCard::paint",
-                              "CompSaturationCard::resized", "CompSaturationCard::timerCallback", "BusChannel::paint" })
+                              "CompOutputCard::resized", "CompSaturationCard::paint", "CompSaturationCard::resized",
+                              "BusChannel::paint" })
         EXPECT_EQ (zones.count (name), 1u) << name;
     EXPECT_EQ (zones.count ("BusChannel::resized"), 0u);
 }
