@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/RingPatternMath.h"
+#include "ui/CircleMasks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -121,7 +122,10 @@ private:
     void paintCells (juce::Graphics&);
     using CellCentres = std::array<std::array<juce::Point<float>, maxCells>, ringCount>;
     /** Style 0's shapes that reach into `part`, in drawing order. */
-    void paintCellsIn (juce::Graphics&, juce::Rectangle<int> part, const CellCentres& centres);
+    void paintCellsIn (juce::Graphics&, juce::Rectangle<int> part, const CellCentres& centres, bool fromMasks);
+    void resized() override { cellMasks.clear(); }
+    /** The cells' circles at one pixel per unit (a step repaints the same few cells frame after frame). */
+    CircleMasks cellMasks;
     void paintWedges (juce::Graphics&);
     void paintWaves (juce::Graphics&);
     void paintCentre (juce::Graphics&);
