@@ -269,7 +269,14 @@ void DrumPadWidget::resized()
 void DrumPadWidget::paint (juce::Graphics& g)
 {
     ZEM_PROFILE_ZONE ("DrumPadWidget::paint");
-    g.fillAll (zem::ui::activeLegacyColours().shellWindow);
+    // The window's colour goes between the pads; a pad of an opaque colour
+    // covers its own area, so it is not filled twice.
+    juce::RectangleList<int> gaps (getLocalBounds());
+    for (int p = 0; p < numPads; ++p)
+        if (padFill (p).isOpaque())
+            gaps.subtract (padBounds[(size_t) p]);
+    g.setColour (zem::ui::activeLegacyColours().shellWindow);
+    g.fillRectList (gaps);
     // A flash repaints one pad; the others are left as they are. Each pad is
     // drawn under a clip of its own area: JUCE sizes a path's edge table to the
     // clip's bounding box, which a few flashing pads spread over the grid.
@@ -287,6 +294,19 @@ void DrumPadWidget::paint (juce::Graphics& g)
     }
 }
 
+juce::Colour DrumPadWidget::padFill (int p) const
+{
+    const auto& c = zem::ui::activeLegacyColours();
+    const auto& pad = pads[(size_t) p];
+    auto fill = pad.loaded ? c.shellCard : c.shellElevated;
+    if (pad.flash > 0.01f)
+    {
+        const auto towards = pad.flashColour.isTransparent() ? c.shellAccent : pad.flashColour;
+        fill = fill.interpolatedWith (towards, pad.flash * 0.85f);
+    }
+    return fill;
+}
+
 void DrumPadWidget::paintPad (juce::Graphics& g, int p) const
 {
     const auto& c = zem::ui::activeLegacyColours();
@@ -295,12 +315,7 @@ void DrumPadWidget::paintPad (juce::Graphics& g, int p) const
     const auto R = bounds.toFloat();
     const float x = R.getX(), y = R.getY(), w = R.getWidth(), h = R.getHeight();
 
-    auto fill = pad.loaded ? c.shellCard : c.shellElevated;
-    if (pad.flash > 0.01f)
-    {
-        const auto towards = pad.flashColour.isTransparent() ? c.shellAccent : pad.flashColour;
-        fill = fill.interpolatedWith (towards, pad.flash * 0.85f);
-    }
+    const auto fill = padFill (p);
     const auto text = zem::ui::contrastingColour (c.shellText, fill, 4.5f);
 
     g.setColour (fill);

@@ -149,6 +149,8 @@ private:
     static bool isValidPad (int pad) noexcept { return pad >= 0 && pad < numPads; }
     void startFlash (int pad, juce::Colour colour);
     void setHoverPad (int pad);
+    /** The colour a pad is filled with, its flash mixed in. */
+    [[nodiscard]] juce::Colour padFill (int pad) const;
     /** Repaints only pad p (nothing for a pad outside 0..15). */
     void repaintPad (int pad);
     /** The square ring marker `ring` draws in (inside its marker cell). */
