@@ -414,7 +414,7 @@ void TovenCircle::paintCells (juce::Graphics& g)
     const auto pieces = std::exchange (pendingPieces, {});
     if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
     {
-        paintCellsIn (g, bounds, centres, false);
+        paintCellsIn (g, bounds, centres);
         return;
     }
 
@@ -450,24 +450,12 @@ void TovenCircle::paintCells (juce::Graphics& g)
             continue;
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (band);
-        paintCellsIn (g, band.getIntersection (g.getClipBounds()), centres, true);
+        paintCellsIn (g, band.getIntersection (g.getClipBounds()), centres);
     }
 }
 
-void TovenCircle::paintCellsIn (juce::Graphics& g, juce::Rectangle<int> part, const CellCentres& centres, bool fromMasks)
+void TovenCircle::paintCellsIn (juce::Graphics& g, juce::Rectangle<int> part, const CellCentres& centres)
 {
-    auto fill = [&] (juce::Point<float> p, float diameter) {
-        if (fromMasks)
-            cellMasks.fill (g, p, diameter);
-        else
-            fillCircle (g, p, diameter);
-    };
-    auto outline = [&] (juce::Point<float> p, float diameter, float lineWidth) {
-        if (fromMasks)
-            cellMasks.outline (g, p, diameter, lineWidth);
-        else
-            outlineCircle (g, p, diameter, lineWidth);
-    };
     const auto& legacy = activeLegacyColours();
     const auto area = getLocalBounds().toFloat();
     const auto centre = area.getCentre();
@@ -504,9 +492,9 @@ void TovenCircle::paintCellsIn (juce::Graphics& g, juce::Rectangle<int> part, co
             if (ring.levels[static_cast<size_t> (i)] <= 0.0f)
             {
                 g.setColour (legacy.shellCard);
-                fill (p, d);
+                fillCircle (g, p, d);
                 g.setColour (base);
-                outline (p, juce::jmax (d - 0.8f * s, 0.0f), 0.8f * s);
+                outlineCircle (g, p, juce::jmax (d - 0.8f * s, 0.0f), 0.8f * s);
             }
             else
             {
@@ -514,10 +502,10 @@ void TovenCircle::paintCellsIn (juce::Graphics& g, juce::Rectangle<int> part, co
                 if (f > 0.0f)
                 {
                     g.setColour (base.withMultipliedAlpha (0.35f * f));
-                    fill (p, juce::jmax (d + 2.8f * s, 0.0f));
+                    fillCircle (g, p, juce::jmax (d + 2.8f * s, 0.0f));
                 }
                 g.setColour (base);
-                fill (p, d);
+                fillCircle (g, p, d);
             }
         }
 
@@ -527,7 +515,7 @@ void TovenCircle::paintCellsIn (juce::Graphics& g, juce::Rectangle<int> part, co
             if (reaches (boxAround (p, reach)))
             {
                 g.setColour (ring.audible ? legacy.shellText : own);
-                outline (p, juce::jmax (d + 1.6f * s, 0.0f), 1.6f * s);
+                outlineCircle (g, p, juce::jmax (d + 1.6f * s, 0.0f), 1.6f * s);
             }
         }
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/RingPatternMath.h"
-#include "ui/CircleMasks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -122,10 +121,7 @@ private:
     void paintCells (juce::Graphics&);
     using CellCentres = std::array<std::array<juce::Point<float>, maxCells>, ringCount>;
     /** Style 0's shapes that reach into `part`, in drawing order. */
-    void paintCellsIn (juce::Graphics&, juce::Rectangle<int> part, const CellCentres& centres, bool fromMasks);
-    void resized() override { cellMasks.clear(); }
-    /** The cells' circles at one pixel per unit (a step repaints the same few cells frame after frame). */
-    CircleMasks cellMasks;
+    void paintCellsIn (juce::Graphics&, juce::Rectangle<int> part, const CellCentres& centres);
     void paintWedges (juce::Graphics&);
     void paintWaves (juce::Graphics&);
     void paintCentre (juce::Graphics&);
