@@ -22,6 +22,19 @@ ViewTickGate::~ViewTickGate()
 {
     view.removeKeyListener (this);
     view.removeMouseListener (this);
+    // The view's picture outlives this gate (the component deletes it last)
+    // and is repainted while the view's parts go: it calls nothing here again.
+    if (auto* current = currentPicture())
+    {
+        current->onInvalidated = nullptr;
+        current->onPaintedWhileHeld = nullptr;
+    }
+}
+
+ViewPicture* ViewTickGate::currentPicture() const noexcept
+{
+    // The view may have been given another cached image since (or none).
+    return picture != nullptr && view.getCachedComponentImage() == picture ? picture : nullptr;
 }
 
 ViewPicture* ViewTickGate::makePicture()
@@ -79,8 +92,8 @@ ViewTickGate::Pace ViewTickGate::pace (const Activity& activity)
         {
             shown = onScreen;
             result.resumed = onScreen;
-            if (picture != nullptr)
-                picture->setHeld (! onScreen); // back on screen: what changed meanwhile repaints
+            if (auto* current = currentPicture())
+                current->setHeld (! onScreen); // back on screen: what changed meanwhile repaints
             if (onScreen)
                 lastChange = now;
         }

@@ -84,6 +84,8 @@ private:
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
     bool keyStateChanged (bool, juce::Component*) override;
     void exposed();
+    /** The picture made here while it is still the view's cached image. */
+    [[nodiscard]] ViewPicture* currentPicture() const noexcept;
 
     juce::Component& view;
     std::function<void (int)> setInterval;

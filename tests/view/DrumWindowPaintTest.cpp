@@ -74,6 +74,20 @@ TEST_F (DrumWindowPaintTest, PlayingFramesRepaintLittleAndShowWhatAWholeRepaintS
         }
     }
     EXPECT_NE (window->displayStep(), firstStep);
+
+    // Flashing pads with their mute and solo corners lit (a flash leaves the
+    // corners and the ring markers as they are).
+    auto& grid = window->parts().pads.padGrid;
+    grid.pads[0].soloed = true;
+    grid.pads[1].muted = true;
+    grid.pads[1].soloed = true;
+    grid.repaint();
+    for (int i = 0; i < 60; ++i, ++frames)
+    {
+        painted += desk.frame();
+        if (i % 10 == 9)
+            ASSERT_LE (largestDifference (desk.screen, desk.wholePicture()), 2) << "frame " << frames;
+    }
     // Steps, flashes and the moving lines repaint a few thousand pixels a
     // frame, well under a tenth of the window's 1.3 million.
     EXPECT_GT (painted, 0);
