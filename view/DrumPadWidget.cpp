@@ -307,6 +307,42 @@ juce::Colour DrumPadWidget::padFill (int p) const
     return fill;
 }
 
+void DrumPadWidget::drawCorner (juce::Graphics& g, juce::Rectangle<int> area, const CornerLook& look, bool fromPicture) const
+{
+    auto draw = [&look] (juce::Graphics& to, juce::Rectangle<int> where) {
+        const auto a = where.toFloat();
+        to.setColour (look.fill);
+        to.fillRect (a);
+        to.setColour (look.border);
+        to.drawRect (a, 1.5f);
+        to.setFont (look.font);
+        to.setColour (look.text);
+        to.drawText (look.letter, where, juce::Justification::centred, false);
+    };
+    // A corner covers its square with its own colour, so on whole pixels its
+    // picture, drawn once per look, is the same pixels as drawing it again.
+    if (! fromPicture || ! look.fill.isOpaque() || area.isEmpty())
+    {
+        draw (g, area);
+        return;
+    }
+    auto known = std::find_if (cornerPictures.begin(), cornerPictures.end(), [&look] (const CornerPicture& p) { return p.look == look; });
+    if (known == cornerPictures.end())
+    {
+        if (cornerPictures.size() >= 16)
+            cornerPictures.clear(); // a theme or size change: the looks before it are gone
+        CornerPicture made { look, juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false) };
+        {
+            juce::Graphics to (made.image);
+            draw (to, made.image.getBounds());
+        }
+        cornerPictures.push_back (std::move (made));
+        known = std::prev (cornerPictures.end());
+    }
+    g.setColour (juce::Colours::black);
+    g.drawImageAt (known->image, area.getX(), area.getY());
+}
+
 void DrumPadWidget::paintPad (juce::Graphics& g, int p) const
 {
     const auto& c = zem::ui::activeLegacyColours();
@@ -369,17 +405,15 @@ void DrumPadWidget::paintPad (juce::Graphics& g, int p) const
     g.setColour (pad.loaded ? text : c.shellTextDim);
     g.drawFittedText (pad.name, nameArea.toNearestInt(), juce::Justification::centred, 2, 0.8f);
 
+    const bool onWholePixels = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
     auto corner = [&] (juce::Rectangle<int> area, bool on, juce::Colour onColour, const char* letter) {
         if (! g.clipRegionIntersects (area))
             return;
-        const auto a = area.toFloat();
-        g.setColour (on ? onColour : c.shellCard);
-        g.fillRect (a);
-        g.setColour (on ? c.shellText : c.shellBorder.withMultipliedAlpha (pad.loaded ? 1.0f : 0.5f));
-        g.drawRect (a, 1.5f);
-        g.setFont (zem::ui::uiFont (11.0f));
-        g.setColour (on ? zem::ui::legibleTextOn (onColour, c.shellText, zem::ui::textContrast) : c.shellTextDim);
-        g.drawText (letter, area, juce::Justification::centred, false);
+        const CornerLook look { on ? onColour : c.shellCard,
+                                on ? c.shellText : c.shellBorder.withMultipliedAlpha (pad.loaded ? 1.0f : 0.5f),
+                                on ? zem::ui::legibleTextOn (onColour, c.shellText, zem::ui::textContrast) : c.shellTextDim,
+                                zem::ui::uiFont (11.0f), letter, area.getWidth(), area.getHeight() };
+        drawCorner (g, area, look, onWholePixels);
     };
     corner (muteCorner (bounds), pad.muted, c.shellAccentAlert, "M");
     corner (soloCorner (bounds), pad.soloed, c.shellControlActive, "S");

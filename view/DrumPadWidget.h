@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 /** The 4 x 4 grid of the sixteen sample pads in the main view.
 
@@ -157,6 +158,24 @@ private:
     [[nodiscard]] static juce::Rectangle<int> markerSquare (const MarkerLayout& m, int ring);
     void dropOnPad (int pad, const juce::File& file);
     void paintPad (juce::Graphics& g, int p) const;
+
+    /** How a mute or solo corner looks; its picture is kept per look. */
+    struct CornerLook
+    {
+        juce::Colour fill, border, text;
+        juce::Font font;
+        juce::String letter;
+        int width = 0, height = 0;
+        bool operator== (const CornerLook&) const = default;
+    };
+    struct CornerPicture
+    {
+        CornerLook look;
+        juce::Image image;
+    };
+    /** Draws a corner, from its kept picture where `fromPicture` (one pixel per unit). */
+    void drawCorner (juce::Graphics& g, juce::Rectangle<int> area, const CornerLook& look, bool fromPicture) const;
+    mutable std::vector<CornerPicture> cornerPictures; // drawn while painting
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumPadWidget)
 };
