@@ -307,37 +307,63 @@ juce::Colour DrumPadWidget::padFill (int p) const
     return fill;
 }
 
-void DrumPadWidget::drawCorner (juce::Graphics& g, juce::Rectangle<int> area, const CornerLook& look, bool fromPicture) const
+void DrumPadWidget::drawPart (juce::Graphics& g, juce::Rectangle<int> area, const PartLook& look, bool fromPicture) const
 {
     auto draw = [&look] (juce::Graphics& to, juce::Rectangle<int> where) {
         const auto a = where.toFloat();
         to.setColour (look.fill);
         to.fillRect (a);
-        to.setColour (look.border);
-        to.drawRect (a, 1.5f);
-        to.setFont (look.font);
-        to.setColour (look.text);
-        to.drawText (look.letter, where, juce::Justification::centred, false);
+        switch (look.kind)
+        {
+            case PartLook::corner:
+                to.setColour (look.line);
+                to.drawRect (a, 1.5f);
+                to.setFont (look.font);
+                to.setColour (look.text);
+                to.drawText (look.letter, where, juce::Justification::centred, false);
+                break;
+            case PartLook::markerOn:
+                to.setColour (look.line);
+                to.fillRect (a);
+                to.setColour (look.text);
+                to.drawRect (a, 1.5f);
+                break;
+            case PartLook::markerInverted:
+            {
+                juce::Path half;
+                half.addTriangle (a.getBottomLeft(), a.getTopRight(), a.getBottomRight());
+                to.setColour (look.line);
+                to.fillPath (half);
+                to.setColour (look.text);
+                to.drawRect (a, 1.5f);
+                break;
+            }
+            case PartLook::markerOff:
+                to.setColour (look.line);
+                to.drawRect (a, 1.5f);
+                break;
+        }
     };
-    // A corner covers its square with its own colour, so on whole pixels its
-    // picture, drawn once per look, is the same pixels as drawing it again.
+    // A corner or a marker covers its square with its own colour first, so on
+    // whole pixels its picture, drawn once per look, is the same pixels as
+    // drawing it again.
     if (! fromPicture || ! look.fill.isOpaque() || area.isEmpty())
     {
         draw (g, area);
         return;
     }
-    auto known = std::find_if (cornerPictures.begin(), cornerPictures.end(), [&look] (const CornerPicture& p) { return p.look == look; });
-    if (known == cornerPictures.end())
+    auto known = std::find_if (partPictures.begin(), partPictures.end(), [&look] (const PartPicture& p) { return p.look == look; });
+    if (known == partPictures.end())
     {
-        if (cornerPictures.size() >= 16)
-            cornerPictures.clear(); // a theme or size change: the looks before it are gone
-        CornerPicture made { look, juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false) };
+        if (partPictures.size() >= 64)
+            partPictures.clear(); // a theme or size change: the looks before it are gone
+        PartPicture made { look, juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false) };
         {
             juce::Graphics to (made.image);
             draw (to, made.image.getBounds());
         }
-        cornerPictures.push_back (std::move (made));
-        known = std::prev (cornerPictures.end());
+        partPictures.push_back (std::move (made));
+        known = std::prev (partPictures.end());
     }
     g.setColour (juce::Colours::black);
     g.drawImageAt (known->image, area.getX(), area.getY());
@@ -359,37 +385,17 @@ void DrumPadWidget::paintPad (juce::Graphics& g, int p) const
     g.setColour (pad.loaded ? c.shellBorder : c.chordCellOutline);
     zem::ui::drawOutline (g, R, 2.0f);
 
+    const bool onWholePixels = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
     const auto m = markerLayout (bounds);
     for (int j = 0; j < numRings; ++j)
     {
-        if (! g.clipRegionIntersects (markerSquare (m, j)))
+        const auto square = markerSquare (m, j);
+        if (! g.clipRegionIntersects (square))
             continue;
-        const juce::Rectangle<float> sq ((float) (m.left0 + j * (m.size + m.gap) + 1), (float) (m.top + 1),
-                                         (float) (m.size - 2), (float) (m.size - 2));
-        const auto ring = ringColour (j);
-        g.setColour (c.shellCard);
-        g.fillRect (sq);
-        if ((pad.ringMask >> j) & 1)
-        {
-            g.setColour (ring);
-            g.fillRect (sq);
-            g.setColour (c.shellText);
-            g.drawRect (sq, 1.5f);
-        }
-        else if ((pad.invertMask >> j) & 1)
-        {
-            juce::Path half;
-            half.addTriangle (sq.getBottomLeft(), sq.getTopRight(), sq.getBottomRight());
-            g.setColour (ring);
-            g.fillPath (half);
-            g.setColour (c.shellText);
-            g.drawRect (sq, 1.5f);
-        }
-        else
-        {
-            g.setColour (ring);
-            g.drawRect (sq, 1.5f);
-        }
+        const auto kind = ((pad.ringMask >> j) & 1) != 0 ? PartLook::markerOn
+                        : ((pad.invertMask >> j) & 1) != 0 ? PartLook::markerInverted
+                                                            : PartLook::markerOff;
+        drawPart (g, square, { kind, c.shellCard, ringColour (j), c.shellText, {}, {}, square.getWidth(), square.getHeight() }, onWholePixels);
     }
 
     const auto ix = bounds.getX(), iy = bounds.getY(), iw = bounds.getWidth(), ih = bounds.getHeight();
@@ -405,15 +411,15 @@ void DrumPadWidget::paintPad (juce::Graphics& g, int p) const
     g.setColour (pad.loaded ? text : c.shellTextDim);
     g.drawFittedText (pad.name, nameArea.toNearestInt(), juce::Justification::centred, 2, 0.8f);
 
-    const bool onWholePixels = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
     auto corner = [&] (juce::Rectangle<int> area, bool on, juce::Colour onColour, const char* letter) {
         if (! g.clipRegionIntersects (area))
             return;
-        const CornerLook look { on ? onColour : c.shellCard,
-                                on ? c.shellText : c.shellBorder.withMultipliedAlpha (pad.loaded ? 1.0f : 0.5f),
-                                on ? zem::ui::legibleTextOn (onColour, c.shellText, zem::ui::textContrast) : c.shellTextDim,
-                                zem::ui::uiFont (11.0f), letter, area.getWidth(), area.getHeight() };
-        drawCorner (g, area, look, onWholePixels);
+        const PartLook look { PartLook::corner,
+                              on ? onColour : c.shellCard,
+                              on ? c.shellText : c.shellBorder.withMultipliedAlpha (pad.loaded ? 1.0f : 0.5f),
+                              on ? zem::ui::legibleTextOn (onColour, c.shellText, zem::ui::textContrast) : c.shellTextDim,
+                              zem::ui::uiFont (11.0f), letter, area.getWidth(), area.getHeight() };
+        drawPart (g, area, look, onWholePixels);
     };
     corner (muteCorner (bounds), pad.muted, c.shellAccentAlert, "M");
     corner (soloCorner (bounds), pad.soloed, c.shellControlActive, "S");

@@ -159,23 +159,27 @@ private:
     void dropOnPad (int pad, const juce::File& file);
     void paintPad (juce::Graphics& g, int p) const;
 
-    /** How a mute or solo corner looks; its picture is kept per look. */
-    struct CornerLook
+    /** How a mute or solo corner or a ring marker looks; its picture is kept per look. */
+    struct PartLook
     {
-        juce::Colour fill, border, text;
+        enum Kind { corner, markerOn, markerInverted, markerOff };
+        Kind kind = corner;
+        juce::Colour fill; // covers the whole square first
+        juce::Colour line; // a corner's border; a marker's ring colour
+        juce::Colour text; // a corner's letter; a lit marker's border
         juce::Font font;
         juce::String letter;
         int width = 0, height = 0;
-        bool operator== (const CornerLook&) const = default;
+        bool operator== (const PartLook&) const = default;
     };
-    struct CornerPicture
+    struct PartPicture
     {
-        CornerLook look;
+        PartLook look;
         juce::Image image;
     };
-    /** Draws a corner, from its kept picture where `fromPicture` (one pixel per unit). */
-    void drawCorner (juce::Graphics& g, juce::Rectangle<int> area, const CornerLook& look, bool fromPicture) const;
-    mutable std::vector<CornerPicture> cornerPictures; // drawn while painting
+    /** Draws a corner or a marker, from its kept picture where `fromPicture` (one pixel per unit). */
+    void drawPart (juce::Graphics& g, juce::Rectangle<int> area, const PartLook& look, bool fromPicture) const;
+    mutable std::vector<PartPicture> partPictures; // drawn while painting
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumPadWidget)
 };
