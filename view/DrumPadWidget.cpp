@@ -323,17 +323,20 @@ void DrumPadWidget::drawPart (juce::Graphics& g, juce::Rectangle<int> area, cons
                 to.drawText (look.letter, where, juce::Justification::centred, false);
                 break;
             case PartLook::markerOn:
-                to.setColour (look.line);
-                to.fillRect (a);
-                to.setColour (look.text);
-                to.drawRect (a, 1.5f);
-                break;
             case PartLook::markerInverted:
             {
-                juce::Path half;
-                half.addTriangle (a.getBottomLeft(), a.getTopRight(), a.getBottomRight());
+                // Lit whole, or its lower right half for an inverted ring; outlined in the text colour.
                 to.setColour (look.line);
-                to.fillPath (half);
+                if (look.kind == PartLook::markerOn)
+                {
+                    to.fillRect (a);
+                }
+                else
+                {
+                    juce::Path half;
+                    half.addTriangle (a.getBottomLeft(), a.getTopRight(), a.getBottomRight());
+                    to.fillPath (half);
+                }
                 to.setColour (look.text);
                 to.drawRect (a, 1.5f);
                 break;

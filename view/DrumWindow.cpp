@@ -6,7 +6,6 @@
 
 #include "view/DrumWindow.h"
 #include "view/PadEdits.h"
-#include "view/ViewPicture.h"
 
 #include "theme/LegacyColourSet.h"
 #include "theme/studio/ThemeCatalog.h"

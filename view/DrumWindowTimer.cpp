@@ -47,26 +47,18 @@ void DrumWindow::timerCallback()
     lastTickNanos = now;
     firstTick = false;
 
-    // Off screen only the transport runs (the stand-alone's sequencer plays
-    // on, the output device is still watched); at rest the tick slows.
+    // Off screen only the transport's work runs; at rest the gate slows the tick.
     const auto pace = tickGate.pace ({ isPlaying(), clockSource() == TransportClock::midiIn,
                                        engine != nullptr && (engine->activeVoiceCount() > 0 || engine->previewPosition() >= 0.0f),
                                        standaloneSequencer != nullptr });
-    if (pace.intervalMs != getTimerInterval())
-        startTimer (pace.intervalMs);
+
+    // The audio-output watch, and the stand-alone's own sequencer (it plays on off screen).
+    if (audioWatch != nullptr)
+        audioWatch->tick();
+    if (standaloneSequencer != nullptr)
+        standaloneSequencer->tick (frameSeconds);
     if (! pace.shown)
-    {
-        if (audioWatch != nullptr)
-            audioWatch->tick();
-        if (standaloneSequencer != nullptr)
-            standaloneSequencer->tick (frameSeconds);
         return;
-    }
-    if (pace.resumed && standaloneSequencer == nullptr)
-    {
-        // The hits the plug-in's audio side queued while nothing showed are old news.
-        hostMirror.dropQueuedHits();
-    }
 
     ViewTick viewTick;
     viewTick.count = tickCount;
@@ -78,15 +70,9 @@ void DrumWindow::timerCallback()
     mainOutPage.tick (viewTick);
     fxBusPage.tick (viewTick);
 
-    // The audio-output watch.
-    if (audioWatch != nullptr)
-        audioWatch->tick();
-
-    // The transport: the stand-alone's own sequencer, or the plug-in host's.
-    if (standaloneSequencer != nullptr)
-        standaloneSequencer->tick (frameSeconds);
-    else
-        hostMirror.tick();
+    // The plug-in host's transport.
+    if (standaloneSequencer == nullptr)
+        hostMirror.tick (pace.resumed);
 
     stutterPage.tick (viewTick);
     settingsPage.midiSection.updateStatus();

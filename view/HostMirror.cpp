@@ -46,14 +46,15 @@ HostMirror::HostMirror (ViewContext& c, PadArea& pads, RingArea& rings, HeaderBa
 {
 }
 
-void HostMirror::dropQueuedHits()
+void HostMirror::tick (bool resumed)
 {
-    while (context.host.drainPadHits (padHits.data(), static_cast<std::int32_t> (padHits.size())) > 0) {}
-    while (context.host.drainRingHits (ringHits.data(), static_cast<std::int32_t> (ringHits.size())) > 0) {}
-}
+    // What the audio side queued while nothing showed it is old news.
+    if (resumed)
+    {
+        while (context.host.drainPadHits (padHits.data(), static_cast<std::int32_t> (padHits.size())) > 0) {}
+        while (context.host.drainRingHits (ringHits.data(), static_cast<std::int32_t> (ringHits.size())) > 0) {}
+    }
 
-void HostMirror::tick()
-{
     // 1. Position and sync.
     hostStep = context.host.getHostStep();
     hostBeat = context.host.getHostStepPosition() / 4.0;

@@ -25,11 +25,9 @@ public:
     HostMirror (ViewContext& context, PadArea& pads, RingArea& rings, HeaderBar& header);
 
     /** One 60 Hz tick: the host's position, its hits, the routing and the
-        pads it changed, and the kit record both ways. */
-    void tick();
-
-    /** Drops the hits the audio side queued while nothing showed them. */
-    void dropQueuedHits();
+        pads it changed, and the kit record both ways. Back from off screen
+        (`resumed`), the hits queued meanwhile are dropped, not flashed. */
+    void tick (bool resumed = false);
 
     /** Mirrors every pad; the lines naming the files the host holds no sample of. */
     [[nodiscard]] juce::String mirrorPads();

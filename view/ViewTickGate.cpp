@@ -37,7 +37,7 @@ ViewPicture* ViewTickGate::currentPicture() const noexcept
     return picture != nullptr && view.getCachedComponentImage() == picture ? picture : nullptr;
 }
 
-ViewPicture* ViewTickGate::makePicture()
+juce::CachedComponentImage* ViewTickGate::makePicture()
 {
     picture = new ViewPicture (view);
     picture->onInvalidated = [this] { noteChange(); };
@@ -106,6 +106,8 @@ ViewTickGate::Pace ViewTickGate::pace (const Activity& activity)
         result.intervalMs = activeIntervalMs;
     else
         result.intervalMs = plugIn ? hostRestIntervalMs : restIntervalMs;
+    if (result.intervalMs != interval && setInterval)
+        setInterval (result.intervalMs);
     interval = result.intervalMs;
     return result;
 }

@@ -59,9 +59,10 @@ public:
     ~ViewTickGate() override;
 
     /** The view's picture of itself, wired to this gate (the view takes ownership). */
-    [[nodiscard]] ViewPicture* makePicture();
+    [[nodiscard]] juce::CachedComponentImage* makePicture();
 
-    /** At the entry of a tick: whether it shows, and its next interval. */
+    /** At the entry of a tick: whether it shows, and its next interval (the
+        timer is restarted when that changes). */
     [[nodiscard]] Pace pace (const Activity& activity);
     /** Whether the window showed at the last tick. */
     [[nodiscard]] bool shows() const noexcept { return shown; }

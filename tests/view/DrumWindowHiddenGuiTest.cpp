@@ -5,6 +5,7 @@
 
 #include "PlayingViewSupport.h"
 #include "WindowTestSupport.h"
+#include "tests/app/XdoTool.h"
 
 #include "ui/Profiling.h"
 
@@ -16,25 +17,6 @@ using Probe = zem::tovens::DrumWindowPaintProbe;
 
 namespace
 {
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
-
-void pumpFor (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
-
 /** Runs of a named profiling zone so far. */
 std::uint64_t zoneRuns (std::string_view zone)
 {
@@ -54,9 +36,7 @@ std::uint64_t viewPaints()
 bool xdotool (const juce::String& command, const juce::Component& c)
 {
     const auto window = juce::String ((juce::pointer_sized_uint) c.getPeer()->getNativeHandle()); // the frame's
-    juce::ChildProcess process;
-    return process.start (juce::StringArray { "xdotool", command, "--sync", window }) && process.waitForProcessToFinish (5000)
-           && process.getExitCode() == 0;
+    return zem::tovens::test::xdotool ({ command, "--sync", window });
 }
 
 class DrumWindowHiddenGuiTest : public WindowTest
@@ -85,7 +65,7 @@ protected:
         frame.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         frame.setVisible (true);
         const auto before = viewPaints();
-        EXPECT_TRUE (pumpUntil ([&] { return viewPaints() > before; }));
+        EXPECT_TRUE (pumpUntil ([&] { return viewPaints() > before; }, 5000));
         return w;
     }
 
@@ -122,7 +102,7 @@ TEST_F (DrumWindowHiddenGuiTest, AnUnmappedOrMinimisedWindowPaintsNothingWhileTh
         EXPECT_EQ (Probe::timerInterval (*w), ViewTickGate::activeIntervalMs) << "at 60 Hz for the sequencer";
 
         ASSERT_TRUE (xdotool (c.show, *w));
-        EXPECT_TRUE (pumpUntil ([&] { return viewPaints() > paintsHidden + 5; })) << "back on screen it repaints";
+        EXPECT_TRUE (pumpUntil ([&] { return viewPaints() > paintsHidden + 5; }, 5000)) << "back on screen it repaints";
         pumpFor (200);
         EXPECT_NE (Probe::rings (*w).getState().currentStep, ringStep) << "and shows where the transport stands";
     }
@@ -148,7 +128,7 @@ TEST_F (DrumWindowHiddenGuiTest, AClosedEditorPaintsNothingTicksSlowlyAndDropsTh
     EXPECT_EQ (h.pendingPadHits.size(), 40u) << "the queues wait";
 
     ASSERT_TRUE (xdotool ("windowmap", *w));
-    EXPECT_TRUE (pumpUntil ([&] { return h.pendingPadHits.empty() && h.pendingRingHits.empty(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return h.pendingPadHits.empty() && h.pendingRingHits.empty(); }, 5000));
     pumpFor (100);
     EXPECT_EQ (Probe::timerInterval (*w), ViewTickGate::activeIntervalMs);
     for (const auto& pad : Probe::pads (*w).pads)
@@ -167,7 +147,7 @@ TEST_F (DrumWindowHiddenGuiTest, TheMasterCardsAnimateOnlyWhileTheirPageShows)
     EXPECT_EQ (runs(), onSampler) << "off their page the cards' timers are stopped";
 
     w->showPage (Page::mainOut);
-    EXPECT_TRUE (pumpUntil ([&] { return runs() > onSampler + 10; })) << "shown, the tape and the meters move";
+    EXPECT_TRUE (pumpUntil ([&] { return runs() > onSampler + 10; }, 5000)) << "shown, the tape and the meters move";
 
     w->showPage (Page::sampler);
     pumpFor (300);
