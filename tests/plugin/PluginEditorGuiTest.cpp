@@ -342,8 +342,9 @@ TEST_F (EditorInAHostWindow, KeysTheViewDoesNotUseGoOnToTheHostAndItsOwnStayInTh
     // A click into the view: the plug-in's window takes the keyboard, as in a real host.
     ASSERT_TRUE (host.click (here.backgroundPoint()));
     pumpFor (300);
-    ASSERT_EQ (output ({ "xdotool", "getwindowfocus", "-f" }).trim().getLargeIntValue(), window.getHexValue64())
-        << "the click did not give the plug-in's window the keyboard";
+    const auto focused = [] { return output ({ "xdotool", "getwindowfocus", "-f" }).trim().getLargeIntValue(); };
+    pumpUntil ([&] { return focused() == window.getHexValue64(); }, 3000); // a loaded X server may take a while
+    ASSERT_EQ (focused(), window.getHexValue64()) << "the click did not give the plug-in's window the keyboard";
     const auto before = screenshot (window);
     ASSERT_FALSE (before.isNull());
 
