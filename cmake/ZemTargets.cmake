@@ -70,11 +70,15 @@ function(zem_add_test)
         target_sources(${Z_NAME} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/PinDesktopLibraries.cpp")
         target_link_libraries(${Z_NAME} PRIVATE ${CMAKE_DL_LIBS})
     endif()
+    # One label per executable: gtest_discover_tests cannot pass a list.
+    list(GET Z_LABELS -1 _label)
+    if(_label STREQUAL "gui" OR _label STREQUAL "plugin")
+        target_sources(${Z_NAME} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/XErrorsNotFatal.cpp")
+        target_link_libraries(${Z_NAME} PRIVATE ${CMAKE_DL_LIBS})
+    endif()
     target_include_directories(${Z_NAME} PRIVATE "${PROJECT_SOURCE_DIR}")
     target_compile_definitions(${Z_NAME} PRIVATE ZEM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
                                                  ZEM_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    # One label per executable: gtest_discover_tests cannot pass a list.
-    list(GET Z_LABELS -1 _label)
     # Desktop tests share one display and its keyboard focus: one at a time.
     # A desktop test that the X server leaves waiting fails after two minutes.
     set(_serial FALSE)

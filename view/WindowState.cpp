@@ -30,12 +30,16 @@ bool isWindowOnScreen (const juce::Component& component)
     auto* peer = component.getPeer();
     if (peer == nullptr)
         return true;
-    if (! component.isShowing()) // visible up to its window, which is not minimised
-        return false;
 #if JUCE_LINUX || JUCE_BSD
+    // One question to the X server: a minimised window is unmapped by its
+    // window manager (its iconic state is not viewable), so IsViewable covers
+    // it without JUCE's own minimised check, a second round trip.
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
     return isMappedAndViewable (peer->getNativeHandle());
 #else
-    return true;
+    return component.isShowing(); // visible up to its window, which is not minimised
 #endif
 }
 
