@@ -57,6 +57,33 @@ namespace
     }
 #endif
 
+    /** ParamSmoother::next for a smoother whose target and stages are
+        finite and not -0 (the auto gain's, 0.25..4): its glide and snap as
+        selections instead of branches, since a target that moves every
+        sample keeps the snap's outcome changing. A settled smoother's step
+        adds 0 x coefficient to each stage and then snaps, which leaves it
+        where next() returns it; otherwise the same operations. */
+    float nextWithoutBranches (ParamSmoother& s) noexcept
+    {
+#if defined(__SSE2__)
+        const __m128 target = _mm_set_ss (s.target), c = _mm_set_ss (s.coefficient);
+        const __m128 stage = _mm_set_ss (s.stage), output = _mm_set_ss (s.output);
+        const __m128 signBit = _mm_set_ss (-0.0f);
+        const __m128 nextStage = _mm_add_ss (stage, _mm_mul_ss (_mm_sub_ss (target, stage), c));
+        const __m128 nextOutput = _mm_add_ss (output, _mm_mul_ss (_mm_sub_ss (nextStage, output), c));
+        const __m128 eps = _mm_mul_ss (_mm_set_ss (1.0e-6f), _mm_add_ss (_mm_set_ss (1.0f), _mm_andnot_ps (signBit, target)));
+        const __m128 near = _mm_and_ps (_mm_cmplt_ss (_mm_andnot_ps (signBit, _mm_sub_ss (target, nextStage)), eps),
+                                        _mm_cmplt_ss (_mm_andnot_ps (signBit, _mm_sub_ss (target, nextOutput)), eps));
+        const __m128 still = _mm_and_ps (_mm_cmpeq_ss (nextStage, stage), _mm_cmpeq_ss (nextOutput, output));
+        const __m128 snap = _mm_or_ps (near, still);
+        s.stage = _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (snap, target), _mm_andnot_ps (snap, nextStage)));
+        s.output = _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (snap, target), _mm_andnot_ps (snap, nextOutput)));
+        return s.output;
+#else
+        return s.next();
+#endif
+    }
+
     void halfBandSums (const float* x, float* y, const float* first, float firstScale, const std::array<float, 16>& taps,
                        int count) noexcept
     {
@@ -608,7 +635,7 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
                 const float g = clampSetting (std::sqrt (inputSquare / meanSquare), 0.25f, 4.0f);
                 autoGain.target = g + (autoGain.target - g) * targetPole;
             }
-            gains[n] = autoGain.next() * output.next();
+            gains[n] = nextWithoutBranches (autoGain) * output.next();
         }
         autoGainSmoother = autoGain;
         autoRelease = release;
@@ -634,12 +661,9 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
     if constexpr (! linked)
         masterbus::ceilingSoftClipPass (outR, ceilings, count);
 
-    for (int n = 0; n < count; ++n)
-    {
-        left[n] = outL[n];
-        if (stereo)
-            right[n] = outR[n];
-    }
+    std::copy (outL, outL + count, left);
+    if (stereo)
+        std::copy (outR, outR + count, right);
     if (metering)
         for (int n = 0; n < count; ++n)
         {
