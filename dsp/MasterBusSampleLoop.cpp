@@ -57,33 +57,6 @@ namespace
     }
 #endif
 
-    /** ParamSmoother::next for a smoother whose target and stages are
-        finite and not -0 (the auto gain's, 0.25..4): its glide and snap as
-        selections instead of branches, since a target that moves every
-        sample keeps the snap's outcome changing. A settled smoother's step
-        adds 0 x coefficient to each stage and then snaps, which leaves it
-        where next() returns it; otherwise the same operations. */
-    float nextWithoutBranches (ParamSmoother& s) noexcept
-    {
-#if defined(__SSE2__)
-        const __m128 target = _mm_set_ss (s.target), c = _mm_set_ss (s.coefficient);
-        const __m128 stage = _mm_set_ss (s.stage), output = _mm_set_ss (s.output);
-        const __m128 signBit = _mm_set_ss (-0.0f);
-        const __m128 nextStage = _mm_add_ss (stage, _mm_mul_ss (_mm_sub_ss (target, stage), c));
-        const __m128 nextOutput = _mm_add_ss (output, _mm_mul_ss (_mm_sub_ss (nextStage, output), c));
-        const __m128 eps = _mm_mul_ss (_mm_set_ss (1.0e-6f), _mm_add_ss (_mm_set_ss (1.0f), _mm_andnot_ps (signBit, target)));
-        const __m128 near = _mm_and_ps (_mm_cmplt_ss (_mm_andnot_ps (signBit, _mm_sub_ss (target, nextStage)), eps),
-                                        _mm_cmplt_ss (_mm_andnot_ps (signBit, _mm_sub_ss (target, nextOutput)), eps));
-        const __m128 still = _mm_and_ps (_mm_cmpeq_ss (nextStage, stage), _mm_cmpeq_ss (nextOutput, output));
-        const __m128 snap = _mm_or_ps (near, still);
-        s.stage = _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (snap, target), _mm_andnot_ps (snap, nextStage)));
-        s.output = _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (snap, target), _mm_andnot_ps (snap, nextOutput)));
-        return s.output;
-#else
-        return s.next();
-#endif
-    }
-
     void halfBandSums (const float* x, float* y, const float* first, float firstScale, const std::array<float, 16>& taps,
                        int count) noexcept
     {
@@ -363,7 +336,12 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
             holds[k] = peakHold;
         }
         masterbus::selectAutoReleases (selected, holds, count);
-        for (int k = 0; k < count; ++k)
+        // Off, with no reduction left and its wet at 0 and dry at 1 for the
+        // whole pass, the glue's loop below would write gains that nothing
+        // reads (glueMixes stays false) and leave its envelope as it is.
+        const bool glueRests = ! glueOn && glue.gainReduction == 0.0f && wetGlue.settled && dryGlue.settled
+                               && ! (wetGlue.value > 0.0f) && ! (dryGlue.value < 1.0f);
+        for (int k = 0; k < (glueRests ? 0 : count); ++k)
         {
             const auto at = (size_t) k;
             const float wet = wetGlue.next();
@@ -461,13 +439,51 @@ void MasterBusProcessor::saturatePass (int count, uint8_t model) noexcept
     oversampleSettled (0, l, wetL, count, model, d);
     if constexpr (! linked)
         oversampleSettled (1, r, wetR, count, model, d);
+    // The dry path as mixDry takes it, over the pass: each sample meets the
+    // one the ring took 15 samples before, read from a linear copy (the ring's
+    // 15 newest, oldest first, then the pass's own input); the ring then
+    // holds the pass's last 16 inputs, as 16 steps of mixDry leave it.
+    constexpr int past = dryDelaySize - 1;
+    float* const dryL = passHistory.data();
+    float* const dryR = passEven.data(); // free until the next pass's oversampler
+    const int start = dryIndex;
+    for (int m = 1; m <= past; ++m)
+    {
+        const auto at = (size_t) ((start - m) & (dryDelaySize - 1));
+        dryL[past - m] = dryRing[0][at];
+        if constexpr (! linked)
+            dryR[past - m] = dryRing[1][at];
+    }
+    std::copy (l, l + count, dryL + past);
+    if constexpr (! linked)
+        std::copy (r, r + count, dryR + past);
+    for (int k = std::max (0, count - dryDelaySize); k < count; ++k)
+    {
+        const auto at = (size_t) ((start + k) & (dryDelaySize - 1));
+        dryRing[0][at] = l[k];
+        if constexpr (! linked)
+            dryRing[1][at] = r[k];
+    }
+    dryIndex = (start + count) & (dryDelaySize - 1);
+    static_assert ((dryDelaySize & (dryDelaySize - 1)) == 0);
+
     Biquad toneL = toneLowPass[0], toneR = toneLowPass[1]; // in registers: the stores below may not touch them
     for (int n = 0; n < count; ++n)
     {
         const float sl = toneL.process (wetL[n]);
         const float sr = linked ? sl : toneR.process (wetR[n]);
-        mixDry<linked> (l[n], r[n], sl, sr, a);
-        measure (n);
+        const float dl = dryL[n];
+        const float vl = dl + (sl - dl) * a;
+        float vr = vl;
+        if constexpr (! linked)
+        {
+            const float dr = dryR[n];
+            vr = dr + (sr - dr) * a;
+            r[n] = vr;
+        }
+        l[n] = vl;
+        meanSquare = meanSquare * pole + (1.0f - pole) * 0.5f * (vl * vl + vr * vr);
+        meanSquares[n] = meanSquare;
     }
     autoGainMeanSquare = meanSquare;
     toneLowPass[0] = toneL;
@@ -635,7 +651,7 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
                 const float g = clampSetting (std::sqrt (inputSquare / meanSquare), 0.25f, 4.0f);
                 autoGain.target = g + (autoGain.target - g) * targetPole;
             }
-            gains[n] = nextWithoutBranches (autoGain) * output.next();
+            gains[n] = autoGain.next() * output.next();
         }
         autoGainSmoother = autoGain;
         autoRelease = release;
