@@ -657,7 +657,35 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
         autoRelease = release;
     }
     float inputPeak = saturationInputPeak;
-    for (int n = 0; n < count; ++n)
+    int done = 0;
+#if defined(__SSE2__)
+    if (width.settled && ceiling.settled)
+    {
+        // Four at a time: the same operations in the same order; the peak's
+        // larger() per lane (_mm_max_ps (p, a) is p > a ? p : a), whose lanes
+        // meet at the end in any order, since the peaks are magnitudes (no
+        // -0, and a NaN is never taken).
+        const __m128 half = _mm_set1_ps (0.5f), w = _mm_set1_ps (width.value), c = _mm_set1_ps (ceiling.value);
+        __m128 peaks = _mm_set1_ps (inputPeak);
+        for (; done + 4 <= count; done += 4)
+        {
+            const __m128 l = _mm_loadu_ps (l0 + done), r = _mm_loadu_ps (r0 + done), gain = _mm_loadu_ps (gains + done);
+            const __m128 mid = _mm_mul_ps (_mm_mul_ps (half, _mm_add_ps (l, r)), gain);
+            const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (half, _mm_sub_ps (l, r)), gain), w);
+            _mm_storeu_ps (ceilings + done, c);
+            _mm_storeu_ps (outL + done, _mm_add_ps (mid, side));
+            if constexpr (! linked)
+                _mm_storeu_ps (outR + done, _mm_sub_ps (mid, side));
+            if (! metering)
+                peaks = _mm_max_ps (_mm_loadu_ps (passSaturationPeak.data() + done), peaks);
+        }
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, peaks);
+        for (const float p : lanes)
+            inputPeak = larger (inputPeak, p);
+    }
+#endif
+    for (int n = done; n < count; ++n)
     {
         const auto at = (size_t) n;
         const float l = l0[n], r = r0[n], gain = gains[n];
