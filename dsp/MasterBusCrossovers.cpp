@@ -2,6 +2,7 @@
 #include "dsp/MasterBusCrossovers.h"
 
 #include "dsp/BiquadLanes.h"
+#include "dsp/CpuFeatures.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +11,7 @@
 #include <type_traits>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace zem::dsp::masterbus
@@ -150,6 +151,73 @@ namespace
         overflowsIo = overflows;
     }
 
+    struct WideSections
+    {
+        __m256 b0, b1, b2, a1, a2;
+    };
+
+    __attribute__ ((target ("avx2"))) inline __m256 pair (__m128 low, __m128 high) noexcept
+    {
+        return _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
+    }
+
+    /** SectionVector::step's operations on eight lanes. */
+    __attribute__ ((target ("avx2"))) inline __m256 wideSection (const WideSections& c, __m256 v, __m256& z1, __m256& z2) noexcept
+    {
+        const __m256 y = _mm256_add_ps (_mm256_mul_ps (c.b0, v), z1);
+        z1 = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (c.b1, v), _mm256_mul_ps (c.a1, y)), z2);
+        z2 = _mm256_sub_ps (_mm256_mul_ps (c.b2, v), _mm256_mul_ps (c.a2, y));
+        return y;
+    }
+
+    /** steadySteps with AVX: the first two vectors of sections side by side
+        in one 256-bit register and the last two in another, each lane the
+        same operations as in steadySteps, so the same bits. */
+    __attribute__ ((target ("avx2"))) void steadyStepsWide (SectionVector& v1, SectionVector& v2, SectionVector& v3,
+                                                             SectionVector& v4, __m128& o1Io, __m128& o2Io, __m128& o3Io,
+                                                             __m128& overflowsIo, const float* x, int from, int to,
+                                                             PassSmoother& bassMono, float* band0, float* band1,
+                                                             float* band2) noexcept
+    {
+        const WideSections a { pair (v1.b0, v2.b0), pair (v1.b1, v2.b1), pair (v1.b2, v2.b2), pair (v1.a1, v2.a1), pair (v1.a2, v2.a2) };
+        const WideSections b { pair (v3.b0, v4.b0), pair (v3.b1, v4.b1), pair (v3.b2, v4.b2), pair (v3.a1, v4.a1), pair (v3.a2, v4.a2) };
+        __m256 za1 = pair (v1.z1, v2.z1), za2 = pair (v1.z2, v2.z2), zb1 = pair (v3.z1, v4.z1), zb2 = pair (v3.z2, v4.z2);
+        const __m128 lanes012 = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, -1, 0));
+        const __m128 lanes01 = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+        const __m128 zero = _mm_setzero_ps(), signBit = _mm_set1_ps (-0.0f);
+        const __m128 halfLargest = _mm_set1_ps (0.5f * std::numeric_limits<float>::max());
+        __m128 o1 = o1Io, o2 = o2Io, o3 = o3Io, overflows = overflowsIo;
+        const bool glides = ! bassMono.settled;
+        for (int t = from; t < to; ++t)
+        {
+            if (glides)
+                bassMono.smoother.next();
+            overflows = _mm_or_ps (overflows, _mm_cmpgt_ss (_mm_andnot_ps (signBit, o2), halfLargest));
+            __m128 l = _mm_add_ss (_mm_add_ss (o2, zero), _mm_shuffle_ps (o2, o2, _MM_SHUFFLE (1, 1, 1, 1)));
+            l = _mm_shuffle_ps (l, l, _MM_SHUFFLE (0, 0, 0, 0));
+            const __m128 in1 = _mm_movelh_ps (_mm_set1_ps (x[t]), l);
+            const __m128 in3 = _mm_and_ps (_mm_shuffle_ps (o2, o2, _MM_SHUFFLE (0, 3, 3, 2)), lanes012);
+            const __m128 in4 = _mm_and_ps (_mm_shuffle_ps (o3, o3, _MM_SHUFFLE (0, 0, 2, 1)), lanes01);
+            const __m256 ya = wideSection (a, pair (in1, o1), za1, za2);
+            const __m256 yb = wideSection (b, pair (in3, in4), zb1, zb2);
+            const __m128 n3 = _mm256_castps256_ps128 (yb), n4 = _mm256_extractf128_ps (yb, 1);
+            _mm_store_ss (band0 + t - 4, n3);
+            _mm_store_ss (band1 + t - 5, n4);
+            _mm_store_ss (band2 + t - 5, _mm_shuffle_ps (n4, n4, _MM_SHUFFLE (1, 1, 1, 1)));
+            o1 = _mm256_castps256_ps128 (ya);
+            o2 = _mm256_extractf128_ps (ya, 1);
+            o3 = n3;
+        }
+        v1.z1 = _mm256_castps256_ps128 (za1); v2.z1 = _mm256_extractf128_ps (za1, 1);
+        v1.z2 = _mm256_castps256_ps128 (za2); v2.z2 = _mm256_extractf128_ps (za2, 1);
+        v3.z1 = _mm256_castps256_ps128 (zb1); v4.z1 = _mm256_extractf128_ps (zb1, 1);
+        v3.z2 = _mm256_castps256_ps128 (zb2); v4.z2 = _mm256_extractf128_ps (zb2, 1);
+        o1Io = o1;
+        o2Io = o2;
+        o3Io = o3;
+        overflowsIo = overflows;
+    }
+
     /** runLinkedCrossovers with every state and every step's output in
         registers, the same operations on the same lanes in the same order. */
     bool runLinkedCrossoversInRegisters (const LinkedCrossovers& s, const float* x, int count, PassSmoother& bassMono,
@@ -230,7 +298,10 @@ namespace
             step (t, std::true_type {});
         if (count > depth)
         {
-            steadySteps (v1, v2, v3, v4, o1, o2, o3, overflows, x, depth, count, bassMono, band0, band1, band2);
+            if (cpu::hasAvx2())
+                steadyStepsWide (v1, v2, v3, v4, o1, o2, o3, overflows, x, depth, count, bassMono, band0, band1, band2);
+            else
+                steadySteps (v1, v2, v3, v4, o1, o2, o3, overflows, x, depth, count, bassMono, band0, band1, band2);
             t = count;
         }
         for (; t < count + depth; ++t)
