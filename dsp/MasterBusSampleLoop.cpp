@@ -49,6 +49,7 @@ namespace
         for (; k + 8 <= count; k += 8)
         {
             __m256 acc = first != nullptr ? _mm256_mul_ps (_mm256_set1_ps (firstScale), _mm256_loadu_ps (first + k)) : _mm256_setzero_ps();
+#pragma GCC unroll 16
             for (std::size_t j = 0; j < 16; ++j)
                 acc = _mm256_add_ps (acc, _mm256_mul_ps (_mm256_set1_ps (taps[j]), _mm256_loadu_ps (x + k - static_cast<int> (j))));
             _mm256_storeu_ps (y + k, acc);
@@ -67,6 +68,7 @@ namespace
         for (; k + 4 <= count; k += 4)
         {
             __m128 acc = first != nullptr ? _mm_mul_ps (_mm_set1_ps (firstScale), _mm_loadu_ps (first + k)) : _mm_setzero_ps();
+#pragma GCC unroll 16
             for (std::size_t j = 0; j < 16; ++j)
                 acc = _mm_add_ps (acc, _mm_mul_ps (_mm_set1_ps (taps[j]), _mm_loadu_ps (x + k - static_cast<int> (j))));
             _mm_storeu_ps (y + k, acc);
