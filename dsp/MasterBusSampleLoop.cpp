@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -641,16 +642,42 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
         float release = autoRelease;
         const float releasePole = autoReleasePole;
         const float* const selected = passGlueSelected.data();
+        // The level each sample's auto gain glides toward, and whether it
+        // moves at all (both levels above 1e-6), taken ahead of the
+        // recurrences: four at a time, the same division, root and clamp.
+        std::array<float, passLength> levels;
+        std::array<int32_t, passLength> moves;
+        int k = 0;
+#if defined(__SSE2__)
+        const __m128 floor = _mm_set1_ps (1.0e-6f), lo = _mm_set1_ps (0.25f), hi = _mm_set1_ps (4.0f);
+        for (; k + 4 <= count; k += 4)
+        {
+            const __m128 meanSquare = _mm_loadu_ps (meanSquares + k);
+            const __m128 inputSquare = _mm_loadu_ps (passInputMeanSquare.data() + k);
+            const __m128 move = _mm_and_ps (_mm_cmpgt_ps (meanSquare, floor), _mm_cmpgt_ps (inputSquare, floor));
+            const __m128 v = _mm_sqrt_ps (_mm_div_ps (inputSquare, meanSquare));
+            // clampSetting: the lower bound first, then the upper against the unclamped value.
+            const __m128 below = _mm_cmplt_ps (v, lo), above = _mm_cmpgt_ps (v, hi);
+            __m128 g = _mm_or_ps (_mm_and_ps (below, lo), _mm_andnot_ps (below, v));
+            g = _mm_or_ps (_mm_and_ps (above, hi), _mm_andnot_ps (above, g));
+            _mm_storeu_ps (levels.data() + k, g);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (moves.data() + k), _mm_castps_si128 (move));
+        }
+#endif
+        for (; k < count; ++k)
+        {
+            const float meanSquare = meanSquares[k], inputSquare = passInputMeanSquare[(size_t) k];
+            moves[(size_t) k] = meanSquare > 1.0e-6f && inputSquare > 1.0e-6f ? -1 : 0;
+            levels[(size_t) k] = clampSetting (std::sqrt (inputSquare / meanSquare), 0.25f, 4.0f);
+        }
         for (int n = 0; n < count; ++n)
         {
             release = followAutoRelease (release, selected[n], releasePole);
-            const float meanSquare = meanSquares[n];
-            const float inputSquare = passInputMeanSquare[(size_t) n];
             if (! autoGainOn)
                 autoGain.target = 1.0f;
-            else if (meanSquare > 1.0e-6f && inputSquare > 1.0e-6f)
+            else if (moves[(size_t) n] != 0)
             {
-                const float g = clampSetting (std::sqrt (inputSquare / meanSquare), 0.25f, 4.0f);
+                const float g = levels[(size_t) n];
                 autoGain.target = g + (autoGain.target - g) * targetPole;
             }
             gains[n] = autoGain.next() * output.next();
