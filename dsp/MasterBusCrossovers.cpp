@@ -97,6 +97,38 @@ namespace
         }
     };
 
+    /** A step's inputs: the first vector's (this sample twice, then bass
+        mono's blend of the sample two steps back, in lanes 2 and 3) and the
+        last two vectors' (the outputs of the step before, o2's low-split
+        lanes and o3's high-split ones). Both channels' lows are the same here,
+        so their mono sum is the low itself wherever doubling it stays finite,
+        and the blend's lowL + (mono - lowL) x m is lowL + 0 (m is 0..1): the
+        low plus 0, then the high, the same bits. A low past half the largest
+        float (where the doubling overflows) is marked in `overflows`, and the
+        pass is run again in full with the recovery. */
+    struct StepInputs
+    {
+        __m128 in1, in3, in4;
+    };
+
+    inline __m128 linkedBlend (__m128 o2, __m128& overflows) noexcept
+    {
+        const __m128 signBit = _mm_set1_ps (-0.0f);
+        const __m128 halfLargest = _mm_set1_ps (0.5f * std::numeric_limits<float>::max());
+        overflows = _mm_or_ps (overflows, _mm_cmpgt_ss (_mm_andnot_ps (signBit, o2), halfLargest));
+        const __m128 l = _mm_add_ss (_mm_add_ss (o2, _mm_setzero_ps()), _mm_shuffle_ps (o2, o2, _MM_SHUFFLE (1, 1, 1, 1)));
+        return _mm_shuffle_ps (l, l, _MM_SHUFFLE (0, 0, 0, 0));
+    }
+
+    inline StepInputs stepInputs (float in, __m128 blended, __m128 o2, __m128 o3) noexcept
+    {
+        const __m128 lanes012 = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, -1, 0));
+        const __m128 lanes01 = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+        return { _mm_movelh_ps (_mm_set1_ps (in), blended),
+                 _mm_and_ps (_mm_shuffle_ps (o2, o2, _MM_SHUFFLE (0, 3, 3, 2)), lanes012),
+                 _mm_and_ps (_mm_shuffle_ps (o3, o3, _MM_SHUFFLE (0, 0, 2, 1)), lanes01) };
+    }
+
     /** The whole steps from..to of runLinkedCrossoversInRegisters (every
         section has its sample), with the states, the outputs of the step
         before and the coefficients copied into locals for the loop: held in
@@ -107,10 +139,6 @@ namespace
                       __m128& o2Io, __m128& o3Io, __m128& overflowsIo, const float* x, int from, int to,
                       PassSmoother& bassMono, float* band0, float* band1, float* band2) noexcept
     {
-        const __m128 lanes012 = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, -1, 0));
-        const __m128 lanes01 = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
-        const __m128 zero = _mm_setzero_ps(), signBit = _mm_set1_ps (-0.0f);
-        const __m128 halfLargest = _mm_set1_ps (0.5f * std::numeric_limits<float>::max());
         const SectionVector c1 = v1, c2 = v2, c3 = v3, c4 = v4; // coefficients
         __m128 z11 = v1.z1, z12 = v1.z2, z21 = v2.z1, z22 = v2.z2, z31 = v3.z1, z32 = v3.z2, z41 = v4.z1, z42 = v4.z2;
         __m128 o1 = o1Io, o2 = o2Io, o3 = o3Io, overflows = overflowsIo;
@@ -126,12 +154,7 @@ namespace
         {
             if (glides)
                 bassMono.smoother.next();
-            overflows = _mm_or_ps (overflows, _mm_cmpgt_ss (_mm_andnot_ps (signBit, o2), halfLargest));
-            __m128 l = _mm_add_ss (_mm_add_ss (o2, zero), _mm_shuffle_ps (o2, o2, _MM_SHUFFLE (1, 1, 1, 1)));
-            l = _mm_shuffle_ps (l, l, _MM_SHUFFLE (0, 0, 0, 0));
-            const __m128 in1 = _mm_movelh_ps (_mm_set1_ps (x[t]), l);
-            const __m128 in3 = _mm_and_ps (_mm_shuffle_ps (o2, o2, _MM_SHUFFLE (0, 3, 3, 2)), lanes012);
-            const __m128 in4 = _mm_and_ps (_mm_shuffle_ps (o3, o3, _MM_SHUFFLE (0, 0, 2, 1)), lanes01);
+            const auto [in1, in3, in4] = stepInputs (x[t], linkedBlend (o2, overflows), o2, o3);
             const __m128 n1 = section (c1, in1, z11, z12);
             const __m128 n2 = section (c2, o1, z21, z22);
             const __m128 n3 = section (c3, in3, z31, z32);
@@ -182,22 +205,13 @@ namespace
         const WideSections a { pair (v1.b0, v2.b0), pair (v1.b1, v2.b1), pair (v1.b2, v2.b2), pair (v1.a1, v2.a1), pair (v1.a2, v2.a2) };
         const WideSections b { pair (v3.b0, v4.b0), pair (v3.b1, v4.b1), pair (v3.b2, v4.b2), pair (v3.a1, v4.a1), pair (v3.a2, v4.a2) };
         __m256 za1 = pair (v1.z1, v2.z1), za2 = pair (v1.z2, v2.z2), zb1 = pair (v3.z1, v4.z1), zb2 = pair (v3.z2, v4.z2);
-        const __m128 lanes012 = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, -1, 0));
-        const __m128 lanes01 = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
-        const __m128 zero = _mm_setzero_ps(), signBit = _mm_set1_ps (-0.0f);
-        const __m128 halfLargest = _mm_set1_ps (0.5f * std::numeric_limits<float>::max());
         __m128 o1 = o1Io, o2 = o2Io, o3 = o3Io, overflows = overflowsIo;
         const bool glides = ! bassMono.settled;
         for (int t = from; t < to; ++t)
         {
             if (glides)
                 bassMono.smoother.next();
-            overflows = _mm_or_ps (overflows, _mm_cmpgt_ss (_mm_andnot_ps (signBit, o2), halfLargest));
-            __m128 l = _mm_add_ss (_mm_add_ss (o2, zero), _mm_shuffle_ps (o2, o2, _MM_SHUFFLE (1, 1, 1, 1)));
-            l = _mm_shuffle_ps (l, l, _MM_SHUFFLE (0, 0, 0, 0));
-            const __m128 in1 = _mm_movelh_ps (_mm_set1_ps (x[t]), l);
-            const __m128 in3 = _mm_and_ps (_mm_shuffle_ps (o2, o2, _MM_SHUFFLE (0, 3, 3, 2)), lanes012);
-            const __m128 in4 = _mm_and_ps (_mm_shuffle_ps (o3, o3, _MM_SHUFFLE (0, 0, 2, 1)), lanes01);
+            const auto [in1, in3, in4] = stepInputs (x[t], linkedBlend (o2, overflows), o2, o3);
             const __m256 ya = wideSection (a, pair (in1, o1), za1, za2);
             const __m256 yb = wideSection (b, pair (in3, in4), zb1, zb2);
             const __m128 n3 = _mm256_castps256_ps128 (yb), n4 = _mm256_extractf128_ps (yb, 1);
@@ -229,26 +243,16 @@ namespace
         const std::array<Biquad*, 4> lanes4 { s.highLp2, s.highHp2, nullptr, nullptr };
         SectionVector v1 (lanes1), v2 (lanes2), v3 (lanes3), v4 (lanes4);
         __m128 o1 = _mm_setzero_ps(), o2 = o1, o3 = o1; // the step before: v1..v3's outputs
-        const __m128 lanes012 = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, -1, 0));
         const __m128 lanes01 = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
         const __m128 lanes23 = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, -1));
 
-        // Bass mono's blend of sample t - 2 from its second stages' outputs,
-        // in lanes 2 and 3. Both channels' lows are the same here, so their
-        // mono sum is the low itself wherever doubling it stays finite, and
-        // the blend's lowL + (mono - lowL) x m is lowL + 0 (m is 0..1): the
-        // low plus 0, then the high, the same bits. A low past half the
-        // largest float (where the doubling overflows) is marked, and the pass
-        // is run again in full with the recovery.
-        const __m128 zero = _mm_setzero_ps(), signBit = _mm_set1_ps (-0.0f);
-        const __m128 halfLargest = _mm_set1_ps (0.5f * std::numeric_limits<float>::max());
+        // Bass mono's blend of sample t - 2 from its second stages' outputs (stepInputs).
+        const __m128 zero = _mm_setzero_ps();
         __m128 overflows = zero;
         const auto blend = [&] (__m128 bass) noexcept
         {
             bassMono.next();
-            overflows = _mm_or_ps (overflows, _mm_cmpgt_ss (_mm_andnot_ps (signBit, bass), halfLargest));
-            const __m128 l = _mm_add_ss (_mm_add_ss (bass, zero), _mm_shuffle_ps (bass, bass, _MM_SHUFFLE (1, 1, 1, 1)));
-            return _mm_shuffle_ps (l, l, _MM_SHUFFLE (0, 0, 0, 0));
+            return linkedBlend (bass, overflows);
         };
         const auto within = [count] (int sample) { return sample >= 0 && sample < count; };
 
@@ -256,10 +260,7 @@ namespace
         {
             constexpr bool masked = decltype (maskedSteps)::value;
             const float in = t < count ? x[t] : 0.0f;
-            const __m128 l = within (t - 2) ? blend (o2) : zero;
-            const __m128 in1 = _mm_movelh_ps (_mm_set1_ps (in), l);
-            const __m128 in3 = _mm_and_ps (_mm_shuffle_ps (o2, o2, _MM_SHUFFLE (0, 3, 3, 2)), lanes012);
-            const __m128 in4 = _mm_and_ps (_mm_shuffle_ps (o3, o3, _MM_SHUFFLE (0, 0, 2, 1)), lanes01);
+            const auto [in1, in3, in4] = stepInputs (in, within (t - 2) ? blend (o2) : zero, o2, o3);
             __m128 n1, n2, n3, n4;
             if constexpr (masked)
             {

@@ -62,6 +62,15 @@ std::vector<float> detectorSignal (int n, unsigned seed, const std::array<float,
     return x;
 }
 
+/** Three 256-sample outputs, each filled with a value no stage writes. */
+std::array<std::vector<float>, 3> threeOutputs()
+{
+    std::array<std::vector<float>, 3> v;
+    for (auto& x : v)
+        x.assign (256, 7.0f);
+    return v;
+}
+
 std::array<float, 3> kneeStarts (const std::array<float, 3>& threshold)
 {
     std::array<float, 3> k {};
@@ -114,12 +123,7 @@ TEST (MasterBusStages, BandCompressorsMatchTheOneSampleLoop)
                 }
                 ParamSmoother switchNow = c.multiband, switchBefore = c.multiband;
                 mb::PassSmoother multibandNow (switchNow), multibandBefore (switchBefore);
-                std::array<std::vector<float>, 3> gainsNow, gainsBefore;
-                for (std::size_t i = 0; i < 3; ++i)
-                {
-                    gainsNow[i].assign (256, 7.0f);
-                    gainsBefore[i].assign (256, 7.0f);
-                }
+                auto gainsNow = threeOutputs(), gainsBefore = threeOutputs();
                 std::array<bool, 3> reducedNow {}, reducedBefore {};
 
                 mb::runBandCompressors (left, right, count, knee, c.threshold, c.ratio, envelopesNow, multibandNow,
@@ -257,12 +261,7 @@ TEST (MasterBusStages, MonoCrossoversMatchTheSectionsOneSampleAtATime)
                 const Sections start = now;
                 ParamSmoother switchNow = c.bassMono, switchBefore = c.bassMono;
                 mb::PassSmoother monoNow (switchNow), monoBefore (switchBefore);
-                std::array<std::vector<float>, 3> bandsNow, bandsBefore;
-                for (std::size_t b = 0; b < 3; ++b)
-                {
-                    bandsNow[b].assign (256, 7.0f);
-                    bandsBefore[b].assign (256, 7.0f);
-                }
+                auto bandsNow = threeOutputs(), bandsBefore = threeOutputs();
                 const auto linksNow = now.links(), linksBefore = before.links();
                 const bool stored = mb::runLinkedCrossovers (linksNow, c.x->data(), count, monoNow, bandsNow[0].data(),
                                                              bandsNow[1].data(), bandsNow[2].data());
