@@ -470,23 +470,52 @@ void MasterBusProcessor::saturatePass (int count, uint8_t model) noexcept
     dryIndex = (start + count) & (dryDelaySize - 1);
     static_assert ((dryDelaySize & (dryDelaySize - 1)) == 0);
 
+    // The tone filter without its per-sample recovery first: a state that
+    // goes non-finite stays non-finite (a non-finite output reaches both
+    // states in the next step), so finite states at the end mean that no
+    // sample needed it and every value is what Biquad::process gives;
+    // otherwise the pass runs again with it from the same start (the loop
+    // writes l, r and the mean squares and reads neither).
+    const float startMeanSquare = meanSquare;
     Biquad toneL = toneLowPass[0], toneR = toneLowPass[1]; // in registers: the stores below may not touch them
-    for (int n = 0; n < count; ++n)
+    const auto mix = [&] (auto checked) noexcept
     {
-        const float sl = toneL.process (wetL[n]);
-        const float sr = linked ? sl : toneR.process (wetR[n]);
-        const float dl = dryL[n];
-        const float vl = dl + (sl - dl) * a;
-        float vr = vl;
-        if constexpr (! linked)
+        constexpr bool recover = decltype (checked)::value;
+        const auto tone = [] (Biquad& q, float v) noexcept
         {
-            const float dr = dryR[n];
-            vr = dr + (sr - dr) * a;
-            r[n] = vr;
+            if constexpr (recover)
+                return q.process (v);
+            const float y = q.b0 * v + q.z1;
+            q.z1 = q.b1 * v - q.a1 * y + q.z2;
+            q.z2 = q.b2 * v - q.a2 * y;
+            return y;
+        };
+        for (int n = 0; n < count; ++n)
+        {
+            const float sl = tone (toneL, wetL[n]);
+            const float sr = linked ? sl : tone (toneR, wetR[n]);
+            const float dl = dryL[n];
+            const float vl = dl + (sl - dl) * a;
+            float vr = vl;
+            if constexpr (! linked)
+            {
+                const float dr = dryR[n];
+                vr = dr + (sr - dr) * a;
+                r[n] = vr;
+            }
+            l[n] = vl;
+            meanSquare = meanSquare * pole + (1.0f - pole) * 0.5f * (vl * vl + vr * vr);
+            meanSquares[n] = meanSquare;
         }
-        l[n] = vl;
-        meanSquare = meanSquare * pole + (1.0f - pole) * 0.5f * (vl * vl + vr * vr);
-        meanSquares[n] = meanSquare;
+    };
+    mix (std::false_type {});
+    const auto finite = [] (const Biquad& q) { return std::isfinite (q.z1) && std::isfinite (q.z2); };
+    if (! (finite (toneL) && (linked || finite (toneR))))
+    {
+        toneL = toneLowPass[0];
+        toneR = toneLowPass[1];
+        meanSquare = startMeanSquare;
+        mix (std::true_type {});
     }
     autoGainMeanSquare = meanSquare;
     toneLowPass[0] = toneL;
