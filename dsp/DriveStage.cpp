@@ -333,6 +333,39 @@ void DriveStage::processSettled (float* samples, int count) noexcept
     {
         overdriveSettled (samples, count, wet, g);
     }
+    else if constexpr (settledStyle == 4)
+    {
+        // bitcrush's steps with the settled drive's step size taken once, the
+        // hold's count kept in a register (its modulo only where it wraps)
+        // and the rounding taken only for the samples the hold takes: the
+        // same values.
+        const float preGain = 1.0f + 4.0f * drive;
+        const int bits = std::clamp (16 - static_cast<int> (1.5f * drive), 2, 16);
+        const float q = 2.0f / static_cast<float> (1 << (bits - 1));
+        const std::int32_t period = holdPeriod;
+        std::int32_t counter = holdCounter;
+        std::uint32_t noise = noiseState;
+        float held = heldOutput;
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+            ++counter;
+            if (counter >= period)
+                counter %= period;
+            if (counter == 0)
+            {
+                const float r = std::round ((x * preGain) / q) * q;
+                noise = noise * 1664525u + 1013904223u;
+                held = r + (static_cast<float> (noise >> 8) / 16777216.0f - 0.5f) * q;
+                if (! std::isfinite (held))
+                    held = 0.0f;
+            }
+            samples[i] = (x + (held - x) * wet) * g;
+        }
+        holdCounter = counter;
+        noiseState = noise;
+        heldOutput = held;
+    }
     else
     {
         for (int i = 0; i < count; ++i)

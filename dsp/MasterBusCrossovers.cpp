@@ -2,14 +2,16 @@
 #include "dsp/MasterBusCrossovers.h"
 
 #include "dsp/BiquadLanes.h"
+#include "dsp/CpuFeatures.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace zem::dsp::masterbus
@@ -95,6 +97,141 @@ namespace
         }
     };
 
+    /** A step's inputs: the first vector's (this sample twice, then bass
+        mono's blend of the sample two steps back, in lanes 2 and 3) and the
+        last two vectors' (the outputs of the step before, o2's low-split
+        lanes and o3's high-split ones). Both channels' lows are the same here,
+        so their mono sum is the low itself wherever doubling it stays finite,
+        and the blend's lowL + (mono - lowL) x m is lowL + 0 (m is 0..1): the
+        low plus 0, then the high, the same bits. A low past half the largest
+        float (where the doubling overflows) is marked in `overflows`, and the
+        pass is run again in full with the recovery. */
+    struct StepInputs
+    {
+        __m128 in1, in3, in4;
+    };
+
+    inline __m128 linkedBlend (__m128 o2, __m128& overflows) noexcept
+    {
+        const __m128 signBit = _mm_set1_ps (-0.0f);
+        const __m128 halfLargest = _mm_set1_ps (0.5f * std::numeric_limits<float>::max());
+        overflows = _mm_or_ps (overflows, _mm_cmpgt_ss (_mm_andnot_ps (signBit, o2), halfLargest));
+        const __m128 l = _mm_add_ss (_mm_add_ss (o2, _mm_setzero_ps()), _mm_shuffle_ps (o2, o2, _MM_SHUFFLE (1, 1, 1, 1)));
+        return _mm_shuffle_ps (l, l, _MM_SHUFFLE (0, 0, 0, 0));
+    }
+
+    inline StepInputs stepInputs (float in, __m128 blended, __m128 o2, __m128 o3) noexcept
+    {
+        const __m128 lanes012 = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, -1, 0));
+        const __m128 lanes01 = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+        return { _mm_movelh_ps (_mm_set1_ps (in), blended),
+                 _mm_and_ps (_mm_shuffle_ps (o2, o2, _MM_SHUFFLE (0, 3, 3, 2)), lanes012),
+                 _mm_and_ps (_mm_shuffle_ps (o3, o3, _MM_SHUFFLE (0, 0, 2, 1)), lanes01) };
+    }
+
+    /** The whole steps from..to of runLinkedCrossoversInRegisters (every
+        section has its sample), with the states, the outputs of the step
+        before and the coefficients copied into locals for the loop: held in
+        the vectors the step lambda reaches by reference, they were stored
+        and loaded again every step, which put a store's forwarding on every
+        state's recurrence. The same operations in the same order. */
+    void steadySteps (SectionVector& v1, SectionVector& v2, SectionVector& v3, SectionVector& v4, __m128& o1Io,
+                      __m128& o2Io, __m128& o3Io, __m128& overflowsIo, const float* x, int from, int to,
+                      PassSmoother& bassMono, float* band0, float* band1, float* band2) noexcept
+    {
+        const SectionVector c1 = v1, c2 = v2, c3 = v3, c4 = v4; // coefficients
+        __m128 z11 = v1.z1, z12 = v1.z2, z21 = v2.z1, z22 = v2.z2, z31 = v3.z1, z32 = v3.z2, z41 = v4.z1, z42 = v4.z2;
+        __m128 o1 = o1Io, o2 = o2Io, o3 = o3Io, overflows = overflowsIo;
+        const bool glides = ! bassMono.settled;
+        const auto section = [] (const SectionVector& c, __m128 v, __m128& z1, __m128& z2) noexcept
+        {
+            const __m128 y = _mm_add_ps (_mm_mul_ps (c.b0, v), z1);
+            z1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (c.b1, v), _mm_mul_ps (c.a1, y)), z2);
+            z2 = _mm_sub_ps (_mm_mul_ps (c.b2, v), _mm_mul_ps (c.a2, y));
+            return y;
+        };
+        for (int t = from; t < to; ++t)
+        {
+            if (glides)
+                bassMono.smoother.next();
+            const auto [in1, in3, in4] = stepInputs (x[t], linkedBlend (o2, overflows), o2, o3);
+            const __m128 n1 = section (c1, in1, z11, z12);
+            const __m128 n2 = section (c2, o1, z21, z22);
+            const __m128 n3 = section (c3, in3, z31, z32);
+            const __m128 n4 = section (c4, in4, z41, z42);
+            _mm_store_ss (band0 + t - 4, n3);
+            _mm_store_ss (band1 + t - 5, n4);
+            _mm_store_ss (band2 + t - 5, _mm_shuffle_ps (n4, n4, _MM_SHUFFLE (1, 1, 1, 1)));
+            o1 = n1;
+            o2 = n2;
+            o3 = n3;
+        }
+        v1.z1 = z11; v1.z2 = z12; v2.z1 = z21; v2.z2 = z22;
+        v3.z1 = z31; v3.z2 = z32; v4.z1 = z41; v4.z2 = z42;
+        o1Io = o1;
+        o2Io = o2;
+        o3Io = o3;
+        overflowsIo = overflows;
+    }
+
+    struct WideSections
+    {
+        __m256 b0, b1, b2, a1, a2;
+    };
+
+    __attribute__ ((target ("avx2"))) inline __m256 pair (__m128 low, __m128 high) noexcept
+    {
+        return _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
+    }
+
+    /** SectionVector::step's operations on eight lanes. */
+    __attribute__ ((target ("avx2"))) inline __m256 wideSection (const WideSections& c, __m256 v, __m256& z1, __m256& z2) noexcept
+    {
+        const __m256 y = _mm256_add_ps (_mm256_mul_ps (c.b0, v), z1);
+        z1 = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (c.b1, v), _mm256_mul_ps (c.a1, y)), z2);
+        z2 = _mm256_sub_ps (_mm256_mul_ps (c.b2, v), _mm256_mul_ps (c.a2, y));
+        return y;
+    }
+
+    /** steadySteps with AVX: the first two vectors of sections side by side
+        in one 256-bit register and the last two in another, each lane the
+        same operations as in steadySteps, so the same bits. */
+    __attribute__ ((target ("avx2"))) void steadyStepsWide (SectionVector& v1, SectionVector& v2, SectionVector& v3,
+                                                             SectionVector& v4, __m128& o1Io, __m128& o2Io, __m128& o3Io,
+                                                             __m128& overflowsIo, const float* x, int from, int to,
+                                                             PassSmoother& bassMono, float* band0, float* band1,
+                                                             float* band2) noexcept
+    {
+        const WideSections a { pair (v1.b0, v2.b0), pair (v1.b1, v2.b1), pair (v1.b2, v2.b2), pair (v1.a1, v2.a1), pair (v1.a2, v2.a2) };
+        const WideSections b { pair (v3.b0, v4.b0), pair (v3.b1, v4.b1), pair (v3.b2, v4.b2), pair (v3.a1, v4.a1), pair (v3.a2, v4.a2) };
+        __m256 za1 = pair (v1.z1, v2.z1), za2 = pair (v1.z2, v2.z2), zb1 = pair (v3.z1, v4.z1), zb2 = pair (v3.z2, v4.z2);
+        __m128 o1 = o1Io, o2 = o2Io, o3 = o3Io, overflows = overflowsIo;
+        const bool glides = ! bassMono.settled;
+        for (int t = from; t < to; ++t)
+        {
+            if (glides)
+                bassMono.smoother.next();
+            const auto [in1, in3, in4] = stepInputs (x[t], linkedBlend (o2, overflows), o2, o3);
+            const __m256 ya = wideSection (a, pair (in1, o1), za1, za2);
+            const __m256 yb = wideSection (b, pair (in3, in4), zb1, zb2);
+            const __m128 n3 = _mm256_castps256_ps128 (yb), n4 = _mm256_extractf128_ps (yb, 1);
+            _mm_store_ss (band0 + t - 4, n3);
+            _mm_store_ss (band1 + t - 5, n4);
+            _mm_store_ss (band2 + t - 5, _mm_shuffle_ps (n4, n4, _MM_SHUFFLE (1, 1, 1, 1)));
+            o1 = _mm256_castps256_ps128 (ya);
+            o2 = _mm256_extractf128_ps (ya, 1);
+            o3 = n3;
+        }
+        v1.z1 = _mm256_castps256_ps128 (za1); v2.z1 = _mm256_extractf128_ps (za1, 1);
+        v1.z2 = _mm256_castps256_ps128 (za2); v2.z2 = _mm256_extractf128_ps (za2, 1);
+        v3.z1 = _mm256_castps256_ps128 (zb1); v4.z1 = _mm256_extractf128_ps (zb1, 1);
+        v3.z2 = _mm256_castps256_ps128 (zb2); v4.z2 = _mm256_extractf128_ps (zb2, 1);
+        o1Io = o1;
+        o2Io = o2;
+        o3Io = o3;
+        overflowsIo = overflows;
+    }
+
     /** runLinkedCrossovers with every state and every step's output in
         registers, the same operations on the same lanes in the same order. */
     bool runLinkedCrossoversInRegisters (const LinkedCrossovers& s, const float* x, int count, PassSmoother& bassMono,
@@ -106,20 +243,16 @@ namespace
         const std::array<Biquad*, 4> lanes4 { s.highLp2, s.highHp2, nullptr, nullptr };
         SectionVector v1 (lanes1), v2 (lanes2), v3 (lanes3), v4 (lanes4);
         __m128 o1 = _mm_setzero_ps(), o2 = o1, o3 = o1; // the step before: v1..v3's outputs
-        const __m128 lanes012 = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, -1, 0));
         const __m128 lanes01 = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
         const __m128 lanes23 = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, -1));
 
-        // Bass mono's blend of sample t - 2 from its second stages' outputs.
-        const auto blend = [&bassMono] (__m128 bass) noexcept
+        // Bass mono's blend of sample t - 2 from its second stages' outputs (stepInputs).
+        const __m128 zero = _mm_setzero_ps();
+        __m128 overflows = zero;
+        const auto blend = [&] (__m128 bass) noexcept
         {
-            const float m = bassMono.next();
-            float lowL = _mm_cvtss_f32 (bass);
-            const float lowR = lowL;
-            const float highL = _mm_cvtss_f32 (_mm_shuffle_ps (bass, bass, _MM_SHUFFLE (1, 1, 1, 1)));
-            const float mono = 0.5f * (lowL + lowR);
-            lowL = lowL + (mono - lowL) * m;
-            return lowL + highL;
+            bassMono.next();
+            return linkedBlend (bass, overflows);
         };
         const auto within = [count] (int sample) { return sample >= 0 && sample < count; };
 
@@ -127,10 +260,7 @@ namespace
         {
             constexpr bool masked = decltype (maskedSteps)::value;
             const float in = t < count ? x[t] : 0.0f;
-            const float l = within (t - 2) ? blend (o2) : 0.0f;
-            const __m128 in1 = _mm_movelh_ps (_mm_set1_ps (in), _mm_set1_ps (l));
-            const __m128 in3 = _mm_and_ps (_mm_shuffle_ps (o2, o2, _MM_SHUFFLE (0, 3, 3, 2)), lanes012);
-            const __m128 in4 = _mm_and_ps (_mm_shuffle_ps (o3, o3, _MM_SHUFFLE (0, 0, 2, 1)), lanes01);
+            const auto [in1, in3, in4] = stepInputs (in, within (t - 2) ? blend (o2) : zero, o2, o3);
             __m128 n1, n2, n3, n4;
             if constexpr (masked)
             {
@@ -162,9 +292,23 @@ namespace
             o3 = n3;
         };
 
-        runSteps (count, step);
+        // The pipeline fills, runs whole, and drains.
+        constexpr int depth = 5;
+        int t = 0;
+        for (; t < depth; ++t)
+            step (t, std::true_type {});
+        if (count > depth)
+        {
+            if (cpu::hasAvx2())
+                steadyStepsWide (v1, v2, v3, v4, o1, o2, o3, overflows, x, depth, count, bassMono, band0, band1, band2);
+            else
+                steadySteps (v1, v2, v3, v4, o1, o2, o3, overflows, x, depth, count, bassMono, band0, band1, band2);
+            t = count;
+        }
+        for (; t < count + depth; ++t)
+            step (t, std::true_type {});
 
-        if (! (v1.finite() && v2.finite() && v3.finite() && v4.finite()))
+        if (_mm_movemask_ps (overflows) != 0 || ! (v1.finite() && v2.finite() && v3.finite() && v4.finite()))
             return false;
         v1.store (lanes1);
         v2.store (lanes2);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,14 +15,51 @@
 namespace zem::dsp::masterbus
 {
 
+namespace
+{
+#if defined(__SSE2__)
+    /** For each 4-bit mask, the lanes set in it in order (then zeros) and their count. */
+    struct LaneLists
+    {
+        alignas (16) int32_t lanes[16][4] {};
+        int32_t count[16] {};
+
+        constexpr LaneLists() noexcept
+        {
+            for (int mask = 0; mask < 16; ++mask)
+                for (int lane = 0; lane < 4; ++lane)
+                    if ((mask >> lane) & 1)
+                        lanes[mask][count[mask]++] = lane;
+        }
+    };
+    constexpr LaneLists laneLists;
+
+    /** Appends k + the lanes set in mask to indices at m (four entries
+        written, the set ones first); returns m past the set ones. m <= k,
+        so the writes stay within the first k + 4 entries. */
+    inline int appendLanes (int32_t* indices, int m, int k, int mask) noexcept
+    {
+        const __m128i at = _mm_add_epi32 (_mm_set1_epi32 (k), _mm_load_si128 (reinterpret_cast<const __m128i*> (laneLists.lanes[mask])));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (indices + m), at);
+        return m + laneLists.count[mask];
+    }
+#endif
+} // namespace
+
 void kneeTargets (const float* peak, int count, float kneeStart, float thresholdDb, float ratio, float kneeDb,
                   float* t, int stride) noexcept
 {
     // The samples above the knee start, in order; the comparison is false for a NaN.
-    std::array<int, stagePassLength> above;
+    std::array<int32_t, stagePassLength> above;
     std::array<float, stagePassLength> level;
     int m = 0;
-    for (int k = 0; k < count; ++k)
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128 start = _mm_set1_ps (kneeStart);
+    for (; k + 4 <= count; k += 4)
+        m = appendLanes (above.data(), m, k, _mm_movemask_ps (_mm_cmpgt_ps (_mm_loadu_ps (peak + k), start)));
+#endif
+    for (; k < count; ++k)
     {
         above[(size_t) m] = k;
         m += peak[k] > kneeStart ? 1 : 0;
@@ -169,13 +207,23 @@ void ceilingSoftClipPass (float* v, const float* c, int count) noexcept
 {
     // The samples outside the knee (a magnitude above 0.7 c, or a NaN, which
     // ceilingSoftClip sends through the tanh as well), in order.
-    std::array<int, stagePassLength> above;
+    std::array<int32_t, stagePassLength> above;
     std::array<float, stagePassLength> x;
     int m = 0;
-    for (int n = 0; n < count; ++n)
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 signBit = _mm_set1_ps (-0.0f), share = _mm_set1_ps (0.7f);
+    for (; i + 4 <= count; i += 4)
     {
-        above[(size_t) m] = n;
-        m += std::fabs (v[n]) <= 0.7f * c[n] ? 0 : 1;
+        const __m128 magnitude = _mm_andnot_ps (signBit, _mm_loadu_ps (v + i));
+        const __m128 knee = _mm_mul_ps (share, _mm_loadu_ps (c + i));
+        m = appendLanes (above.data(), m, i, _mm_movemask_ps (_mm_cmpnle_ps (magnitude, knee)));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        above[(size_t) m] = i;
+        m += std::fabs (v[i]) <= 0.7f * c[i] ? 0 : 1;
     }
     for (int j = 0; j < m; ++j)
     {

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -49,6 +50,7 @@ namespace
         for (; k + 8 <= count; k += 8)
         {
             __m256 acc = first != nullptr ? _mm256_mul_ps (_mm256_set1_ps (firstScale), _mm256_loadu_ps (first + k)) : _mm256_setzero_ps();
+#pragma GCC unroll 16
             for (std::size_t j = 0; j < 16; ++j)
                 acc = _mm256_add_ps (acc, _mm256_mul_ps (_mm256_set1_ps (taps[j]), _mm256_loadu_ps (x + k - static_cast<int> (j))));
             _mm256_storeu_ps (y + k, acc);
@@ -67,6 +69,7 @@ namespace
         for (; k + 4 <= count; k += 4)
         {
             __m128 acc = first != nullptr ? _mm_mul_ps (_mm_set1_ps (firstScale), _mm_loadu_ps (first + k)) : _mm_setzero_ps();
+#pragma GCC unroll 16
             for (std::size_t j = 0; j < 16; ++j)
                 acc = _mm_add_ps (acc, _mm_mul_ps (_mm_set1_ps (taps[j]), _mm_loadu_ps (x + k - static_cast<int> (j))));
             _mm_storeu_ps (y + k, acc);
@@ -336,7 +339,12 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
             holds[k] = peakHold;
         }
         masterbus::selectAutoReleases (selected, holds, count);
-        for (int k = 0; k < count; ++k)
+        // Off, with no reduction left and its wet at 0 and dry at 1 for the
+        // whole pass, the glue's loop below would write gains that nothing
+        // reads (glueMixes stays false) and leave its envelope as it is.
+        const bool glueRests = ! glueOn && glue.gainReduction == 0.0f && wetGlue.settled && dryGlue.settled
+                               && ! (wetGlue.value > 0.0f) && ! (dryGlue.value < 1.0f);
+        for (int k = 0; k < (glueRests ? 0 : count); ++k)
         {
             const auto at = (size_t) k;
             const float wet = wetGlue.next();
@@ -434,13 +442,80 @@ void MasterBusProcessor::saturatePass (int count, uint8_t model) noexcept
     oversampleSettled (0, l, wetL, count, model, d);
     if constexpr (! linked)
         oversampleSettled (1, r, wetR, count, model, d);
-    Biquad toneL = toneLowPass[0], toneR = toneLowPass[1]; // in registers: the stores below may not touch them
-    for (int n = 0; n < count; ++n)
+    // The dry path as mixDry takes it, over the pass: each sample meets the
+    // one the ring took 15 samples before, read from a linear copy (the ring's
+    // 15 newest, oldest first, then the pass's own input); the ring then
+    // holds the pass's last 16 inputs, as 16 steps of mixDry leave it.
+    constexpr int past = dryDelaySize - 1;
+    float* const dryL = passHistory.data();
+    float* const dryR = passEven.data(); // free until the next pass's oversampler
+    const int start = dryIndex;
+    for (int m = 1; m <= past; ++m)
     {
-        const float sl = toneL.process (wetL[n]);
-        const float sr = linked ? sl : toneR.process (wetR[n]);
-        mixDry<linked> (l[n], r[n], sl, sr, a);
-        measure (n);
+        const auto at = (size_t) ((start - m) & (dryDelaySize - 1));
+        dryL[past - m] = dryRing[0][at];
+        if constexpr (! linked)
+            dryR[past - m] = dryRing[1][at];
+    }
+    std::copy (l, l + count, dryL + past);
+    if constexpr (! linked)
+        std::copy (r, r + count, dryR + past);
+    for (int k = std::max (0, count - dryDelaySize); k < count; ++k)
+    {
+        const auto at = (size_t) ((start + k) & (dryDelaySize - 1));
+        dryRing[0][at] = l[k];
+        if constexpr (! linked)
+            dryRing[1][at] = r[k];
+    }
+    dryIndex = (start + count) & (dryDelaySize - 1);
+    static_assert ((dryDelaySize & (dryDelaySize - 1)) == 0);
+
+    // The tone filter without its per-sample recovery first: a state that
+    // goes non-finite stays non-finite (a non-finite output reaches both
+    // states in the next step), so finite states at the end mean that no
+    // sample needed it and every value is what Biquad::process gives;
+    // otherwise the pass runs again with it from the same start (the loop
+    // writes l, r and the mean squares and reads neither).
+    const float startMeanSquare = meanSquare;
+    Biquad toneL = toneLowPass[0], toneR = toneLowPass[1]; // in registers: the stores below may not touch them
+    const auto mix = [&] (auto checked) noexcept
+    {
+        constexpr bool recover = decltype (checked)::value;
+        const auto tone = [] (Biquad& q, float v) noexcept
+        {
+            if constexpr (recover)
+                return q.process (v);
+            const float y = q.b0 * v + q.z1;
+            q.z1 = q.b1 * v - q.a1 * y + q.z2;
+            q.z2 = q.b2 * v - q.a2 * y;
+            return y;
+        };
+        for (int n = 0; n < count; ++n)
+        {
+            const float sl = tone (toneL, wetL[n]);
+            const float sr = linked ? sl : tone (toneR, wetR[n]);
+            const float dl = dryL[n];
+            const float vl = dl + (sl - dl) * a;
+            float vr = vl;
+            if constexpr (! linked)
+            {
+                const float dr = dryR[n];
+                vr = dr + (sr - dr) * a;
+                r[n] = vr;
+            }
+            l[n] = vl;
+            meanSquare = meanSquare * pole + (1.0f - pole) * 0.5f * (vl * vl + vr * vr);
+            meanSquares[n] = meanSquare;
+        }
+    };
+    mix (std::false_type {});
+    const auto finite = [] (const Biquad& q) { return std::isfinite (q.z1) && std::isfinite (q.z2); };
+    if (! (finite (toneL) && (linked || finite (toneR))))
+    {
+        toneL = toneLowPass[0];
+        toneR = toneLowPass[1];
+        meanSquare = startMeanSquare;
+        mix (std::true_type {});
     }
     autoGainMeanSquare = meanSquare;
     toneLowPass[0] = toneL;
@@ -596,16 +671,42 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
         float release = autoRelease;
         const float releasePole = autoReleasePole;
         const float* const selected = passGlueSelected.data();
+        // The level each sample's auto gain glides toward, and whether it
+        // moves at all (both levels above 1e-6), taken ahead of the
+        // recurrences: four at a time, the same division, root and clamp.
+        std::array<float, passLength> levels;
+        std::array<int32_t, passLength> moves;
+        int k = 0;
+#if defined(__SSE2__)
+        const __m128 floor = _mm_set1_ps (1.0e-6f), lo = _mm_set1_ps (0.25f), hi = _mm_set1_ps (4.0f);
+        for (; k + 4 <= count; k += 4)
+        {
+            const __m128 meanSquare = _mm_loadu_ps (meanSquares + k);
+            const __m128 inputSquare = _mm_loadu_ps (passInputMeanSquare.data() + k);
+            const __m128 move = _mm_and_ps (_mm_cmpgt_ps (meanSquare, floor), _mm_cmpgt_ps (inputSquare, floor));
+            const __m128 v = _mm_sqrt_ps (_mm_div_ps (inputSquare, meanSquare));
+            // clampSetting: the lower bound first, then the upper against the unclamped value.
+            const __m128 below = _mm_cmplt_ps (v, lo), above = _mm_cmpgt_ps (v, hi);
+            __m128 g = _mm_or_ps (_mm_and_ps (below, lo), _mm_andnot_ps (below, v));
+            g = _mm_or_ps (_mm_and_ps (above, hi), _mm_andnot_ps (above, g));
+            _mm_storeu_ps (levels.data() + k, g);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (moves.data() + k), _mm_castps_si128 (move));
+        }
+#endif
+        for (; k < count; ++k)
+        {
+            const float meanSquare = meanSquares[k], inputSquare = passInputMeanSquare[(size_t) k];
+            moves[(size_t) k] = meanSquare > 1.0e-6f && inputSquare > 1.0e-6f ? -1 : 0;
+            levels[(size_t) k] = clampSetting (std::sqrt (inputSquare / meanSquare), 0.25f, 4.0f);
+        }
         for (int n = 0; n < count; ++n)
         {
             release = followAutoRelease (release, selected[n], releasePole);
-            const float meanSquare = meanSquares[n];
-            const float inputSquare = passInputMeanSquare[(size_t) n];
             if (! autoGainOn)
                 autoGain.target = 1.0f;
-            else if (meanSquare > 1.0e-6f && inputSquare > 1.0e-6f)
+            else if (moves[(size_t) n] != 0)
             {
-                const float g = clampSetting (std::sqrt (inputSquare / meanSquare), 0.25f, 4.0f);
+                const float g = levels[(size_t) n];
                 autoGain.target = g + (autoGain.target - g) * targetPole;
             }
             gains[n] = autoGain.next() * output.next();
@@ -614,7 +715,35 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
         autoRelease = release;
     }
     float inputPeak = saturationInputPeak;
-    for (int n = 0; n < count; ++n)
+    int done = 0;
+#if defined(__SSE2__)
+    if (width.settled && ceiling.settled)
+    {
+        // Four at a time: the same operations in the same order; the peak's
+        // larger() per lane (_mm_max_ps (p, a) is p > a ? p : a), whose lanes
+        // meet at the end in any order, since the peaks are magnitudes (no
+        // -0, and a NaN is never taken).
+        const __m128 half = _mm_set1_ps (0.5f), w = _mm_set1_ps (width.value), c = _mm_set1_ps (ceiling.value);
+        __m128 peaks = _mm_set1_ps (inputPeak);
+        for (; done + 4 <= count; done += 4)
+        {
+            const __m128 l = _mm_loadu_ps (l0 + done), r = _mm_loadu_ps (r0 + done), gain = _mm_loadu_ps (gains + done);
+            const __m128 mid = _mm_mul_ps (_mm_mul_ps (half, _mm_add_ps (l, r)), gain);
+            const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (half, _mm_sub_ps (l, r)), gain), w);
+            _mm_storeu_ps (ceilings + done, c);
+            _mm_storeu_ps (outL + done, _mm_add_ps (mid, side));
+            if constexpr (! linked)
+                _mm_storeu_ps (outR + done, _mm_sub_ps (mid, side));
+            if (! metering)
+                peaks = _mm_max_ps (_mm_loadu_ps (passSaturationPeak.data() + done), peaks);
+        }
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, peaks);
+        for (const float p : lanes)
+            inputPeak = larger (inputPeak, p);
+    }
+#endif
+    for (int n = done; n < count; ++n)
     {
         const auto at = (size_t) n;
         const float l = l0[n], r = r0[n], gain = gains[n];
@@ -634,12 +763,9 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
     if constexpr (! linked)
         masterbus::ceilingSoftClipPass (outR, ceilings, count);
 
-    for (int n = 0; n < count; ++n)
-    {
-        left[n] = outL[n];
-        if (stereo)
-            right[n] = outR[n];
-    }
+    std::copy (outL, outL + count, left);
+    if (stereo)
+        std::copy (outR, outR + count, right);
     if (metering)
         for (int n = 0; n < count; ++n)
         {

@@ -359,6 +359,135 @@ TEST (FasterForms, MasterBusMatchesTheFormerProcessor)
         }
 }
 
+namespace
+{
+/** A setting change applied to both processors at a sample number. */
+struct BusMove
+{
+    int at;
+    std::function<void (zem::dsp::MasterBusProcessor&)> now;
+    std::function<void (ref::MasterBusProcessor&)> before;
+};
+
+template <typename Change>
+BusMove both (int at, Change change)
+{
+    return { at, [change] (zem::dsp::MasterBusProcessor& b) { change (b); }, [change] (ref::MasterBusProcessor& b) { change (b); } };
+}
+} // namespace
+
+// Settings that move while the signal runs, in blocks of 1 to 300 samples (so
+// the moves land inside the processor's 256-sample passes): the glue resting
+// and waking, bass mono switched in mono (where both channels' lows are one),
+// width and ceiling gliding, extreme settings, silence with tails in the
+// denormal range, and lows past half the largest float, where the mono
+// crossovers' short form of the bass blend hands the pass to the full one.
+TEST (FasterForms, MasterBusMatchesTheFormerProcessorWhileSettingsMove)
+{
+    const int frames = 2 * 48000;
+    auto hits = [] (int n, float level, unsigned seed) { return testSignal (n, level, seed); };
+    auto tails = [] (int n, float level, unsigned seed)
+    {
+        // Hits, then exact silence, then a stretch at about 1e-38 and 1e-42 (denormals).
+        auto x = testSignal (n, level, seed);
+        for (int i = n / 4; i < n; ++i)
+            x[static_cast<std::size_t> (i)] = 0.0f;
+        for (int i = n / 2; i < 3 * n / 4; ++i)
+            x[static_cast<std::size_t> (i)] = (i % 3 == 0 ? 1.0e-38f : -1.0e-42f) * static_cast<float> (1 + i % 5);
+        return x;
+    };
+    auto huge = [] (int n, float, unsigned seed)
+    {
+        // Hits, then a held level of 1e38 and 3e38, then hits again.
+        auto x = testSignal (n, 0.5f, seed);
+        for (int i = n / 3; i < n / 3 + 2000; ++i)
+            x[static_cast<std::size_t> (i)] = i < n / 3 + 1000 ? 1.0e38f : -3.0e38f;
+        return x;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<std::vector<float> (int, float, unsigned)> signal;
+        std::vector<BusMove> moves;
+        bool meterNow = true; // false: the faster one unmetered, as an export runs it
+    };
+    const std::vector<Case> cases {
+        { "start-up section unmetered", hits, { both (0, [] (auto& b) { applyStartUpSection (b); }) }, false },
+        { "glue resting, waking and resting again", hits,
+          { both (0, [] (auto& b) { applyStartUpSection (b); }),
+            both (20011, [] (auto& b) { b.setGlueEnabled (true); b.setGlueMix (0.5f); b.setGlueThreshold (-24.0f); }),
+            both (50003, [] (auto& b) { b.setGlueEnabled (false); }),
+            both (70001, [] (auto& b) { b.setGlueEnabled (true); b.setGlueMix (1.0f); b.setGlueRelease (0.2f); }) } },
+        { "bass mono switched, crossovers moved", hits,
+          { both (0, [] (auto& b) { b.setBassMono (false); }),
+            both (12345, [] (auto& b) { b.setBassMono (true); b.setBassMonoFrequency (300.0f); }),
+            both (40000, [] (auto& b) { b.setCrossovers (400.0f, 5000.0f); b.setBassMonoFrequency (40.0f); }),
+            both (40100, [] (auto& b) { b.setBassMono (false); }),
+            both (61000, [] (auto& b) { b.setMultiband (false); }),
+            both (75000, [] (auto& b) { b.setMultiband (true); b.setBandSolo (1, true); }) } },
+        { "width, ceiling and output gliding", hits,
+          { both (0, [] (auto& b) { applyEverything (b, 1); }),
+            both (9001, [] (auto& b) { b.setWidth (0.0f); b.setCeiling (-6.0f); }),
+            both (30007, [] (auto& b) { b.setWidth (2.0f); b.setOutputGain (12.0f); }),
+            both (30008, [] (auto& b) { b.setCeiling (0.0f); }),
+            both (60000, [] (auto& b) { b.setWidth (1.0f); b.setOutputGain (-12.0f); b.setAutoGain (false); }) } },
+        { "extreme settings", hits,
+          { both (0, [] (auto& b)
+                  {
+                      applyEverything (b, 2);
+                      for (int i = 0; i < 3; ++i)
+                      {
+                          b.setBandThreshold (i, -40.0f);
+                          b.setBandRatio (i, 8.0f);
+                          b.setBandGain (i, 6.0f);
+                      }
+                      b.setGlueRatio (20.0f);
+                      b.setGlueMakeup (6.0f);
+                      b.setGlueAttack (0.1f);
+                      b.setSaturationDrive (18.0f);
+                      b.setSaturationTone (2000.0f);
+                      b.setCeiling (-6.0f);
+                  }),
+            both (48000, [] (auto& b) { b.setSaturationAmount (0.3f); b.setCrossovers (60.0f, 12000.0f); }) } },
+        { "silence and denormal tails", tails,
+          { both (0, [] (auto& b) { applyStartUpSection (b); }),
+            both (60000, [] (auto& b) { b.setGlueEnabled (true); b.setWidth (0.5f); }) } },
+        { "lows past half the largest float", huge, { both (0, [] (auto& b) { applyEverything (b, 1); b.setBassMono (false); }) } },
+    };
+    for (const auto& c : cases)
+        for (const bool stereo : { false, true })
+        {
+            auto now = std::make_unique<zem::dsp::MasterBusProcessor>();
+            auto before = std::make_unique<ref::MasterBusProcessor>();
+            now->prepare (rate);
+            before->prepare (rate);
+            now->setMetering (c.meterNow);
+            auto left = c.signal (frames, 0.9f, 51u);
+            auto right = c.signal (frames, 0.6f, 52u);
+            auto leftBefore = left, rightBefore = right;
+            std::vector<int> at;
+            for (const auto& m : c.moves)
+                at.push_back (m.at);
+            run (frames, at,
+                 [&] (int i)
+                 {
+                     for (const auto& m : c.moves)
+                         if (m.at == i)
+                         {
+                             m.now (*now);
+                             m.before (*before);
+                         }
+                 },
+                 [&] (int start, int n)
+                 {
+                     now->process (left.data() + start, stereo ? right.data() + start : nullptr, n);
+                     before->process (leftBefore.data() + start, stereo ? rightBefore.data() + start : nullptr, n);
+                 });
+            const auto d = channelDifference (left, leftBefore, stereo ? &right : nullptr, &rightBefore);
+            EXPECT_LE (d.worst, bound) << c.name << (stereo ? ", stereo" : ", mono") << " at sample " << d.at;
+        }
+}
+
 // A NaN and infinities, which take the crossovers' states non-finite: the bus
 // recovers from each as the former processor did (the fast crossover run
 // checks its states at the end of a pass and runs the pass again with the

@@ -2,6 +2,9 @@
 // against the one-sample forms they replaced (ReferenceMasterBusStages): fed
 // the same values, every output is the same bits. The inputs cross the knees
 // at random, sit exactly on them, and take in zeros, infinities and NaNs.
+#include "dsp/Biquad.h"
+#include "dsp/CpuFeatures.h"
+#include "dsp/MasterBusCrossovers.h"
 #include "dsp/MasterBusPassStages.h"
 #include "dsp/MasterBusLevels.h"
 #include "dsp/MasterBusSaturation.h"
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace ref = zem::dsp::reference;
@@ -56,6 +60,15 @@ std::vector<float> detectorSignal (int n, unsigned seed, const std::array<float,
             v = -v;
     }
     return x;
+}
+
+/** Three 256-sample outputs, each filled with a value no stage writes. */
+std::array<std::vector<float>, 3> threeOutputs()
+{
+    std::array<std::vector<float>, 3> v;
+    for (auto& x : v)
+        x.assign (256, 7.0f);
+    return v;
 }
 
 std::array<float, 3> kneeStarts (const std::array<float, 3>& threshold)
@@ -110,12 +123,7 @@ TEST (MasterBusStages, BandCompressorsMatchTheOneSampleLoop)
                 }
                 ParamSmoother switchNow = c.multiband, switchBefore = c.multiband;
                 mb::PassSmoother multibandNow (switchNow), multibandBefore (switchBefore);
-                std::array<std::vector<float>, 3> gainsNow, gainsBefore;
-                for (std::size_t i = 0; i < 3; ++i)
-                {
-                    gainsNow[i].assign (256, 7.0f);
-                    gainsBefore[i].assign (256, 7.0f);
-                }
+                auto gainsNow = threeOutputs(), gainsBefore = threeOutputs();
                 std::array<bool, 3> reducedNow {}, reducedBefore {};
 
                 mb::runBandCompressors (left, right, count, knee, c.threshold, c.ratio, envelopesNow, multibandNow,
@@ -193,4 +201,93 @@ TEST (MasterBusStages, ReleasesAndCeilingMatchTheOneSampleForms)
             ASSERT_EQ (bitsOf (clipped[at]), bitsOf (mb::ceilingSoftClip (v[at], c[at]))) << "sample " << v[at];
         }
     }
+}
+
+// The mono crossovers' pipeline (AVX and SSE2 forms) against the sections one
+// sample at a time: the same bands and states to the bit, with bass mono held
+// off, held on and gliding, through a pass, its first steps alone and an empty
+// one; a low past half the largest float (where the full blend's mono sum
+// overflows) makes it decline the pass and store nothing.
+TEST (MasterBusStages, MonoCrossoversMatchTheSectionsOneSampleAtATime)
+{
+    struct Sections
+    {
+        std::array<zem::dsp::Biquad, 13> q;
+        mb::LinkedCrossovers links() { return { &q[0], &q[1], &q[2], &q[3], &q[4], &q[5], &q[6], &q[7], &q[8], &q[9], &q[10], &q[11], &q[12] }; }
+    };
+    const auto design = [] (float bassHz, float lowHz, float highHz)
+    {
+        Sections s;
+        constexpr float q = 0.70710678f, r = 48000.0f;
+        s.q[0].designLowPass (bassHz, q, r);  s.q[1].designHighPass (bassHz, q, r);
+        s.q[2].designLowPass (bassHz, q, r);  s.q[3].designHighPass (bassHz, q, r);
+        s.q[4].designLowPass (lowHz, q, r);   s.q[5].designHighPass (lowHz, q, r);
+        s.q[6].designLowPass (lowHz, q, r);   s.q[7].designHighPass (lowHz, q, r);
+        s.q[8].designAllPass (highHz, q, r);
+        s.q[9].designLowPass (highHz, q, r);  s.q[10].designHighPass (highHz, q, r);
+        s.q[11].designLowPass (highHz, q, r); s.q[12].designHighPass (highHz, q, r);
+        return s;
+    };
+    std::mt19937 random (7u);
+    std::uniform_real_distribution<float> unit (-1.0f, 1.0f);
+    std::vector<float> loud (256), tiny (256), huge (256);
+    for (std::size_t k = 0; k < 256; ++k)
+    {
+        loud[k] = 1.5f * unit (random);
+        tiny[k] = 3.0e-39f * unit (random); // denormal
+        huge[k] = k < 100 ? 0.0f : 3.0e38f;
+    }
+    struct Case { const char* name; const std::vector<float>* x; ParamSmoother bassMono; bool declines; };
+    const Case cases[] = {
+        { "off", &loud, { 0.0f, 0.0f, 0.0f, 1.0f }, false },
+        { "on", &loud, { 1.0f, 1.0f, 1.0f, 1.0f }, false },
+        { "gliding on", &loud, { 1.0f, 0.2f, 0.1f, 0.002f }, false },
+        { "denormal input, gliding off", &tiny, { 0.0f, 0.7f, 0.9f, 0.01f }, false },
+        { "past half the largest float", &huge, { 0.0f, 0.0f, 0.0f, 1.0f }, true },
+    };
+    for (const bool wide : { true, false })
+    {
+        zem::dsp::cpu::allowAvx2 (wide);
+        for (const auto& c : cases)
+            for (const int count : { 256, 255, 6, 3, 0 })
+            {
+                auto now = design (120.0f, 150.0f, 2500.0f), before = now;
+                // States carried in from an earlier pass.
+                for (std::size_t i = 0; i < now.q.size(); ++i)
+                {
+                    now.q[i].z1 = before.q[i].z1 = 0.01f * static_cast<float> (i);
+                    now.q[i].z2 = before.q[i].z2 = -0.003f * static_cast<float> (i);
+                }
+                const Sections start = now;
+                ParamSmoother switchNow = c.bassMono, switchBefore = c.bassMono;
+                mb::PassSmoother monoNow (switchNow), monoBefore (switchBefore);
+                auto bandsNow = threeOutputs(), bandsBefore = threeOutputs();
+                const auto linksNow = now.links(), linksBefore = before.links();
+                const bool stored = mb::runLinkedCrossovers (linksNow, c.x->data(), count, monoNow, bandsNow[0].data(),
+                                                             bandsNow[1].data(), bandsNow[2].data());
+                ref::linkedCrossoversOneSampleAtATime (linksBefore, c.x->data(), count, monoBefore, bandsBefore[0].data(),
+                                                       bandsBefore[1].data(), bandsBefore[2].data());
+                const std::string where = std::string (c.name) + ", " + std::to_string (count) + (wide ? ", AVX" : ", SSE2");
+                if (c.declines && count > 100)
+                {
+                    EXPECT_FALSE (stored) << where;
+                    for (std::size_t i = 0; i < now.q.size(); ++i)
+                        EXPECT_EQ (std::memcmp (&now.q[i], &start.q[i], sizeof (zem::dsp::Biquad)), 0) << where << " section " << i;
+                    continue;
+                }
+                ASSERT_TRUE (stored) << where;
+                for (std::size_t b = 0; b < 3; ++b)
+                    for (int n = 0; n < count; ++n)
+                        ASSERT_EQ (bitsOf (bandsNow[b][(std::size_t) n]), bitsOf (bandsBefore[b][(std::size_t) n]))
+                            << where << " band " << b << " sample " << n;
+                for (std::size_t i = 0; i < now.q.size(); ++i)
+                {
+                    EXPECT_EQ (bitsOf (now.q[i].z1), bitsOf (before.q[i].z1)) << where << " section " << i;
+                    EXPECT_EQ (bitsOf (now.q[i].z2), bitsOf (before.q[i].z2)) << where << " section " << i;
+                }
+                EXPECT_EQ (bitsOf (switchNow.output), bitsOf (switchBefore.output)) << where;
+                EXPECT_EQ (bitsOf (switchNow.stage), bitsOf (switchBefore.stage)) << where;
+            }
+    }
+    zem::dsp::cpu::allowAvx2 (true);
 }

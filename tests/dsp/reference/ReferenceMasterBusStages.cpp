@@ -47,4 +47,32 @@ float autoReleaseFor (float level, float hold) noexcept
     return masterbus::clampSetting (1.4f - 0.22f * crest, 0.1f, longestAutoRelease);
 }
 
+void linkedCrossoversOneSampleAtATime (const masterbus::LinkedCrossovers& s, const float* x, int count,
+                                       masterbus::PassSmoother& bassMono, float* band0, float* band1,
+                                       float* band2) noexcept
+{
+    const auto section = [] (Biquad& q, float v) noexcept
+    {
+        const float y = q.b0 * v + q.z1;
+        q.z1 = q.b1 * v - q.a1 * y + q.z2;
+        q.z2 = q.b2 * v - q.a2 * y;
+        return y;
+    };
+    for (int n = 0; n < count; ++n)
+    {
+        const float m = bassMono.next();
+        float lowL = section (*s.bassLp2, section (*s.bassLp1, x[n]));
+        const float highL = section (*s.bassHp2, section (*s.bassHp1, x[n]));
+        const float lowR = lowL;
+        const float mono = 0.5f * (lowL + lowR);
+        lowL = lowL + (mono - lowL) * m;
+        const float l = lowL + highL;
+        const float low = section (*s.lowLp2, section (*s.lowLp1, l));
+        const float high = section (*s.lowHp2, section (*s.lowHp1, l));
+        band0[n] = section (*s.highAllPass, low);
+        band1[n] = section (*s.highLp2, section (*s.highLp1, high));
+        band2[n] = section (*s.highHp2, section (*s.highHp1, high));
+    }
+}
+
 } // namespace zem::dsp::reference

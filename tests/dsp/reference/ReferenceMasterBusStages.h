@@ -26,4 +26,11 @@ void bandCompressorsOneSampleAtATime (const std::array<const float*, 3>& left, c
 /** The release one sample's crest selects. */
 [[nodiscard]] float autoReleaseFor (float level, float hold) noexcept;
 
+/** The mono crossovers one sample at a time through every section in the
+    signal's order, bass mono's blend of both (equal) channels in full, as the
+    sample loop ran them before their pipeline; no recovery (finite input). */
+void linkedCrossoversOneSampleAtATime (const masterbus::LinkedCrossovers& s, const float* x, int count,
+                                       masterbus::PassSmoother& bassMono, float* band0, float* band1,
+                                       float* band2) noexcept;
+
 } // namespace zem::dsp::reference
