@@ -227,21 +227,36 @@ void PlateReverb::noticeSilence (int count) noexcept
 void PlateReverb::idle (int count) noexcept
 {
     // A smoothed value can settle a few ulps short of its target, where its
-    // step rounds to nothing: once a step moves nothing, none will.
-    bool smoothing = true;
-    const auto target = enabled ? 1.0f : 0.0f;
-    for (int i = 0; i < count && (smoothing || enableGain != target); ++i)
+    // step rounds to nothing: once a step moves nothing, none will. Each
+    // value follows its own target alone, so each steps until it stops (or
+    // the block ends), which leaves every one as stepping them all together
+    // until none moves does.
+    const auto settle = [count] (float& value, auto step) noexcept
     {
-        if (smoothing)
+        for (int i = 0; i < count; ++i)
         {
-            const auto before = smoothed;
-            smooth();
-            smoothing = std::memcmp (&before, &smoothed, sizeof (Values)) != 0;
+            const float before = value;
+            step (value);
+            if (std::memcmp (&before, &value, sizeof (float)) == 0)
+                break;
         }
-        if (enableGain != target)
-            enableGain = std::abs (target - enableGain) <= enableStep ? target
-                                                                     : enableGain + (target > enableGain ? enableStep : -enableStep);
-    }
+    };
+    const auto fast = [this, &settle] (float& value, float target) noexcept
+    { settle (value, [target, c = fastCoefficient] (float& v) noexcept { smoothFast (v, target, c); }); };
+    const auto slewed = [this, &settle] (float& value, float target, float maxStep) noexcept
+    { settle (value, [target, maxStep, c = slowCoefficient] (float& v) noexcept { smoothSlewed (v, target, c, maxStep); }); };
+    fast (smoothed.dryGain, targets.dryGain);
+    fast (smoothed.wetGain, targets.wetGain);
+    fast (smoothed.tankGain, targets.tankGain);
+    fast (smoothed.dampingCoefficient, targets.dampingCoefficient);
+    fast (smoothed.lowCutCoefficient, targets.lowCutCoefficient);
+    slewed (smoothed.sizeScale, targets.sizeScale, maxScaleStep);
+    slewed (smoothed.preDelaySamples, targets.preDelaySamples, maxPreDelayStep);
+
+    const auto target = enabled ? 1.0f : 0.0f;
+    for (int i = 0; i < count && enableGain != target; ++i)
+        enableGain = std::abs (target - enableGain) <= enableStep ? target
+                                                                 : enableGain + (target > enableGain ? enableStep : -enableStep);
     // The modulation goes on a step a sample, whole octaves of steps at once.
     modPhase = advancePhase (modPhase, modIncrement, twoPi, count);
     // Every line is written once per sample.

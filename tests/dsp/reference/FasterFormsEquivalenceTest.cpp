@@ -591,6 +591,52 @@ TEST (FasterForms, PlateReverbFallsSilentWithoutChangingItsOutput)
     }
 }
 
+// While silent the reverb steps each smoothed value on its own until it
+// stops moving: after every silent block, of sizes from 1 to 700 samples,
+// every smoothed value is the former reverb's bits, which stepped them all
+// together; settings move while silent (fast and slewed values, several at
+// once, one settling long after the others, a fade out and in).
+TEST (FasterForms, PlateReverbSmoothsWhileSilentAsTheFormerReverbDid)
+{
+    struct Move
+    {
+        int block;
+        std::function<void (zem::dsp::PlateReverb&)> now;
+        std::function<void (ref::PlateReverb&)> before;
+    };
+    const auto both = [] (int block, auto change) { return Move { block, change, change }; };
+    const std::vector<Move> moves {
+        both (3, [] (auto& r) { r.setSize (0.9f); }),                                    // slewed, slow
+        both (40, [] (auto& r) { r.setMix (0.2f); r.setDamping (2000.0f); }),          // fast ones together
+        both (41, [] (auto& r) { r.setPreDelay (150.0f); r.setLowCut (300.0f); }),
+        both (200, [] (auto& r) { r.setEnabled (false); }),
+        both (230, [] (auto& r) { r.setEnabled (true); r.setDecay (3.0f); r.setSize (0.1f); }),
+    };
+    auto now = zem::dsp::PlateReverb::create();
+    auto before = ref::PlateReverb::create();
+    now->setEnabled (true);
+    before->setEnabled (true);
+    now->prepare (rate);
+    before->prepare (rate);
+    std::vector<float> x (700, 0.0f), y (700, 0.0f);
+    for (int block = 0; block < 400; ++block)
+    {
+        for (const auto& m : moves)
+            if (m.block == block)
+            {
+                m.now (*now);
+                m.before (*before);
+            }
+        const int n = 1 + (block * 211) % 700;
+        now->process (x.data(), nullptr, n);
+        before->process (y.data(), nullptr, n);
+        const auto a = now->getSmoothed();
+        const auto b = before->getSmoothed();
+        ASSERT_EQ (std::memcmp (&a, &b, sizeof (a)), 0) << "block " << block;
+        ASSERT_TRUE (now->isSilent()) << "block " << block;
+    }
+}
+
 TEST (FasterForms, DigitalDelayFallsSilentWithoutChangingItsOutput)
 {
     auto now = std::make_unique<zem::dsp::DigitalDelay>();
