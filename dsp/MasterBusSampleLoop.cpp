@@ -557,49 +557,55 @@ void MasterBusProcessor::oversampleSettled (int channel, const float* input, flo
     for (int k = 0; k < count; ++k)
         x[k] = std::isfinite (input[k]) ? input[k] : 0.0f;
 
-    // Up: the even phase is the filtered input, the odd phase the centre tap's.
+    // Up: the even phase is the filtered input, the odd phase the centre tap's;
+    // each value goes on into the curve's first step as it is made.
     halfBandSums (x, ev, nullptr, 0.0f, halfBand.even, count);
     const float centreTwice = 2.0f * halfBand.centre;
-    for (int k = 0; k < count; ++k)
+    const auto up = [&] (auto shape) noexcept
     {
-        ev[k] *= 2.0f; // restores the level lost by zero-stuffing
-        od[k] = centreTwice * x[k - 7];
-    }
-
-    // The curve on both phases, times the normaliser; a non-finite value enters as 0.
-    const float gain = saturationNormaliser;
-    auto curve = [&] (float* v) {
-        switch (model)
-        {
-            case masterbus::tape:
-            {
-                const float c1 = 1.1f * drive, c2 = 0.08f * drive;
-                for (int k = 0; k < count; ++k)
-                    v[k] = c1 * v[k] + c2 * v[k] * v[k];
-                fastmath::atanBlock (v, count);
-                for (int k = 0; k < count; ++k)
-                    v[k] *= 0.63661975f;
-                break;
-            }
-            case masterbus::tube:
-                for (int k = 0; k < count; ++k)
-                    v[k] += 0.28f;
-                fastmath::tanhBlock (v, count, drive);
-                for (int k = 0; k < count; ++k)
-                    v[k] -= tubeOffset;
-                break;
-            default:
-                fastmath::tanhBlock (v, count, drive);
-                break;
-        }
         for (int k = 0; k < count; ++k)
         {
-            const float g = v[k] * gain;
-            v[k] = std::isfinite (g) ? g : 0.0f;
+            ev[k] = shape (ev[k] * 2.0f); // the doubling restores the level lost by zero-stuffing
+            od[k] = shape (centreTwice * x[k - 7]);
         }
     };
-    curve (ev);
-    curve (od);
+    // The curve's last step on both phases, times the normaliser in the same
+    // loop; a non-finite value enters as 0.
+    const float gain = saturationNormaliser;
+    const auto finish = [&] (auto shape) noexcept
+    {
+        for (float* const v : { ev, od })
+            for (int k = 0; k < count; ++k)
+            {
+                const float g = shape (v[k]) * gain;
+                v[k] = std::isfinite (g) ? g : 0.0f;
+            }
+    };
+    const auto same = [] (float v) noexcept { return v; };
+    switch (model)
+    {
+        case masterbus::tape:
+        {
+            const float c1 = 1.1f * drive, c2 = 0.08f * drive;
+            up ([c1, c2] (float v) noexcept { return c1 * v + c2 * v * v; });
+            fastmath::atanBlock (ev, count);
+            fastmath::atanBlock (od, count);
+            finish ([] (float v) noexcept { return v * 0.63661975f; });
+            break;
+        }
+        case masterbus::tube:
+            up ([] (float v) noexcept { return v + 0.28f; });
+            fastmath::tanhBlock (ev, count, drive);
+            fastmath::tanhBlock (od, count, drive);
+            finish ([offset = tubeOffset] (float v) noexcept { return v - offset; });
+            break;
+        default:
+            up (same);
+            fastmath::tanhBlock (ev, count, drive);
+            fastmath::tanhBlock (od, count, drive);
+            finish (same);
+            break;
+    }
 
     // Down: the centre tap on the even phase first, then the odd phase's taps.
     halfBandSums (od, output, ev - 7, halfBand.centre, halfBand.even, count);
