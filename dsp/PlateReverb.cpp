@@ -320,8 +320,62 @@ constexpr std::array<SizedRead, 10> sizedLines { { { diffuser1, 142.0f, 1.0f }, 
 static_assert (sizedLines.size() + leftTaps.size() + rightTaps.size() == 24);
 } // namespace
 
+#if defined(__SSE2__)
+namespace
+{
+// The 24 sized reads as flat tables for four lanes at a time: delay at the
+// reference rate, the sample an all-pass reads short (0 for the rest: x - 0
+// is x, bit for bit) and locate's upper limit, length - 3 of its segment
+// (the segments' lengths are the same at every rate).
+struct SizedTables
+{
+    std::array<float, 24> length {}, less {}, limit {};
+};
+constexpr SizedTables sizedTables()
+{
+    SizedTables t;
+    std::size_t k = 0;
+    const auto add = [&t, &k] (int segment, float length, float less) {
+        t.length[k] = length;
+        t.less[k] = less;
+        t.limit[k] = (float) (segmentSpan (dattorroLengths[(std::size_t) segment]) - 3);
+        ++k;
+    };
+    for (const auto& line : sizedLines)
+        add (line.segment, line.length, line.less);
+    for (const auto& tap : leftTaps)
+        add (tap.segment, tap.length, 0.0f);
+    for (const auto& tap : rightTaps)
+        add (tap.segment, tap.length, 0.0f);
+    return t;
+}
+constexpr SizedTables sizedTable = sizedTables();
+} // namespace
+#endif
+
 void PlateReverb::locateSizedReads (float s) noexcept
 {
+#if defined(__SSE2__)
+    // Four reads at a time, each lane locate's operations: the delay, its clamp
+    // (a NaN gives 0), the whole samples truncated and the fraction left.
+    static_assert (sizeof (Reading) == 2 * sizeof (float) && sizedReadCount % 4 == 0);
+    const __m128 scale = _mm_set1_ps (s), zero = _mm_setzero_ps();
+    auto* const out = reinterpret_cast<float*> (sizedReads.data());
+    for (int k = 0; k < sizedReadCount; k += 4)
+    {
+        const __m128 delay = _mm_sub_ps (_mm_mul_ps (_mm_loadu_ps (sizedTable.length.data() + k), scale),
+                                         _mm_loadu_ps (sizedTable.less.data() + k));
+        const __m128 limit = _mm_loadu_ps (sizedTable.limit.data() + k);
+        const __m128 below = _mm_cmplt_ps (delay, limit);
+        const __m128 x = _mm_and_ps (_mm_cmpgt_ps (delay, zero),
+                                     _mm_or_ps (_mm_and_ps (below, delay), _mm_andnot_ps (below, limit)));
+        const __m128i whole = _mm_cvttps_epi32 (x);
+        const __m128 wholeBits = _mm_castsi128_ps (whole);
+        const __m128 fraction = _mm_sub_ps (x, _mm_cvtepi32_ps (whole));
+        _mm_storeu_ps (out + 2 * k, _mm_unpacklo_ps (wholeBits, fraction));
+        _mm_storeu_ps (out + 2 * k + 4, _mm_unpackhi_ps (wholeBits, fraction));
+    }
+#else
     size_t k = 0;
     for (const auto& line : sizedLines)
     {
@@ -331,6 +385,7 @@ void PlateReverb::locateSizedReads (float s) noexcept
     for (const auto* taps : { &leftTaps, &rightTaps })
         for (const auto& tap : *taps)
             sizedReads[k++] = locate (segments[(size_t) tap.segment], tap.length * s);
+#endif
 }
 
 void PlateReverb::smooth() noexcept
