@@ -15,10 +15,11 @@ namespace
 {
 constexpr float curveShift = 0.2f;
 
+constexpr float tanhOffset = 0.19737532f; // tanh (curveShift)
+
 /** The overdrive curve from tanh (t + curveShift). */
 float asymmetricOf (float shiftedTanh) noexcept
 {
-    constexpr float tanhOffset = 0.19737532f; // tanh (0.2)
     return (shiftedTanh - tanhOffset) / (1.0f + tanhOffset);
 }
 
@@ -224,22 +225,59 @@ void DriveStage::overdriveSettled (float* samples, int count, float wet, float g
         const int n = std::min (chunkSize, count - start);
         float* const chunk = samples + start;
         float previous = previousInput;
-        for (int k = 0; k < n; ++k)
+        int i = 0;
+#if defined(__SSE2__)
+        // Four at a time, each lane the scalar loop's operations; each lane's
+        // previous pre-gained input is the lane before it, lane 0's the last
+        // lane of the four before.
+        const __m128 preGain4 = _mm_set1_ps (preGain), shift4 = _mm_set1_ps (curveShift), half4 = _mm_set1_ps (0.5f);
+        __m128 before4 = _mm_set1_ps (previous);
+        for (; i + 4 <= n; i += 4)
         {
-            const float x = std::isfinite (chunk[k]) ? chunk[k] : 0.0f;
+            const __m128 x = finiteOrZero (_mm_loadu_ps (chunk + i));
+            const __m128 u = _mm_mul_ps (x, preGain4);
+            const __m128 previous4 = _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (u), 4)),
+                                                  _mm_shuffle_ps (before4, before4, _MM_SHUFFLE (3, 3, 3, 3)));
+            _mm_storeu_ps (dry.data() + i, x);
+            _mm_storeu_ps (curve.data() + i, _mm_add_ps (_mm_mul_ps (half4, _mm_add_ps (u, previous4)), shift4));
+            _mm_storeu_ps (curve.data() + n + i, _mm_add_ps (u, shift4));
+            before4 = u;
+        }
+        if (i > 0)
+            previous = _mm_cvtss_f32 (_mm_shuffle_ps (before4, before4, _MM_SHUFFLE (3, 3, 3, 3)));
+#endif
+        for (; i < n; ++i)
+        {
+            const float x = std::isfinite (chunk[i]) ? chunk[i] : 0.0f;
             const float u = x * preGain;
-            dry[static_cast<std::size_t> (k)] = x;
-            curve[static_cast<std::size_t> (k)] = 0.5f * (u + previous) + curveShift;
-            curve[static_cast<std::size_t> (n + k)] = u + curveShift;
+            dry[static_cast<std::size_t> (i)] = x;
+            curve[static_cast<std::size_t> (i)] = 0.5f * (u + previous) + curveShift;
+            curve[static_cast<std::size_t> (n + i)] = u + curveShift;
             previous = u;
         }
         libm::tanhfBlock (curve.data(), 2 * n);
+
+        // The curve's values, which the recurrences below do not feed, into
+        // curve[0..n), four at a time where SSE2 is there.
+        i = 0;
+#if defined(__SSE2__)
+        {
+            const __m128 offset4 = _mm_set1_ps (tanhOffset), scale4 = _mm_set1_ps (1.0f + tanhOffset);
+            const auto asymmetric4 = [&] (__m128 t) { return _mm_div_ps (_mm_sub_ps (t, offset4), scale4); };
+            for (; i + 4 <= n; i += 4)
+                _mm_storeu_ps (curve.data() + i, _mm_mul_ps (half4, _mm_add_ps (asymmetric4 (_mm_loadu_ps (curve.data() + i)),
+                                                                                asymmetric4 (_mm_loadu_ps (curve.data() + n + i)))));
+        }
+#endif
+        for (; i < n; ++i)
+            curve[static_cast<std::size_t> (i)] = 0.5f * (asymmetricOf (curve[static_cast<std::size_t> (i)])
+                                                          + asymmetricOf (curve[static_cast<std::size_t> (n + i)]));
 
         int done = 0;
         for (; done < n; ++done)
         {
             const auto k = static_cast<std::size_t> (done);
-            const float y = 0.5f * (asymmetricOf (curve[k]) + asymmetricOf (curve[static_cast<std::size_t> (n) + k]));
+            const float y = curve[k];
             const float z = y - dcInput + dcBlockerPole * dcOutput;
             dcInput = y;
             dcOutput = z;
