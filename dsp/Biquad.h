@@ -29,14 +29,22 @@ struct Biquad
         yields 0, so the section recovers at once instead of ringing NaN forever. */
     float process (float v) noexcept
     {
-        const float y = b0 * v + z1;
-        z1 = b1 * v - a1 * y + z2;
-        z2 = b2 * v - a2 * y;
+        const float y = processUnchecked (v);
         if (! (std::isfinite (z1) && std::isfinite (z2)))
         {
             clear();
             return 0.0f;
         }
+        return y;
+    }
+
+    /** process's step without the recovery: for a loop that checks the
+        state words once at its end (a non-finite state stays non-finite). */
+    float processUnchecked (float v) noexcept
+    {
+        const float y = b0 * v + z1;
+        z1 = b1 * v - a1 * y + z2;
+        z2 = b2 * v - a2 * y;
         return y;
     }
 

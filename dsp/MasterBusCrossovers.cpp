@@ -22,10 +22,12 @@ namespace
     /** step (t, masked) for every step of a pass of count samples: the first
         steps fill the pipeline and the last drain it (masked: a section with
         no sample in the step stands still), the others are whole. */
+    constexpr int pipelineDepth = 5; // steps from a sample's first section to its last
+
     template <typename Step>
     void runSteps (int count, Step&& step) noexcept
     {
-        constexpr int depth = 5; // steps from a sample's first section to its last
+        constexpr int depth = pipelineDepth;
         int t = 0;
         for (; t < std::min (depth, count + depth); ++t)
             step (t, std::true_type {});
@@ -256,33 +258,21 @@ namespace
         };
         const auto within = [count] (int sample) { return sample >= 0 && sample < count; };
 
-        const auto step = [&] (int t, auto maskedSteps) noexcept
+        // A step while the pipeline fills or drains: a section with no sample in it stands still.
+        const auto maskedStep = [&] (int t) noexcept
         {
-            constexpr bool masked = decltype (maskedSteps)::value;
             const float in = t < count ? x[t] : 0.0f;
             const auto [in1, in3, in4] = stepInputs (in, within (t - 2) ? blend (o2) : zero, o2, o3);
-            __m128 n1, n2, n3, n4;
-            if constexpr (masked)
-            {
-                // Filling or draining the pipeline: a section with no sample in this step stands still.
-                const auto lanes = [&] (bool low, bool high)
-                { return _mm_or_ps (low ? lanes01 : _mm_setzero_ps(), high ? lanes23 : _mm_setzero_ps()); };
-                const __m128 all = _mm_castsi128_ps (_mm_set1_epi32 (-1)), none = _mm_setzero_ps();
-                n1 = v1.step<true> (in1, lanes (within (t), within (t - 2)));
-                n2 = v2.step<true> (o1, lanes (within (t - 1), within (t - 3)));
-                n3 = v3.step<true> (in3, within (t - 4) ? all : none);
-                n4 = v4.step<true> (in4, within (t - 5) ? all : none);
-            }
-            else
-            {
-                n1 = v1.step<false> (in1);
-                n2 = v2.step<false> (o1);
-                n3 = v3.step<false> (in3);
-                n4 = v4.step<false> (in4);
-            }
-            if (! masked || within (t - 4))
+            const auto lanes = [&] (bool low, bool high)
+            { return _mm_or_ps (low ? lanes01 : _mm_setzero_ps(), high ? lanes23 : _mm_setzero_ps()); };
+            const __m128 all = _mm_castsi128_ps (_mm_set1_epi32 (-1)), none = _mm_setzero_ps();
+            const __m128 n1 = v1.step<true> (in1, lanes (within (t), within (t - 2)));
+            const __m128 n2 = v2.step<true> (o1, lanes (within (t - 1), within (t - 3)));
+            const __m128 n3 = v3.step<true> (in3, within (t - 4) ? all : none);
+            const __m128 n4 = v4.step<true> (in4, within (t - 5) ? all : none);
+            if (within (t - 4))
                 _mm_store_ss (band0 + t - 4, n3);
-            if (! masked || within (t - 5))
+            if (within (t - 5))
             {
                 _mm_store_ss (band1 + t - 5, n4);
                 _mm_store_ss (band2 + t - 5, _mm_shuffle_ps (n4, n4, _MM_SHUFFLE (1, 1, 1, 1)));
@@ -293,10 +283,10 @@ namespace
         };
 
         // The pipeline fills, runs whole, and drains.
-        constexpr int depth = 5;
+        constexpr int depth = pipelineDepth;
         int t = 0;
         for (; t < depth; ++t)
-            step (t, std::true_type {});
+            maskedStep (t);
         if (count > depth)
         {
             if (cpu::hasAvx2())
@@ -306,7 +296,7 @@ namespace
             t = count;
         }
         for (; t < count + depth; ++t)
-            step (t, std::true_type {});
+            maskedStep (t);
 
         if (_mm_movemask_ps (overflows) != 0 || ! (v1.finite() && v2.finite() && v3.finite() && v4.finite()))
             return false;

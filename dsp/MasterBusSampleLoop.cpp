@@ -485,10 +485,7 @@ void MasterBusProcessor::saturatePass (int count, uint8_t model) noexcept
         {
             if constexpr (recover)
                 return q.process (v);
-            const float y = q.b0 * v + q.z1;
-            q.z1 = q.b1 * v - q.a1 * y + q.z2;
-            q.z2 = q.b2 * v - q.a2 * y;
-            return y;
+            return q.processUnchecked (v);
         };
         for (int n = 0; n < count; ++n)
         {
