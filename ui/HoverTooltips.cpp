@@ -1,5 +1,7 @@
 #include "ui/HoverTooltips.h"
 
+#include "ui/Tooltips.h"
+
 #include <algorithm>
 
 namespace zem::ui
@@ -9,7 +11,7 @@ namespace
 {
     constexpr float restRadius = 12.0f;       // pixels the pointer may drift while a tip waits
     constexpr juce::uint32 changeAtOnceMs = 500; // after a tip went, the next one shows at once for this long
-    constexpr int recheckMs = 123;               // while a tip shows: whether it still applies (a menu or dialog over it)
+    constexpr int recheckMs = 250;               // while a tip shows: whether it still applies (a menu or dialog over it)
 
     juce::uint32 nowMs() noexcept { return juce::Time::getApproximateMillisecondCounter(); }
 } // namespace
@@ -65,6 +67,10 @@ juce::String HoverTooltips::getTipFor (juce::Component& c) const
 {
     if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || c.isCurrentlyBlockedByAnotherModalComponent())
         return {};
+    // A control of parts names the part under the last position the mouse
+    // reported, without asking the window system where the pointer is now.
+    if (auto* parts = dynamic_cast<PartTooltipClient*> (&c); parts != nullptr && hasPosition)
+        return parts->tooltipPartAt (c.getLocalPoint (nullptr, lastPosition).roundToInt()).tip;
     if (auto* client = dynamic_cast<juce::TooltipClient*> (&c))
         return client->getTooltip();
     return {};
@@ -106,14 +112,14 @@ void HoverTooltips::update (juce::Point<float> screenPosition)
     auto* under = source.isTouch() ? nullptr : source.getComponentUnderMouse();
     if (! isWatched (under))
         under = nullptr;
+    lastPosition = screenPosition;
+    hasPosition = true;
     const auto tip = under != nullptr ? getTipFor (*under) : juce::String();
 
     const auto now = nowMs();
     const bool tipChanged = tip != lastTip || under != lastComponent.getComponent();
     lastComponent = under;
     lastTip = tip;
-    lastPosition = screenPosition;
-    hasPosition = true;
     if (tipChanged || dismissed || screenPosition.getDistanceFrom (restPosition) > restRadius)
     {
         restSince = now;

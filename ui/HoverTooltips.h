@@ -18,11 +18,11 @@ namespace zem::ui
     pressed.
 
     It learns where the pointer is from the mouse events of the components it
-    watches, so while the pointer rests or is elsewhere it runs nothing (a
-    TooltipWindow asks the X server where the pointer is 8 times a second, and
-    its desktop-wide mouse listener makes JUCE ask 10 times more, whether or
-    not anything could change). A timer runs only while a tip waits for its
-    delay.
+    watches, so while the pointer rests with no tip, or is elsewhere, it runs
+    nothing (a TooltipWindow asks the X server where the pointer is 8 times a
+    second, and its desktop-wide mouse listener makes JUCE ask 10 times more,
+    whether or not anything could change). A timer runs only while a tip
+    waits for its delay or shows; it asks the X server nothing.
 
     With a parent the tip is a child of it (a plug-in's editor); without one it
     is a window of its own. */
@@ -37,12 +37,14 @@ public:
     void unwatch (juce::Component& c);
 
     /** The tip `c` gives now: empty while a mouse button is held, while a
-        modal component blocks it, or when it gives none. */
+        modal component blocks it, or when it gives none. A control of parts
+        gives the tip of the part under the last position the mouse reported. */
     [[nodiscard]] juce::String getTipFor (juce::Component& c) const;
     /** The tip on show, empty when none shows. */
     [[nodiscard]] const juce::String& getTipShowing() const noexcept { return tipShowing; }
     void hideTip();
-    /** Whether a check is due: a tip waits for its delay, or one shows. */
+    /** Whether a check is due: a tip waits for its delay, or one shows (and
+        is looked at four times a second: a menu or dialog may come over it). */
     [[nodiscard]] bool isWaiting() const noexcept { return isTimerRunning(); }
 
     void paint (juce::Graphics&) override;
