@@ -97,12 +97,12 @@ void kneeTargets (const float* peak, int count, float kneeStart, float threshold
 void runBandCompressors (const std::array<const float*, 3>& left, const std::array<const float*, 3>& right, int count,
                          const std::array<float, 3>& kneeStart, const std::array<float, 3>& thresholdDb,
                          const std::array<float, 3>& ratio, std::array<CompressorEnvelope, 3>& envelopes,
-                         PassSmoother& multiband, const std::array<float*, 3>& gains,
+                         PassSmoother& multiband, BandTargets& targetStore, const std::array<float*, 3>& gains,
                          std::array<bool, 3>& reduced) noexcept
 {
-    // The targets of each band, interleaved: sample n's three at 4n .. 4n + 2.
-    alignas (16) std::array<float, 4 * stagePassLength> targets;
-    std::fill (targets.begin(), targets.begin() + 4 * count, 0.0f);
+    // The targets of each band, interleaved: sample n's three at 4n .. 4n + 2
+    // (zeros where a peak stays below its knee: the store's own).
+    float* const targets = targetStore.values.data();
     std::array<float, stagePassLength> peak;
     for (size_t i = 0; i < 3; ++i)
     {
@@ -124,12 +124,13 @@ void runBandCompressors (const std::array<const float*, 3>& left, const std::arr
             const float aL = std::fabs (l[k]), aR = std::fabs (r[k]);
             peak[(size_t) k] = aR > aL ? aR : aL;
         }
-        kneeTargets (peak.data(), count, kneeStart[i], thresholdDb[i], ratio[i], 4.0f, targets.data() + i, 4);
+        kneeTargets (peak.data(), count, kneeStart[i], thresholdDb[i], ratio[i], 4.0f, targets + i, 4);
     }
 
 #if defined(__SSE2__)
     // The three envelopes in lanes 0..2 (lane 3 idles at 0), each step
-    // CompressorEnvelope::step's operations.
+    // CompressorEnvelope::step's operations; each sample's targets cleared
+    // once taken. A settled multiband switch gives its value to every sample.
     __m128 g = _mm_setr_ps (envelopes[0].gainReduction, envelopes[1].gainReduction, envelopes[2].gainReduction, 0.0f);
     const __m128 attack = _mm_setr_ps (envelopes[0].attackCoeff, envelopes[1].attackCoeff, envelopes[2].attackCoeff, 0.0f);
     const __m128 release = _mm_setr_ps (envelopes[0].releaseCoeff, envelopes[1].releaseCoeff, envelopes[2].releaseCoeff, 0.0f);
@@ -139,22 +140,30 @@ void runBandCompressors (const std::array<const float*, 3>& left, const std::arr
     float* const g0 = gains[0];
     float* const g1 = gains[1];
     float* const g2 = gains[2];
-    for (int n = 0; n < count; ++n)
+    const auto envelopesOver = [&] (auto switchValue) noexcept
     {
-        const __m128 mb = _mm_set1_ps (multiband.next());
-        const __m128 t = _mm_load_ps (targets.data() + 4 * n);
-        const __m128 rising = _mm_cmpgt_ps (t, g);
-        const __m128 c = _mm_or_ps (_mm_and_ps (rising, attack), _mm_andnot_ps (rising, release));
-        const __m128 next = _mm_add_ps (t, _mm_mul_ps (_mm_sub_ps (g, t), c));
-        g = _mm_andnot_ps (_mm_cmplt_ps (next, floor), next);
-        const __m128 w = _mm_mul_ps (g, mb);
-        const __m128 reduces = _mm_cmpgt_ps (w, zero);
-        const __m128 gain = _mm_and_ps (reduces, _mm_mul_ps (_mm_xor_ps (w, signBit), factor));
-        any = _mm_or_ps (any, reduces);
-        _mm_store_ss (g0 + n, gain);
-        _mm_store_ss (g1 + n, _mm_shuffle_ps (gain, gain, _MM_SHUFFLE (1, 1, 1, 1)));
-        _mm_store_ss (g2 + n, _mm_shuffle_ps (gain, gain, _MM_SHUFFLE (2, 2, 2, 2)));
-    }
+        for (int n = 0; n < count; ++n)
+        {
+            const __m128 mb = _mm_set1_ps (switchValue());
+            const __m128 t = _mm_load_ps (targets + 4 * n);
+            _mm_store_ps (targets + 4 * n, zero);
+            const __m128 rising = _mm_cmpgt_ps (t, g);
+            const __m128 c = _mm_or_ps (_mm_and_ps (rising, attack), _mm_andnot_ps (rising, release));
+            const __m128 next = _mm_add_ps (t, _mm_mul_ps (_mm_sub_ps (g, t), c));
+            g = _mm_andnot_ps (_mm_cmplt_ps (next, floor), next);
+            const __m128 w = _mm_mul_ps (g, mb);
+            const __m128 reduces = _mm_cmpgt_ps (w, zero);
+            const __m128 gain = _mm_and_ps (reduces, _mm_mul_ps (_mm_xor_ps (w, signBit), factor));
+            any = _mm_or_ps (any, reduces);
+            _mm_store_ss (g0 + n, gain);
+            _mm_store_ss (g1 + n, _mm_shuffle_ps (gain, gain, _MM_SHUFFLE (1, 1, 1, 1)));
+            _mm_store_ss (g2 + n, _mm_shuffle_ps (gain, gain, _MM_SHUFFLE (2, 2, 2, 2)));
+        }
+    };
+    if (multiband.settled)
+        envelopesOver ([value = multiband.value] () noexcept { return value; });
+    else
+        envelopesOver ([&multiband] () noexcept { return multiband.next(); });
     alignas (16) float state[4];
     _mm_store_ps (state, g);
     const int anyLane = _mm_movemask_ps (any);
@@ -169,7 +178,9 @@ void runBandCompressors (const std::array<const float*, 3>& left, const std::arr
         const float mb = multiband.next();
         for (size_t i = 0; i < 3; ++i)
         {
-            envelopes[i].step (targets[(size_t) (4 * n) + i]);
+            float& t = targets[(size_t) (4 * n) + i];
+            envelopes[i].step (t);
+            t = 0.0f;
             const float w = envelopes[i].gainReduction * mb;
             gains[i][n] = w > 0.0f ? -w * dbToGainFactor : 0.0f;
             reduced[i] = reduced[i] || w > 0.0f;

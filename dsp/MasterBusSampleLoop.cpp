@@ -222,7 +222,7 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
         masterbus::runBandCompressors ({ passBands[0].data(), passBands[1].data(), passBands[2].data() },
                                        { passBands[right0].data(), passBands[right0 + 1].data(), passBands[right0 + 2].data() },
                                        count, block.bandKnee, settings.bandThresholdDb, settings.bandRatio, bandEnvelopes,
-                                       multiband, { passBandGains[0].data(), passBandGains[1].data(), passBandGains[2].data() },
+                                       multiband, bandTargets, { passBandGains[0].data(), passBandGains[1].data(), passBandGains[2].data() },
                                        reduced);
     }
     for (size_t i = 0; i < 3; ++i)

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,6 +90,9 @@ TEST (MasterBusStages, BandCompressorsMatchTheOneSampleLoop)
         { { -24.0f, -12.0f, -6.0f }, { 4.0f, 3.0f, 2.0f }, 1.0e-5f, { 0.0f, 0.6f, 0.8f, 0.01f } }, // gliding off
         { { -10.0f, -30.0f, -20.0f }, { 1.2f, 6.0f, 2.5f }, 12.0f, { 1.0f, 0.2f, 0.1f, 0.002f } }, // gliding on
     };
+    // One store of targets for every pass, as the processor keeps it: each
+    // pass must leave it as it found it, all zeros.
+    auto targets = std::make_unique<mb::BandTargets>();
     for (const bool stereo : { false, true })
         for (const auto& c : cases)
             for (const int count : { 256, 255, 9, 4, 1, 0 })
@@ -127,7 +131,7 @@ TEST (MasterBusStages, BandCompressorsMatchTheOneSampleLoop)
                 std::array<bool, 3> reducedNow {}, reducedBefore {};
 
                 mb::runBandCompressors (left, right, count, knee, c.threshold, c.ratio, envelopesNow, multibandNow,
-                                        { gainsNow[0].data(), gainsNow[1].data(), gainsNow[2].data() }, reducedNow);
+                                        *targets, { gainsNow[0].data(), gainsNow[1].data(), gainsNow[2].data() }, reducedNow);
                 ref::bandCompressorsOneSampleAtATime (left, right, count, knee, c.threshold, c.ratio, envelopesBefore,
                                                       multibandBefore,
                                                       { gainsBefore[0].data(), gainsBefore[1].data(), gainsBefore[2].data() },
@@ -143,6 +147,8 @@ TEST (MasterBusStages, BandCompressorsMatchTheOneSampleLoop)
                 }
                 EXPECT_EQ (bitsOf (switchNow.output), bitsOf (switchBefore.output));
                 EXPECT_EQ (bitsOf (switchNow.stage), bitsOf (switchBefore.stage));
+                for (const float t : targets->values)
+                    ASSERT_EQ (bitsOf (t), 0u) << "a target left behind after " << count << " samples";
             }
 }
 
