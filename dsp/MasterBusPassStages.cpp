@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -211,6 +212,103 @@ void selectAutoReleases (float* level, const float* hold, int count) noexcept
     {
         const float rms = larger (1.0e-6f, std::sqrt (level[k]));
         level[k] = clampSetting (1.4f - 0.22f * (hold[k] / rms), 0.1f, longestAutoRelease);
+    }
+}
+
+void autoGainPass (ParamSmoother& smoother, bool on, const float* level, const int32_t* moves, float targetPole,
+                   float& release, const float* selected, float releasePole, float* value, int count) noexcept
+{
+    float r = release;
+    const auto target = [=] (float current, int n) noexcept
+    {
+        if (! on)
+            return 1.0f;
+        return moves[n] != 0 ? level[n] + (current - level[n]) * targetPole : current;
+    };
+    // The targets first: their recurrence waits on nothing of the smoother's.
+    // targets[n + 1] is sample n's, targets[0] the one before the pass.
+    std::array<float, stagePassLength + 1> targets;
+    float t = smoother.target;
+    targets[0] = t;
+    for (int n = 0; n < count; ++n)
+    {
+        r = followAutoRelease (r, selected[n], releasePole);
+        t = target (t, n);
+        targets[(size_t) n + 1] = t;
+    }
+    release = r;
+
+    // A smoother that sits on its target (both stages its very bits) and
+    // whose next step lands on the new target again (the snap, or a settled
+    // test on a target of the same bits) hands out each sample's target:
+    // while the level holds, next() snaps on every sample. Those runs are
+    // found four samples at a time; every other step is next() itself.
+    const float c = smoother.coefficient;
+    const auto bits = [] (float v) noexcept { uint32_t b; std::memcpy (&b, &v, sizeof b); return b; };
+    const auto landsOnTarget = [c, &bits] (float p, float tn) noexcept
+    {
+        if (p == tn)
+            return bits (p) == bits (tn);
+        const float s = p + (tn - p) * c;
+        const float o = p + (s - p) * c;
+        const float eps = 1.0e-6f * (1.0f + std::abs (tn));
+        return (std::abs (tn - s) < eps && std::abs (tn - o) < eps) || (s == p && o == p);
+    };
+#if defined(__SSE2__)
+    const __m128 signBit = _mm_set1_ps (-0.0f), one = _mm_set1_ps (1.0f), hair = _mm_set1_ps (1.0e-6f);
+    const __m128 cv = _mm_set1_ps (c);
+#endif
+    int n = 0;
+    while (n < count)
+    {
+        const float p = smoother.target;
+        if (! (bits (smoother.stage) == bits (p) && bits (smoother.output) == bits (p)))
+        {
+            smoother.target = targets[(size_t) n + 1];
+            value[n] = smoother.next();
+            ++n;
+            continue;
+        }
+        int m = n;
+#if defined(__SSE2__)
+        for (; m + 4 <= count; m += 4)
+        {
+            const __m128 pv = _mm_loadu_ps (targets.data() + m), tv = _mm_loadu_ps (targets.data() + m + 1);
+            const __m128 equal = _mm_cmpeq_ps (pv, tv);
+            const __m128 sameBits = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (pv), _mm_castps_si128 (tv)));
+            const __m128 sv = _mm_add_ps (pv, _mm_mul_ps (_mm_sub_ps (tv, pv), cv));
+            const __m128 ov = _mm_add_ps (pv, _mm_mul_ps (_mm_sub_ps (sv, pv), cv));
+            const __m128 eps = _mm_mul_ps (hair, _mm_add_ps (one, _mm_andnot_ps (signBit, tv)));
+            const __m128 near = _mm_and_ps (_mm_cmplt_ps (_mm_andnot_ps (signBit, _mm_sub_ps (tv, sv)), eps),
+                                            _mm_cmplt_ps (_mm_andnot_ps (signBit, _mm_sub_ps (tv, ov)), eps));
+            const __m128 still = _mm_and_ps (_mm_cmpeq_ps (sv, pv), _mm_cmpeq_ps (ov, pv));
+            const __m128 lands = _mm_or_ps (_mm_and_ps (equal, sameBits), _mm_andnot_ps (equal, _mm_or_ps (near, still)));
+            const int mask = _mm_movemask_ps (lands);
+            if (mask != 15)
+            {
+                const int glides = m + __builtin_ctz ((unsigned) ~mask);
+                for (; m < glides; ++m)
+                    value[m] = targets[(size_t) m + 1];
+                break;
+            }
+            _mm_storeu_ps (value + m, tv);
+        }
+        if (m + 4 > count)
+#endif
+            for (; m < count && landsOnTarget (targets[(size_t) m], targets[(size_t) m + 1]); ++m)
+                value[m] = targets[(size_t) m + 1];
+        if (m > n)
+        {
+            const float last = targets[(size_t) m];
+            smoother.target = smoother.stage = smoother.output = last;
+        }
+        if (m < count)
+        {
+            smoother.target = targets[(size_t) m + 1];
+            value[m] = smoother.next();
+            ++m;
+        }
+        n = m;
     }
 }
 

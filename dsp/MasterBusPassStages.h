@@ -8,6 +8,7 @@
 #include "dsp/MasterBusCrossovers.h"
 
 #include <array>
+#include <cstdint>
 
 namespace zem::dsp::masterbus
 {
@@ -55,6 +56,19 @@ void runBandCompressors (const std::array<const float*, 3>& left, const std::arr
     1.4 - 0.22 x hold[k] / max (sqrt (level[k]), 1e-6), held to 0.1..1.2;
     four at a time, the same operations as one sample at a time. */
 void selectAutoReleases (float* level, const float* hold, int count) noexcept;
+
+/** The auto gain's smoother over a pass, the automatic release's recurrence
+    riding beside it: for each sample n, release := followAutoRelease
+    (release, selected[n], releasePole); the smoother's target := 1 when off,
+    else level[n] + (target - level[n]) x targetPole where moves[n] is set;
+    then value[n] := smoother.next(). The same bits as that loop: the targets
+    first (they wait on nothing of the smoother's); then, while the smoother
+    sits on its target and each step lands on the next target again (it
+    snaps, as it does on every sample while the level holds), the targets
+    themselves, that test taken four samples at a time; every other step
+    through next(). count at most stagePassLength. */
+void autoGainPass (ParamSmoother& smoother, bool on, const float* level, const int32_t* moves, float targetPole,
+                   float& release, const float* selected, float releasePole, float* value, int count) noexcept;
 
 /** v[n] := ceilingSoftClip (v[n], c[n]) over a pass: the samples above the
     knee gathered first, their tanh taken together (fastmath::tanhBlock, the

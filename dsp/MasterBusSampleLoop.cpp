@@ -667,22 +667,17 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
     const float* const meanSquares = passOutputMeanSquare.data(); // saturatePass took them
     float* const gains = passOutputGain.data();
     {
-        ParamSmoother autoGain = autoGainSmoother;
         const bool autoGainOn = settings.autoGain;
-        // The automatic release's recurrence (the glue's, in runToGlue's
-        // order of samples) rides along: a chain of its own beside this one.
-        float release = autoRelease;
-        const float releasePole = autoReleasePole;
-        const float* const selected = passGlueSelected.data();
         // The level each sample's auto gain glides toward, and whether it
         // moves at all (both levels above 1e-6), taken ahead of the
         // recurrences: four at a time, the same division, root and clamp.
+        // Off, its target is 1 and neither is read.
         std::array<float, passLength> levels;
         std::array<int32_t, passLength> moves;
         int k = 0;
 #if defined(__SSE2__)
         const __m128 floor = _mm_set1_ps (1.0e-6f), lo = _mm_set1_ps (0.25f), hi = _mm_set1_ps (4.0f);
-        for (; k + 4 <= count; k += 4)
+        for (; k + 4 <= (autoGainOn ? count : 0); k += 4)
         {
             const __m128 meanSquare = _mm_loadu_ps (meanSquares + k);
             const __m128 inputSquare = _mm_loadu_ps (passInputMeanSquare.data() + k);
@@ -696,26 +691,23 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (moves.data() + k), _mm_castps_si128 (move));
         }
 #endif
-        for (; k < count; ++k)
+        for (; k < (autoGainOn ? count : 0); ++k)
         {
             const float meanSquare = meanSquares[k], inputSquare = passInputMeanSquare[(size_t) k];
             moves[(size_t) k] = meanSquare > 1.0e-6f && inputSquare > 1.0e-6f ? -1 : 0;
             levels[(size_t) k] = clampSetting (std::sqrt (inputSquare / meanSquare), 0.25f, 4.0f);
         }
-        for (int n = 0; n < count; ++n)
-        {
-            release = followAutoRelease (release, selected[n], releasePole);
-            if (! autoGainOn)
-                autoGain.target = 1.0f;
-            else if (moves[(size_t) n] != 0)
-            {
-                const float g = levels[(size_t) n];
-                autoGain.target = g + (autoGain.target - g) * targetPole;
-            }
-            gains[n] = autoGain.next() * output.next();
-        }
-        autoGainSmoother = autoGain;
-        autoRelease = release;
+        // The automatic release's recurrence (the glue's, in runToGlue's
+        // order of samples) rides along: a chain of its own beside the
+        // smoother's.
+        masterbus::autoGainPass (autoGainSmoother, autoGainOn, levels.data(), moves.data(), targetPole, autoRelease,
+                                 passGlueSelected.data(), autoReleasePole, gains, count);
+        if (output.settled)
+            for (int n = 0; n < count; ++n)
+                gains[n] = gains[n] * output.value;
+        else
+            for (int n = 0; n < count; ++n)
+                gains[n] = gains[n] * output.next();
     }
     float inputPeak = saturationInputPeak;
     int done = 0;
