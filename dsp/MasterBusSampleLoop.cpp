@@ -239,16 +239,22 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
 #if defined(__SSE2__)
     if (bandGain[0].settled && bandGain[1].settled && bandGain[2].settled) // the band gains hold
     {
-        __m128 q[3], one = _mm_set1_ps (1.0f);
+        // A band that reduced nothing reads a gain of 1 from a row of ones.
+        alignas (16) static constexpr auto ones = [] { std::array<float, passLength> v {}; v.fill (1.0f); return v; }();
+        __m128 q[3];
+        const float* g[3];
         for (size_t i = 0; i < 3; ++i)
+        {
             q[i] = _mm_set1_ps (bandGain[i].value);
+            g[i] = reduced[i] ? passBandGains[i].data() : ones.data();
+        }
         for (; m + 4 <= count; m += 4)
         {
             __m128 l = _mm_setzero_ps(), r = _mm_setzero_ps();
+#pragma GCC unroll 3
             for (size_t i = 0; i < 3; ++i)
             {
-                const __m128 g = reduced[i] ? _mm_loadu_ps (passBandGains[i].data() + m) : one;
-                const __m128 gain = _mm_mul_ps (q[i], g);
+                const __m128 gain = _mm_mul_ps (q[i], _mm_loadu_ps (g[i] + m));
                 l = _mm_add_ps (l, _mm_mul_ps (_mm_loadu_ps (passBands[i].data() + m), gain));
                 if constexpr (! linked)
                     r = _mm_add_ps (r, _mm_mul_ps (_mm_loadu_ps (passBands[i + 3].data() + m), gain));
@@ -324,20 +330,27 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
         // nothing reads it before the next block.
         float* const selected = passGlueSelected.data();
         float* const holds = passGlueHold.data();
-        for (int k = 0; k < count; ++k)
+        const auto detect = [&] (auto withInputLevel) noexcept
         {
-            if (takeInputLevel)
+            for (int k = 0; k < count; ++k)
             {
-                const float x = left[k];
-                inputSquare = inputSquare * inputPole + (1.0f - inputPole) * 0.5f * (x * x + x * x);
-                passInputMeanSquare[(size_t) k] = inputSquare;
+                if constexpr (decltype (withInputLevel)::value)
+                {
+                    const float x = left[k];
+                    inputSquare = inputSquare * inputPole + (1.0f - inputPole) * 0.5f * (x * x + x * x);
+                    passInputMeanSquare[(size_t) k] = inputSquare;
+                }
+                const float l = sumL[k], r = sumR[k];
+                level = level * levelPoleGlue + (1.0f - levelPoleGlue) * 0.5f * (l * l + r * r);
+                peakHold = larger (peakHold * levelPoleGlue, gluePeak[k]);
+                selected[k] = level;
+                holds[k] = peakHold;
             }
-            const float l = sumL[k], r = sumR[k];
-            level = level * levelPoleGlue + (1.0f - levelPoleGlue) * 0.5f * (l * l + r * r);
-            peakHold = larger (peakHold * levelPoleGlue, gluePeak[k]);
-            selected[k] = level;
-            holds[k] = peakHold;
-        }
+        };
+        if (takeInputLevel)
+            detect (std::true_type {});
+        else
+            detect (std::false_type {});
         masterbus::selectAutoReleases (selected, holds, count);
         // Off, with no reduction left and its wet at 0 and dry at 1 for the
         // whole pass, the glue's loop below would write gains that nothing
