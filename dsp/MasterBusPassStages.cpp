@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -219,23 +220,27 @@ void autoGainPass (ParamSmoother& smoother, bool on, const float* level, const i
                    float& release, const float* selected, float releasePole, float* value, int count) noexcept
 {
     float r = release;
-    const auto target = [=] (float current, int n) noexcept
-    {
-        if (! on)
-            return 1.0f;
-        return moves[n] != 0 ? level[n] + (current - level[n]) * targetPole : current;
-    };
     // The targets first: their recurrence waits on nothing of the smoother's.
     // targets[n + 1] is sample n's, targets[0] the one before the pass.
     std::array<float, stagePassLength + 1> targets;
     float t = smoother.target;
     targets[0] = t;
-    for (int n = 0; n < count; ++n)
+    const auto follow = [&] (auto following) noexcept
     {
-        r = followAutoRelease (r, selected[n], releasePole);
-        t = target (t, n);
-        targets[(size_t) n + 1] = t;
-    }
+        for (int n = 0; n < count; ++n)
+        {
+            r = followAutoRelease (r, selected[n], releasePole);
+            if constexpr (decltype (following)::value)
+                t = moves[n] != 0 ? level[n] + (t - level[n]) * targetPole : t;
+            else
+                t = 1.0f;
+            targets[(size_t) n + 1] = t;
+        }
+    };
+    if (on)
+        follow (std::true_type {});
+    else
+        follow (std::false_type {});
     release = r;
 
     // A smoother that sits on its target (both stages its very bits) and
