@@ -4,6 +4,7 @@
 #include "documents/FolderPaths.h"
 #include "documents/FxChainSettings.h"
 #include "documents/JsonValue.h"
+#include "documents/JsonValueVar.h"
 #include "documents/ViewServices.h"
 #include "dsp/DigitalDelay.h"
 #include "dsp/DriveStage.h"
@@ -24,9 +25,45 @@ namespace
 
     juce::var newObject() { return juce::var (new juce::DynamicObject()); }
 
-    void put (juce::var& object, const juce::Identifier& key, const juce::var& value)
+    void put (juce::DynamicObject& object, const juce::Identifier& key, juce::var value)
     {
-        object.getDynamicObject()->setProperty (key, value);
+        object.getProperties().set (key, std::move (value));
+    }
+
+    void put (juce::var& object, const juce::Identifier& key, juce::var value)
+    {
+        put (*object.getDynamicObject(), key, std::move (value));
+    }
+
+    /** The names of the kit's properties, made once: a name made from its
+        text looks it up in JUCE's string pool (a lock and a search), which
+        the undo poll would do some 500 times a quarter second. Made on first
+        use, so after the pool itself; any thread. */
+    struct KitKeys
+    {
+        const juce::Identifier file { "file" }, semitones { "semitones" }, cents { "cents" }, start { "start" },
+            end { "end" }, attackMs { "attackMs" }, releaseMs { "releaseMs" }, reverse { "reverse" },
+            loop { "loop" }, poly { "poly" }, pitch { "pitch" }, gain { "gain" }, muteGroup { "muteGroup" },
+            polyphony { "polyphony" }, muted { "muted" }, soloed { "soloed" }, filterType { "filterType" },
+            filterStyle { "filterStyle" }, filterCutoff { "filterCutoff" }, filterRes { "filterRes" },
+            filterMix { "filterMix" }, filterOn { "filterOn" }, distStyle { "distStyle" }, distDrive { "distDrive" },
+            distMix { "distMix" }, distLevel { "distLevel" }, distOn { "distOn" }, filterFirst { "filterFirst" };
+        const juce::Identifier centrePad { "centrePad" }, multiSource { "multiSource" }, multiInput { "multiInput" },
+            playOnSelect { "playOnSelect" }, ringPadMasks { "ringPadMasks" }, ringPadInverts { "ringPadInverts" },
+            pads { "pads" }, sends { "sends" }, pans { "pans" }, busReverb { "busReverb" },
+            sendPreFader { "sendPreFader" }, busDelay { "busDelay" }, fx { "fx" }, workspace { "workspace" };
+        const juce::Identifier enabled { "enabled" }, size { "size" }, decaySec { "decaySec" },
+            preDelayMs { "preDelayMs" }, dampingHz { "dampingHz" }, lowCutHz { "lowCutHz" };
+        const juce::Identifier type { "type" }, sync { "sync" }, division { "division" }, timeSec { "timeSec" },
+            feedback { "feedback" }, toneHz { "toneHz" }, analogTimeSec { "analogTimeSec" },
+            analogFeedback { "analogFeedback" }, warmth { "warmth" }, wobble { "wobble" }, freeze { "freeze" };
+        const juce::var analog { "analog" }, digital { "digital" };
+    };
+
+    const KitKeys& keys()
+    {
+        static const KitKeys names;
+        return names;
     }
 
     float toFloat (const juce::var& v) { return static_cast<float> (static_cast<double> (v)); }
@@ -64,45 +101,51 @@ namespace
         const auto& p = view.engine().padSettings (pad);
         const auto& path = state.padPaths[at (pad)];
 
+        const auto& k = keys();
         auto o = newObject();
-        put (o, "file", path.isEmpty() ? juce::String()
+        put (o, k.file, path.isEmpty() ? juce::String()
                         : path.startsWithChar ('/') ? storedSamplePath (state, juce::File (path))
                                                     : path);
-        put (o, "semitones", record.pitch);
-        put (o, "cents", record.fine);
-        put (o, "start", record.params.start);
-        put (o, "end", record.params.end);
-        put (o, "attackMs", record.params.attack);
-        put (o, "releaseMs", record.params.release);
-        put (o, "reverse", record.params.reverse);
-        put (o, "loop", record.params.playMode);
-        put (o, "poly", record.poly);
-        put (o, "pitch", static_cast<double> (p.tune));
-        put (o, "gain", static_cast<double> (p.gain));
-        put (o, "muteGroup", static_cast<int> (p.muteGroup));
-        put (o, "polyphony", p.polyphony);
-        put (o, "muted", p.muted);
-        put (o, "soloed", p.soloed);
-        put (o, "filterType", static_cast<int> (p.filterType));
-        put (o, "filterStyle", static_cast<int> (p.filterStyle));
-        put (o, "filterCutoff", static_cast<double> (p.filterCutoff));
-        put (o, "filterRes", static_cast<double> (p.filterResonance));
-        put (o, "filterMix", static_cast<double> (p.filterMix));
-        put (o, "filterOn", p.filterOn);
-        put (o, "distStyle", static_cast<int> (p.driveStyle));
-        put (o, "distDrive", static_cast<double> (p.drive));
-        put (o, "distMix", static_cast<double> (p.driveMix));
-        put (o, "distLevel", static_cast<double> (p.driveLevel));
-        put (o, "distOn", p.driveOn);
-        put (o, "filterFirst", p.filterFirst);
+        put (o, k.semitones, record.pitch);
+        put (o, k.cents, record.fine);
+        put (o, k.start, record.params.start);
+        put (o, k.end, record.params.end);
+        put (o, k.attackMs, record.params.attack);
+        put (o, k.releaseMs, record.params.release);
+        put (o, k.reverse, record.params.reverse);
+        put (o, k.loop, record.params.playMode);
+        put (o, k.poly, record.poly);
+        put (o, k.pitch, static_cast<double> (p.tune));
+        put (o, k.gain, static_cast<double> (p.gain));
+        put (o, k.muteGroup, static_cast<int> (p.muteGroup));
+        put (o, k.polyphony, p.polyphony);
+        put (o, k.muted, p.muted);
+        put (o, k.soloed, p.soloed);
+        put (o, k.filterType, static_cast<int> (p.filterType));
+        put (o, k.filterStyle, static_cast<int> (p.filterStyle));
+        put (o, k.filterCutoff, static_cast<double> (p.filterCutoff));
+        put (o, k.filterRes, static_cast<double> (p.filterResonance));
+        put (o, k.filterMix, static_cast<double> (p.filterMix));
+        put (o, k.filterOn, p.filterOn);
+        put (o, k.distStyle, static_cast<int> (p.driveStyle));
+        put (o, k.distDrive, static_cast<double> (p.drive));
+        put (o, k.distMix, static_cast<double> (p.driveMix));
+        put (o, k.distLevel, static_cast<double> (p.driveLevel));
+        put (o, k.distOn, p.driveOn);
+        put (o, k.filterFirst, p.filterFirst);
         return o;
     }
 
     juce::var fxJson (DocumentView& view)
     {
-        // The block's own writer sorts its keys; JUCE's parser keeps that order.
-        const auto text = writeFxChain (captureFxChain (view)).toText();
-        return parseJuceJsonOrVoid (text);
+        // The block's own writer sorts its keys; JUCE's parser keeps that
+        // order. The tree is what the parser makes of the block's text, made
+        // without the text where the conversion can vouch for it.
+        static const JsonKeyNames names (writeFxChain (FxChainSettings()));
+        const auto block = writeFxChain (captureFxChain (view));
+        if (auto converted = juceVarOfJsonText (block, names))
+            return std::move (*converted);
+        return parseJuceJsonOrVoid (block.toText());
     }
 
     juce::var maskArray (const std::array<std::uint16_t, ringCount>& masks)
@@ -156,16 +199,23 @@ juce::var kitPadsJson (DocumentView& view)
 
 juce::var makeKitJson (DocumentView& view)
 {
+    auto kit = newObject();
+    addKitProperties (*kit.getDynamicObject(), view);
+    return kit;
+}
+
+void addKitProperties (juce::DynamicObject& kit, DocumentView& view)
+{
     const auto& state = view.state();
     const auto& bus = view.engine().busSettings();
-    auto kit = newObject();
+    const auto& k = keys();
 
-    put (kit, "centrePad", state.centrePad + 1);
-    put (kit, "multiSource", state.multiSource);
-    put (kit, "multiInput", state.multiInput);
-    put (kit, "playOnSelect", state.playOnSelect);
-    put (kit, "ringPadMasks", maskArray (state.ringPadMasks));
-    put (kit, "ringPadInverts", maskArray (state.ringPadInverts));
+    put (kit, k.centrePad, state.centrePad + 1);
+    put (kit, k.multiSource, state.multiSource);
+    put (kit, k.multiInput, state.multiInput);
+    put (kit, k.playOnSelect, state.playOnSelect);
+    put (kit, k.ringPadMasks, maskArray (state.ringPadMasks));
+    put (kit, k.ringPadInverts, maskArray (state.ringPadInverts));
 
     juce::Array<juce::var> sends, pans;
     for (int i = 0; i < padCount; ++i)
@@ -174,43 +224,42 @@ juce::var makeKitJson (DocumentView& view)
                                             static_cast<double> (state.sends[at (i)][1]) });
         pans.add (static_cast<double> (state.pans[at (i)]));
     }
-    put (kit, "pads", kitPadsJson (view));
-    put (kit, "sends", sends);
-    put (kit, "pans", pans);
+    put (kit, k.pads, kitPadsJson (view));
+    put (kit, k.sends, sends);
+    put (kit, k.pans, pans);
 
     auto reverb = newObject();
-    put (reverb, "enabled", bus.reverb.enabled);
-    put (reverb, "size", static_cast<double> (bus.reverb.size));
-    put (reverb, "decaySec", static_cast<double> (bus.reverb.decaySec));
-    put (reverb, "preDelayMs", static_cast<double> (bus.reverb.preDelayMs));
-    put (reverb, "dampingHz", static_cast<double> (bus.reverb.dampingHz));
-    put (reverb, "lowCutHz", static_cast<double> (bus.reverb.lowCutHz));
-    put (kit, "busReverb", reverb);
+    put (reverb, k.enabled, bus.reverb.enabled);
+    put (reverb, k.size, static_cast<double> (bus.reverb.size));
+    put (reverb, k.decaySec, static_cast<double> (bus.reverb.decaySec));
+    put (reverb, k.preDelayMs, static_cast<double> (bus.reverb.preDelayMs));
+    put (reverb, k.dampingHz, static_cast<double> (bus.reverb.dampingHz));
+    put (reverb, k.lowCutHz, static_cast<double> (bus.reverb.lowCutHz));
+    put (kit, k.busReverb, reverb);
 
-    put (kit, "sendPreFader", juce::Array<juce::var> { bus.sendPreFader[0], bus.sendPreFader[1] });
+    put (kit, k.sendPreFader, juce::Array<juce::var> { bus.sendPreFader[0], bus.sendPreFader[1] });
 
     const auto& d = bus.delay;
     auto delay = newObject();
-    put (delay, "enabled", d.enabled);
-    put (delay, "type", d.model != 0 ? "analog" : "digital");
-    put (delay, "sync", state.delaySync);
-    put (delay, "division", state.delayDivision);
-    put (delay, "timeSec", static_cast<double> (d.digitalTimeSec));
-    put (delay, "feedback", static_cast<double> (d.digitalFeedback));
-    put (delay, "toneHz", static_cast<double> (d.digitalToneHz));
-    put (delay, "analogTimeSec", static_cast<double> (d.analogTimeSec));
-    put (delay, "analogFeedback", static_cast<double> (d.analogFeedback));
-    put (delay, "warmth", static_cast<double> (d.warmth));
-    put (delay, "wobble", static_cast<double> (d.wobble));
-    put (delay, "freeze", d.freeze);
-    put (kit, "busDelay", delay);
+    put (delay, k.enabled, d.enabled);
+    put (delay, k.type, d.model != 0 ? k.analog : k.digital);
+    put (delay, k.sync, state.delaySync);
+    put (delay, k.division, state.delayDivision);
+    put (delay, k.timeSec, static_cast<double> (d.digitalTimeSec));
+    put (delay, k.feedback, static_cast<double> (d.digitalFeedback));
+    put (delay, k.toneHz, static_cast<double> (d.digitalToneHz));
+    put (delay, k.analogTimeSec, static_cast<double> (d.analogTimeSec));
+    put (delay, k.analogFeedback, static_cast<double> (d.analogFeedback));
+    put (delay, k.warmth, static_cast<double> (d.warmth));
+    put (delay, k.wobble, static_cast<double> (d.wobble));
+    put (delay, k.freeze, d.freeze);
+    put (kit, k.busDelay, delay);
 
-    put (kit, "fx", fxJson (view));
+    put (kit, k.fx, fxJson (view));
     // What the relative "file" paths are relative to, so that the kit finds
     // its own files while another workspace is chosen.
     if (state.workspaceFolder.getFullPathName().isNotEmpty())
-        put (kit, "workspace", state.workspaceFolder.getFullPathName());
-    return kit;
+        put (kit, k.workspace, state.workspaceFolder.getFullPathName());
 }
 
 void applyKitRouting (DocumentView& view, const juce::var& kit)

@@ -30,6 +30,9 @@ struct DocumentLoad
 
 /** The kit of the view's current state. */
 [[nodiscard]] juce::var makeKitJson (DocumentView& view);
+/** makeKitJson's properties, added to the object after those it has (a
+    project's model comes first). */
+void addKitProperties (juce::DynamicObject& object, DocumentView& view);
 /** Its "pads": each pad's sample and settings. */
 [[nodiscard]] juce::var kitPadsJson (DocumentView& view);
 

@@ -40,14 +40,14 @@ namespace
 
 juce::var makeProjectJson (DocumentView& view)
 {
+    // Made once, on first use (after JUCE's string pool): the undo poll
+    // builds the project four times a second.
+    static const juce::Identifier modelKey ("model");
     auto* o = new juce::DynamicObject();
     const juce::var project (o);
     const auto rhythm = rhythmToText (view.ringModel());
-    o->setProperty ("model", juce::String::fromUTF8 (rhythm.data(), static_cast<int> (rhythm.size())));
-
-    const auto kit = makeKitJson (view);
-    for (const auto& property : kit.getDynamicObject()->getProperties())
-        o->setProperty (property.name, property.value);
+    o->getProperties().set (modelKey, juce::String::fromUTF8 (rhythm.data(), static_cast<int> (rhythm.size())));
+    addKitProperties (*o, view);
     return project;
 }
 
