@@ -23,16 +23,18 @@ namespace
 
     std::size_t at (int i) noexcept { return static_cast<std::size_t> (i); }
 
-    juce::var newObject() { return juce::var (new juce::DynamicObject()); }
+    /** A new object, held by `holder` (its properties are put through the
+        reference: a var finds its object by a dynamic cast each time). */
+    juce::DynamicObject& newObject (juce::var& holder)
+    {
+        auto* object = new juce::DynamicObject();
+        holder = juce::var (object);
+        return *object;
+    }
 
     void put (juce::DynamicObject& object, const juce::Identifier& key, juce::var value)
     {
         object.getProperties().set (key, std::move (value));
-    }
-
-    void put (juce::var& object, const juce::Identifier& key, juce::var value)
-    {
-        put (*object.getDynamicObject(), key, std::move (value));
     }
 
     /** The names of the kit's properties, made once: a name made from its
@@ -102,7 +104,8 @@ namespace
         const auto& path = state.padPaths[at (pad)];
 
         const auto& k = keys();
-        auto o = newObject();
+        juce::var object;
+        auto& o = newObject (object);
         put (o, k.file, path.isEmpty() ? juce::String()
                         : path.startsWithChar ('/') ? storedSamplePath (state, juce::File (path))
                                                     : path);
@@ -133,7 +136,7 @@ namespace
         put (o, k.distLevel, static_cast<double> (p.driveLevel));
         put (o, k.distOn, p.driveOn);
         put (o, k.filterFirst, p.filterFirst);
-        return o;
+        return object;
     }
 
     juce::var fxJson (DocumentView& view)
@@ -199,8 +202,8 @@ juce::var kitPadsJson (DocumentView& view)
 
 juce::var makeKitJson (DocumentView& view)
 {
-    auto kit = newObject();
-    addKitProperties (*kit.getDynamicObject(), view);
+    juce::var kit;
+    addKitProperties (newObject (kit), view);
     return kit;
 }
 
@@ -228,19 +231,21 @@ void addKitProperties (juce::DynamicObject& kit, DocumentView& view)
     put (kit, k.sends, sends);
     put (kit, k.pans, pans);
 
-    auto reverb = newObject();
+    juce::var reverbObject;
+    auto& reverb = newObject (reverbObject);
     put (reverb, k.enabled, bus.reverb.enabled);
     put (reverb, k.size, static_cast<double> (bus.reverb.size));
     put (reverb, k.decaySec, static_cast<double> (bus.reverb.decaySec));
     put (reverb, k.preDelayMs, static_cast<double> (bus.reverb.preDelayMs));
     put (reverb, k.dampingHz, static_cast<double> (bus.reverb.dampingHz));
     put (reverb, k.lowCutHz, static_cast<double> (bus.reverb.lowCutHz));
-    put (kit, k.busReverb, reverb);
+    put (kit, k.busReverb, reverbObject);
 
     put (kit, k.sendPreFader, juce::Array<juce::var> { bus.sendPreFader[0], bus.sendPreFader[1] });
 
     const auto& d = bus.delay;
-    auto delay = newObject();
+    juce::var delayObject;
+    auto& delay = newObject (delayObject);
     put (delay, k.enabled, d.enabled);
     put (delay, k.type, d.model != 0 ? k.analog : k.digital);
     put (delay, k.sync, state.delaySync);
@@ -253,7 +258,7 @@ void addKitProperties (juce::DynamicObject& kit, DocumentView& view)
     put (delay, k.warmth, static_cast<double> (d.warmth));
     put (delay, k.wobble, static_cast<double> (d.wobble));
     put (delay, k.freeze, d.freeze);
-    put (kit, k.busDelay, delay);
+    put (kit, k.busDelay, delayObject);
 
     put (kit, k.fx, fxJson (view));
     // What the relative "file" paths are relative to, so that the kit finds

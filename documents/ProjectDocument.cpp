@@ -4,6 +4,8 @@
 #include "documents/RhythmDocument.h"
 #include "documents/ViewServices.h"
 
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace zem::tovens
@@ -36,19 +38,48 @@ namespace
             element = static_cast<int> (swapped);
         }
     }
+
+    juce::var projectJson (DocumentView& view, const juce::String& modelText)
+    {
+        // Made once, on first use (after JUCE's string pool): the undo poll
+        // builds the project four times a second.
+        static const juce::Identifier modelKey ("model");
+        auto* o = new juce::DynamicObject();
+        const juce::var project (o);
+        o->getProperties().set (modelKey, modelText);
+        addKitProperties (*o, view);
+        return project;
+    }
+
+    juce::String rhythmText (const RingModel& model)
+    {
+        const auto rhythm = rhythmToText (model);
+        return juce::String::fromUTF8 (rhythm.data(), static_cast<int> (rhythm.size()));
+    }
 } // namespace
 
 juce::var makeProjectJson (DocumentView& view)
 {
-    // Made once, on first use (after JUCE's string pool): the undo poll
-    // builds the project four times a second.
-    static const juce::Identifier modelKey ("model");
-    auto* o = new juce::DynamicObject();
-    const juce::var project (o);
-    const auto rhythm = rhythmToText (view.ringModel());
-    o->getProperties().set (modelKey, juce::String::fromUTF8 (rhythm.data(), static_cast<int> (rhythm.size())));
-    addKitProperties (*o, view);
-    return project;
+    return projectJson (view, rhythmText (view.ringModel()));
+}
+
+const juce::String& RhythmTextCache::textOf (const RingModel& model)
+{
+    // Bytes, not operator==: equal bytes are the same values whatever the
+    // fields (a model that differs in padding alone is only written again).
+    static_assert (std::is_trivially_copyable_v<RingModel>);
+    if (! filled || std::memcmp (bytes.data(), &model, sizeof (RingModel)) != 0)
+    {
+        text = rhythmText (model);
+        std::memcpy (bytes.data(), &model, sizeof (RingModel));
+        filled = true;
+    }
+    return text;
+}
+
+juce::var makeProjectJson (DocumentView& view, RhythmTextCache& rhythm)
+{
+    return projectJson (view, rhythm.textOf (view.ringModel()));
 }
 
 juce::StringArray applyProject (DocumentView& view, const juce::var& project)

@@ -2,6 +2,8 @@
 
 #include "documents/KitDocument.h"
 
+#include <array>
+
 /** The project document (*.zdrums): the rhythm document text under "model"
     followed by every kit property. It is also the undo history's state and
     the pad swap's working copy, so restoring a state goes through here.
@@ -10,6 +12,25 @@ namespace zem::tovens
 {
 
 [[nodiscard]] juce::var makeProjectJson (DocumentView& view);
+
+/** The "model" text of the ring model last written, for a caller that builds
+    the project again and again (the undo poll, four times a second): a model
+    whose bytes are those of the last one gives that text again without
+    writing it (the text depends on nothing but the model). One per caller,
+    on its caller's thread. */
+class RhythmTextCache
+{
+public:
+    [[nodiscard]] const juce::String& textOf (const RingModel& model);
+
+private:
+    std::array<unsigned char, sizeof (RingModel)> bytes {};
+    juce::String text;
+    bool filled = false;
+};
+
+/** makeProjectJson with its "model" text from the cache. */
+[[nodiscard]] juce::var makeProjectJson (DocumentView& view, RhythmTextCache& rhythm);
 
 /** Rhythm (when "model" is a string), then all four kit parts with the mixer
     and FX chain replaced, then the refreshes. Returns the skipped samples. */

@@ -210,6 +210,29 @@ TEST (ProjectJsonEquivalence, TreesAndTextsMatchTheFormerWriters)
     }
 }
 
+TEST (ProjectJsonEquivalence, TheKeptModelTextFollowsEveryEditOfTheModel)
+{
+    TestView view;
+    RhythmTextCache rhythm;
+    const std::vector<std::pair<std::string, std::function<void (RingModel&)>>> steps {
+        { "first capture", [] (RingModel&) {} },
+        { "unchanged", [] (RingModel&) {} },
+        { "tempo", [] (RingModel& m) { m.bpm = 121.5; } },
+        { "tempo back", [] (RingModel& m) { m.bpm = 120.0; } },
+        { "a ring's steps", [] (RingModel& m) { m.rings[2].n = 7; m.rings[2].k = 3; } },
+        { "a pad muted", [] (RingModel& m) { m.padMute[15] = true; } },
+        { "master volume to minus zero", [] (RingModel& m) { m.masterVol = -0.0f; } },
+        { "stutter", [] (RingModel& m) { auto s = m.stutterSetup(); s.stutter.gate = 0.2f; m.setStutterSetup (s); } },
+        { "preset", [] (RingModel& m) { m.applyPreset (rings::doublesPreset()); } },
+        { "unchanged again", [] (RingModel&) {} },
+    };
+    for (const auto& [what, edit] : steps)
+    {
+        edit (view.model);
+        expectSameTree (reference::makeProjectJson (view), makeProjectJson (view, rhythm), what);
+    }
+}
+
 /** What the FX block's text route gives: the writer's text through the guard and JUCE's parser. */
 juce::var parsedText (const JsonValue& value)
 {
