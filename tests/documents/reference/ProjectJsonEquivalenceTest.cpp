@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -230,6 +231,44 @@ TEST (ProjectJsonEquivalence, TheKeptModelTextFollowsEveryEditOfTheModel)
     {
         edit (view.model);
         expectSameTree (reference::makeProjectJson (view), makeProjectJson (view, rhythm), what);
+    }
+}
+
+juce::var objectOf (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto* o = new juce::DynamicObject();
+    for (const auto& [name, value] : properties)
+        o->setProperty (name, value);
+    return o;
+}
+
+/** A reference-counted object that is no DynamicObject. */
+struct OtherObject final : juce::ReferenceCountedObject {};
+
+TEST (ProjectJsonEquivalence, TreeComparisonAgreesWithTheFormerOneForEveryPairOfKinds)
+{
+    const juce::var nothing, undefined = juce::var::undefined();
+    const std::vector<juce::var> values {
+        nothing, undefined, 0, 1, -1, juce::int64 (1), juce::int64 (0), std::numeric_limits<juce::int64>::min(),
+        0.0, -0.0, 1.0, std::nan (""), true, false, "", "1", juce::String::fromUTF8 ("Ã©"),
+        juce::Array<juce::var> {}, juce::Array<juce::var> { 1 }, juce::Array<juce::var> { 1.0 },
+        juce::Array<juce::var> { 1, 2 }, juce::Array<juce::var> { juce::Array<juce::var> { true } },
+        objectOf ({}), objectOf ({ { "a", 1 } }), objectOf ({ { "a", 1.0 } }), objectOf ({ { "b", 1 } }),
+        objectOf ({ { "a", 1 }, { "b", 2 } }), objectOf ({ { "b", 2 }, { "a", 1 } }),
+        objectOf ({ { "a", objectOf ({ { "c", juce::Array<juce::var> { "x" } } }) } }),
+        juce::var (new OtherObject()), juce::var (juce::MemoryBlock ("ab", 2)),
+        juce::var (juce::var::NativeFunction ([] (const juce::var::NativeFunctionArgs&) { return juce::var(); })),
+    };
+    for (std::size_t i = 0; i < values.size(); ++i)
+    {
+        for (std::size_t j = 0; j < values.size(); ++j)
+        {
+            // Each also against a copy of the other (equal values, separate objects).
+            for (const auto& other : { values[j], values[j].clone() })
+                EXPECT_EQ (sameJson (values[i], other), reference::sameJson (values[i], other))
+                    << jsonText (values[i], JsonLayout::singleLine) << " / " << jsonText (other, JsonLayout::singleLine)
+                    << " (" << i << ", " << j << ")";
+        }
     }
 }
 

@@ -6,6 +6,9 @@
 #include "documents/ViewServices.h"
 #include "engine/PadSettings.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace zem::tovens::reference
 {
 namespace
@@ -154,6 +157,52 @@ juce::var makeProjectJson (DocumentView& view)
     for (const auto& property : kit.getDynamicObject()->getProperties())
         o->setProperty (property.name, property.value);
     return project;
+}
+
+bool sameJson (const juce::var& a, const juce::var& b)
+{
+    if (a.isArray() || b.isArray())
+    {
+        const auto* x = a.getArray();
+        const auto* y = b.getArray();
+        if (x == nullptr || y == nullptr || x->size() != y->size())
+            return false;
+        for (int i = 0; i < x->size(); ++i)
+            if (! sameJson (x->getReference (i), y->getReference (i)))
+                return false;
+        return true;
+    }
+    if (a.isObject() || b.isObject())
+    {
+        auto* x = a.getDynamicObject();
+        auto* y = b.getDynamicObject();
+        if (x == nullptr || y == nullptr)
+            return false;
+        const auto& p = x->getProperties();
+        const auto& q = y->getProperties();
+        if (p.size() != q.size())
+            return false;
+        for (int i = 0; i < p.size(); ++i)
+            if (p.getName (i) != q.getName (i) || ! sameJson (p.getValueAt (i), q.getValueAt (i)))
+                return false;
+        return true;
+    }
+    if (a.isString() || b.isString())
+        return a.isString() && b.isString() && a.toString() == b.toString();
+    if (a.isDouble() || b.isDouble())
+        return a.isDouble() && b.isDouble()
+               && std::bit_cast<std::uint64_t> (static_cast<double> (a)) == std::bit_cast<std::uint64_t> (static_cast<double> (b));
+    if (a.isInt() || b.isInt())
+        return a.isInt() && b.isInt() && static_cast<int> (a) == static_cast<int> (b);
+    if (a.isInt64() || b.isInt64())
+        return a.isInt64() && b.isInt64() && static_cast<juce::int64> (a) == static_cast<juce::int64> (b);
+    if (a.isBool() || b.isBool())
+        return a.isBool() && b.isBool() && static_cast<bool> (a) == static_cast<bool> (b);
+    if (a.isVoid() || b.isVoid())
+        return a.isVoid() && b.isVoid();
+    if (a.isUndefined() || b.isUndefined())
+        return a.isUndefined() && b.isUndefined();
+    return false;
 }
 
 } // namespace zem::tovens::reference
