@@ -122,8 +122,9 @@ bool sameJson (const juce::var& a, const juce::var& b)
         const auto& q = y->getProperties();
         if (p.size() != q.size())
             return false;
-        for (int i = 0; i < p.size(); ++i)
-            if (p.getName (i) != q.getName (i) || ! sameJson (p.getValueAt (i), q.getValueAt (i)))
+        // Through the properties themselves: getName would copy each name.
+        for (auto *m = p.begin(), *n = q.begin(); m != p.end(); ++m, ++n)
+            if (m->name != n->name || ! sameJson (m->value, n->value))
                 return false;
         return true;
     }
