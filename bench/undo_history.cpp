@@ -74,17 +74,17 @@ void BM_UndoPoll_UnchangedTreeCompared (benchmark::State& state)
 }
 BENCHMARK (BM_UndoPoll_UnchangedTreeCompared);
 
-// The view's poll as it runs at rest: the same, with the model's text kept
-// from the last capture while the model's bytes are unchanged.
-void BM_UndoPoll_UnchangedTreeComparedModelKept (benchmark::State& state)
+// The view's poll as it runs at rest: the same, with the model's text and
+// the FX block kept from the last capture while they are unchanged.
+void BM_UndoPoll_UnchangedTreeComparedPartsKept (benchmark::State& state)
 {
     HeadlessView view;
-    RhythmTextCache rhythm;
-    const auto last = makeProjectJson (view, rhythm);
+    ProjectJsonCache kept;
+    const auto last = makeProjectJson (view, kept);
     for (auto _ : state)
-        benchmark::DoNotOptimize (sameJson (makeProjectJson (view, rhythm), last));
+        benchmark::DoNotOptimize (sameJson (makeProjectJson (view, kept), last));
 }
-BENCHMARK (BM_UndoPoll_UnchangedTreeComparedModelKept);
+BENCHMARK (BM_UndoPoll_UnchangedTreeComparedPartsKept);
 
 void BM_UndoHistory_PushAtTheEntryLimit (benchmark::State& state)
 {

@@ -139,18 +139,6 @@ namespace
         return object;
     }
 
-    juce::var fxJson (DocumentView& view)
-    {
-        // The block's own writer sorts its keys; JUCE's parser keeps that
-        // order. The tree is what the parser makes of the block's text, made
-        // without the text where the conversion can vouch for it.
-        static const JsonKeyNames names (writeFxChain (FxChainSettings()));
-        const auto block = writeFxChain (captureFxChain (view));
-        if (auto converted = juceVarOfJsonText (block, names))
-            return std::move (*converted);
-        return parseJuceJsonOrVoid (block.toText());
-    }
-
     juce::var maskArray (const std::array<std::uint16_t, ringCount>& masks)
     {
         juce::Array<juce::var> list;
@@ -200,14 +188,26 @@ juce::var kitPadsJson (DocumentView& view)
     return pads;
 }
 
+juce::var fxChainJson (const FxChainSettings& settings)
+{
+    // The block's own writer sorts its keys; JUCE's parser keeps that
+    // order. The tree is what the parser makes of the block's text, made
+    // without the text where the conversion can vouch for it.
+    static const JsonKeyNames names (writeFxChain (FxChainSettings()));
+    const auto block = writeFxChain (settings);
+    if (auto converted = juceVarOfJsonText (block, names))
+        return std::move (*converted);
+    return parseJuceJsonOrVoid (block.toText());
+}
+
 juce::var makeKitJson (DocumentView& view)
 {
     juce::var kit;
-    addKitProperties (newObject (kit), view);
+    addKitProperties (newObject (kit), view, fxChainJson (captureFxChain (view)));
     return kit;
 }
 
-void addKitProperties (juce::DynamicObject& kit, DocumentView& view)
+void addKitProperties (juce::DynamicObject& kit, DocumentView& view, const juce::var& fx)
 {
     const auto& state = view.state();
     const auto& bus = view.engine().busSettings();
@@ -260,7 +260,7 @@ void addKitProperties (juce::DynamicObject& kit, DocumentView& view)
     put (delay, k.freeze, d.freeze);
     put (kit, k.busDelay, delayObject);
 
-    put (kit, k.fx, fxJson (view));
+    put (kit, k.fx, fx);
     // What the relative "file" paths are relative to, so that the kit finds
     // its own files while another workspace is chosen.
     if (state.workspaceFolder.getFullPathName().isNotEmpty())

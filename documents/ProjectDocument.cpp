@@ -39,7 +39,7 @@ namespace
         }
     }
 
-    juce::var projectJson (DocumentView& view, const juce::String& modelText)
+    juce::var projectJson (DocumentView& view, const juce::String& modelText, const juce::var& fx)
     {
         // Made once, on first use (after JUCE's string pool): the undo poll
         // builds the project four times a second.
@@ -47,7 +47,7 @@ namespace
         auto* o = new juce::DynamicObject();
         const juce::var project (o);
         o->getProperties().set (modelKey, modelText);
-        addKitProperties (*o, view);
+        addKitProperties (*o, view, fx);
         return project;
     }
 
@@ -60,26 +60,39 @@ namespace
 
 juce::var makeProjectJson (DocumentView& view)
 {
-    return projectJson (view, rhythmText (view.ringModel()));
+    return projectJson (view, rhythmText (view.ringModel()), fxChainJson (captureFxChain (view)));
 }
 
-const juce::String& RhythmTextCache::textOf (const RingModel& model)
+const juce::String& ProjectJsonCache::modelTextOf (const RingModel& model)
 {
     // Bytes, not operator==: equal bytes are the same values whatever the
     // fields (a model that differs in padding alone is only written again).
     static_assert (std::is_trivially_copyable_v<RingModel>);
-    if (! filled || std::memcmp (bytes.data(), &model, sizeof (RingModel)) != 0)
+    if (! modelFilled || std::memcmp (modelBytes.data(), &model, sizeof (RingModel)) != 0)
     {
-        text = rhythmText (model);
-        std::memcpy (bytes.data(), &model, sizeof (RingModel));
-        filled = true;
+        modelText = rhythmText (model);
+        std::memcpy (modelBytes.data(), &model, sizeof (RingModel));
+        modelFilled = true;
     }
-    return text;
+    return modelText;
 }
 
-juce::var makeProjectJson (DocumentView& view, RhythmTextCache& rhythm)
+const juce::var& ProjectJsonCache::fxOf (const FxChainSettings& settings)
 {
-    return projectJson (view, rhythm.textOf (view.ringModel()));
+    // Equal chains write the same block: their numbers differ at most in the
+    // sign of a zero, and either zero is written as 0.
+    if (! fxFilled || ! (settings == fxSettings))
+    {
+        fx = fxChainJson (settings);
+        fxSettings = settings;
+        fxFilled = true;
+    }
+    return fx;
+}
+
+juce::var makeProjectJson (DocumentView& view, ProjectJsonCache& cache)
+{
+    return projectJson (view, cache.modelTextOf (view.ringModel()), cache.fxOf (captureFxChain (view)));
 }
 
 juce::StringArray applyProject (DocumentView& view, const juce::var& project)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/FxChainSettings.h"
 #include "documents/KitDocument.h"
 
 #include <array>
@@ -13,24 +14,30 @@ namespace zem::tovens
 
 [[nodiscard]] juce::var makeProjectJson (DocumentView& view);
 
-/** The "model" text of the ring model last written, for a caller that builds
-    the project again and again (the undo poll, four times a second): a model
-    whose bytes are those of the last one gives that text again without
-    writing it (the text depends on nothing but the model). One per caller,
-    on its caller's thread. */
-class RhythmTextCache
+/** The parts of the project last built that take the longest to build, for
+    a caller that builds it again and again (the undo poll, four times a
+    second): the "model" text, kept while the ring model's bytes are those of
+    the last build, and the "fx" block, kept while the chain equals the last
+    one. Neither depends on anything else. One per caller, on its caller's
+    thread; the trees built with it share their "fx" block, so they are
+    only read. */
+class ProjectJsonCache
 {
 public:
-    [[nodiscard]] const juce::String& textOf (const RingModel& model);
+    [[nodiscard]] const juce::String& modelTextOf (const RingModel& model);
+    [[nodiscard]] const juce::var& fxOf (const FxChainSettings& settings);
 
 private:
-    std::array<unsigned char, sizeof (RingModel)> bytes {};
-    juce::String text;
-    bool filled = false;
+    std::array<unsigned char, sizeof (RingModel)> modelBytes {};
+    juce::String modelText;
+    bool modelFilled = false;
+    FxChainSettings fxSettings;
+    juce::var fx;
+    bool fxFilled = false;
 };
 
-/** makeProjectJson with its "model" text from the cache. */
-[[nodiscard]] juce::var makeProjectJson (DocumentView& view, RhythmTextCache& rhythm);
+/** makeProjectJson with its "model" text and "fx" block from the cache. */
+[[nodiscard]] juce::var makeProjectJson (DocumentView& view, ProjectJsonCache& cache);
 
 /** Rhythm (when "model" is a string), then all four kit parts with the mixer
     and FX chain replaced, then the refreshes. Returns the skipped samples. */

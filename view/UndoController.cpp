@@ -11,7 +11,7 @@ namespace zem::tovens
 {
 
 UndoController::UndoController (DrumUiHost& h, DocumentView& d)
-    : host (h), documents (d), rhythmText (std::make_unique<RhythmTextCache>())
+    : host (h), documents (d), kept (std::make_unique<ProjectJsonCache>())
 {
 }
 
@@ -77,7 +77,7 @@ std::string UndoController::captureStateText()
     juce::var state;
     {
         const RingModelEdit edit (host); // host threads may write the model in the plug-in
-        state = makeProjectJson (documents, *rhythmText);
+        state = makeProjectJson (documents, *kept);
     }
     // Writing the text is most of the poll's cost; a state that has not
     // changed since the last capture would write the same text again.

@@ -21,7 +21,7 @@ namespace zem::tovens
 
 class DocumentView;
 class DrumUiHost;
-class RhythmTextCache;
+class ProjectJsonCache;
 
 class UndoController final : private juce::Timer
 {
@@ -73,7 +73,7 @@ private:
     DocumentView& documents;
     UndoHistory history { 500, 64u * 1024u * 1024u };
     int settleTicks = settlePolls;
-    std::unique_ptr<RhythmTextCache> rhythmText; // the model's text, written again only when it changed
+    std::unique_ptr<ProjectJsonCache> kept; // the parts of the last capture that are rebuilt only when they change
     juce::var capturedState; // the project as last captured, and its text
     std::string capturedText;
     std::string savedText;          // the project as last saved or loaded

@@ -211,26 +211,38 @@ TEST (ProjectJsonEquivalence, TreesAndTextsMatchTheFormerWriters)
     }
 }
 
-TEST (ProjectJsonEquivalence, TheKeptModelTextFollowsEveryEditOfTheModel)
+TEST (ProjectJsonEquivalence, TheKeptPartsFollowEveryEditOfTheModelAndTheChain)
 {
     TestView view;
-    RhythmTextCache rhythm;
-    const std::vector<std::pair<std::string, std::function<void (RingModel&)>>> steps {
-        { "first capture", [] (RingModel&) {} },
-        { "unchanged", [] (RingModel&) {} },
-        { "tempo", [] (RingModel& m) { m.bpm = 121.5; } },
-        { "tempo back", [] (RingModel& m) { m.bpm = 120.0; } },
-        { "a ring's steps", [] (RingModel& m) { m.rings[2].n = 7; m.rings[2].k = 3; } },
-        { "a pad muted", [] (RingModel& m) { m.padMute[15] = true; } },
-        { "master volume to minus zero", [] (RingModel& m) { m.masterVol = -0.0f; } },
-        { "stutter", [] (RingModel& m) { auto s = m.stutterSetup(); s.stutter.gate = 0.2f; m.setStutterSetup (s); } },
-        { "preset", [] (RingModel& m) { m.applyPreset (rings::doublesPreset()); } },
-        { "unchanged again", [] (RingModel&) {} },
+    ProjectJsonCache kept;
+    const auto chain = [&view] (const std::function<void (FxChainSettings&)>& edit)
+    {
+        auto fx = captureFxChain (view);
+        edit (fx);
+        applyFxChain (view, fx);
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> steps {
+        { "first capture", [] {} },
+        { "unchanged", [] {} },
+        { "tempo", [&] { view.model.bpm = 121.5; } },
+        { "tempo back", [&] { view.model.bpm = 120.0; } },
+        { "a ring's steps", [&] { view.model.rings[2].n = 7; view.model.rings[2].k = 3; } },
+        { "a pad muted", [&] { view.model.padMute[15] = true; } },
+        { "master volume to minus zero", [&] { view.model.masterVol = -0.0f; } },
+        { "stutter", [&] { auto s = view.model.stutterSetup(); s.stutter.gate = 0.2f; view.model.setStutterSetup (s); } },
+        { "preset", [&] { view.model.applyPreset (rings::doublesPreset()); } },
+        { "chain: ceiling", [&] { chain ([] (FxChainSettings& fx) { fx.ceilingDb = -2.5f; }); } },
+        { "chain: output gain to minus zero", [&] { chain ([] (FxChainSettings& fx) { fx.outputGainDb = -0.0f; }); } },
+        { "chain: output gain to zero", [&] { chain ([] (FxChainSettings& fx) { fx.outputGainDb = 0.0f; }); } },
+        { "chain: a band soloed", [&] { chain ([] (FxChainSettings& fx) { fx.bandSolo[1] = true; }); } },
+        { "chain: filter first", [&] { chain ([] (FxChainSettings& fx) { fx.filterFirst = true; fx.filterEnabled = true; }); } },
+        { "a pad's gain, the rest kept", [&] { view.engine().setPadGain (3, 0.5f); } },
+        { "unchanged again", [] {} },
     };
     for (const auto& [what, edit] : steps)
     {
-        edit (view.model);
-        expectSameTree (reference::makeProjectJson (view), makeProjectJson (view, rhythm), what);
+        edit();
+        expectSameTree (reference::makeProjectJson (view), makeProjectJson (view, kept), what);
     }
 }
 
