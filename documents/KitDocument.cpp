@@ -104,38 +104,41 @@ namespace
         const auto& path = state.padPaths[at (pad)];
 
         const auto& k = keys();
+        const juce::String file = path.isEmpty() ? juce::String()
+                                  : path.startsWithChar ('/') ? storedSamplePath (state, juce::File (path))
+                                                              : path;
         juce::var object;
-        auto& o = newObject (object);
-        put (o, k.file, path.isEmpty() ? juce::String()
-                        : path.startsWithChar ('/') ? storedSamplePath (state, juce::File (path))
-                                                    : path);
-        put (o, k.semitones, record.pitch);
-        put (o, k.cents, record.fine);
-        put (o, k.start, record.params.start);
-        put (o, k.end, record.params.end);
-        put (o, k.attackMs, record.params.attack);
-        put (o, k.releaseMs, record.params.release);
-        put (o, k.reverse, record.params.reverse);
-        put (o, k.loop, record.params.playMode);
-        put (o, k.poly, record.poly);
-        put (o, k.pitch, static_cast<double> (p.tune));
-        put (o, k.gain, static_cast<double> (p.gain));
-        put (o, k.muteGroup, static_cast<int> (p.muteGroup));
-        put (o, k.polyphony, p.polyphony);
-        put (o, k.muted, p.muted);
-        put (o, k.soloed, p.soloed);
-        put (o, k.filterType, static_cast<int> (p.filterType));
-        put (o, k.filterStyle, static_cast<int> (p.filterStyle));
-        put (o, k.filterCutoff, static_cast<double> (p.filterCutoff));
-        put (o, k.filterRes, static_cast<double> (p.filterResonance));
-        put (o, k.filterMix, static_cast<double> (p.filterMix));
-        put (o, k.filterOn, p.filterOn);
-        put (o, k.distStyle, static_cast<int> (p.driveStyle));
-        put (o, k.distDrive, static_cast<double> (p.drive));
-        put (o, k.distMix, static_cast<double> (p.driveMix));
-        put (o, k.distLevel, static_cast<double> (p.driveLevel));
-        put (o, k.distOn, p.driveOn);
-        put (o, k.filterFirst, p.filterFirst);
+        // All at once: a property put alone is first looked for among those already set.
+        newObject (object).getProperties() = juce::NamedValueSet {
+            { k.file, file },
+            { k.semitones, record.pitch },
+            { k.cents, record.fine },
+            { k.start, record.params.start },
+            { k.end, record.params.end },
+            { k.attackMs, record.params.attack },
+            { k.releaseMs, record.params.release },
+            { k.reverse, record.params.reverse },
+            { k.loop, record.params.playMode },
+            { k.poly, record.poly },
+            { k.pitch, static_cast<double> (p.tune) },
+            { k.gain, static_cast<double> (p.gain) },
+            { k.muteGroup, static_cast<int> (p.muteGroup) },
+            { k.polyphony, p.polyphony },
+            { k.muted, p.muted },
+            { k.soloed, p.soloed },
+            { k.filterType, static_cast<int> (p.filterType) },
+            { k.filterStyle, static_cast<int> (p.filterStyle) },
+            { k.filterCutoff, static_cast<double> (p.filterCutoff) },
+            { k.filterRes, static_cast<double> (p.filterResonance) },
+            { k.filterMix, static_cast<double> (p.filterMix) },
+            { k.filterOn, p.filterOn },
+            { k.distStyle, static_cast<int> (p.driveStyle) },
+            { k.distDrive, static_cast<double> (p.drive) },
+            { k.distMix, static_cast<double> (p.driveMix) },
+            { k.distLevel, static_cast<double> (p.driveLevel) },
+            { k.distOn, p.driveOn },
+            { k.filterFirst, p.filterFirst }
+        };
         return object;
     }
 
