@@ -3,6 +3,8 @@
 // the studio reaching the view's theme box and the window's background.
 #include "LayoutProbe.h"
 
+#include "ui/HoverTooltips.h"
+
 using namespace zem::tovens;
 using namespace zem::tovens::test;
 
@@ -46,6 +48,40 @@ TEST_F (DrumWindowSettingsDesktop, ThemeStudioWindowHidesOnCloseAndComesBackAsIt
     ASSERT_NE (frame, nullptr);
     ASSERT_EQ (frame->getNumChildComponents(), 1);
     EXPECT_EQ (frame->getChildComponent (0)->getBounds(), frame->getLocalBounds().reduced (16));
+
+    // The studio's controls tip in its window: a resting pointer over one shows its tip.
+    juce::Component* tipped = nullptr;
+    std::function<void (juce::Component&)> findTipped = [&] (juce::Component& c) {
+        for (auto* child : c.getChildren())
+        {
+            if (tipped != nullptr)
+                return;
+            if (auto* t = dynamic_cast<juce::SettableTooltipClient*> (child); t != nullptr && child->isShowing()
+                                                                             && t->getTooltip().isNotEmpty())
+                tipped = child;
+            else
+                findTipped (*child);
+        }
+    };
+    findTipped (*frame);
+    ASSERT_NE (tipped, nullptr);
+    const auto tip = dynamic_cast<juce::SettableTooltipClient*> (tipped)->getTooltip();
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = peer->getComponent().getLocalPoint (tipped, tipped->getLocalBounds().getCentre()).toFloat();
+    const auto tipShows = [&tip] {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* tips = dynamic_cast<zem::ui::HoverTooltips*> (desktop.getComponent (i)); tips != nullptr && tips->isVisible())
+                return tips->getTipShowing() == tip;
+        return false;
+    };
+    EXPECT_TRUE (waitFor ([&] {
+        if (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() != tipped)
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                    juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
+        return tipShows();
+    })) << "no tip for " << tip;
 
     window->setSize (900, 700);
     window->closeButtonPressed();
