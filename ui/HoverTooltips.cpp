@@ -110,8 +110,8 @@ void HoverTooltips::update (juce::Point<float> screenPosition)
 {
     const auto source = juce::Desktop::getInstance().getMainMouseSource();
     auto* under = source.isTouch() ? nullptr : source.getComponentUnderMouse();
-    if (! isWatched (under))
-        under = nullptr;
+    if (! isWatched (under) || ! under->isShowing())
+        under = nullptr; // elsewhere, or a page or window that has gone under a still pointer
     lastPosition = screenPosition;
     hasPosition = true;
     const auto tip = under != nullptr ? getTipFor (*under) : juce::String();

@@ -16,7 +16,10 @@ constexpr int studioMaxWidth = 1600, studioMaxHeight = 1200;
 constexpr int studioWidth = 1040, studioHeight = 760;
 constexpr int studioMargin = 16;
 
-/** The Theme Studio's window: closing only hides it, so the studio keeps its state. */
+/** The Theme Studio's window: closing only hides it, so the studio keeps its
+    state. A hidden window leaves the desktop: its native window would go on
+    running JUCE's frame timer (100 times a second where the screen reports
+    no rate) for nothing. */
 class ThemeStudioWindow final : public juce::DocumentWindow
 {
 public:
@@ -40,7 +43,11 @@ public:
         tips.watch (*this);
     }
 
-    void closeButtonPressed() override { setVisible (false); }
+    void closeButtonPressed() override
+    {
+        setVisible (false);
+        removeFromDesktop();
+    }
 
     Frame frame;
     zem::ui::HoverTooltips tips; // the tips of the studio's controls, a window of their own
@@ -77,6 +84,8 @@ void ThemeStudioHost::open (juce::LookAndFeel& lookAndFeel)
         w->addToDesktop();
         window = std::move (w);
     }
+    if (! window->isOnDesktop())
+        window->addToDesktop();
     window->setVisible (true);
     window->toFront (true);
     studio->refreshFromTheme();

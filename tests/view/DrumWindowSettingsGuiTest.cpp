@@ -86,6 +86,7 @@ TEST_F (DrumWindowSettingsDesktop, ThemeStudioWindowHidesOnCloseAndComesBackAsIt
     window->setSize (900, 700);
     window->closeButtonPressed();
     EXPECT_FALSE (window->isVisible());
+    EXPECT_EQ (window->getPeer(), nullptr) << "a closed studio keeps no native window (nor its frame timer)";
 
     p.editThemeButton().onClick();
     EXPECT_EQ (p.themeStudioWindow(), window);
