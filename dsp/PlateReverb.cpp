@@ -388,15 +388,57 @@ void PlateReverb::locateSizedReads (float s) noexcept
 #endif
 }
 
+namespace
+{
+// The smoothed values in the order of moving's bits.
+enum SmoothedBit : std::uint8_t { dryBit = 1, wetBit = 2, tankBit = 4, dampingBit = 8, lowCutBit = 16, sizeBit = 32,
+                                  preDelayBit = 64 };
+bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+} // namespace
+
+void PlateReverb::findMoving() noexcept
+{
+    // Each value follows its own target alone: one whose step leaves its bits
+    // as they are (at its target, or a few ulps short where the step rounds
+    // to nothing) stays so through the block, and only the others need
+    // stepping.
+    const auto fast = [c = fastCoefficient] (float v, float target, std::uint8_t b) noexcept {
+        const auto before = v;
+        smoothFast (v, target, c);
+        return sameBits (before, v) ? 0 : b;
+    };
+    const auto slewed = [c = slowCoefficient] (float v, float target, float maxStep, std::uint8_t b) noexcept {
+        return sameBits (slewedStep (v, target, c, maxStep), v) ? 0 : b;
+    };
+    moving = (std::uint8_t) (fast (smoothed.dryGain, targets.dryGain, dryBit) | fast (smoothed.wetGain, targets.wetGain, wetBit)
+                             | fast (smoothed.tankGain, targets.tankGain, tankBit)
+                             | fast (smoothed.dampingCoefficient, targets.dampingCoefficient, dampingBit)
+                             | fast (smoothed.lowCutCoefficient, targets.lowCutCoefficient, lowCutBit)
+                             | slewed (smoothed.sizeScale, targets.sizeScale, maxScaleStep, sizeBit)
+                             | slewed (smoothed.preDelaySamples, targets.preDelaySamples, maxPreDelayStep, preDelayBit));
+}
+
 void PlateReverb::smooth() noexcept
 {
-    smoothFast (smoothed.dryGain, targets.dryGain, fastCoefficient);
-    smoothFast (smoothed.wetGain, targets.wetGain, fastCoefficient);
-    smoothFast (smoothed.tankGain, targets.tankGain, fastCoefficient);
-    smoothFast (smoothed.dampingCoefficient, targets.dampingCoefficient, fastCoefficient);
-    smoothFast (smoothed.lowCutCoefficient, targets.lowCutCoefficient, fastCoefficient);
-    smoothSlewed (smoothed.sizeScale, targets.sizeScale, slowCoefficient, maxScaleStep);
-    smoothSlewed (smoothed.preDelaySamples, targets.preDelaySamples, slowCoefficient, maxPreDelayStep);
+    if (moving == 0)
+        return;
+    if ((moving & dryBit) != 0)
+        smoothFast (smoothed.dryGain, targets.dryGain, fastCoefficient);
+    if ((moving & wetBit) != 0)
+        smoothFast (smoothed.wetGain, targets.wetGain, fastCoefficient);
+    if ((moving & tankBit) != 0)
+        smoothFast (smoothed.tankGain, targets.tankGain, fastCoefficient);
+    if ((moving & dampingBit) != 0)
+        smoothFast (smoothed.dampingCoefficient, targets.dampingCoefficient, fastCoefficient);
+    if ((moving & lowCutBit) != 0)
+        smoothFast (smoothed.lowCutCoefficient, targets.lowCutCoefficient, fastCoefficient);
+    if ((moving & sizeBit) != 0)
+        smoothSlewed (smoothed.sizeScale, targets.sizeScale, slowCoefficient, maxScaleStep);
+    if ((moving & preDelayBit) != 0)
+        smoothSlewed (smoothed.preDelaySamples, targets.preDelaySamples, slowCoefficient, maxPreDelayStep);
 }
 
 void PlateReverb::tankStep (float x, float& outLeft, float& outRight) noexcept
@@ -563,6 +605,7 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
         return;
     }
     beginBlock();
+    findMoving();
     silent = false;
 
     // A size scale whose next step leaves it where it is (at its target, or

@@ -101,6 +101,9 @@ private:
     /** A block of zeros through a silent tank: only the smoothing, the fade,
         the modulation phase and the write positions move. */
     void idle (int count) noexcept;
+    /** Marks in moving the smoothed values that a step would change. */
+    void findMoving() noexcept;
+    /** One sample's step of the values marked moving. */
     void smooth() noexcept;
     /** One sample through the tank; the reads whose delay follows the size
         only come from sizedReads, refreshed here unless sizeFixed. */
@@ -143,6 +146,7 @@ private:
     Values smoothed { 1.0f, 0.5f, 0.7f, 1.0f, 0.0f, 0.5f, 0.99f };
     float enableGain = 0.0f, enableStep = 0.0f;
     float fastCoefficient = 0.01f, slowCoefficient = 0.001f;
+    std::uint8_t moving = 0x7f; // the smoothed values that process() steps this block, a bit each
     bool primed = false;
     bool dirty = true;
     float lowCutIn = 0.0f, lowCutOut = 0.0f;
