@@ -353,7 +353,7 @@ constexpr SizedTables sizedTable = sizedTables();
 } // namespace
 #endif
 
-void PlateReverb::locateSizedReads (float s) noexcept
+void PlateReverb::locateSizedReads (float s, int count) noexcept
 {
 #if defined(__SSE2__)
     // Four reads at a time, each lane locate's operations: the delay, its clamp
@@ -361,7 +361,7 @@ void PlateReverb::locateSizedReads (float s) noexcept
     static_assert (sizeof (Reading) == 2 * sizeof (float) && sizedReadCount % 4 == 0);
     const __m128 scale = _mm_set1_ps (s), zero = _mm_setzero_ps();
     auto* const out = reinterpret_cast<float*> (sizedReads.data());
-    for (int k = 0; k < sizedReadCount; k += 4)
+    for (int k = 0; k < count; k += 4)
     {
         const __m128 delay = _mm_sub_ps (_mm_mul_ps (_mm_loadu_ps (sizedTable.length.data() + k), scale),
                                          _mm_loadu_ps (sizedTable.less.data() + k));
@@ -382,6 +382,8 @@ void PlateReverb::locateSizedReads (float s) noexcept
         const auto& segment = segments[(size_t) line.segment];
         sizedReads[k++] = line.less != 0.0f ? locate (segment, line.length * s - line.less) : locate (segment, line.length * s);
     }
+    if (count < sizedReadCount)
+        return;
     for (const auto* taps : { &leftTaps, &rightTaps })
         for (const auto& tap : *taps)
             sizedReads[k++] = locate (segments[(size_t) tap.segment], tap.length * s);
@@ -443,6 +445,8 @@ void PlateReverb::smooth() noexcept
 
 void PlateReverb::tankStep (float x, float& outLeft, float& outRight) noexcept
 {
+    if (! sizeFixed)
+        locateSizedReads (smoothed.sizeScale, sizedReadCount);
     tankCore (x);
     const auto& at = sizedReads;
     size_t k = sizedLines.size();
@@ -459,8 +463,6 @@ void PlateReverb::tankCore (float x) noexcept
     const auto s = smoothed.sizeScale;
     const auto g = smoothed.tankGain;
     const auto p = smoothed.dampingCoefficient;
-    if (! sizeFixed)
-        locateSizedReads (s);
     const auto& at = sizedReads;
 
     lowCutOut = flush (smoothed.lowCutCoefficient * (lowCutOut + x - lowCutIn));
@@ -572,6 +574,99 @@ void PlateReverb::readTaps (const std::array<int32_t, numSegments>& positions, i
     }
 }
 
+namespace
+{
+// A tap reads whole samples back, at most its length at the largest scale:
+// its two slots are written again a chunk or more after its read at every
+// size, so the taps of a chunk gliding in size can wait for its tank steps.
+constexpr bool tapsWaitAtEverySize (int chunk)
+{
+    for (const auto* taps : { &leftTaps, &rightTaps })
+        for (const auto& tap : *taps)
+            if (segmentSpan (dattorroLengths[(std::size_t) tap.segment]) - ((int) ((double) tap.length * 4.838547) + 1) - 2
+                < chunk)
+                return false;
+    return true;
+}
+} // namespace
+
+void PlateReverb::readGlidingTaps (const std::array<int32_t, numSegments>& positions, const float* scales, int count,
+                                   float* outLeft, float* outRight) const noexcept
+{
+    // The output taps of count samples after their tank steps, sample j's at
+    // its own size scale scales[j], located as locate() does and read from
+    // the slots read() took then: the chunk's first position + j + 1 - whole
+    // - 1 and the one before, once wrapped.
+    static_assert (tapsWaitAtEverySize (tapChunk));
+    for (int side = 0; side < 2; ++side)
+    {
+        float* const out = side == 0 ? outLeft : outRight;
+        std::fill_n (out, count, 0.0f);
+        for (const auto& tap : side == 0 ? leftTaps : rightTaps)
+        {
+            const auto& seg = segments[(size_t) tap.segment];
+            const float* const m = memory.data() + seg.start;
+            const int32_t first = positions[(size_t) tap.segment], length = seg.length;
+            int j = 0;
+#if defined(__SSE2__)
+            const __m128 tapLength = _mm_set1_ps (tap.length), sign = _mm_set1_ps (tap.sign), zero = _mm_setzero_ps();
+            const __m128 limit = _mm_set1_ps ((float) (length - 3));
+            const __m128i lengths = _mm_set1_epi32 (length), last = _mm_set1_epi32 (length - 1), one = _mm_set1_epi32 (1);
+            const __m128i lanes = _mm_setr_epi32 (0, 1, 2, 3);
+            alignas (16) int32_t as[4], bs[4];
+            for (; j + 4 <= count; j += 4)
+            {
+                const __m128 delay = _mm_mul_ps (tapLength, _mm_loadu_ps (scales + j));
+                const __m128 below = _mm_cmplt_ps (delay, limit);
+                const __m128 x = _mm_and_ps (_mm_cmpgt_ps (delay, zero),
+                                             _mm_or_ps (_mm_and_ps (below, delay), _mm_andnot_ps (below, limit)));
+                const __m128i whole = _mm_cvttps_epi32 (x);
+                const __m128 fraction = _mm_sub_ps (x, _mm_cvtepi32_ps (whole));
+                // The whole samples change seldom as the size glides: four
+                // samples with the same whole and no wrap read two runs of
+                // consecutive slots.
+                int32_t a0 = first + j - _mm_cvtsi128_si32 (whole);
+                if (a0 < 0)
+                    a0 += length;
+                if (a0 >= length)
+                    a0 -= length;
+                if (a0 >= 1 && a0 + 3 < length
+                    && _mm_movemask_epi8 (_mm_cmpeq_epi32 (whole, _mm_shuffle_epi32 (whole, 0))) == 0xffff)
+                {
+                    const __m128 va = _mm_loadu_ps (m + a0), vb = _mm_loadu_ps (m + a0 - 1);
+                    const __m128 value = _mm_add_ps (va, _mm_mul_ps (_mm_sub_ps (vb, va), fraction));
+                    _mm_storeu_ps (out + j, _mm_add_ps (_mm_loadu_ps (out + j), _mm_mul_ps (sign, value)));
+                    continue;
+                }
+                __m128i a = _mm_sub_epi32 (_mm_add_epi32 (_mm_set1_epi32 (first + j), lanes), whole);
+                a = _mm_add_epi32 (a, _mm_and_si128 (_mm_cmplt_epi32 (a, _mm_setzero_si128()), lengths));
+                a = _mm_sub_epi32 (a, _mm_and_si128 (_mm_cmpgt_epi32 (a, last), lengths));
+                __m128i b = _mm_sub_epi32 (a, one);
+                b = _mm_add_epi32 (b, _mm_and_si128 (_mm_cmplt_epi32 (b, _mm_setzero_si128()), lengths));
+                _mm_store_si128 (reinterpret_cast<__m128i*> (as), a);
+                _mm_store_si128 (reinterpret_cast<__m128i*> (bs), b);
+                const __m128 va = _mm_setr_ps (m[as[0]], m[as[1]], m[as[2]], m[as[3]]);
+                const __m128 vb = _mm_setr_ps (m[bs[0]], m[bs[1]], m[bs[2]], m[bs[3]]);
+                const __m128 value = _mm_add_ps (va, _mm_mul_ps (_mm_sub_ps (vb, va), fraction));
+                _mm_storeu_ps (out + j, _mm_add_ps (_mm_loadu_ps (out + j), _mm_mul_ps (sign, value)));
+            }
+#endif
+            for (; j < count; ++j)
+            {
+                const auto at = locate (seg, tap.length * scales[j]);
+                int32_t a = first + j - at.whole;
+                if (a < 0)
+                    a += length;
+                if (a >= length)
+                    a -= length;
+                const int32_t b = a > 0 ? a - 1 : length - 1;
+                const float va = m[a], vb = m[b];
+                out[j] += tap.sign * (va + (vb - va) * at.fraction);
+            }
+        }
+    }
+}
+
 void PlateReverb::beginBlock() noexcept
 {
     if (dirty)
@@ -613,7 +708,7 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
     // block, and so do the reads that follow it.
     sizeFixed = slewedStep (smoothed.sizeScale, targets.sizeScale, slowCoefficient, maxScaleStep) == smoothed.sizeScale;
     if (sizeFixed)
-        locateSizedReads (smoothed.sizeScale);
+        locateSizedReads (smoothed.sizeScale, sizedReadCount);
 
     const auto output = [left, right] (int i, float inL, float inR, float tankL, float tankR, float dryG, float wetG) noexcept
     {
@@ -635,12 +730,13 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
                                                                  : enableGain + (target > enableGain ? enableStep : -enableStep);
     };
 
-    if (sizeFixed && tapsCanWait (tapChunk))
+    if (! sizeFixed || tapsCanWait (tapChunk))
     {
         // The tank steps of a chunk first, then its output taps together: no
-        // step reads what a tap gives, so each sample is the same sum.
+        // step reads what a tap gives, so each sample is the same sum. While
+        // the size glides each sample's taps follow its own size scale.
         std::array<int32_t, numSegments> positions;
-        std::array<float, tapChunk> dryGains, wetGains, tankLeft, tankRight;
+        std::array<float, tapChunk> dryGains, wetGains, scales, tankLeft, tankRight;
         for (int done = 0; done < count; done += tapChunk)
         {
             const int n = std::min (tapChunk, count - done);
@@ -649,13 +745,21 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
             for (int j = 0; j < n; ++j)
             {
                 stepGains();
+                if (! sizeFixed)
+                {
+                    scales[(size_t) j] = smoothed.sizeScale;
+                    locateSizedReads (smoothed.sizeScale, lineReadCount);
+                }
                 const auto inL = left[done + j];
                 const auto inR = right != nullptr ? right[done + j] : inL;
                 tankCore (0.5f * (inL + inR) * enableGain);
                 dryGains[(size_t) j] = 1.0f + (smoothed.dryGain - 1.0f) * enableGain;
                 wetGains[(size_t) j] = smoothed.wetGain * enableGain;
             }
-            readTaps (positions, n, tankLeft.data(), tankRight.data());
+            if (sizeFixed)
+                readTaps (positions, n, tankLeft.data(), tankRight.data());
+            else
+                readGlidingTaps (positions, scales.data(), n, tankLeft.data(), tankRight.data());
             for (int j = 0; j < n; ++j)
             {
                 const auto inL = left[done + j];

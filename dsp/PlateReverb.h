@@ -105,10 +105,10 @@ private:
     void findMoving() noexcept;
     /** One sample's step of the values marked moving. */
     void smooth() noexcept;
-    /** One sample through the tank; the reads whose delay follows the size
-        only come from sizedReads, refreshed here unless sizeFixed. */
+    /** One sample through the tank with its output taps; the reads whose
+        delay follows the size come from sizedReads, refreshed here unless sizeFixed. */
     void tankStep (float x, float& outLeft, float& outRight) noexcept;
-    /** tankStep without the output taps. */
+    /** tankStep without the output taps, nor the refresh: reads sizedReads' lines as they are. */
     void tankCore (float x) noexcept;
     /** Samples per chunk whose output taps are read together after their tank steps. */
     static constexpr int tapChunk = 256;
@@ -117,6 +117,9 @@ private:
     /** The output taps of the count samples just stepped, from the segments'
         positions before the first of them. */
     void readTaps (const std::array<int32_t, numSegments>& positions, int count, float* outLeft, float* outRight) const noexcept;
+    /** readTaps for count samples of a gliding size, sample j's taps at size scale scales[j]. */
+    void readGlidingTaps (const std::array<int32_t, numSegments>& positions, const float* scales, int count, float* outLeft,
+                          float* outRight) const noexcept;
     void write (Segment& s, float value) noexcept;
 
     /** Where a read falls: whole samples back and the fraction between. */
@@ -129,10 +132,12 @@ private:
     [[nodiscard]] float read (const Segment& s, Reading at) const noexcept;
     [[nodiscard]] float read (const Segment& s, float delaySamples) const noexcept { return read (s, locate (s, delaySamples)); }
     [[nodiscard]] float allPass (Segment& s, float input, Reading at, float g) noexcept;
-    /** The fixed lines and the output taps at size scale s. */
-    void locateSizedReads (float s) noexcept;
+    /** The first count sized reads at size scale s: lineReadCount for the
+        fixed lines (and two taps), sizedReadCount for the taps too. */
+    void locateSizedReads (float s, int count) noexcept;
 
     static constexpr int sizedReadCount = 24;
+    static constexpr int lineReadCount = 12; // the lines' 10, rounded up to whole fours
     std::array<Reading, sizedReadCount> sizedReads {};
     bool sizeFixed = false; // the size scale holds for the whole block: sizedReads stay
 
