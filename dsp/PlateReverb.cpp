@@ -667,6 +667,261 @@ void PlateReverb::readGlidingTaps (const std::array<int32_t, numSegments>& posit
     }
 }
 
+//==============================================================================
+// The tank stage by stage. Stepped one sample at a time, each sample goes
+// through the low cut and the pre-delay, the four diffusers, then each tank
+// half. Run instead one stage over all the chunk's samples before the next,
+// every sample still sees the same memory: an all-pass stage reads its own
+// segment three or more samples back, so four samples at a time read only
+// what samples before them wrote (or the chunk before); the damping's and the
+// tank outputs' delays (which read after their sample's write) reach further
+// back than the chunk is long, so read before the chunk's writes they find
+// what those writes leave untouched. Each half's input takes the other's
+// output of the sample before, which the output delay's reach gives ahead.
+
+struct PlateReverb::Chunk
+{
+    std::array<float, tapChunk> input, scale, tankGain, damping, lowCut, preDelay, diffusion2;
+};
+
+namespace
+{
+// The smallest whole samples back of an all-pass's read, four samples at a time.
+constexpr int32_t allPassReach = 3;
+
+#if defined(__SSE2__)
+struct Located
+{
+    __m128i whole;
+    __m128 fraction;
+};
+
+/** locate()'s operations in each lane. */
+inline Located locateFour (__m128 delay, __m128 limit) noexcept
+{
+    const __m128 below = _mm_cmplt_ps (delay, limit);
+    const __m128 x = _mm_and_ps (_mm_cmpgt_ps (delay, _mm_setzero_ps()),
+                                 _mm_or_ps (_mm_and_ps (below, delay), _mm_andnot_ps (below, limit)));
+    const __m128i whole = _mm_cvttps_epi32 (x);
+    return { whole, _mm_sub_ps (x, _mm_cvtepi32_ps (whole)) };
+}
+
+/** read() at the positions at, at + 1, at + 2, at + 3 of a segment (at up to
+    its length): lane i's slots at + i - whole - 1 and the one before, wrapped. */
+inline __m128 readFour (const float* m, int32_t length, int32_t at, Located l) noexcept
+{
+    int32_t a0 = at - _mm_cvtsi128_si32 (l.whole) - 1;
+    if (a0 < 0)
+        a0 += length;
+    if (a0 >= length)
+        a0 -= length;
+    __m128 va, vb;
+    if (a0 >= 1 && a0 + 3 < length && _mm_movemask_epi8 (_mm_cmpeq_epi32 (l.whole, _mm_shuffle_epi32 (l.whole, 0))) == 0xffff)
+    {
+        // One whole for all four and no wrap: two runs of consecutive slots.
+        va = _mm_loadu_ps (m + a0);
+        vb = _mm_loadu_ps (m + a0 - 1);
+    }
+    else
+    {
+        const __m128i lengths = _mm_set1_epi32 (length), zero = _mm_setzero_si128();
+        __m128i a = _mm_sub_epi32 (_mm_add_epi32 (_mm_set1_epi32 (at - 1), _mm_setr_epi32 (0, 1, 2, 3)), l.whole);
+        a = _mm_add_epi32 (a, _mm_and_si128 (_mm_cmplt_epi32 (a, zero), lengths));
+        a = _mm_sub_epi32 (a, _mm_and_si128 (_mm_cmpgt_epi32 (a, _mm_set1_epi32 (length - 1)), lengths));
+        __m128i b = _mm_sub_epi32 (a, _mm_set1_epi32 (1));
+        b = _mm_add_epi32 (b, _mm_and_si128 (_mm_cmplt_epi32 (b, zero), lengths));
+        alignas (16) int32_t as[4], bs[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (as), a);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (bs), b);
+        va = _mm_setr_ps (m[as[0]], m[as[1]], m[as[2]], m[as[3]]);
+        vb = _mm_setr_ps (m[bs[0]], m[bs[1]], m[bs[2]], m[bs[3]]);
+    }
+    return _mm_add_ps (va, _mm_mul_ps (_mm_sub_ps (vb, va), l.fraction));
+}
+
+/** flush() in each lane: below the floor (a NaN is not) becomes +0. */
+inline __m128 flushFour (__m128 v) noexcept
+{
+    const __m128 magnitude = _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+    return _mm_andnot_ps (_mm_cmplt_ps (magnitude, _mm_set1_ps (denormalFloor)), v);
+}
+#endif
+} // namespace
+
+bool PlateReverb::stagesFit (float smallestScale, int count) const noexcept
+{
+    // The reads' delays grow with the scale, the modulated ones' by at least
+    // their lines' part: at the chunk's smallest scale, every all-pass reads
+    // allPassReach or more samples back and the damping's and outputs' delays
+    // a chunk or more. A scale that is not a number fits nothing.
+    if (! (smallestScale > 0.0f))
+        return false;
+    for (std::size_t k = 0; k < sizedLines.size(); ++k)
+    {
+        const auto& line = sizedLines[k];
+        const auto whole = locate (segments[(size_t) line.segment], line.length * smallestScale - line.less).whole;
+        if (whole < (line.less != 0.0f ? allPassReach : count))
+            return false;
+    }
+    return locate (segments[leftModAp], 672.0f * smallestScale - 1.0f).whole >= allPassReach
+           && locate (segments[rightModAp], 908.0f * smallestScale - 1.0f).whole >= allPassReach;
+}
+
+void PlateReverb::allPassStage (Segment& s, const float* in, const float* delays, const float* g, bool gPerSample, int count,
+                                float* out) noexcept
+{
+    float* const m = memory.data() + s.start;
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128 limit = _mm_set1_ps ((float) (s.length - 3));
+    for (; j + 4 <= count; j += 4)
+    {
+        const __m128 coefficient = gPerSample ? _mm_loadu_ps (g + j) : _mm_set1_ps (*g);
+        const __m128 z = readFour (m, s.length, s.position, locateFour (_mm_loadu_ps (delays + j), limit));
+        const __m128 w = flushFour (_mm_add_ps (_mm_loadu_ps (in + j), _mm_mul_ps (coefficient, z)));
+        if (s.position + 3 < s.length)
+        {
+            _mm_storeu_ps (m + s.position, w);
+            s.position += 4;
+            if (s.position >= s.length)
+                s.position = 0;
+        }
+        else
+        {
+            alignas (16) float ws[4];
+            _mm_store_ps (ws, w);
+            for (const float v : ws)
+                write (s, v);
+        }
+        _mm_storeu_ps (out + j, _mm_sub_ps (z, _mm_mul_ps (coefficient, w)));
+    }
+#endif
+    for (; j < count; ++j)
+        out[j] = allPass (s, in[j], locate (s, delays[j]), gPerSample ? g[j] : *g);
+}
+
+void PlateReverb::readStage (const Segment& s, const float* delays, int count, float* out) const noexcept
+{
+    const float* const m = memory.data() + s.start;
+    // Sample j's read follows its write: at the position + j + 1.
+    int32_t at = s.position + 1;
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128 limit = _mm_set1_ps ((float) (s.length - 3));
+    for (; j + 4 <= count; j += 4)
+    {
+        _mm_storeu_ps (out + j, readFour (m, s.length, at, locateFour (_mm_loadu_ps (delays + j), limit)));
+        at += 4;
+        if (at > s.length)
+            at -= s.length;
+    }
+#endif
+    for (; j < count; ++j)
+    {
+        out[j] = read (Segment { s.start, s.length, at == s.length ? 0 : at }, locate (s, delays[j]));
+        if (++at > s.length)
+            at -= s.length;
+    }
+}
+
+void PlateReverb::writeStage (Segment& s, const float* values, int count) noexcept
+{
+    float* const m = memory.data() + s.start;
+    for (int j = 0; j < count;)
+    {
+        const int run = std::min (count - j, s.length - s.position);
+        std::copy_n (values + j, run, m + s.position);
+        j += run;
+        s.position += run;
+        if (s.position >= s.length)
+            s.position = 0;
+    }
+}
+
+void PlateReverb::runStages (const Chunk& c, int count) noexcept
+{
+    std::array<float, tapChunk> v, delays, leftOut, rightOut, inLeft, inRight, u, r;
+    const auto fill = [&delays, &c, count] (float length, float less) noexcept {
+        for (int j = 0; j < count; ++j)
+            delays[(size_t) j] = length * c.scale[(size_t) j] - less;
+    };
+
+    // Low cut and pre-delay, sample by sample.
+    for (int j = 0; j < count; ++j)
+    {
+        const auto x = c.input[(size_t) j];
+        lowCutOut = flush (c.lowCut[(size_t) j] * (lowCutOut + x - lowCutIn));
+        lowCutIn = x;
+        write (preDelayLine, lowCutOut);
+        v[(size_t) j] = read (preDelayLine, c.preDelay[(size_t) j]);
+    }
+    // The diffusers.
+    static constexpr std::array<float, 4> diffusion { 0.75f, 0.75f, 0.625f, 0.625f };
+    for (int d = 0; d < 4; ++d)
+    {
+        fill (sizedLines[(size_t) d].length, 1.0f);
+        allPassStage (segments[(size_t) (diffuser1 + d)], v.data(), delays.data(), &diffusion[(size_t) d], false, count, v.data());
+    }
+
+    // Each half's outputs, then its input: the other half's output of the sample before.
+    const auto tankOut = [&] (int segment, float length, float* out) noexcept {
+        fill (length, 0.0f);
+        readStage (segments[(size_t) segment], delays.data(), count, out);
+        for (int j = 0; j < count; ++j)
+            out[j] = flush (out[j] * c.tankGain[(size_t) j]);
+    };
+    tankOut (leftDelay2, 3720.0f, leftOut.data());
+    tankOut (rightDelay2, 3163.0f, rightOut.data());
+    for (int j = 0; j < count; ++j)
+    {
+        inLeft[(size_t) j] = v[(size_t) j] + (j == 0 ? rightTankOut : rightOut[(size_t) j - 1]);
+        inRight[(size_t) j] = v[(size_t) j] + (j == 0 ? leftTankOut : leftOut[(size_t) j - 1]);
+    }
+
+    // The modulation, a step a sample; sine and cosine each in a loop of its own.
+    std::array<float, tapChunk> sine, cosine;
+    for (int j = 0; j < count; ++j)
+    {
+        modPhase += modIncrement;
+        if (modPhase >= twoPi)
+            modPhase -= twoPi;
+        cosine[(size_t) j] = modPhase;
+    }
+    for (int j = 0; j < count; ++j)
+        sine[(size_t) j] = std::sin (cosine[(size_t) j]);
+    for (int j = 0; j < count; ++j)
+        cosine[(size_t) j] = std::cos (cosine[(size_t) j]);
+
+    const auto half = [&] (const float* in, const float* wave, float modLength, int first, float delay1, float ap2,
+                           float& damp) noexcept {
+        static constexpr float modCoefficient = -0.7f;
+        for (int j = 0; j < count; ++j)
+        {
+            const auto s = c.scale[(size_t) j];
+            const auto excursion = 16.0f * s;
+            delays[(size_t) j] = modLength * s + excursion * (1.0f + wave[j]) - 1.0f;
+        }
+        allPassStage (segments[(size_t) first], in, delays.data(), &modCoefficient, false, count, u.data());
+        fill (delay1, 0.0f);
+        readStage (segments[(size_t) first + 1], delays.data(), count, r.data());
+        writeStage (segments[(size_t) first + 1], u.data(), count);
+        for (int j = 0; j < count; ++j)
+        {
+            const auto p = c.damping[(size_t) j];
+            damp = flush ((1.0f - p) * r[(size_t) j] + p * damp);
+            r[(size_t) j] = damp * c.tankGain[(size_t) j];
+        }
+        fill (ap2, 1.0f);
+        allPassStage (segments[(size_t) first + 2], r.data(), delays.data(), c.diffusion2.data(), true, count, u.data());
+        writeStage (segments[(size_t) first + 3], u.data(), count);
+    };
+    half (inLeft.data(), sine.data(), 672.0f, leftModAp, 4453.0f, 1800.0f, leftDamp);
+    half (inRight.data(), cosine.data(), 908.0f, rightModAp, 4217.0f, 2656.0f, rightDamp);
+
+    leftTankOut = leftOut[(size_t) count - 1];
+    rightTankOut = rightOut[(size_t) count - 1];
+}
+
 void PlateReverb::beginBlock() noexcept
 {
     if (dirty)
@@ -732,34 +987,62 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
 
     if (! sizeFixed || tapsCanWait (tapChunk))
     {
-        // The tank steps of a chunk first, then its output taps together: no
-        // step reads what a tap gives, so each sample is the same sum. While
-        // the size glides each sample's taps follow its own size scale.
+        // The smoothing and the tank of a chunk first (its stages one after
+        // another where they fit, else sample by sample), then its output
+        // taps together: no step reads what a tap gives, so each sample is
+        // the same sum. While the size glides each sample's taps follow its
+        // own size scale.
         std::array<int32_t, numSegments> positions;
-        std::array<float, tapChunk> dryGains, wetGains, scales, tankLeft, tankRight;
+        std::array<float, tapChunk> dryGains, wetGains, tankLeft, tankRight;
+        Chunk chunk;
         for (int done = 0; done < count; done += tapChunk)
         {
             const int n = std::min (tapChunk, count - done);
             for (std::size_t seg = 0; seg < segments.size(); ++seg)
                 positions[seg] = segments[seg].position;
+            float smallestScale = smoothed.sizeScale;
             for (int j = 0; j < n; ++j)
             {
                 stepGains();
-                if (! sizeFixed)
-                {
-                    scales[(size_t) j] = smoothed.sizeScale;
-                    locateSizedReads (smoothed.sizeScale, lineReadCount);
-                }
                 const auto inL = left[done + j];
                 const auto inR = right != nullptr ? right[done + j] : inL;
-                tankCore (0.5f * (inL + inR) * enableGain);
-                dryGains[(size_t) j] = 1.0f + (smoothed.dryGain - 1.0f) * enableGain;
-                wetGains[(size_t) j] = smoothed.wetGain * enableGain;
+                const auto at = (size_t) j;
+                chunk.input[at] = 0.5f * (inL + inR) * enableGain;
+                chunk.scale[at] = smoothed.sizeScale;
+                chunk.tankGain[at] = smoothed.tankGain;
+                chunk.damping[at] = smoothed.dampingCoefficient;
+                chunk.lowCut[at] = smoothed.lowCutCoefficient;
+                chunk.preDelay[at] = smoothed.preDelaySamples;
+                chunk.diffusion2[at] = std::clamp (smoothed.tankGain + 0.15f, 0.25f, 0.5f);
+                smallestScale = std::min (smallestScale, smoothed.sizeScale);
+                dryGains[at] = 1.0f + (smoothed.dryGain - 1.0f) * enableGain;
+                wetGains[at] = smoothed.wetGain * enableGain;
+            }
+            if (stagesFit (smallestScale, n))
+            {
+                runStages (chunk, n);
+            }
+            else
+            {
+                // Sample by sample, each with the values it was stepped to;
+                // the last are where the smoothing stands.
+                for (int j = 0; j < n; ++j)
+                {
+                    const auto at = (size_t) j;
+                    smoothed.sizeScale = chunk.scale[at];
+                    smoothed.tankGain = chunk.tankGain[at];
+                    smoothed.dampingCoefficient = chunk.damping[at];
+                    smoothed.lowCutCoefficient = chunk.lowCut[at];
+                    smoothed.preDelaySamples = chunk.preDelay[at];
+                    if (! sizeFixed)
+                        locateSizedReads (smoothed.sizeScale, lineReadCount);
+                    tankCore (chunk.input[at]);
+                }
             }
             if (sizeFixed)
                 readTaps (positions, n, tankLeft.data(), tankRight.data());
             else
-                readGlidingTaps (positions, scales.data(), n, tankLeft.data(), tankRight.data());
+                readGlidingTaps (positions, chunk.scale.data(), n, tankLeft.data(), tankRight.data());
             for (int j = 0; j < n; ++j)
             {
                 const auto inL = left[done + j];

@@ -117,6 +117,19 @@ private:
     /** The output taps of the count samples just stepped, from the segments'
         positions before the first of them. */
     void readTaps (const std::array<int32_t, numSegments>& positions, int count, float* outLeft, float* outRight) const noexcept;
+    /** The smoothed values and tank input of each sample of a chunk. */
+    struct Chunk;
+    /** True when the chunk's tank can run stage by stage, each stage over
+        all of its samples (reads that reach far enough back, see the .cpp). */
+    [[nodiscard]] bool stagesFit (float smallestScale, int count) const noexcept;
+    /** count samples through the tank as tankCore would step them one by one. */
+    void runStages (const Chunk& c, int count) noexcept;
+    void allPassStage (Segment& s, const float* in, const float* delays, const float* g, bool gPerSample, int count,
+                       float* out) noexcept;
+    /** What read() gives at sample j of count, after that sample's write
+        into s, for delays[j]; before any of those writes are made. */
+    void readStage (const Segment& s, const float* delays, int count, float* out) const noexcept;
+    void writeStage (Segment& s, const float* values, int count) noexcept;
     /** readTaps for count samples of a gliding size, sample j's taps at size scale scales[j]. */
     void readGlidingTaps (const std::array<int32_t, numSegments>& positions, const float* scales, int count, float* outLeft,
                           float* outRight) const noexcept;

@@ -846,56 +846,68 @@ TEST (FasterForms, PlateReverbTapsReadTogetherGiveTheFormerBits)
 // each block is the former reverb's bits, mono and stereo.
 TEST (FasterForms, PlateReverbGivesTheFormerBitsWhileItsSettingsMove)
 {
-    for (const bool stereo : { false, true })
+    // 48 kHz; 96 kHz up to the largest size, where the damping's delays
+    // leave the least room behind them; 8 kHz down to the smallest, where
+    // the output delays reach back less than a chunk and the tank goes
+    // sample by sample again.
+    struct Case
     {
-        auto now = zem::dsp::PlateReverb::create();
-        auto before = ref::PlateReverb::create();
-        const auto setUp = [] (auto& r) {
-            r.setMix (0.6f);
-            r.setDecay (2.5f);
-            r.setSize (0.5f);
-            r.setEnabled (true);
-            r.prepare (rate);
-        };
-        setUp (*now);
-        setUp (*before);
-        const int frames = 5 * 48000;
-        auto left = testSignal (frames, 0.8f, 81u), right = testSignal (frames, 0.5f, 82u);
-        left[150001] = std::numeric_limits<float>::quiet_NaN(); // clears the tank
-        auto leftBefore = left, rightBefore = right;
-        const auto change = [] (int i, auto& r) {
-            switch (i)
-            {
-                case 3000:   r.setSize (0.95f); break;                                  // glides for seconds
-                case 9000:   r.setDamping (2500.0f); break;                             // under the glide
-                case 20000:  r.setPreDelay (180.0f); r.setMix (0.3f); break;
-                case 40000:  r.setLowCut (600.0f); r.setDecay (8.0f); break;
-                case 90000:  r.setSize (0.4f); r.setDamping (15000.0f); break;
-                case 170000: r.setEnabled (false); break;
-                case 172000: r.setEnabled (true); r.setPreDelay (0.0f); break;
-                case 200000: r.setMix (1.0f); break;                                    // size settled by now
-                default: break;
-            }
-        };
-        const std::vector<int> changes { 3000, 9000, 20000, 40000, 90000, 170000, 172000, 200000 };
-        int blocks = 0;
-        run (frames, changes,
-             [&] (int i) {
-                 change (i, *now);
-                 change (i, *before);
-             },
-             [&] (int start, int n) {
-                 now->process (left.data() + start, stereo ? right.data() + start : nullptr, n);
-                 before->process (leftBefore.data() + start, stereo ? rightBefore.data() + start : nullptr, n);
-                 const auto a = now->getSmoothed();
-                 const auto b = before->getSmoothed();
-                 EXPECT_EQ (std::memcmp (&a, &b, sizeof (a)), 0) << "block " << blocks << " at sample " << start;
-                 ++blocks;
-             });
-        // The not-a-number passes through as the dry part on both sides.
-        EXPECT_TRUE (std::isnan (left[150001]) && std::isnan (leftBefore[150001]));
-        left[150001] = leftBefore[150001] = 0.0f;
-        const auto d = channelDifference (left, leftBefore, stereo ? &right : nullptr, &rightBefore);
-        EXPECT_EQ (d.worst, 0.0) << (stereo ? "stereo" : "mono") << " at sample " << d.at;
+        float sampleRate, largest, smallest;
+    };
+    for (const auto& [sampleRate, largest, smallest] : { Case { 48000.0f, 0.95f, 0.4f }, Case { 96000.0f, 1.0f, 0.6f },
+                                                         Case { 8000.0f, 0.7f, 0.0f } })
+    {
+        for (const bool stereo : { false, true })
+        {
+            auto now = zem::dsp::PlateReverb::create();
+            auto before = ref::PlateReverb::create();
+            const auto setUp = [sampleRate] (auto& r) {
+                r.setMix (0.6f);
+                r.setDecay (2.5f);
+                r.setSize (0.5f);
+                r.setEnabled (true);
+                r.prepare (sampleRate);
+            };
+            setUp (*now);
+            setUp (*before);
+            const int frames = 5 * 48000;
+            auto left = testSignal (frames, 0.8f, 81u), right = testSignal (frames, 0.5f, 82u);
+            left[150001] = std::numeric_limits<float>::quiet_NaN(); // clears the tank
+            auto leftBefore = left, rightBefore = right;
+            const auto change = [largest, smallest] (int i, auto& r) {
+                switch (i)
+                {
+                    case 3000:   r.setSize (largest); break;                                // glides for seconds
+                    case 9000:   r.setDamping (2500.0f); break;                             // under the glide
+                    case 20000:  r.setPreDelay (180.0f); r.setMix (0.3f); break;
+                    case 40000:  r.setLowCut (600.0f); r.setDecay (8.0f); break;
+                    case 90000:  r.setSize (smallest); r.setDamping (15000.0f); break;
+                    case 170000: r.setEnabled (false); break;
+                    case 172000: r.setEnabled (true); r.setPreDelay (0.0f); break;
+                    case 200000: r.setMix (1.0f); break;                                    // size settled by now
+                    default: break;
+                }
+            };
+            const std::vector<int> changes { 3000, 9000, 20000, 40000, 90000, 170000, 172000, 200000 };
+            int blocks = 0;
+            run (frames, changes,
+                 [&] (int i) {
+                     change (i, *now);
+                     change (i, *before);
+                 },
+                 [&] (int start, int n) {
+                     now->process (left.data() + start, stereo ? right.data() + start : nullptr, n);
+                     before->process (leftBefore.data() + start, stereo ? rightBefore.data() + start : nullptr, n);
+                     const auto a = now->getSmoothed();
+                     const auto b = before->getSmoothed();
+                     EXPECT_EQ (std::memcmp (&a, &b, sizeof (a)), 0) << sampleRate << " Hz, block " << blocks << " at sample " << start;
+                     ++blocks;
+                 });
+            // The not-a-number passes through as the dry part on both sides.
+            EXPECT_TRUE (std::isnan (left[150001]) && std::isnan (leftBefore[150001]));
+            left[150001] = leftBefore[150001] = 0.0f;
+            const auto d = channelDifference (left, leftBefore, stereo ? &right : nullptr, &rightBefore);
+            EXPECT_EQ (d.worst, 0.0) << sampleRate << " Hz, " << (stereo ? "stereo" : "mono") << " at sample " << d.at;
+        }
     }
 }
