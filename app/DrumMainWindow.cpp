@@ -44,8 +44,9 @@ DrumMainWindow::DrumMainWindow (const juce::String& title)
     view = std::make_unique<DrumWindow> (*host);
     scaler = std::make_unique<zem::ui::ScaleToFit> (*view, windowsize::designWidth, windowsize::designHeight);
     scaler->setMaxScale (windowsize::maxContentScale);
-    tooltips = std::make_unique<juce::TooltipWindow>();
+    tooltips = std::make_unique<zem::ui::HoverTooltips>();
     tooltips->setLookAndFeel (&view->getLookAndFeel());
+    tooltips->watch (*this);
     setContentNonOwned (scaler.get(), false);
 
     setUsingNativeTitleBar (true);

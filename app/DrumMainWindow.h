@@ -8,6 +8,7 @@
 #include "app/AppDrumHost.h"
 #include "view/DrumWindow.h"
 
+#include "ui/HoverTooltips.h"
 #include "ui/ScaleToFit.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -68,13 +69,13 @@ public:
     [[nodiscard]] DrumWindow* getView() noexcept { return view.get(); }
     [[nodiscard]] AppDrumHost* getHost() noexcept { return host.get(); }
     [[nodiscard]] zem::ui::ScaleToFit* getScaler() noexcept { return scaler.get(); }
-    [[nodiscard]] juce::TooltipWindow* getTooltipWindow() noexcept { return tooltips.get(); }
+    [[nodiscard]] zem::ui::HoverTooltips* getTooltipWindow() noexcept { return tooltips.get(); }
 
 private:
     std::unique_ptr<AppDrumHost> host;
     std::unique_ptr<DrumWindow> view;
     std::unique_ptr<zem::ui::ScaleToFit> scaler;
-    std::unique_ptr<juce::TooltipWindow> tooltips; // the window's one, drawn by the view's look-and-feel
+    std::unique_ptr<zem::ui::HoverTooltips> tooltips; // the window's one, drawn by the view's look-and-feel
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumMainWindow)
 };

@@ -63,8 +63,8 @@ void BM_UndoPoll_UnchangedPoll (benchmark::State& state)
 }
 BENCHMARK (BM_UndoPoll_UnchangedPoll);
 
-// What the view's poll does now: the project's tree, compared with the tree
-// of the last capture; the text is only written again when they differ.
+// The project's tree, compared with the tree of the last capture; the view's
+// poll writes the text again only when they differ.
 void BM_UndoPoll_UnchangedTreeCompared (benchmark::State& state)
 {
     HeadlessView view;
@@ -73,6 +73,18 @@ void BM_UndoPoll_UnchangedTreeCompared (benchmark::State& state)
         benchmark::DoNotOptimize (sameJson (makeProjectJson (view), last));
 }
 BENCHMARK (BM_UndoPoll_UnchangedTreeCompared);
+
+// The view's poll as it runs at rest: the same, with the model's text and
+// the FX block kept from the last capture while they are unchanged.
+void BM_UndoPoll_UnchangedTreeComparedPartsKept (benchmark::State& state)
+{
+    HeadlessView view;
+    ProjectJsonCache kept;
+    const auto last = makeProjectJson (view, kept);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (sameJson (makeProjectJson (view, kept), last));
+}
+BENCHMARK (BM_UndoPoll_UnchangedTreeComparedPartsKept);
 
 void BM_UndoHistory_PushAtTheEntryLimit (benchmark::State& state)
 {

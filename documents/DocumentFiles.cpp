@@ -87,8 +87,21 @@ juce::String jsonText (const juce::var& value, JsonLayout layout)
 
 bool sameJson (const juce::var& a, const juce::var& b)
 {
+    // Values of two kinds are never alike (an int is no double, an array no
+    // object), so the kinds are compared first, by their type; a's kind then
+    // decides alone. Leaves first: they are most of a tree.
+    if (! a.hasSameTypeAs (b))
+        return false;
+    if (a.isDouble())
+        return std::bit_cast<std::uint64_t> (static_cast<double> (a)) == std::bit_cast<std::uint64_t> (static_cast<double> (b));
+    if (a.isInt())
+        return static_cast<int> (a) == static_cast<int> (b);
+    if (a.isBool())
+        return static_cast<bool> (a) == static_cast<bool> (b);
+    if (a.isString())
+        return a.toString() == b.toString();
     // JUCE's arrays are objects too, so they are told apart first.
-    if (a.isArray() || b.isArray())
+    if (a.isArray())
     {
         const auto* x = a.getArray();
         const auto* y = b.getArray();
@@ -99,7 +112,7 @@ bool sameJson (const juce::var& a, const juce::var& b)
                 return false;
         return true;
     }
-    if (a.isObject() || b.isObject())
+    if (a.isObject())
     {
         auto* x = a.getDynamicObject();
         auto* y = b.getDynamicObject();
@@ -109,27 +122,15 @@ bool sameJson (const juce::var& a, const juce::var& b)
         const auto& q = y->getProperties();
         if (p.size() != q.size())
             return false;
-        for (int i = 0; i < p.size(); ++i)
-            if (p.getName (i) != q.getName (i) || ! sameJson (p.getValueAt (i), q.getValueAt (i)))
+        // Through the properties themselves: getName would copy each name.
+        for (auto *m = p.begin(), *n = q.begin(); m != p.end(); ++m, ++n)
+            if (m->name != n->name || ! sameJson (m->value, n->value))
                 return false;
         return true;
     }
-    if (a.isString() || b.isString())
-        return a.isString() && b.isString() && a.toString() == b.toString();
-    if (a.isDouble() || b.isDouble())
-        return a.isDouble() && b.isDouble()
-               && std::bit_cast<std::uint64_t> (static_cast<double> (a)) == std::bit_cast<std::uint64_t> (static_cast<double> (b));
-    if (a.isInt() || b.isInt())
-        return a.isInt() && b.isInt() && static_cast<int> (a) == static_cast<int> (b);
-    if (a.isInt64() || b.isInt64())
-        return a.isInt64() && b.isInt64() && static_cast<juce::int64> (a) == static_cast<juce::int64> (b);
-    if (a.isBool() || b.isBool())
-        return a.isBool() && b.isBool() && static_cast<bool> (a) == static_cast<bool> (b);
-    if (a.isVoid() || b.isVoid())
-        return a.isVoid() && b.isVoid();
-    if (a.isUndefined() || b.isUndefined())
-        return a.isUndefined() && b.isUndefined();
-    return false; // binary data, methods
+    if (a.isInt64())
+        return static_cast<juce::int64> (a) == static_cast<juce::int64> (b);
+    return a.isVoid() || a.isUndefined(); // binary data and methods are never alike
 }
 
 juce::Result replaceFileWithText (const juce::File& target, const juce::String& text)

@@ -1,5 +1,6 @@
 #include "documents/JsonValue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -167,10 +168,18 @@ void appendJsonNumber (std::string& out, double value)
     out.append (buffer, r.ptr);
 }
 
-std::string escapeJsonString (const std::string& s)
+namespace
 {
-    std::string out;
-    out.reserve (s.size() + 8);
+/** Appends the escaped form of a text. Most texts (every key, most values)
+    need no escape and are appended whole, with no text of their own. */
+void appendEscaped (std::string& out, const std::string& s)
+{
+    const auto needsEscape = [] (char c) { return static_cast<unsigned char> (c) < 0x20 || c == '"' || c == '\\'; };
+    if (std::none_of (s.begin(), s.end(), needsEscape))
+    {
+        out += s;
+        return;
+    }
     for (const char c : s)
     {
         const auto u = static_cast<unsigned char> (c);
@@ -195,6 +204,14 @@ std::string escapeJsonString (const std::string& s)
                 break;
         }
     }
+}
+} // namespace
+
+std::string escapeJsonString (const std::string& s)
+{
+    std::string out;
+    out.reserve (s.size() + 8);
+    appendEscaped (out, s);
     return out;
 }
 
@@ -215,7 +232,7 @@ void JsonValue::writeTo (std::string& out, int depth) const
         case Type::Number: appendJsonNumber (out, number); return;
         case Type::String:
             out += '"';
-            out += escapeJsonString (text);
+            appendEscaped (out, text);
             out += '"';
             return;
         case Type::Array:
@@ -251,7 +268,7 @@ void JsonValue::writeTo (std::string& out, int depth) const
             {
                 appendIndent (out, depth + 1);
                 out += '"';
-                out += escapeJsonString (key);
+                appendEscaped (out, key);
                 out += "\": ";
                 value.writeTo (out, depth + 1);
                 if (--left > 0)

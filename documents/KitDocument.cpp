@@ -4,6 +4,7 @@
 #include "documents/FolderPaths.h"
 #include "documents/FxChainSettings.h"
 #include "documents/JsonValue.h"
+#include "documents/JsonValueVar.h"
 #include "documents/ViewServices.h"
 #include "dsp/DigitalDelay.h"
 #include "dsp/DriveStage.h"
@@ -22,11 +23,49 @@ namespace
 
     std::size_t at (int i) noexcept { return static_cast<std::size_t> (i); }
 
-    juce::var newObject() { return juce::var (new juce::DynamicObject()); }
-
-    void put (juce::var& object, const juce::Identifier& key, const juce::var& value)
+    /** A new object, held by `holder` (its properties are put through the
+        reference: a var finds its object by a dynamic cast each time). */
+    juce::DynamicObject& newObject (juce::var& holder)
     {
-        object.getDynamicObject()->setProperty (key, value);
+        auto* object = new juce::DynamicObject();
+        holder = juce::var (object);
+        return *object;
+    }
+
+    void put (juce::DynamicObject& object, const juce::Identifier& key, juce::var value)
+    {
+        object.getProperties().set (key, std::move (value));
+    }
+
+    /** The names of the kit's properties, made once: a name made from its
+        text looks it up in JUCE's string pool (a lock and a search), which
+        the undo poll would do some 500 times a quarter second. Made on first
+        use, so after the pool itself; any thread. */
+    struct KitKeys
+    {
+        const juce::Identifier file { "file" }, semitones { "semitones" }, cents { "cents" }, start { "start" },
+            end { "end" }, attackMs { "attackMs" }, releaseMs { "releaseMs" }, reverse { "reverse" },
+            loop { "loop" }, poly { "poly" }, pitch { "pitch" }, gain { "gain" }, muteGroup { "muteGroup" },
+            polyphony { "polyphony" }, muted { "muted" }, soloed { "soloed" }, filterType { "filterType" },
+            filterStyle { "filterStyle" }, filterCutoff { "filterCutoff" }, filterRes { "filterRes" },
+            filterMix { "filterMix" }, filterOn { "filterOn" }, distStyle { "distStyle" }, distDrive { "distDrive" },
+            distMix { "distMix" }, distLevel { "distLevel" }, distOn { "distOn" }, filterFirst { "filterFirst" };
+        const juce::Identifier centrePad { "centrePad" }, multiSource { "multiSource" }, multiInput { "multiInput" },
+            playOnSelect { "playOnSelect" }, ringPadMasks { "ringPadMasks" }, ringPadInverts { "ringPadInverts" },
+            pads { "pads" }, sends { "sends" }, pans { "pans" }, busReverb { "busReverb" },
+            sendPreFader { "sendPreFader" }, busDelay { "busDelay" }, fx { "fx" }, workspace { "workspace" };
+        const juce::Identifier enabled { "enabled" }, size { "size" }, decaySec { "decaySec" },
+            preDelayMs { "preDelayMs" }, dampingHz { "dampingHz" }, lowCutHz { "lowCutHz" };
+        const juce::Identifier type { "type" }, sync { "sync" }, division { "division" }, timeSec { "timeSec" },
+            feedback { "feedback" }, toneHz { "toneHz" }, analogTimeSec { "analogTimeSec" },
+            analogFeedback { "analogFeedback" }, warmth { "warmth" }, wobble { "wobble" }, freeze { "freeze" };
+        const juce::var analog { "analog" }, digital { "digital" };
+    };
+
+    const KitKeys& keys()
+    {
+        static const KitKeys names;
+        return names;
     }
 
     float toFloat (const juce::var& v) { return static_cast<float> (static_cast<double> (v)); }
@@ -64,45 +103,43 @@ namespace
         const auto& p = view.engine().padSettings (pad);
         const auto& path = state.padPaths[at (pad)];
 
-        auto o = newObject();
-        put (o, "file", path.isEmpty() ? juce::String()
-                        : path.startsWithChar ('/') ? storedSamplePath (state, juce::File (path))
-                                                    : path);
-        put (o, "semitones", record.pitch);
-        put (o, "cents", record.fine);
-        put (o, "start", record.params.start);
-        put (o, "end", record.params.end);
-        put (o, "attackMs", record.params.attack);
-        put (o, "releaseMs", record.params.release);
-        put (o, "reverse", record.params.reverse);
-        put (o, "loop", record.params.playMode);
-        put (o, "poly", record.poly);
-        put (o, "pitch", static_cast<double> (p.tune));
-        put (o, "gain", static_cast<double> (p.gain));
-        put (o, "muteGroup", static_cast<int> (p.muteGroup));
-        put (o, "polyphony", p.polyphony);
-        put (o, "muted", p.muted);
-        put (o, "soloed", p.soloed);
-        put (o, "filterType", static_cast<int> (p.filterType));
-        put (o, "filterStyle", static_cast<int> (p.filterStyle));
-        put (o, "filterCutoff", static_cast<double> (p.filterCutoff));
-        put (o, "filterRes", static_cast<double> (p.filterResonance));
-        put (o, "filterMix", static_cast<double> (p.filterMix));
-        put (o, "filterOn", p.filterOn);
-        put (o, "distStyle", static_cast<int> (p.driveStyle));
-        put (o, "distDrive", static_cast<double> (p.drive));
-        put (o, "distMix", static_cast<double> (p.driveMix));
-        put (o, "distLevel", static_cast<double> (p.driveLevel));
-        put (o, "distOn", p.driveOn);
-        put (o, "filterFirst", p.filterFirst);
-        return o;
-    }
-
-    juce::var fxJson (DocumentView& view)
-    {
-        // The block's own writer sorts its keys; JUCE's parser keeps that order.
-        const auto text = writeFxChain (captureFxChain (view)).toText();
-        return parseJuceJsonOrVoid (text);
+        const auto& k = keys();
+        const juce::String file = path.isEmpty() ? juce::String()
+                                  : path.startsWithChar ('/') ? storedSamplePath (state, juce::File (path))
+                                                              : path;
+        juce::var object;
+        // All at once: a property put alone is first looked for among those already set.
+        newObject (object).getProperties() = juce::NamedValueSet {
+            { k.file, file },
+            { k.semitones, record.pitch },
+            { k.cents, record.fine },
+            { k.start, record.params.start },
+            { k.end, record.params.end },
+            { k.attackMs, record.params.attack },
+            { k.releaseMs, record.params.release },
+            { k.reverse, record.params.reverse },
+            { k.loop, record.params.playMode },
+            { k.poly, record.poly },
+            { k.pitch, static_cast<double> (p.tune) },
+            { k.gain, static_cast<double> (p.gain) },
+            { k.muteGroup, static_cast<int> (p.muteGroup) },
+            { k.polyphony, p.polyphony },
+            { k.muted, p.muted },
+            { k.soloed, p.soloed },
+            { k.filterType, static_cast<int> (p.filterType) },
+            { k.filterStyle, static_cast<int> (p.filterStyle) },
+            { k.filterCutoff, static_cast<double> (p.filterCutoff) },
+            { k.filterRes, static_cast<double> (p.filterResonance) },
+            { k.filterMix, static_cast<double> (p.filterMix) },
+            { k.filterOn, p.filterOn },
+            { k.distStyle, static_cast<int> (p.driveStyle) },
+            { k.distDrive, static_cast<double> (p.drive) },
+            { k.distMix, static_cast<double> (p.driveMix) },
+            { k.distLevel, static_cast<double> (p.driveLevel) },
+            { k.distOn, p.driveOn },
+            { k.filterFirst, p.filterFirst }
+        };
+        return object;
     }
 
     juce::var maskArray (const std::array<std::uint16_t, ringCount>& masks)
@@ -154,18 +191,37 @@ juce::var kitPadsJson (DocumentView& view)
     return pads;
 }
 
+juce::var fxChainJson (const FxChainSettings& settings)
+{
+    // The block's own writer sorts its keys; JUCE's parser keeps that
+    // order. The tree is what the parser makes of the block's text, made
+    // without the text where the conversion can vouch for it.
+    static const JsonKeyNames names (writeFxChain (FxChainSettings()));
+    const auto block = writeFxChain (settings);
+    if (auto converted = juceVarOfJsonText (block, names))
+        return std::move (*converted);
+    return parseJuceJsonOrVoid (block.toText());
+}
+
 juce::var makeKitJson (DocumentView& view)
+{
+    juce::var kit;
+    addKitProperties (newObject (kit), view, fxChainJson (captureFxChain (view)));
+    return kit;
+}
+
+void addKitProperties (juce::DynamicObject& kit, DocumentView& view, const juce::var& fx)
 {
     const auto& state = view.state();
     const auto& bus = view.engine().busSettings();
-    auto kit = newObject();
+    const auto& k = keys();
 
-    put (kit, "centrePad", state.centrePad + 1);
-    put (kit, "multiSource", state.multiSource);
-    put (kit, "multiInput", state.multiInput);
-    put (kit, "playOnSelect", state.playOnSelect);
-    put (kit, "ringPadMasks", maskArray (state.ringPadMasks));
-    put (kit, "ringPadInverts", maskArray (state.ringPadInverts));
+    put (kit, k.centrePad, state.centrePad + 1);
+    put (kit, k.multiSource, state.multiSource);
+    put (kit, k.multiInput, state.multiInput);
+    put (kit, k.playOnSelect, state.playOnSelect);
+    put (kit, k.ringPadMasks, maskArray (state.ringPadMasks));
+    put (kit, k.ringPadInverts, maskArray (state.ringPadInverts));
 
     juce::Array<juce::var> sends, pans;
     for (int i = 0; i < padCount; ++i)
@@ -174,43 +230,44 @@ juce::var makeKitJson (DocumentView& view)
                                             static_cast<double> (state.sends[at (i)][1]) });
         pans.add (static_cast<double> (state.pans[at (i)]));
     }
-    put (kit, "pads", kitPadsJson (view));
-    put (kit, "sends", sends);
-    put (kit, "pans", pans);
+    put (kit, k.pads, kitPadsJson (view));
+    put (kit, k.sends, sends);
+    put (kit, k.pans, pans);
 
-    auto reverb = newObject();
-    put (reverb, "enabled", bus.reverb.enabled);
-    put (reverb, "size", static_cast<double> (bus.reverb.size));
-    put (reverb, "decaySec", static_cast<double> (bus.reverb.decaySec));
-    put (reverb, "preDelayMs", static_cast<double> (bus.reverb.preDelayMs));
-    put (reverb, "dampingHz", static_cast<double> (bus.reverb.dampingHz));
-    put (reverb, "lowCutHz", static_cast<double> (bus.reverb.lowCutHz));
-    put (kit, "busReverb", reverb);
+    juce::var reverbObject;
+    auto& reverb = newObject (reverbObject);
+    put (reverb, k.enabled, bus.reverb.enabled);
+    put (reverb, k.size, static_cast<double> (bus.reverb.size));
+    put (reverb, k.decaySec, static_cast<double> (bus.reverb.decaySec));
+    put (reverb, k.preDelayMs, static_cast<double> (bus.reverb.preDelayMs));
+    put (reverb, k.dampingHz, static_cast<double> (bus.reverb.dampingHz));
+    put (reverb, k.lowCutHz, static_cast<double> (bus.reverb.lowCutHz));
+    put (kit, k.busReverb, reverbObject);
 
-    put (kit, "sendPreFader", juce::Array<juce::var> { bus.sendPreFader[0], bus.sendPreFader[1] });
+    put (kit, k.sendPreFader, juce::Array<juce::var> { bus.sendPreFader[0], bus.sendPreFader[1] });
 
     const auto& d = bus.delay;
-    auto delay = newObject();
-    put (delay, "enabled", d.enabled);
-    put (delay, "type", d.model != 0 ? "analog" : "digital");
-    put (delay, "sync", state.delaySync);
-    put (delay, "division", state.delayDivision);
-    put (delay, "timeSec", static_cast<double> (d.digitalTimeSec));
-    put (delay, "feedback", static_cast<double> (d.digitalFeedback));
-    put (delay, "toneHz", static_cast<double> (d.digitalToneHz));
-    put (delay, "analogTimeSec", static_cast<double> (d.analogTimeSec));
-    put (delay, "analogFeedback", static_cast<double> (d.analogFeedback));
-    put (delay, "warmth", static_cast<double> (d.warmth));
-    put (delay, "wobble", static_cast<double> (d.wobble));
-    put (delay, "freeze", d.freeze);
-    put (kit, "busDelay", delay);
+    juce::var delayObject;
+    auto& delay = newObject (delayObject);
+    put (delay, k.enabled, d.enabled);
+    put (delay, k.type, d.model != 0 ? k.analog : k.digital);
+    put (delay, k.sync, state.delaySync);
+    put (delay, k.division, state.delayDivision);
+    put (delay, k.timeSec, static_cast<double> (d.digitalTimeSec));
+    put (delay, k.feedback, static_cast<double> (d.digitalFeedback));
+    put (delay, k.toneHz, static_cast<double> (d.digitalToneHz));
+    put (delay, k.analogTimeSec, static_cast<double> (d.analogTimeSec));
+    put (delay, k.analogFeedback, static_cast<double> (d.analogFeedback));
+    put (delay, k.warmth, static_cast<double> (d.warmth));
+    put (delay, k.wobble, static_cast<double> (d.wobble));
+    put (delay, k.freeze, d.freeze);
+    put (kit, k.busDelay, delayObject);
 
-    put (kit, "fx", fxJson (view));
+    put (kit, k.fx, fx);
     // What the relative "file" paths are relative to, so that the kit finds
     // its own files while another workspace is chosen.
     if (state.workspaceFolder.getFullPathName().isNotEmpty())
-        put (kit, "workspace", state.workspaceFolder.getFullPathName());
-    return kit;
+        put (kit, k.workspace, state.workspaceFolder.getFullPathName());
 }
 
 void applyKitRouting (DocumentView& view, const juce::var& kit)

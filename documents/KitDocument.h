@@ -14,6 +14,8 @@
 namespace zem::tovens
 {
 
+struct FxChainSettings;
+
 /** Whether a kit load also applies the kit's master FX chain (only projects do). */
 enum class KitFx { keep, apply };
 
@@ -30,6 +32,12 @@ struct DocumentLoad
 
 /** The kit of the view's current state. */
 [[nodiscard]] juce::var makeKitJson (DocumentView& view);
+/** makeKitJson's properties, added to the object after those it has (a
+    project's model comes first), with `fx` as the "fx" block (fxChainJson
+    of the view's chain). */
+void addKitProperties (juce::DynamicObject& object, DocumentView& view, const juce::var& fx);
+/** The "fx" block of a chain: the tree JUCE's parser makes of the chain's document text. */
+[[nodiscard]] juce::var fxChainJson (const FxChainSettings& settings);
 /** Its "pads": each pad's sample and settings. */
 [[nodiscard]] juce::var kitPadsJson (DocumentView& view);
 

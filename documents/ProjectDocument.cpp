@@ -4,6 +4,8 @@
 #include "documents/RhythmDocument.h"
 #include "documents/ViewServices.h"
 
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace zem::tovens
@@ -36,19 +38,61 @@ namespace
             element = static_cast<int> (swapped);
         }
     }
+
+    juce::var projectJson (DocumentView& view, const juce::String& modelText, const juce::var& fx)
+    {
+        // Made once, on first use (after JUCE's string pool): the undo poll
+        // builds the project four times a second.
+        static const juce::Identifier modelKey ("model");
+        auto* o = new juce::DynamicObject();
+        const juce::var project (o);
+        o->getProperties().set (modelKey, modelText);
+        addKitProperties (*o, view, fx);
+        return project;
+    }
+
+    juce::String rhythmText (const RingModel& model)
+    {
+        const auto rhythm = rhythmToText (model);
+        return juce::String::fromUTF8 (rhythm.data(), static_cast<int> (rhythm.size()));
+    }
 } // namespace
 
 juce::var makeProjectJson (DocumentView& view)
 {
-    auto* o = new juce::DynamicObject();
-    const juce::var project (o);
-    const auto rhythm = rhythmToText (view.ringModel());
-    o->setProperty ("model", juce::String::fromUTF8 (rhythm.data(), static_cast<int> (rhythm.size())));
+    return projectJson (view, rhythmText (view.ringModel()), fxChainJson (captureFxChain (view)));
+}
 
-    const auto kit = makeKitJson (view);
-    for (const auto& property : kit.getDynamicObject()->getProperties())
-        o->setProperty (property.name, property.value);
-    return project;
+const juce::String& ProjectJsonCache::modelTextOf (const RingModel& model)
+{
+    // Bytes, not operator==: equal bytes are the same values whatever the
+    // fields (a model that differs in padding alone is only written again).
+    static_assert (std::is_trivially_copyable_v<RingModel>);
+    if (! modelFilled || std::memcmp (modelBytes.data(), &model, sizeof (RingModel)) != 0)
+    {
+        modelText = rhythmText (model);
+        std::memcpy (modelBytes.data(), &model, sizeof (RingModel));
+        modelFilled = true;
+    }
+    return modelText;
+}
+
+const juce::var& ProjectJsonCache::fxOf (const FxChainSettings& settings)
+{
+    // Equal chains write the same block: their numbers differ at most in the
+    // sign of a zero, and either zero is written as 0.
+    if (! fxFilled || ! (settings == fxSettings))
+    {
+        fx = fxChainJson (settings);
+        fxSettings = settings;
+        fxFilled = true;
+    }
+    return fx;
+}
+
+juce::var makeProjectJson (DocumentView& view, ProjectJsonCache& cache)
+{
+    return projectJson (view, cache.modelTextOf (view.ringModel()), cache.fxOf (captureFxChain (view)));
 }
 
 juce::StringArray applyProject (DocumentView& view, const juce::var& project)

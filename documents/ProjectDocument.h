@@ -1,6 +1,9 @@
 #pragma once
 
+#include "documents/FxChainSettings.h"
 #include "documents/KitDocument.h"
+
+#include <array>
 
 /** The project document (*.zdrums): the rhythm document text under "model"
     followed by every kit property. It is also the undo history's state and
@@ -10,6 +13,31 @@ namespace zem::tovens
 {
 
 [[nodiscard]] juce::var makeProjectJson (DocumentView& view);
+
+/** The parts of the project last built that take the longest to build, for
+    a caller that builds it again and again (the undo poll, four times a
+    second): the "model" text, kept while the ring model's bytes are those of
+    the last build, and the "fx" block, kept while the chain equals the last
+    one. Neither depends on anything else. One per caller, on its caller's
+    thread; the trees built with it share their "fx" block, so they are
+    only read. */
+class ProjectJsonCache
+{
+public:
+    [[nodiscard]] const juce::String& modelTextOf (const RingModel& model);
+    [[nodiscard]] const juce::var& fxOf (const FxChainSettings& settings);
+
+private:
+    std::array<unsigned char, sizeof (RingModel)> modelBytes {};
+    juce::String modelText;
+    bool modelFilled = false;
+    FxChainSettings fxSettings;
+    juce::var fx;
+    bool fxFilled = false;
+};
+
+/** makeProjectJson with its "model" text and "fx" block from the cache. */
+[[nodiscard]] juce::var makeProjectJson (DocumentView& view, ProjectJsonCache& cache);
 
 /** Rhythm (when "model" is a string), then all four kit parts with the mixer
     and FX chain replaced, then the refreshes. Returns the skipped samples. */

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -97,12 +99,12 @@ void kneeTargets (const float* peak, int count, float kneeStart, float threshold
 void runBandCompressors (const std::array<const float*, 3>& left, const std::array<const float*, 3>& right, int count,
                          const std::array<float, 3>& kneeStart, const std::array<float, 3>& thresholdDb,
                          const std::array<float, 3>& ratio, std::array<CompressorEnvelope, 3>& envelopes,
-                         PassSmoother& multiband, const std::array<float*, 3>& gains,
+                         PassSmoother& multiband, BandTargets& targetStore, const std::array<float*, 3>& gains,
                          std::array<bool, 3>& reduced) noexcept
 {
-    // The targets of each band, interleaved: sample n's three at 4n .. 4n + 2.
-    alignas (16) std::array<float, 4 * stagePassLength> targets;
-    std::fill (targets.begin(), targets.begin() + 4 * count, 0.0f);
+    // The targets of each band, interleaved: sample n's three at 4n .. 4n + 2
+    // (zeros where a peak stays below its knee: the store's own).
+    float* const targets = targetStore.values.data();
     std::array<float, stagePassLength> peak;
     for (size_t i = 0; i < 3; ++i)
     {
@@ -124,12 +126,13 @@ void runBandCompressors (const std::array<const float*, 3>& left, const std::arr
             const float aL = std::fabs (l[k]), aR = std::fabs (r[k]);
             peak[(size_t) k] = aR > aL ? aR : aL;
         }
-        kneeTargets (peak.data(), count, kneeStart[i], thresholdDb[i], ratio[i], 4.0f, targets.data() + i, 4);
+        kneeTargets (peak.data(), count, kneeStart[i], thresholdDb[i], ratio[i], 4.0f, targets + i, 4);
     }
 
 #if defined(__SSE2__)
     // The three envelopes in lanes 0..2 (lane 3 idles at 0), each step
-    // CompressorEnvelope::step's operations.
+    // CompressorEnvelope::step's operations; each sample's targets cleared
+    // once taken. A settled multiband switch gives its value to every sample.
     __m128 g = _mm_setr_ps (envelopes[0].gainReduction, envelopes[1].gainReduction, envelopes[2].gainReduction, 0.0f);
     const __m128 attack = _mm_setr_ps (envelopes[0].attackCoeff, envelopes[1].attackCoeff, envelopes[2].attackCoeff, 0.0f);
     const __m128 release = _mm_setr_ps (envelopes[0].releaseCoeff, envelopes[1].releaseCoeff, envelopes[2].releaseCoeff, 0.0f);
@@ -139,22 +142,30 @@ void runBandCompressors (const std::array<const float*, 3>& left, const std::arr
     float* const g0 = gains[0];
     float* const g1 = gains[1];
     float* const g2 = gains[2];
-    for (int n = 0; n < count; ++n)
+    const auto envelopesOver = [&] (auto switchValue) noexcept
     {
-        const __m128 mb = _mm_set1_ps (multiband.next());
-        const __m128 t = _mm_load_ps (targets.data() + 4 * n);
-        const __m128 rising = _mm_cmpgt_ps (t, g);
-        const __m128 c = _mm_or_ps (_mm_and_ps (rising, attack), _mm_andnot_ps (rising, release));
-        const __m128 next = _mm_add_ps (t, _mm_mul_ps (_mm_sub_ps (g, t), c));
-        g = _mm_andnot_ps (_mm_cmplt_ps (next, floor), next);
-        const __m128 w = _mm_mul_ps (g, mb);
-        const __m128 reduces = _mm_cmpgt_ps (w, zero);
-        const __m128 gain = _mm_and_ps (reduces, _mm_mul_ps (_mm_xor_ps (w, signBit), factor));
-        any = _mm_or_ps (any, reduces);
-        _mm_store_ss (g0 + n, gain);
-        _mm_store_ss (g1 + n, _mm_shuffle_ps (gain, gain, _MM_SHUFFLE (1, 1, 1, 1)));
-        _mm_store_ss (g2 + n, _mm_shuffle_ps (gain, gain, _MM_SHUFFLE (2, 2, 2, 2)));
-    }
+        for (int n = 0; n < count; ++n)
+        {
+            const __m128 mb = _mm_set1_ps (switchValue());
+            const __m128 t = _mm_load_ps (targets + 4 * n);
+            _mm_store_ps (targets + 4 * n, zero);
+            const __m128 rising = _mm_cmpgt_ps (t, g);
+            const __m128 c = _mm_or_ps (_mm_and_ps (rising, attack), _mm_andnot_ps (rising, release));
+            const __m128 next = _mm_add_ps (t, _mm_mul_ps (_mm_sub_ps (g, t), c));
+            g = _mm_andnot_ps (_mm_cmplt_ps (next, floor), next);
+            const __m128 w = _mm_mul_ps (g, mb);
+            const __m128 reduces = _mm_cmpgt_ps (w, zero);
+            const __m128 gain = _mm_and_ps (reduces, _mm_mul_ps (_mm_xor_ps (w, signBit), factor));
+            any = _mm_or_ps (any, reduces);
+            _mm_store_ss (g0 + n, gain);
+            _mm_store_ss (g1 + n, _mm_shuffle_ps (gain, gain, _MM_SHUFFLE (1, 1, 1, 1)));
+            _mm_store_ss (g2 + n, _mm_shuffle_ps (gain, gain, _MM_SHUFFLE (2, 2, 2, 2)));
+        }
+    };
+    if (multiband.settled)
+        envelopesOver ([value = multiband.value] () noexcept { return value; });
+    else
+        envelopesOver ([&multiband] () noexcept { return multiband.next(); });
     alignas (16) float state[4];
     _mm_store_ps (state, g);
     const int anyLane = _mm_movemask_ps (any);
@@ -169,7 +180,9 @@ void runBandCompressors (const std::array<const float*, 3>& left, const std::arr
         const float mb = multiband.next();
         for (size_t i = 0; i < 3; ++i)
         {
-            envelopes[i].step (targets[(size_t) (4 * n) + i]);
+            float& t = targets[(size_t) (4 * n) + i];
+            envelopes[i].step (t);
+            t = 0.0f;
             const float w = envelopes[i].gainReduction * mb;
             gains[i][n] = w > 0.0f ? -w * dbToGainFactor : 0.0f;
             reduced[i] = reduced[i] || w > 0.0f;
@@ -200,6 +213,107 @@ void selectAutoReleases (float* level, const float* hold, int count) noexcept
     {
         const float rms = larger (1.0e-6f, std::sqrt (level[k]));
         level[k] = clampSetting (1.4f - 0.22f * (hold[k] / rms), 0.1f, longestAutoRelease);
+    }
+}
+
+void autoGainPass (ParamSmoother& smoother, bool on, const float* level, const int32_t* moves, float targetPole,
+                   float& release, const float* selected, float releasePole, float* value, int count) noexcept
+{
+    float r = release;
+    // The targets first: their recurrence waits on nothing of the smoother's.
+    // targets[n + 1] is sample n's, targets[0] the one before the pass.
+    std::array<float, stagePassLength + 1> targets;
+    float t = smoother.target;
+    targets[0] = t;
+    const auto follow = [&] (auto following) noexcept
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            r = followAutoRelease (r, selected[n], releasePole);
+            if constexpr (decltype (following)::value)
+                t = moves[n] != 0 ? level[n] + (t - level[n]) * targetPole : t;
+            else
+                t = 1.0f;
+            targets[(size_t) n + 1] = t;
+        }
+    };
+    if (on)
+        follow (std::true_type {});
+    else
+        follow (std::false_type {});
+    release = r;
+
+    // A smoother that sits on its target (both stages its very bits) and
+    // whose next step lands on the new target again (the snap, or a settled
+    // test on a target of the same bits) hands out each sample's target:
+    // while the level holds, next() snaps on every sample. Those runs are
+    // found four samples at a time; every other step is next() itself.
+    const float c = smoother.coefficient;
+    const auto bits = [] (float v) noexcept { uint32_t b; std::memcpy (&b, &v, sizeof b); return b; };
+    const auto landsOnTarget = [c, &bits] (float p, float tn) noexcept
+    {
+        if (p == tn)
+            return bits (p) == bits (tn);
+        const float s = p + (tn - p) * c;
+        const float o = p + (s - p) * c;
+        const float eps = 1.0e-6f * (1.0f + std::abs (tn));
+        return (std::abs (tn - s) < eps && std::abs (tn - o) < eps) || (s == p && o == p);
+    };
+#if defined(__SSE2__)
+    const __m128 signBit = _mm_set1_ps (-0.0f), one = _mm_set1_ps (1.0f), hair = _mm_set1_ps (1.0e-6f);
+    const __m128 cv = _mm_set1_ps (c);
+#endif
+    int n = 0;
+    while (n < count)
+    {
+        const float p = smoother.target;
+        if (! (bits (smoother.stage) == bits (p) && bits (smoother.output) == bits (p)))
+        {
+            smoother.target = targets[(size_t) n + 1];
+            value[n] = smoother.next();
+            ++n;
+            continue;
+        }
+        int m = n;
+#if defined(__SSE2__)
+        for (; m + 4 <= count; m += 4)
+        {
+            const __m128 pv = _mm_loadu_ps (targets.data() + m), tv = _mm_loadu_ps (targets.data() + m + 1);
+            const __m128 equal = _mm_cmpeq_ps (pv, tv);
+            const __m128 sameBits = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (pv), _mm_castps_si128 (tv)));
+            const __m128 sv = _mm_add_ps (pv, _mm_mul_ps (_mm_sub_ps (tv, pv), cv));
+            const __m128 ov = _mm_add_ps (pv, _mm_mul_ps (_mm_sub_ps (sv, pv), cv));
+            const __m128 eps = _mm_mul_ps (hair, _mm_add_ps (one, _mm_andnot_ps (signBit, tv)));
+            const __m128 near = _mm_and_ps (_mm_cmplt_ps (_mm_andnot_ps (signBit, _mm_sub_ps (tv, sv)), eps),
+                                            _mm_cmplt_ps (_mm_andnot_ps (signBit, _mm_sub_ps (tv, ov)), eps));
+            const __m128 still = _mm_and_ps (_mm_cmpeq_ps (sv, pv), _mm_cmpeq_ps (ov, pv));
+            const __m128 lands = _mm_or_ps (_mm_and_ps (equal, sameBits), _mm_andnot_ps (equal, _mm_or_ps (near, still)));
+            const int mask = _mm_movemask_ps (lands);
+            if (mask != 15)
+            {
+                const int glides = m + __builtin_ctz ((unsigned) ~mask);
+                for (; m < glides; ++m)
+                    value[m] = targets[(size_t) m + 1];
+                break;
+            }
+            _mm_storeu_ps (value + m, tv);
+        }
+        if (m + 4 > count)
+#endif
+            for (; m < count && landsOnTarget (targets[(size_t) m], targets[(size_t) m + 1]); ++m)
+                value[m] = targets[(size_t) m + 1];
+        if (m > n)
+        {
+            const float last = targets[(size_t) m];
+            smoother.target = smoother.stage = smoother.output = last;
+        }
+        if (m < count)
+        {
+            smoother.target = targets[(size_t) m + 1];
+            value[m] = smoother.next();
+            ++m;
+        }
+        n = m;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/LoudnessMeter.h"
 #include "dsp/MasterBusCompressors.h"
+#include "dsp/MasterBusPassStages.h"
 #include "dsp/MasterMeterSnapshot.h"
 #include "dsp/ParamSmoother.h"
 
@@ -287,6 +288,7 @@ private:
     std::array<float, passLength> passInputMeanSquare {};
     std::array<std::array<float, passLength>, 6> passBands {}; // low, mid, high: left, then right
     std::array<std::array<float, passLength>, 3> passBandGains {};
+    masterbus::BandTargets bandTargets {}; // zeros between passes
     std::array<float, passLength> passGlueGain {}, passGlueWet {}, passGlueDry {};
     std::array<float, passLength> passGluePeak {}, passGlueTarget {}, passGlueSelected {}, passGlueHold {};
     std::array<float, passLength> passSaturationPeak {};

@@ -222,7 +222,7 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
         masterbus::runBandCompressors ({ passBands[0].data(), passBands[1].data(), passBands[2].data() },
                                        { passBands[right0].data(), passBands[right0 + 1].data(), passBands[right0 + 2].data() },
                                        count, block.bandKnee, settings.bandThresholdDb, settings.bandRatio, bandEnvelopes,
-                                       multiband, { passBandGains[0].data(), passBandGains[1].data(), passBandGains[2].data() },
+                                       multiband, bandTargets, { passBandGains[0].data(), passBandGains[1].data(), passBandGains[2].data() },
                                        reduced);
     }
     for (size_t i = 0; i < 3; ++i)
@@ -239,16 +239,22 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
 #if defined(__SSE2__)
     if (bandGain[0].settled && bandGain[1].settled && bandGain[2].settled) // the band gains hold
     {
-        __m128 q[3], one = _mm_set1_ps (1.0f);
+        // A band that reduced nothing reads a gain of 1 from a row of ones.
+        alignas (16) static constexpr auto ones = [] { std::array<float, passLength> v {}; v.fill (1.0f); return v; }();
+        __m128 q[3];
+        const float* g[3];
         for (size_t i = 0; i < 3; ++i)
+        {
             q[i] = _mm_set1_ps (bandGain[i].value);
+            g[i] = reduced[i] ? passBandGains[i].data() : ones.data();
+        }
         for (; m + 4 <= count; m += 4)
         {
             __m128 l = _mm_setzero_ps(), r = _mm_setzero_ps();
+#pragma GCC unroll 3
             for (size_t i = 0; i < 3; ++i)
             {
-                const __m128 g = reduced[i] ? _mm_loadu_ps (passBandGains[i].data() + m) : one;
-                const __m128 gain = _mm_mul_ps (q[i], g);
+                const __m128 gain = _mm_mul_ps (q[i], _mm_loadu_ps (g[i] + m));
                 l = _mm_add_ps (l, _mm_mul_ps (_mm_loadu_ps (passBands[i].data() + m), gain));
                 if constexpr (! linked)
                     r = _mm_add_ps (r, _mm_mul_ps (_mm_loadu_ps (passBands[i + 3].data() + m), gain));
@@ -324,20 +330,27 @@ void MasterBusProcessor::runToGlue (const float* left, const float* right, int c
         // nothing reads it before the next block.
         float* const selected = passGlueSelected.data();
         float* const holds = passGlueHold.data();
-        for (int k = 0; k < count; ++k)
+        const auto detect = [&] (auto withInputLevel) noexcept
         {
-            if (takeInputLevel)
+            for (int k = 0; k < count; ++k)
             {
-                const float x = left[k];
-                inputSquare = inputSquare * inputPole + (1.0f - inputPole) * 0.5f * (x * x + x * x);
-                passInputMeanSquare[(size_t) k] = inputSquare;
+                if constexpr (decltype (withInputLevel)::value)
+                {
+                    const float x = left[k];
+                    inputSquare = inputSquare * inputPole + (1.0f - inputPole) * 0.5f * (x * x + x * x);
+                    passInputMeanSquare[(size_t) k] = inputSquare;
+                }
+                const float l = sumL[k], r = sumR[k];
+                level = level * levelPoleGlue + (1.0f - levelPoleGlue) * 0.5f * (l * l + r * r);
+                peakHold = larger (peakHold * levelPoleGlue, gluePeak[k]);
+                selected[k] = level;
+                holds[k] = peakHold;
             }
-            const float l = sumL[k], r = sumR[k];
-            level = level * levelPoleGlue + (1.0f - levelPoleGlue) * 0.5f * (l * l + r * r);
-            peakHold = larger (peakHold * levelPoleGlue, gluePeak[k]);
-            selected[k] = level;
-            holds[k] = peakHold;
-        }
+        };
+        if (takeInputLevel)
+            detect (std::true_type {});
+        else
+            detect (std::false_type {});
         masterbus::selectAutoReleases (selected, holds, count);
         // Off, with no reduction left and its wet at 0 and dry at 1 for the
         // whole pass, the glue's loop below would write gains that nothing
@@ -667,22 +680,17 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
     const float* const meanSquares = passOutputMeanSquare.data(); // saturatePass took them
     float* const gains = passOutputGain.data();
     {
-        ParamSmoother autoGain = autoGainSmoother;
         const bool autoGainOn = settings.autoGain;
-        // The automatic release's recurrence (the glue's, in runToGlue's
-        // order of samples) rides along: a chain of its own beside this one.
-        float release = autoRelease;
-        const float releasePole = autoReleasePole;
-        const float* const selected = passGlueSelected.data();
         // The level each sample's auto gain glides toward, and whether it
         // moves at all (both levels above 1e-6), taken ahead of the
         // recurrences: four at a time, the same division, root and clamp.
+        // Off, its target is 1 and neither is read.
         std::array<float, passLength> levels;
         std::array<int32_t, passLength> moves;
         int k = 0;
 #if defined(__SSE2__)
         const __m128 floor = _mm_set1_ps (1.0e-6f), lo = _mm_set1_ps (0.25f), hi = _mm_set1_ps (4.0f);
-        for (; k + 4 <= count; k += 4)
+        for (; k + 4 <= (autoGainOn ? count : 0); k += 4)
         {
             const __m128 meanSquare = _mm_loadu_ps (meanSquares + k);
             const __m128 inputSquare = _mm_loadu_ps (passInputMeanSquare.data() + k);
@@ -696,26 +704,23 @@ void MasterBusProcessor::finishSamples (float* left, float* right, int count) no
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (moves.data() + k), _mm_castps_si128 (move));
         }
 #endif
-        for (; k < count; ++k)
+        for (; k < (autoGainOn ? count : 0); ++k)
         {
             const float meanSquare = meanSquares[k], inputSquare = passInputMeanSquare[(size_t) k];
             moves[(size_t) k] = meanSquare > 1.0e-6f && inputSquare > 1.0e-6f ? -1 : 0;
             levels[(size_t) k] = clampSetting (std::sqrt (inputSquare / meanSquare), 0.25f, 4.0f);
         }
-        for (int n = 0; n < count; ++n)
-        {
-            release = followAutoRelease (release, selected[n], releasePole);
-            if (! autoGainOn)
-                autoGain.target = 1.0f;
-            else if (moves[(size_t) n] != 0)
-            {
-                const float g = levels[(size_t) n];
-                autoGain.target = g + (autoGain.target - g) * targetPole;
-            }
-            gains[n] = autoGain.next() * output.next();
-        }
-        autoGainSmoother = autoGain;
-        autoRelease = release;
+        // The automatic release's recurrence (the glue's, in runToGlue's
+        // order of samples) rides along: a chain of its own beside the
+        // smoother's.
+        masterbus::autoGainPass (autoGainSmoother, autoGainOn, levels.data(), moves.data(), targetPole, autoRelease,
+                                 passGlueSelected.data(), autoReleasePole, gains, count);
+        if (output.settled)
+            for (int n = 0; n < count; ++n)
+                gains[n] = gains[n] * output.value;
+        else
+            for (int n = 0; n < count; ++n)
+                gains[n] = gains[n] * output.next();
     }
     float inputPeak = saturationInputPeak;
     int done = 0;

@@ -42,8 +42,9 @@ DrumPluginEditor::DrumPluginEditor (ZemTovensAudioProcessor& processor)
     // editor the focus (JUCE's X11 peer gives its window the keyboard with
     // every click anyway), and the editor hands the keys to the view.
     setWantsKeyboardFocus (true);
-    tooltips = std::make_unique<juce::TooltipWindow> (this);
+    tooltips = std::make_unique<zem::ui::HoverTooltips> (this);
     tooltips->setLookAndFeel (&view->getLookAndFeel());
+    tooltips->watch (*this);
     setResizable (true, false);
     setResizeLimits (editorsize::minWidthLimit, editorsize::minHeight, editorsize::maxWidth, editorsize::maxHeight);
     if (auto* constrainer = getConstrainer())

@@ -3,6 +3,7 @@
 #include "engine/TransportClock.h"
 #include "plugin/HostKeys.h"
 #include "plugin/PluginDrumHost.h"
+#include "ui/HoverTooltips.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -65,7 +66,7 @@ public:
 
     [[nodiscard]] DrumUiHost& getHost() noexcept { return host; }
     [[nodiscard]] juce::Component& getView() noexcept { return *view; }
-    [[nodiscard]] juce::TooltipWindow& getTooltipWindow() noexcept { return *tooltips; }
+    [[nodiscard]] zem::ui::HoverTooltips& getTooltipWindow() noexcept { return *tooltips; }
 
 private:
     std::unique_ptr<juce::Component> makeView (ZemTovensAudioProcessor& processor);
@@ -73,7 +74,7 @@ private:
     TransportClock transportClock;  // before the host, which points at it
     PluginDrumHost host;
     std::unique_ptr<juce::Component> view;
-    std::unique_ptr<juce::TooltipWindow> tooltips; // the editor's one, drawn by the view's look-and-feel
+    std::unique_ptr<zem::ui::HoverTooltips> tooltips; // the editor's one, drawn by the view's look-and-feel
     HostKeys hostKeys;
     juce::Point<int> openingSize; // the design fitted to the display (editorsize::initialSize)
     bool grownToOpeningSize = false;

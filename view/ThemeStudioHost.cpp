@@ -2,6 +2,7 @@
 
 #include "theme/LegacyColourSet.h"
 #include "theme/studio/ZemThemeStudio.h"
+#include "ui/HoverTooltips.h"
 
 #include <algorithm>
 
@@ -36,11 +37,13 @@ public:
     ThemeStudioWindow (const juce::String& title, juce::Colour background)
         : juce::DocumentWindow (title, background, juce::DocumentWindow::closeButton, false)
     {
+        tips.watch (*this);
     }
 
     void closeButtonPressed() override { setVisible (false); }
 
     Frame frame;
+    zem::ui::HoverTooltips tips; // the tips of the studio's controls, a window of their own
 };
 
 } // namespace
@@ -69,6 +72,7 @@ void ThemeStudioHost::open (juce::LookAndFeel& lookAndFeel)
         w->frame.addAndMakeVisible (*studio);
         w->setContentNonOwned (&w->frame, false);
         w->setLookAndFeel (&lookAndFeel); // its frame and dialogs in the theme in either host
+        w->tips.setLookAndFeel (&lookAndFeel);
         w->centreWithSize (studioWidth, studioHeight);
         w->addToDesktop();
         window = std::move (w);

@@ -10,7 +10,12 @@
 namespace zem::tovens
 {
 
-UndoController::UndoController (DrumUiHost& h, DocumentView& d) : host (h), documents (d) {}
+UndoController::UndoController (DrumUiHost& h, DocumentView& d)
+    : host (h), documents (d), kept (std::make_unique<ProjectJsonCache>())
+{
+}
+
+UndoController::~UndoController() = default;
 
 void UndoController::changed()
 {
@@ -72,7 +77,7 @@ std::string UndoController::captureStateText()
     juce::var state;
     {
         const RingModelEdit edit (host); // host threads may write the model in the plug-in
-        state = makeProjectJson (documents);
+        state = makeProjectJson (documents, *kept);
     }
     // Writing the text is most of the poll's cost; a state that has not
     // changed since the last capture would write the same text again.

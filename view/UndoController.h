@@ -13,6 +13,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace zem::tovens
@@ -20,6 +21,7 @@ namespace zem::tovens
 
 class DocumentView;
 class DrumUiHost;
+class ProjectJsonCache;
 
 class UndoController final : private juce::Timer
 {
@@ -28,6 +30,7 @@ public:
     static constexpr int settlePolls = 4;
 
     UndoController (DrumUiHost& host, DocumentView& documents);
+    ~UndoController() override;
 
     /** What can be undone or redone changed. */
     std::function<void()> onChanged;
@@ -70,6 +73,7 @@ private:
     DocumentView& documents;
     UndoHistory history { 500, 64u * 1024u * 1024u };
     int settleTicks = settlePolls;
+    std::unique_ptr<ProjectJsonCache> kept; // the parts of the last capture that are rebuilt only when they change
     juce::var capturedState; // the project as last captured, and its text
     std::string capturedText;
     std::string savedText;          // the project as last saved or loaded

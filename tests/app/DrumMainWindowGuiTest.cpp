@@ -164,7 +164,7 @@ juce::Component* findForeignWindow (const juce::Component& ours)
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* c = desktop.getComponent (i); c != &ours && c->isShowing()
-                                                 && dynamic_cast<juce::TooltipWindow*> (c) == nullptr)
+                                                 && dynamic_cast<zem::ui::HoverTooltips*> (c) == nullptr)
             return c;
     return nullptr;
 }

@@ -449,6 +449,13 @@ TEST (FasterForms, MasterBusMatchesTheFormerProcessorWhileSettingsMove)
                       b.setCeiling (-6.0f);
                   }),
             both (48000, [] (auto& b) { b.setSaturationAmount (0.3f); b.setCrossovers (60.0f, 12000.0f); }) } },
+        { "auto gain off, on and off while the output glides, unmetered", hits,
+          { both (0, [] (auto& b) { applyStartUpSection (b); b.setAutoGain (false); }),
+            both (15013, [] (auto& b) { b.setAutoGain (true); }),
+            both (33000, [] (auto& b) { b.setOutputGain (-6.0f); }),
+            both (52001, [] (auto& b) { b.setAutoGain (false); b.setOutputGain (3.0f); }),
+            both (80000, [] (auto& b) { b.setAutoGain (true); }) },
+          false },
         { "silence and denormal tails", tails,
           { both (0, [] (auto& b) { applyStartUpSection (b); }),
             both (60000, [] (auto& b) { b.setGlueEnabled (true); b.setWidth (0.5f); }) } },

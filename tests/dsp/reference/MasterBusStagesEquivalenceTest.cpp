@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,6 +90,9 @@ TEST (MasterBusStages, BandCompressorsMatchTheOneSampleLoop)
         { { -24.0f, -12.0f, -6.0f }, { 4.0f, 3.0f, 2.0f }, 1.0e-5f, { 0.0f, 0.6f, 0.8f, 0.01f } }, // gliding off
         { { -10.0f, -30.0f, -20.0f }, { 1.2f, 6.0f, 2.5f }, 12.0f, { 1.0f, 0.2f, 0.1f, 0.002f } }, // gliding on
     };
+    // One store of targets for every pass, as the processor keeps it: each
+    // pass must leave it as it found it, all zeros.
+    auto targets = std::make_unique<mb::BandTargets>();
     for (const bool stereo : { false, true })
         for (const auto& c : cases)
             for (const int count : { 256, 255, 9, 4, 1, 0 })
@@ -127,7 +131,7 @@ TEST (MasterBusStages, BandCompressorsMatchTheOneSampleLoop)
                 std::array<bool, 3> reducedNow {}, reducedBefore {};
 
                 mb::runBandCompressors (left, right, count, knee, c.threshold, c.ratio, envelopesNow, multibandNow,
-                                        { gainsNow[0].data(), gainsNow[1].data(), gainsNow[2].data() }, reducedNow);
+                                        *targets, { gainsNow[0].data(), gainsNow[1].data(), gainsNow[2].data() }, reducedNow);
                 ref::bandCompressorsOneSampleAtATime (left, right, count, knee, c.threshold, c.ratio, envelopesBefore,
                                                       multibandBefore,
                                                       { gainsBefore[0].data(), gainsBefore[1].data(), gainsBefore[2].data() },
@@ -143,6 +147,8 @@ TEST (MasterBusStages, BandCompressorsMatchTheOneSampleLoop)
                 }
                 EXPECT_EQ (bitsOf (switchNow.output), bitsOf (switchBefore.output));
                 EXPECT_EQ (bitsOf (switchNow.stage), bitsOf (switchBefore.stage));
+                for (const float t : targets->values)
+                    ASSERT_EQ (bitsOf (t), 0u) << "a target left behind after " << count << " samples";
             }
 }
 
@@ -201,6 +207,76 @@ TEST (MasterBusStages, ReleasesAndCeilingMatchTheOneSampleForms)
             ASSERT_EQ (bitsOf (clipped[at]), bitsOf (mb::ceilingSoftClip (v[at], c[at]))) << "sample " << v[at];
         }
     }
+}
+
+// The auto gain's smoother over a pass against next() sample by sample:
+// settled with its target held (on with no level to follow, off at 1),
+// snapping on every sample while the level holds and then gliding after a
+// jump, gliding toward a moving target, snapping inside the pass (within the
+// hair, or stalled at a large value with a tiny coefficient), following at
+// once, switched off while away from 1, zeros of either sign, and NaNs.
+TEST (MasterBusStages, AutoGainMatchesTheSmootherSampleBySample)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        ParamSmoother smoother;
+        bool on;
+        int levels; // 0 random in 0.25..4, 1 the smoother's target, 2 one NaN among random ones,
+                    // 3 beside the smoother's target, then 4 from sample 100 on, 4 all +0
+        float moveShare;
+    };
+    const Case cases[] = {
+        { "settled, on, no level to follow", { 1.3f, 1.3f, 1.3f, 0.002f }, true, 0, 0.0f },
+        { "settled, on, following", { 1.3f, 1.3f, 1.3f, 0.002f }, true, 0, 1.0f },
+        { "snapping on every sample, then a jump", { 1.3f, 1.3f, 1.3f, 4.0e-4f }, true, 3, 1.0f },
+        { "snapping on every sample, some samples still", { 1.3f, 1.3f, 1.3f, 4.0e-4f }, true, 3, 0.5f },
+        { "sitting on -0, the target going to +0", { -0.0f, -0.0f, -0.0f, 4.0e-4f }, true, 4, 1.0f },
+        { "gliding, levels moving in and out", { 2.0f, 1.0f, 0.8f, 0.01f }, true, 0, 0.7f },
+        { "snapping within the hair", { 1.0f, 1.0f - 2.0e-6f, 1.0f - 4.0e-6f, 0.05f }, true, 1, 0.0f },
+        { "snapping inside a glide", { 0.5f, 0.5f + 1.0e-3f, 0.5f + 2.0e-3f, 0.2f }, true, 1, 0.0f },
+        { "stalled at a large value", { 4.0f, 3.9999f, 3.9998f, 1.0e-9f }, true, 1, 0.0f },
+        { "following at once", { 1.0f, 1.0f, 1.0f, 1.0f }, true, 0, 0.8f },
+        { "off, settled at 1", { 1.0f, 1.0f, 1.0f, 0.002f }, false, 0, 1.0f },
+        { "off, away from 1", { 2.5f, 2.5f, 2.5f, 0.05f }, false, 0, 1.0f },
+        { "off, nearly back", { 1.0f, 1.0f + 1.0e-6f, 1.0f + 3.0e-6f, 0.3f }, false, 0, 1.0f },
+        { "zeros of either sign", { 0.0f, -0.0f, -0.0f, 0.1f }, true, 1, 0.0f },
+        { "a NaN level", { 1.2f, 1.1f, 1.0f, 0.01f }, true, 2, 1.0f },
+        { "a NaN target", { nan, 1.1f, 1.0f, 0.01f }, true, 0, 0.5f },
+    };
+    for (const auto& c : cases)
+        for (const int count : { 256, 255, 9, 4, 3, 1, 0 })
+        {
+            std::mt19937 random (77u);
+            std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+            std::vector<float> level (256), selected (256), valueNow (256, 7.0f), valueBefore (256, 7.0f);
+            std::vector<int32_t> moves (256);
+            for (std::size_t k = 0; k < 256; ++k)
+            {
+                level[k] = c.levels == 1 ? c.smoother.target : 0.25f + 3.75f * unit (random);
+                if (c.levels == 3)
+                    level[k] = k < 100 ? c.smoother.target * (1.0f + 1.0e-3f * (unit (random) - 0.5f)) : 4.0f;
+                if (c.levels == 4)
+                    level[k] = 0.0f;
+                moves[k] = unit (random) < c.moveShare ? -1 : 0;
+                selected[k] = 0.1f + 1.1f * unit (random);
+            }
+            if (c.levels == 2)
+                level[5] = nan;
+            ParamSmoother now = c.smoother, before = c.smoother;
+            float releaseNow = 0.4f, releaseBefore = 0.4f;
+            mb::autoGainPass (now, c.on, level.data(), moves.data(), 0.9995f, releaseNow, selected.data(), 0.99997f,
+                              valueNow.data(), count);
+            ref::autoGainOneSampleAtATime (before, c.on, level.data(), moves.data(), 0.9995f, releaseBefore,
+                                           selected.data(), 0.99997f, valueBefore.data(), count);
+            for (std::size_t k = 0; k < 256; ++k)
+                ASSERT_EQ (bitsOf (valueNow[k]), bitsOf (valueBefore[k])) << c.name << ", sample " << k << " of " << count;
+            EXPECT_EQ (bitsOf (now.target), bitsOf (before.target)) << c.name << ", " << count;
+            EXPECT_EQ (bitsOf (now.stage), bitsOf (before.stage)) << c.name << ", " << count;
+            EXPECT_EQ (bitsOf (now.output), bitsOf (before.output)) << c.name << ", " << count;
+            EXPECT_EQ (bitsOf (releaseNow), bitsOf (releaseBefore)) << c.name << ", " << count;
+        }
 }
 
 // The mono crossovers' pipeline (AVX and SSE2 forms) against the sections one

@@ -47,6 +47,24 @@ float autoReleaseFor (float level, float hold) noexcept
     return masterbus::clampSetting (1.4f - 0.22f * crest, 0.1f, longestAutoRelease);
 }
 
+void autoGainOneSampleAtATime (ParamSmoother& smoother, bool on, const float* level, const int32_t* moves,
+                               float targetPole, float& release, const float* selected, float releasePole,
+                               float* value, int count) noexcept
+{
+    for (int n = 0; n < count; ++n)
+    {
+        release = followAutoRelease (release, selected[n], releasePole);
+        if (! on)
+            smoother.target = 1.0f;
+        else if (moves[n] != 0)
+        {
+            const float g = level[n];
+            smoother.target = g + (smoother.target - g) * targetPole;
+        }
+        value[n] = smoother.next();
+    }
+}
+
 void linkedCrossoversOneSampleAtATime (const masterbus::LinkedCrossovers& s, const float* x, int count,
                                        masterbus::PassSmoother& bassMono, float* band0, float* band1,
                                        float* band2) noexcept

@@ -9,6 +9,7 @@
 #include "dsp/MasterBusCrossovers.h"
 
 #include <array>
+#include <cstdint>
 
 namespace zem::dsp::reference
 {
@@ -25,6 +26,12 @@ void bandCompressorsOneSampleAtATime (const std::array<const float*, 3>& left, c
 
 /** The release one sample's crest selects. */
 [[nodiscard]] float autoReleaseFor (float level, float hold) noexcept;
+
+/** The auto gain's smoother and the automatic release one sample at a time,
+    as the output stage ran them: the release's step, the target's, next(). */
+void autoGainOneSampleAtATime (ParamSmoother& smoother, bool on, const float* level, const int32_t* moves,
+                               float targetPole, float& release, const float* selected, float releasePole,
+                               float* value, int count) noexcept;
 
 /** The mono crossovers one sample at a time through every section in the
     signal's order, bass mono's blend of both (equal) channels in full, as the
