@@ -30,6 +30,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ref = zem::dsp::reference;
@@ -801,6 +802,27 @@ TEST (FasterForms, StutterProcessorMatchesTheFormerProcessor)
     }
 }
 
+namespace
+{
+/** The reverb and its former form, switched on and prepared alike. */
+std::pair<std::unique_ptr<zem::dsp::PlateReverb>, std::unique_ptr<ref::PlateReverb>> reverbPair (float mix, float decay, float size,
+                                                                                                 float sampleRate)
+{
+    auto now = zem::dsp::PlateReverb::create();
+    auto before = ref::PlateReverb::create();
+    const auto setUp = [=] (auto& r) {
+        r.setMix (mix);
+        r.setDecay (decay);
+        r.setSize (size);
+        r.setEnabled (true);
+        r.prepare (sampleRate);
+    };
+    setUp (*now);
+    setUp (*before);
+    return { std::move (now), std::move (before) };
+}
+} // namespace
+
 // The reverb reads its output taps for a chunk at once once its tank steps
 // are done; every sample, in blocks longer and shorter than a chunk, mono and
 // stereo, across a size glide (the per-sample taps then), is the former
@@ -809,17 +831,7 @@ TEST (FasterForms, PlateReverbTapsReadTogetherGiveTheFormerBits)
 {
     for (const bool stereo : { false, true })
     {
-        auto now = zem::dsp::PlateReverb::create();
-        auto before = ref::PlateReverb::create();
-        const auto setUp = [] (auto& r) {
-            r.setMix (0.7f);
-            r.setDecay (3.0f);
-            r.setSize (0.9f);
-            r.setEnabled (true);
-            r.prepare (rate);
-        };
-        setUp (*now);
-        setUp (*before);
+        auto [now, before] = reverbPair (0.7f, 3.0f, 0.9f, rate);
         const int frames = 3 * 48000;
         auto left = testSignal (frames, 0.8f, 71u), right = testSignal (frames, 0.5f, 72u);
         auto leftBefore = left, rightBefore = right;
@@ -866,17 +878,7 @@ TEST (FasterForms, PlateReverbGivesTheFormerBitsWhileItsSettingsMove)
     {
         for (const bool stereo : { false, true })
         {
-            auto now = zem::dsp::PlateReverb::create();
-            auto before = ref::PlateReverb::create();
-            const auto setUp = [sampleRate] (auto& r) {
-                r.setMix (0.6f);
-                r.setDecay (2.5f);
-                r.setSize (0.5f);
-                r.setEnabled (true);
-                r.prepare (sampleRate);
-            };
-            setUp (*now);
-            setUp (*before);
+            auto [now, before] = reverbPair (0.6f, 2.5f, 0.5f, sampleRate);
             const int frames = 5 * 48000;
             auto left = testSignal (frames, 0.8f, 81u), right = testSignal (frames, 0.5f, 82u);
             left[150001] = std::numeric_limits<float>::quiet_NaN(); // clears the tank
