@@ -1089,13 +1089,53 @@ void PlateReverb::renderImpulse (float* left, float* right, int count) noexcept
     enabled = true;
     reset();
     silent = false;
-    for (int i = 0; i < count; ++i)
+    // Nothing smooths here: the values and the sized reads hold throughout,
+    // so the tank and the taps go a chunk at a time as process() takes them.
+    sizeFixed = true;
+    locateSizedReads (smoothed.sizeScale, sizedReadCount);
+    if (tapsCanWait (tapChunk))
     {
-        float tankL, tankR;
-        tankStep (i == 0 ? 1.0f : 0.0f, tankL, tankR);
-        left[i] = wetScale * tankL;
-        right[i] = wetScale * tankR;
+        Chunk chunk;
+        chunk.input.fill (0.0f);
+        chunk.scale.fill (smoothed.sizeScale);
+        chunk.tankGain.fill (smoothed.tankGain);
+        chunk.damping.fill (smoothed.dampingCoefficient);
+        chunk.lowCut.fill (smoothed.lowCutCoefficient);
+        chunk.preDelay.fill (smoothed.preDelaySamples);
+        chunk.diffusion2.fill (std::clamp (smoothed.tankGain + 0.15f, 0.25f, 0.5f));
+        const bool staged = stagesFit (smoothed.sizeScale, tapChunk);
+        std::array<int32_t, numSegments> positions;
+        std::array<float, tapChunk> tankLeft, tankRight;
+        for (int done = 0; done < count; done += tapChunk)
+        {
+            const int n = std::min (tapChunk, count - done);
+            chunk.input[0] = done == 0 ? 1.0f : 0.0f;
+            for (std::size_t seg = 0; seg < segments.size(); ++seg)
+                positions[seg] = segments[seg].position;
+            if (staged)
+                runStages (chunk, n);
+            else
+                for (int j = 0; j < n; ++j)
+                    tankCore (chunk.input[(size_t) j]);
+            readTaps (positions, n, tankLeft.data(), tankRight.data());
+            for (int j = 0; j < n; ++j)
+            {
+                left[done + j] = wetScale * tankLeft[(size_t) j];
+                right[done + j] = wetScale * tankRight[(size_t) j];
+            }
+        }
     }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            float tankL, tankR;
+            tankStep (i == 0 ? 1.0f : 0.0f, tankL, tankR);
+            left[i] = wetScale * tankL;
+            right[i] = wetScale * tankR;
+        }
+    }
+    sizeFixed = false;
     enabled = wasEnabled;
     reset();
 }

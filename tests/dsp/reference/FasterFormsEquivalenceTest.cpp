@@ -888,7 +888,7 @@ TEST (FasterForms, PlateReverbGivesTheFormerBitsWhileItsSettingsMove)
                 {
                     case 3000:   r.setSize (largest); break;                                // glides for seconds
                     case 9000:   r.setDamping (2500.0f); break;                             // under the glide
-                    case 20000:  r.setPreDelay (180.0f); r.setMix (0.3f); break;
+                    case 20000:  r.setPreDelay (180.0f); r.setMix (0.3f); r.setDecay (1.2f); break; // all-pass 2 below 0.5
                     case 40000:  r.setLowCut (600.0f); r.setDecay (8.0f); break;
                     case 90000:  r.setSize (smallest); r.setDamping (15000.0f); break;
                     case 170000: r.setEnabled (false); break;
@@ -918,5 +918,35 @@ TEST (FasterForms, PlateReverbGivesTheFormerBitsWhileItsSettingsMove)
             const auto d = channelDifference (left, leftBefore, stereo ? &right : nullptr, &rightBefore);
             EXPECT_EQ (d.worst, 0.0) << sampleRate << " Hz, " << (stereo ? "stereo" : "mono") << " at sample " << d.at;
         }
+    }
+}
+
+// The impulse response goes a chunk at a time as a block does: every sample
+// is the former reverb's bits, for lengths about a chunk and seconds long, at
+// small, middling and the largest sizes (a short decay at the largest, whose
+// second all-passes then take less than 0.5), 8 to 96 kHz.
+TEST (FasterForms, PlateReverbImpulseGivesTheFormerBits)
+{
+    struct Case
+    {
+        float sampleRate, size, decay, damping, preDelayMs;
+        int length;
+    };
+    for (const auto& c : { Case { 48000.0f, 0.6f, 2.5f, 7000.0f, 20.0f, 96000 }, Case { 48000.0f, 0.0f, 0.4f, 1000.0f, 0.0f, 255 },
+                           Case { 48000.0f, 1.0f, 1.5f, 20000.0f, 0.0f, 30000 }, Case { 96000.0f, 1.0f, 8.0f, 5000.0f, 80.0f, 96000 },
+                           Case { 8000.0f, 0.0f, 1.0f, 3000.0f, 5.0f, 20000 }, Case { 22050.0f, 0.3f, 3.0f, 9000.0f, 250.0f, 257 }, Case { 44100.0f, 0.5f, 2.0f, 6000.0f, 0.0f, 1 } })
+    {
+        auto [now, before] = reverbPair (0.5f, c.decay, c.size, c.sampleRate);
+        now->setDamping (c.damping);
+        before->setDamping (c.damping);
+        now->setPreDelay (c.preDelayMs);
+        before->setPreDelay (c.preDelayMs);
+        const auto n = static_cast<std::size_t> (c.length);
+        std::vector<float> left (n), right (n), leftBefore (n), rightBefore (n);
+        now->renderImpulse (left.data(), right.data(), c.length);
+        before->renderImpulse (leftBefore.data(), rightBefore.data(), c.length);
+        const auto d = channelDifference (left, leftBefore, &right, &rightBefore);
+        EXPECT_EQ (d.worst, 0.0) << c.sampleRate << " Hz, size " << c.size << ", " << c.length << " samples, at sample " << d.at;
+        EXPECT_TRUE (now->isSilent()); // left reset
     }
 }
