@@ -1093,23 +1093,28 @@ void PlateReverb::renderImpulse (float* left, float* right, int count) noexcept
     // so the tank and the taps go a chunk at a time as process() takes them.
     sizeFixed = true;
     locateSizedReads (smoothed.sizeScale, sizedReadCount);
-    if (tapsCanWait (tapChunk))
+    Chunk chunk;
+    chunk.input.fill (0.0f);
+    chunk.scale.fill (smoothed.sizeScale);
+    chunk.tankGain.fill (smoothed.tankGain);
+    chunk.damping.fill (smoothed.dampingCoefficient);
+    chunk.lowCut.fill (smoothed.lowCutCoefficient);
+    chunk.preDelay.fill (smoothed.preDelaySamples);
+    chunk.diffusion2.fill (std::clamp (smoothed.tankGain + 0.15f, 0.25f, 0.5f));
+    const bool tapsWait = tapsCanWait (tapChunk), staged = stagesFit (smoothed.sizeScale, tapChunk);
+    std::array<int32_t, numSegments> positions;
+    std::array<float, tapChunk> tankLeft, tankRight;
+    for (int done = 0; done < count; done += tapChunk)
     {
-        Chunk chunk;
-        chunk.input.fill (0.0f);
-        chunk.scale.fill (smoothed.sizeScale);
-        chunk.tankGain.fill (smoothed.tankGain);
-        chunk.damping.fill (smoothed.dampingCoefficient);
-        chunk.lowCut.fill (smoothed.lowCutCoefficient);
-        chunk.preDelay.fill (smoothed.preDelaySamples);
-        chunk.diffusion2.fill (std::clamp (smoothed.tankGain + 0.15f, 0.25f, 0.5f));
-        const bool staged = stagesFit (smoothed.sizeScale, tapChunk);
-        std::array<int32_t, numSegments> positions;
-        std::array<float, tapChunk> tankLeft, tankRight;
-        for (int done = 0; done < count; done += tapChunk)
+        const int n = std::min (tapChunk, count - done);
+        chunk.input[0] = done == 0 ? 1.0f : 0.0f;
+        if (! tapsWait)
         {
-            const int n = std::min (tapChunk, count - done);
-            chunk.input[0] = done == 0 ? 1.0f : 0.0f;
+            for (int j = 0; j < n; ++j)
+                tankStep (chunk.input[(size_t) j], tankLeft[(size_t) j], tankRight[(size_t) j]);
+        }
+        else
+        {
             for (std::size_t seg = 0; seg < segments.size(); ++seg)
                 positions[seg] = segments[seg].position;
             if (staged)
@@ -1118,21 +1123,11 @@ void PlateReverb::renderImpulse (float* left, float* right, int count) noexcept
                 for (int j = 0; j < n; ++j)
                     tankCore (chunk.input[(size_t) j]);
             readTaps (positions, n, tankLeft.data(), tankRight.data());
-            for (int j = 0; j < n; ++j)
-            {
-                left[done + j] = wetScale * tankLeft[(size_t) j];
-                right[done + j] = wetScale * tankRight[(size_t) j];
-            }
         }
-    }
-    else
-    {
-        for (int i = 0; i < count; ++i)
+        for (int j = 0; j < n; ++j)
         {
-            float tankL, tankR;
-            tankStep (i == 0 ? 1.0f : 0.0f, tankL, tankR);
-            left[i] = wetScale * tankL;
-            right[i] = wetScale * tankR;
+            left[done + j] = wetScale * tankLeft[(size_t) j];
+            right[done + j] = wetScale * tankRight[(size_t) j];
         }
     }
     sizeFixed = false;
