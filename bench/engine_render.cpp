@@ -12,6 +12,10 @@
 //
 // AtRest is the engine with its device open and nothing playing: the
 // start-up effects on, no voice.
+//
+// FullChainCounted is FullChain for callgrind: a fixed 100 blocks after a
+// set number unmeasured, each through a function of its own to count
+// (valgrind --tool=callgrind --toggle-collect='*countedBlock*').
 
 #include "engine/DrumEngine.h"
 
@@ -110,16 +114,12 @@ namespace
         engine.core.startStutter (0.125f, 0, 0.0f, 0.5f);
     }
 
-    void runRender (benchmark::State& state, bool fullChain)
+    /** The engine with two voices a pad, staggered so they do not all sit at the same spot. */
+    std::unique_ptr<DrumEngine> makeStaggeredEngine (bool fullChain)
     {
-        const int blockSize = static_cast<int> (state.range (0));
         auto engine = makeEngine();
         if (fullChain)
             switchFullChainOn (*engine);
-        std::vector<float> left (static_cast<std::size_t> (blockSize)), right (left);
-        float* channels[] = { left.data(), right.data() };
-
-        // Stagger the voices so they do not all sit at the same spot.
         std::vector<float> scratch (2048);
         float* scratchChannels[] = { scratch.data() };
         for (int pad = 0; pad < DrumEngine::padCount; ++pad)
@@ -128,6 +128,15 @@ namespace
             engine->process (scratchChannels, 1, 97 * (pad % 8 + 1));
             engine->core.triggerPad (pad, 0.5f, 0, false, 0.0f);
         }
+        return engine;
+    }
+
+    void runRender (benchmark::State& state, bool fullChain)
+    {
+        const int blockSize = static_cast<int> (state.range (0));
+        auto engine = makeStaggeredEngine (fullChain);
+        std::vector<float> left (static_cast<std::size_t> (blockSize)), right (left);
+        float* channels[] = { left.data(), right.data() };
 
         double worstNs = 0.0;
         double totalNs = 0.0;
@@ -206,6 +215,38 @@ namespace
         state.counters["core_pct"] = 100.0 * meanNs / (1.0e9 * blockSize / engineRate);
     }
 
+    /** One FullChain block, apart so that callgrind can count it alone:
+        --toggle-collect='*countedBlock*'. */
+    __attribute__ ((noinline)) void countedBlock (DrumEngine& engine, float* const* channels, int frames)
+    {
+        engine.process (channels, 2, frames);
+        benchmark::ClobberMemory();
+    }
+
+    /** FullChain for counting instructions: range(1) blocks unmeasured first
+        (0: the first blocks, in which the reverb's size still glides from its
+        default, as in every timed FullChain run's first second; 1500: 4 s on,
+        everything settled), then a fixed 100 blocks of range(0) frames, so
+        that counts per block compare across builds (the timed benchmark's
+        blocks split over its runs as the timing falls). */
+    void BM_EngineRender_FullChainCounted (benchmark::State& state)
+    {
+        const int blockSize = static_cast<int> (state.range (0));
+        auto engine = makeStaggeredEngine (true);
+        std::vector<float> left (static_cast<std::size_t> (blockSize)), right (left);
+        float* channels[] = { left.data(), right.data() };
+        for (std::int64_t i = 0; i < state.range (1); ++i)
+        {
+            refillVoices (engine->core);
+            engine->process (channels, 2, blockSize);
+        }
+        for (auto _ : state)
+        {
+            refillVoices (engine->core);
+            countedBlock (*engine, channels, blockSize);
+        }
+    }
+
     void BM_EngineRender_32Voices (benchmark::State& state) { runRender (state, false); }
     void BM_EngineRender_FullChain (benchmark::State& state) { runRender (state, true); }
 }
@@ -213,5 +254,6 @@ namespace
 BENCHMARK (BM_EngineRender_32Voices)->Arg (64)->Arg (128)->Arg (256)->Arg (512);
 BENCHMARK (BM_EngineRender_FullChain)->Arg (64)->Arg (128)->Arg (256);
 BENCHMARK (BM_EngineRender_AtRest)->Arg (256);
+BENCHMARK (BM_EngineRender_FullChainCounted)->Args ({ 128, 0 })->Args ({ 128, 1500 })->Iterations (100);
 
 BENCHMARK_MAIN();

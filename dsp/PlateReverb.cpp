@@ -353,7 +353,7 @@ constexpr SizedTables sizedTable = sizedTables();
 } // namespace
 #endif
 
-void PlateReverb::locateSizedReads (float s) noexcept
+void PlateReverb::locateSizedReads (float s, int count) noexcept
 {
 #if defined(__SSE2__)
     // Four reads at a time, each lane locate's operations: the delay, its clamp
@@ -361,7 +361,7 @@ void PlateReverb::locateSizedReads (float s) noexcept
     static_assert (sizeof (Reading) == 2 * sizeof (float) && sizedReadCount % 4 == 0);
     const __m128 scale = _mm_set1_ps (s), zero = _mm_setzero_ps();
     auto* const out = reinterpret_cast<float*> (sizedReads.data());
-    for (int k = 0; k < sizedReadCount; k += 4)
+    for (int k = 0; k < count; k += 4)
     {
         const __m128 delay = _mm_sub_ps (_mm_mul_ps (_mm_loadu_ps (sizedTable.length.data() + k), scale),
                                          _mm_loadu_ps (sizedTable.less.data() + k));
@@ -382,25 +382,71 @@ void PlateReverb::locateSizedReads (float s) noexcept
         const auto& segment = segments[(size_t) line.segment];
         sizedReads[k++] = line.less != 0.0f ? locate (segment, line.length * s - line.less) : locate (segment, line.length * s);
     }
+    if (count < sizedReadCount)
+        return;
     for (const auto* taps : { &leftTaps, &rightTaps })
         for (const auto& tap : *taps)
             sizedReads[k++] = locate (segments[(size_t) tap.segment], tap.length * s);
 #endif
 }
 
+namespace
+{
+// The smoothed values in the order of moving's bits.
+enum SmoothedBit : std::uint8_t { dryBit = 1, wetBit = 2, tankBit = 4, dampingBit = 8, lowCutBit = 16, sizeBit = 32,
+                                  preDelayBit = 64 };
+bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+} // namespace
+
+void PlateReverb::findMoving() noexcept
+{
+    // Each value follows its own target alone: one whose step leaves its bits
+    // as they are (at its target, or a few ulps short where the step rounds
+    // to nothing) stays so through the block, and only the others need
+    // stepping.
+    const auto fast = [c = fastCoefficient] (float v, float target, std::uint8_t b) noexcept {
+        const auto before = v;
+        smoothFast (v, target, c);
+        return sameBits (before, v) ? 0 : b;
+    };
+    const auto slewed = [c = slowCoefficient] (float v, float target, float maxStep, std::uint8_t b) noexcept {
+        return sameBits (slewedStep (v, target, c, maxStep), v) ? 0 : b;
+    };
+    moving = (std::uint8_t) (fast (smoothed.dryGain, targets.dryGain, dryBit) | fast (smoothed.wetGain, targets.wetGain, wetBit)
+                             | fast (smoothed.tankGain, targets.tankGain, tankBit)
+                             | fast (smoothed.dampingCoefficient, targets.dampingCoefficient, dampingBit)
+                             | fast (smoothed.lowCutCoefficient, targets.lowCutCoefficient, lowCutBit)
+                             | slewed (smoothed.sizeScale, targets.sizeScale, maxScaleStep, sizeBit)
+                             | slewed (smoothed.preDelaySamples, targets.preDelaySamples, maxPreDelayStep, preDelayBit));
+}
+
 void PlateReverb::smooth() noexcept
 {
-    smoothFast (smoothed.dryGain, targets.dryGain, fastCoefficient);
-    smoothFast (smoothed.wetGain, targets.wetGain, fastCoefficient);
-    smoothFast (smoothed.tankGain, targets.tankGain, fastCoefficient);
-    smoothFast (smoothed.dampingCoefficient, targets.dampingCoefficient, fastCoefficient);
-    smoothFast (smoothed.lowCutCoefficient, targets.lowCutCoefficient, fastCoefficient);
-    smoothSlewed (smoothed.sizeScale, targets.sizeScale, slowCoefficient, maxScaleStep);
-    smoothSlewed (smoothed.preDelaySamples, targets.preDelaySamples, slowCoefficient, maxPreDelayStep);
+    if (moving == 0)
+        return;
+    if ((moving & dryBit) != 0)
+        smoothFast (smoothed.dryGain, targets.dryGain, fastCoefficient);
+    if ((moving & wetBit) != 0)
+        smoothFast (smoothed.wetGain, targets.wetGain, fastCoefficient);
+    if ((moving & tankBit) != 0)
+        smoothFast (smoothed.tankGain, targets.tankGain, fastCoefficient);
+    if ((moving & dampingBit) != 0)
+        smoothFast (smoothed.dampingCoefficient, targets.dampingCoefficient, fastCoefficient);
+    if ((moving & lowCutBit) != 0)
+        smoothFast (smoothed.lowCutCoefficient, targets.lowCutCoefficient, fastCoefficient);
+    if ((moving & sizeBit) != 0)
+        smoothSlewed (smoothed.sizeScale, targets.sizeScale, slowCoefficient, maxScaleStep);
+    if ((moving & preDelayBit) != 0)
+        smoothSlewed (smoothed.preDelaySamples, targets.preDelaySamples, slowCoefficient, maxPreDelayStep);
 }
 
 void PlateReverb::tankStep (float x, float& outLeft, float& outRight) noexcept
 {
+    if (! sizeFixed)
+        locateSizedReads (smoothed.sizeScale, sizedReadCount);
     tankCore (x);
     const auto& at = sizedReads;
     size_t k = sizedLines.size();
@@ -417,8 +463,6 @@ void PlateReverb::tankCore (float x) noexcept
     const auto s = smoothed.sizeScale;
     const auto g = smoothed.tankGain;
     const auto p = smoothed.dampingCoefficient;
-    if (! sizeFixed)
-        locateSizedReads (s);
     const auto& at = sizedReads;
 
     lowCutOut = flush (smoothed.lowCutCoefficient * (lowCutOut + x - lowCutIn));
@@ -530,6 +574,354 @@ void PlateReverb::readTaps (const std::array<int32_t, numSegments>& positions, i
     }
 }
 
+namespace
+{
+// A tap reads whole samples back, at most its length at the largest scale:
+// its two slots are written again a chunk or more after its read at every
+// size, so the taps of a chunk gliding in size can wait for its tank steps.
+constexpr bool tapsWaitAtEverySize (int chunk)
+{
+    for (const auto* taps : { &leftTaps, &rightTaps })
+        for (const auto& tap : *taps)
+            if (segmentSpan (dattorroLengths[(std::size_t) tap.segment]) - ((int) ((double) tap.length * 4.838547) + 1) - 2
+                < chunk)
+                return false;
+    return true;
+}
+} // namespace
+
+void PlateReverb::readGlidingTaps (const std::array<int32_t, numSegments>& positions, const float* scales, int count,
+                                   float* outLeft, float* outRight) const noexcept
+{
+    // The output taps of count samples after their tank steps, sample j's at
+    // its own size scale scales[j], located as locate() does and read from
+    // the slots read() took then: the chunk's first position + j + 1 - whole
+    // - 1 and the one before, once wrapped.
+    static_assert (tapsWaitAtEverySize (tapChunk));
+    for (int side = 0; side < 2; ++side)
+    {
+        float* const out = side == 0 ? outLeft : outRight;
+        std::fill_n (out, count, 0.0f);
+        for (const auto& tap : side == 0 ? leftTaps : rightTaps)
+        {
+            const auto& seg = segments[(size_t) tap.segment];
+            const float* const m = memory.data() + seg.start;
+            const int32_t first = positions[(size_t) tap.segment], length = seg.length;
+            int j = 0;
+#if defined(__SSE2__)
+            const __m128 tapLength = _mm_set1_ps (tap.length), sign = _mm_set1_ps (tap.sign), zero = _mm_setzero_ps();
+            const __m128 limit = _mm_set1_ps ((float) (length - 3));
+            const __m128i lengths = _mm_set1_epi32 (length), last = _mm_set1_epi32 (length - 1), one = _mm_set1_epi32 (1);
+            const __m128i lanes = _mm_setr_epi32 (0, 1, 2, 3);
+            alignas (16) int32_t as[4], bs[4];
+            for (; j + 4 <= count; j += 4)
+            {
+                const __m128 delay = _mm_mul_ps (tapLength, _mm_loadu_ps (scales + j));
+                const __m128 below = _mm_cmplt_ps (delay, limit);
+                const __m128 x = _mm_and_ps (_mm_cmpgt_ps (delay, zero),
+                                             _mm_or_ps (_mm_and_ps (below, delay), _mm_andnot_ps (below, limit)));
+                const __m128i whole = _mm_cvttps_epi32 (x);
+                const __m128 fraction = _mm_sub_ps (x, _mm_cvtepi32_ps (whole));
+                // The whole samples change seldom as the size glides: four
+                // samples with the same whole and no wrap read two runs of
+                // consecutive slots.
+                int32_t a0 = first + j - _mm_cvtsi128_si32 (whole);
+                if (a0 < 0)
+                    a0 += length;
+                if (a0 >= length)
+                    a0 -= length;
+                if (a0 >= 1 && a0 + 3 < length
+                    && _mm_movemask_epi8 (_mm_cmpeq_epi32 (whole, _mm_shuffle_epi32 (whole, 0))) == 0xffff)
+                {
+                    const __m128 va = _mm_loadu_ps (m + a0), vb = _mm_loadu_ps (m + a0 - 1);
+                    const __m128 value = _mm_add_ps (va, _mm_mul_ps (_mm_sub_ps (vb, va), fraction));
+                    _mm_storeu_ps (out + j, _mm_add_ps (_mm_loadu_ps (out + j), _mm_mul_ps (sign, value)));
+                    continue;
+                }
+                __m128i a = _mm_sub_epi32 (_mm_add_epi32 (_mm_set1_epi32 (first + j), lanes), whole);
+                a = _mm_add_epi32 (a, _mm_and_si128 (_mm_cmplt_epi32 (a, _mm_setzero_si128()), lengths));
+                a = _mm_sub_epi32 (a, _mm_and_si128 (_mm_cmpgt_epi32 (a, last), lengths));
+                __m128i b = _mm_sub_epi32 (a, one);
+                b = _mm_add_epi32 (b, _mm_and_si128 (_mm_cmplt_epi32 (b, _mm_setzero_si128()), lengths));
+                _mm_store_si128 (reinterpret_cast<__m128i*> (as), a);
+                _mm_store_si128 (reinterpret_cast<__m128i*> (bs), b);
+                const __m128 va = _mm_setr_ps (m[as[0]], m[as[1]], m[as[2]], m[as[3]]);
+                const __m128 vb = _mm_setr_ps (m[bs[0]], m[bs[1]], m[bs[2]], m[bs[3]]);
+                const __m128 value = _mm_add_ps (va, _mm_mul_ps (_mm_sub_ps (vb, va), fraction));
+                _mm_storeu_ps (out + j, _mm_add_ps (_mm_loadu_ps (out + j), _mm_mul_ps (sign, value)));
+            }
+#endif
+            for (; j < count; ++j)
+            {
+                const auto at = locate (seg, tap.length * scales[j]);
+                int32_t a = first + j - at.whole;
+                if (a < 0)
+                    a += length;
+                if (a >= length)
+                    a -= length;
+                const int32_t b = a > 0 ? a - 1 : length - 1;
+                const float va = m[a], vb = m[b];
+                out[j] += tap.sign * (va + (vb - va) * at.fraction);
+            }
+        }
+    }
+}
+
+//==============================================================================
+// The tank stage by stage. Stepped one sample at a time, each sample goes
+// through the low cut and the pre-delay, the four diffusers, then each tank
+// half. Run instead one stage over all the chunk's samples before the next,
+// every sample still sees the same memory: an all-pass stage reads its own
+// segment three or more samples back, so four samples at a time read only
+// what samples before them wrote (or the chunk before); the damping's and the
+// tank outputs' delays (which read after their sample's write) reach further
+// back than the chunk is long, so read before the chunk's writes they find
+// what those writes leave untouched. Each half's input takes the other's
+// output of the sample before, which the output delay's reach gives ahead.
+
+struct PlateReverb::Chunk
+{
+    std::array<float, tapChunk> input, scale, tankGain, damping, lowCut, preDelay, diffusion2;
+};
+
+namespace
+{
+// The smallest whole samples back of an all-pass's read, four samples at a time.
+constexpr int32_t allPassReach = 3;
+
+#if defined(__SSE2__)
+struct Located
+{
+    __m128i whole;
+    __m128 fraction;
+};
+
+/** locate()'s operations in each lane. */
+inline Located locateFour (__m128 delay, __m128 limit) noexcept
+{
+    const __m128 below = _mm_cmplt_ps (delay, limit);
+    const __m128 x = _mm_and_ps (_mm_cmpgt_ps (delay, _mm_setzero_ps()),
+                                 _mm_or_ps (_mm_and_ps (below, delay), _mm_andnot_ps (below, limit)));
+    const __m128i whole = _mm_cvttps_epi32 (x);
+    return { whole, _mm_sub_ps (x, _mm_cvtepi32_ps (whole)) };
+}
+
+/** read() at the positions at, at + 1, at + 2, at + 3 of a segment (at up to
+    its length): lane i's slots at + i - whole - 1 and the one before, wrapped. */
+inline __m128 readFour (const float* m, int32_t length, int32_t at, Located l) noexcept
+{
+    int32_t a0 = at - _mm_cvtsi128_si32 (l.whole) - 1;
+    if (a0 < 0)
+        a0 += length;
+    if (a0 >= length)
+        a0 -= length;
+    __m128 va, vb;
+    if (a0 >= 1 && a0 + 3 < length && _mm_movemask_epi8 (_mm_cmpeq_epi32 (l.whole, _mm_shuffle_epi32 (l.whole, 0))) == 0xffff)
+    {
+        // One whole for all four and no wrap: two runs of consecutive slots.
+        va = _mm_loadu_ps (m + a0);
+        vb = _mm_loadu_ps (m + a0 - 1);
+    }
+    else
+    {
+        const __m128i lengths = _mm_set1_epi32 (length), zero = _mm_setzero_si128();
+        __m128i a = _mm_sub_epi32 (_mm_add_epi32 (_mm_set1_epi32 (at - 1), _mm_setr_epi32 (0, 1, 2, 3)), l.whole);
+        a = _mm_add_epi32 (a, _mm_and_si128 (_mm_cmplt_epi32 (a, zero), lengths));
+        a = _mm_sub_epi32 (a, _mm_and_si128 (_mm_cmpgt_epi32 (a, _mm_set1_epi32 (length - 1)), lengths));
+        __m128i b = _mm_sub_epi32 (a, _mm_set1_epi32 (1));
+        b = _mm_add_epi32 (b, _mm_and_si128 (_mm_cmplt_epi32 (b, zero), lengths));
+        alignas (16) int32_t as[4], bs[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (as), a);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (bs), b);
+        va = _mm_setr_ps (m[as[0]], m[as[1]], m[as[2]], m[as[3]]);
+        vb = _mm_setr_ps (m[bs[0]], m[bs[1]], m[bs[2]], m[bs[3]]);
+    }
+    return _mm_add_ps (va, _mm_mul_ps (_mm_sub_ps (vb, va), l.fraction));
+}
+
+/** flush() in each lane: below the floor (a NaN is not) becomes +0. */
+inline __m128 flushFour (__m128 v) noexcept
+{
+    const __m128 magnitude = _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+    return _mm_andnot_ps (_mm_cmplt_ps (magnitude, _mm_set1_ps (denormalFloor)), v);
+}
+#endif
+} // namespace
+
+bool PlateReverb::stagesFit (float smallestScale, int count) const noexcept
+{
+    // The reads' delays grow with the scale, the modulated ones' by at least
+    // their lines' part: at the chunk's smallest scale, every all-pass reads
+    // allPassReach or more samples back and the damping's and outputs' delays
+    // a chunk or more. A scale that is not a number fits nothing.
+    if (! (smallestScale > 0.0f))
+        return false;
+    for (std::size_t k = 0; k < sizedLines.size(); ++k)
+    {
+        const auto& line = sizedLines[k];
+        const auto whole = locate (segments[(size_t) line.segment], line.length * smallestScale - line.less).whole;
+        if (whole < (line.less != 0.0f ? allPassReach : count))
+            return false;
+    }
+    return locate (segments[leftModAp], 672.0f * smallestScale - 1.0f).whole >= allPassReach
+           && locate (segments[rightModAp], 908.0f * smallestScale - 1.0f).whole >= allPassReach;
+}
+
+void PlateReverb::allPassStage (Segment& s, const float* in, const float* delays, const float* g, bool gPerSample, int count,
+                                float* out) noexcept
+{
+    float* const m = memory.data() + s.start;
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128 limit = _mm_set1_ps ((float) (s.length - 3));
+    for (; j + 4 <= count; j += 4)
+    {
+        const __m128 coefficient = gPerSample ? _mm_loadu_ps (g + j) : _mm_set1_ps (*g);
+        const __m128 z = readFour (m, s.length, s.position, locateFour (_mm_loadu_ps (delays + j), limit));
+        const __m128 w = flushFour (_mm_add_ps (_mm_loadu_ps (in + j), _mm_mul_ps (coefficient, z)));
+        if (s.position + 3 < s.length)
+        {
+            _mm_storeu_ps (m + s.position, w);
+            s.position += 4;
+            if (s.position >= s.length)
+                s.position = 0;
+        }
+        else
+        {
+            alignas (16) float ws[4];
+            _mm_store_ps (ws, w);
+            for (const float v : ws)
+                write (s, v);
+        }
+        _mm_storeu_ps (out + j, _mm_sub_ps (z, _mm_mul_ps (coefficient, w)));
+    }
+#endif
+    for (; j < count; ++j)
+        out[j] = allPass (s, in[j], locate (s, delays[j]), gPerSample ? g[j] : *g);
+}
+
+void PlateReverb::readStage (const Segment& s, const float* delays, int count, float* out) const noexcept
+{
+    const float* const m = memory.data() + s.start;
+    // Sample j's read follows its write: at the position + j + 1.
+    int32_t at = s.position + 1;
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128 limit = _mm_set1_ps ((float) (s.length - 3));
+    for (; j + 4 <= count; j += 4)
+    {
+        _mm_storeu_ps (out + j, readFour (m, s.length, at, locateFour (_mm_loadu_ps (delays + j), limit)));
+        at += 4;
+        if (at > s.length)
+            at -= s.length;
+    }
+#endif
+    for (; j < count; ++j)
+    {
+        out[j] = read (Segment { s.start, s.length, at == s.length ? 0 : at }, locate (s, delays[j]));
+        if (++at > s.length)
+            at -= s.length;
+    }
+}
+
+void PlateReverb::writeStage (Segment& s, const float* values, int count) noexcept
+{
+    float* const m = memory.data() + s.start;
+    for (int j = 0; j < count;)
+    {
+        const int run = std::min (count - j, s.length - s.position);
+        std::copy_n (values + j, run, m + s.position);
+        j += run;
+        s.position += run;
+        if (s.position >= s.length)
+            s.position = 0;
+    }
+}
+
+void PlateReverb::runStages (const Chunk& c, int count) noexcept
+{
+    std::array<float, tapChunk> v, delays, leftOut, rightOut, inLeft, inRight, u, r;
+    const auto fill = [&delays, &c, count] (float length, float less) noexcept {
+        for (int j = 0; j < count; ++j)
+            delays[(size_t) j] = length * c.scale[(size_t) j] - less;
+    };
+
+    // Low cut and pre-delay, sample by sample.
+    for (int j = 0; j < count; ++j)
+    {
+        const auto x = c.input[(size_t) j];
+        lowCutOut = flush (c.lowCut[(size_t) j] * (lowCutOut + x - lowCutIn));
+        lowCutIn = x;
+        write (preDelayLine, lowCutOut);
+        v[(size_t) j] = read (preDelayLine, c.preDelay[(size_t) j]);
+    }
+    // The diffusers.
+    static constexpr std::array<float, 4> diffusion { 0.75f, 0.75f, 0.625f, 0.625f };
+    for (int d = 0; d < 4; ++d)
+    {
+        fill (sizedLines[(size_t) d].length, 1.0f);
+        allPassStage (segments[(size_t) (diffuser1 + d)], v.data(), delays.data(), &diffusion[(size_t) d], false, count, v.data());
+    }
+
+    // Each half's outputs, then its input: the other half's output of the sample before.
+    const auto tankOut = [&] (int segment, float length, float* out) noexcept {
+        fill (length, 0.0f);
+        readStage (segments[(size_t) segment], delays.data(), count, out);
+        for (int j = 0; j < count; ++j)
+            out[j] = flush (out[j] * c.tankGain[(size_t) j]);
+    };
+    tankOut (leftDelay2, 3720.0f, leftOut.data());
+    tankOut (rightDelay2, 3163.0f, rightOut.data());
+    for (int j = 0; j < count; ++j)
+    {
+        inLeft[(size_t) j] = v[(size_t) j] + (j == 0 ? rightTankOut : rightOut[(size_t) j - 1]);
+        inRight[(size_t) j] = v[(size_t) j] + (j == 0 ? leftTankOut : leftOut[(size_t) j - 1]);
+    }
+
+    // The modulation, a step a sample; sine and cosine each in a loop of its own.
+    std::array<float, tapChunk> sine, cosine;
+    for (int j = 0; j < count; ++j)
+    {
+        modPhase += modIncrement;
+        if (modPhase >= twoPi)
+            modPhase -= twoPi;
+        cosine[(size_t) j] = modPhase;
+    }
+    for (int j = 0; j < count; ++j)
+        sine[(size_t) j] = std::sin (cosine[(size_t) j]);
+    for (int j = 0; j < count; ++j)
+        cosine[(size_t) j] = std::cos (cosine[(size_t) j]);
+
+    const auto half = [&] (const float* in, const float* wave, float modLength, int first, float delay1, float ap2,
+                           float& damp) noexcept {
+        static constexpr float modCoefficient = -0.7f;
+        for (int j = 0; j < count; ++j)
+        {
+            const auto s = c.scale[(size_t) j];
+            const auto excursion = 16.0f * s;
+            delays[(size_t) j] = modLength * s + excursion * (1.0f + wave[j]) - 1.0f;
+        }
+        allPassStage (segments[(size_t) first], in, delays.data(), &modCoefficient, false, count, u.data());
+        fill (delay1, 0.0f);
+        readStage (segments[(size_t) first + 1], delays.data(), count, r.data());
+        writeStage (segments[(size_t) first + 1], u.data(), count);
+        for (int j = 0; j < count; ++j)
+        {
+            const auto p = c.damping[(size_t) j];
+            damp = flush ((1.0f - p) * r[(size_t) j] + p * damp);
+            r[(size_t) j] = damp * c.tankGain[(size_t) j];
+        }
+        fill (ap2, 1.0f);
+        allPassStage (segments[(size_t) first + 2], r.data(), delays.data(), c.diffusion2.data(), true, count, u.data());
+        writeStage (segments[(size_t) first + 3], u.data(), count);
+    };
+    half (inLeft.data(), sine.data(), 672.0f, leftModAp, 4453.0f, 1800.0f, leftDamp);
+    half (inRight.data(), cosine.data(), 908.0f, rightModAp, 4217.0f, 2656.0f, rightDamp);
+
+    leftTankOut = leftOut[(size_t) count - 1];
+    rightTankOut = rightOut[(size_t) count - 1];
+}
+
 void PlateReverb::beginBlock() noexcept
 {
     if (dirty)
@@ -563,6 +955,7 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
         return;
     }
     beginBlock();
+    findMoving();
     silent = false;
 
     // A size scale whose next step leaves it where it is (at its target, or
@@ -570,7 +963,7 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
     // block, and so do the reads that follow it.
     sizeFixed = slewedStep (smoothed.sizeScale, targets.sizeScale, slowCoefficient, maxScaleStep) == smoothed.sizeScale;
     if (sizeFixed)
-        locateSizedReads (smoothed.sizeScale);
+        locateSizedReads (smoothed.sizeScale, sizedReadCount);
 
     const auto output = [left, right] (int i, float inL, float inR, float tankL, float tankR, float dryG, float wetG) noexcept
     {
@@ -592,27 +985,64 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
                                                                  : enableGain + (target > enableGain ? enableStep : -enableStep);
     };
 
-    if (sizeFixed && tapsCanWait (tapChunk))
+    if (! sizeFixed || tapsCanWait (tapChunk))
     {
-        // The tank steps of a chunk first, then its output taps together: no
-        // step reads what a tap gives, so each sample is the same sum.
+        // The smoothing and the tank of a chunk first (its stages one after
+        // another where they fit, else sample by sample), then its output
+        // taps together: no step reads what a tap gives, so each sample is
+        // the same sum. While the size glides each sample's taps follow its
+        // own size scale.
         std::array<int32_t, numSegments> positions;
         std::array<float, tapChunk> dryGains, wetGains, tankLeft, tankRight;
+        Chunk chunk;
         for (int done = 0; done < count; done += tapChunk)
         {
             const int n = std::min (tapChunk, count - done);
             for (std::size_t seg = 0; seg < segments.size(); ++seg)
                 positions[seg] = segments[seg].position;
+            float smallestScale = smoothed.sizeScale;
             for (int j = 0; j < n; ++j)
             {
                 stepGains();
                 const auto inL = left[done + j];
                 const auto inR = right != nullptr ? right[done + j] : inL;
-                tankCore (0.5f * (inL + inR) * enableGain);
-                dryGains[(size_t) j] = 1.0f + (smoothed.dryGain - 1.0f) * enableGain;
-                wetGains[(size_t) j] = smoothed.wetGain * enableGain;
+                const auto at = (size_t) j;
+                chunk.input[at] = 0.5f * (inL + inR) * enableGain;
+                chunk.scale[at] = smoothed.sizeScale;
+                chunk.tankGain[at] = smoothed.tankGain;
+                chunk.damping[at] = smoothed.dampingCoefficient;
+                chunk.lowCut[at] = smoothed.lowCutCoefficient;
+                chunk.preDelay[at] = smoothed.preDelaySamples;
+                chunk.diffusion2[at] = std::clamp (smoothed.tankGain + 0.15f, 0.25f, 0.5f);
+                smallestScale = std::min (smallestScale, smoothed.sizeScale);
+                dryGains[at] = 1.0f + (smoothed.dryGain - 1.0f) * enableGain;
+                wetGains[at] = smoothed.wetGain * enableGain;
             }
-            readTaps (positions, n, tankLeft.data(), tankRight.data());
+            if (stagesFit (smallestScale, n))
+            {
+                runStages (chunk, n);
+            }
+            else
+            {
+                // Sample by sample, each with the values it was stepped to;
+                // the last are where the smoothing stands.
+                for (int j = 0; j < n; ++j)
+                {
+                    const auto at = (size_t) j;
+                    smoothed.sizeScale = chunk.scale[at];
+                    smoothed.tankGain = chunk.tankGain[at];
+                    smoothed.dampingCoefficient = chunk.damping[at];
+                    smoothed.lowCutCoefficient = chunk.lowCut[at];
+                    smoothed.preDelaySamples = chunk.preDelay[at];
+                    if (! sizeFixed)
+                        locateSizedReads (smoothed.sizeScale, lineReadCount);
+                    tankCore (chunk.input[at]);
+                }
+            }
+            if (sizeFixed)
+                readTaps (positions, n, tankLeft.data(), tankRight.data());
+            else
+                readGlidingTaps (positions, chunk.scale.data(), n, tankLeft.data(), tankRight.data());
             for (int j = 0; j < n; ++j)
             {
                 const auto inL = left[done + j];
@@ -659,13 +1089,48 @@ void PlateReverb::renderImpulse (float* left, float* right, int count) noexcept
     enabled = true;
     reset();
     silent = false;
-    for (int i = 0; i < count; ++i)
+    // Nothing smooths here: the values and the sized reads hold throughout,
+    // so the tank and the taps go a chunk at a time as process() takes them.
+    sizeFixed = true;
+    locateSizedReads (smoothed.sizeScale, sizedReadCount);
+    Chunk chunk;
+    chunk.input.fill (0.0f);
+    chunk.scale.fill (smoothed.sizeScale);
+    chunk.tankGain.fill (smoothed.tankGain);
+    chunk.damping.fill (smoothed.dampingCoefficient);
+    chunk.lowCut.fill (smoothed.lowCutCoefficient);
+    chunk.preDelay.fill (smoothed.preDelaySamples);
+    chunk.diffusion2.fill (std::clamp (smoothed.tankGain + 0.15f, 0.25f, 0.5f));
+    const bool tapsWait = tapsCanWait (tapChunk), staged = stagesFit (smoothed.sizeScale, tapChunk);
+    std::array<int32_t, numSegments> positions;
+    std::array<float, tapChunk> tankLeft, tankRight;
+    for (int done = 0; done < count; done += tapChunk)
     {
-        float tankL, tankR;
-        tankStep (i == 0 ? 1.0f : 0.0f, tankL, tankR);
-        left[i] = wetScale * tankL;
-        right[i] = wetScale * tankR;
+        const int n = std::min (tapChunk, count - done);
+        chunk.input[0] = done == 0 ? 1.0f : 0.0f;
+        if (! tapsWait)
+        {
+            for (int j = 0; j < n; ++j)
+                tankStep (chunk.input[(size_t) j], tankLeft[(size_t) j], tankRight[(size_t) j]);
+        }
+        else
+        {
+            for (std::size_t seg = 0; seg < segments.size(); ++seg)
+                positions[seg] = segments[seg].position;
+            if (staged)
+                runStages (chunk, n);
+            else
+                for (int j = 0; j < n; ++j)
+                    tankCore (chunk.input[(size_t) j]);
+            readTaps (positions, n, tankLeft.data(), tankRight.data());
+        }
+        for (int j = 0; j < n; ++j)
+        {
+            left[done + j] = wetScale * tankLeft[(size_t) j];
+            right[done + j] = wetScale * tankRight[(size_t) j];
+        }
     }
+    sizeFixed = false;
     enabled = wasEnabled;
     reset();
 }

@@ -101,11 +101,14 @@ private:
     /** A block of zeros through a silent tank: only the smoothing, the fade,
         the modulation phase and the write positions move. */
     void idle (int count) noexcept;
+    /** Marks in moving the smoothed values that a step would change. */
+    void findMoving() noexcept;
+    /** One sample's step of the values marked moving. */
     void smooth() noexcept;
-    /** One sample through the tank; the reads whose delay follows the size
-        only come from sizedReads, refreshed here unless sizeFixed. */
+    /** One sample through the tank with its output taps; the reads whose
+        delay follows the size come from sizedReads, refreshed here unless sizeFixed. */
     void tankStep (float x, float& outLeft, float& outRight) noexcept;
-    /** tankStep without the output taps. */
+    /** tankStep without the output taps, nor the refresh: reads sizedReads' lines as they are. */
     void tankCore (float x) noexcept;
     /** Samples per chunk whose output taps are read together after their tank steps. */
     static constexpr int tapChunk = 256;
@@ -114,6 +117,22 @@ private:
     /** The output taps of the count samples just stepped, from the segments'
         positions before the first of them. */
     void readTaps (const std::array<int32_t, numSegments>& positions, int count, float* outLeft, float* outRight) const noexcept;
+    /** The smoothed values and tank input of each sample of a chunk. */
+    struct Chunk;
+    /** True when the chunk's tank can run stage by stage, each stage over
+        all of its samples (reads that reach far enough back, see the .cpp). */
+    [[nodiscard]] bool stagesFit (float smallestScale, int count) const noexcept;
+    /** count samples through the tank as tankCore would step them one by one. */
+    void runStages (const Chunk& c, int count) noexcept;
+    void allPassStage (Segment& s, const float* in, const float* delays, const float* g, bool gPerSample, int count,
+                       float* out) noexcept;
+    /** What read() gives at sample j of count, after that sample's write
+        into s, for delays[j]; before any of those writes are made. */
+    void readStage (const Segment& s, const float* delays, int count, float* out) const noexcept;
+    void writeStage (Segment& s, const float* values, int count) noexcept;
+    /** readTaps for count samples of a gliding size, sample j's taps at size scale scales[j]. */
+    void readGlidingTaps (const std::array<int32_t, numSegments>& positions, const float* scales, int count, float* outLeft,
+                          float* outRight) const noexcept;
     void write (Segment& s, float value) noexcept;
 
     /** Where a read falls: whole samples back and the fraction between. */
@@ -126,10 +145,12 @@ private:
     [[nodiscard]] float read (const Segment& s, Reading at) const noexcept;
     [[nodiscard]] float read (const Segment& s, float delaySamples) const noexcept { return read (s, locate (s, delaySamples)); }
     [[nodiscard]] float allPass (Segment& s, float input, Reading at, float g) noexcept;
-    /** The fixed lines and the output taps at size scale s. */
-    void locateSizedReads (float s) noexcept;
+    /** The first count sized reads at size scale s: lineReadCount for the
+        fixed lines (and two taps), sizedReadCount for the taps too. */
+    void locateSizedReads (float s, int count) noexcept;
 
     static constexpr int sizedReadCount = 24;
+    static constexpr int lineReadCount = 12; // the lines' 10, rounded up to whole fours
     std::array<Reading, sizedReadCount> sizedReads {};
     bool sizeFixed = false; // the size scale holds for the whole block: sizedReads stay
 
@@ -143,6 +164,7 @@ private:
     Values smoothed { 1.0f, 0.5f, 0.7f, 1.0f, 0.0f, 0.5f, 0.99f };
     float enableGain = 0.0f, enableStep = 0.0f;
     float fastCoefficient = 0.01f, slowCoefficient = 0.001f;
+    std::uint8_t moving = 0x7f; // the smoothed values that process() steps this block, a bit each
     bool primed = false;
     bool dirty = true;
     float lowCutIn = 0.0f, lowCutOut = 0.0f;

@@ -480,6 +480,9 @@ void SampleVoice::renderLooped (float* out, int count) noexcept
         const double reach = std::abs (step) + 2.0;
         const double flatFrom = (fadeIn ? static_cast<double> (attack) * 1.001 + 1.0 : 0.0) + reach;
         const double flatTo = std::min (fadeOut ? span - static_cast<double> (tail) * 1.001 - 1.0 : span, lastOffset) - reach;
+        // A region within the sample: a flat read lies between its first
+        // frame + reach and its end - 1 - reach, clear of the sample's last frame.
+        const bool regionInside = regionStart >= 0.0 && regionEnd <= static_cast<double> (length);
         // Samples from offset, moving by inc, that all start inside the flat part.
         const auto flatSamples = [=] (double offset, double inc) noexcept
         {
@@ -500,7 +503,20 @@ void SampleVoice::renderLooped (float* out, int count) noexcept
                 // Flat stretch: both fade factors exactly 1 and no wrap or
                 // turn within reach, so each sample is the body below with
                 // those steps left out (the same values).
-                for (int n = std::min (flatSamples (offset, inc), count - k); n > 0; --n, ++k)
+                int n = std::min (flatSamples (offset, inc), count - k);
+                if (regionInside)
+                {
+                    // Every frame read lies in the region, short of its last
+                    // frame: the clamp and the last-frame check change nothing.
+                    for (; n > 0; --n, ++k)
+                    {
+                        const double readPos = origin + sense * offset;
+                        const auto i = static_cast<std::int32_t> (readPos);
+                        out[k] += (d[i] + (d[i + 1] - d[i]) * static_cast<float> (readPos - static_cast<double> (i))) * g;
+                        offset += inc;
+                    }
+                }
+                for (; n > 0; --n, ++k)
                 {
                     const double readPos = origin + sense * offset;
                     const auto i = std::clamp (static_cast<std::int32_t> (readPos), 0, lastFrame);

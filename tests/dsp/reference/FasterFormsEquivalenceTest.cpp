@@ -30,6 +30,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ref = zem::dsp::reference;
@@ -801,6 +802,27 @@ TEST (FasterForms, StutterProcessorMatchesTheFormerProcessor)
     }
 }
 
+namespace
+{
+/** The reverb and its former form, switched on and prepared alike. */
+std::pair<std::unique_ptr<zem::dsp::PlateReverb>, std::unique_ptr<ref::PlateReverb>> reverbPair (float mix, float decay, float size,
+                                                                                                 float sampleRate)
+{
+    auto now = zem::dsp::PlateReverb::create();
+    auto before = ref::PlateReverb::create();
+    const auto setUp = [=] (auto& r) {
+        r.setMix (mix);
+        r.setDecay (decay);
+        r.setSize (size);
+        r.setEnabled (true);
+        r.prepare (sampleRate);
+    };
+    setUp (*now);
+    setUp (*before);
+    return { std::move (now), std::move (before) };
+}
+} // namespace
+
 // The reverb reads its output taps for a chunk at once once its tank steps
 // are done; every sample, in blocks longer and shorter than a chunk, mono and
 // stereo, across a size glide (the per-sample taps then), is the former
@@ -809,17 +831,7 @@ TEST (FasterForms, PlateReverbTapsReadTogetherGiveTheFormerBits)
 {
     for (const bool stereo : { false, true })
     {
-        auto now = zem::dsp::PlateReverb::create();
-        auto before = ref::PlateReverb::create();
-        const auto setUp = [] (auto& r) {
-            r.setMix (0.7f);
-            r.setDecay (3.0f);
-            r.setSize (0.9f);
-            r.setEnabled (true);
-            r.prepare (rate);
-        };
-        setUp (*now);
-        setUp (*before);
+        auto [now, before] = reverbPair (0.7f, 3.0f, 0.9f, rate);
         const int frames = 3 * 48000;
         auto left = testSignal (frames, 0.8f, 71u), right = testSignal (frames, 0.5f, 72u);
         auto leftBefore = left, rightBefore = right;
@@ -843,5 +855,98 @@ TEST (FasterForms, PlateReverbTapsReadTogetherGiveTheFormerBits)
                 d.add (right[i], rightBefore[i], static_cast<int> (i));
         }
         EXPECT_EQ (d.worst, 0.0) << (stereo ? "stereo" : "mono") << " at sample " << d.at;
+    }
+}
+
+// Blocks of 1 to 300 samples while the settings move: the size glides (for
+// seconds, its reads moving every sample) and then settles, the fast values
+// (mix, decay, damping, low cut) change under it and alone, the pre-delay
+// glides, a fade out and in. Every sample and every smoothed value after
+// each block is the former reverb's bits, mono and stereo.
+TEST (FasterForms, PlateReverbGivesTheFormerBitsWhileItsSettingsMove)
+{
+    // 48 kHz; 96 kHz up to the largest size, where the damping's delays
+    // leave the least room behind them; 8 kHz down to the smallest, where
+    // the output delays reach back less than a chunk and the tank goes
+    // sample by sample again.
+    struct Case
+    {
+        float sampleRate, largest, smallest;
+    };
+    for (const auto& [sampleRate, largest, smallest] : { Case { 48000.0f, 0.95f, 0.4f }, Case { 96000.0f, 1.0f, 0.6f },
+                                                         Case { 8000.0f, 0.7f, 0.0f } })
+    {
+        for (const bool stereo : { false, true })
+        {
+            auto [now, before] = reverbPair (0.6f, 2.5f, 0.5f, sampleRate);
+            const int frames = 5 * 48000;
+            auto left = testSignal (frames, 0.8f, 81u), right = testSignal (frames, 0.5f, 82u);
+            left[150001] = std::numeric_limits<float>::quiet_NaN(); // clears the tank
+            auto leftBefore = left, rightBefore = right;
+            const auto change = [largest, smallest] (int i, auto& r) {
+                switch (i)
+                {
+                    case 3000:   r.setSize (largest); break;                                // glides for seconds
+                    case 9000:   r.setDamping (2500.0f); break;                             // under the glide
+                    case 20000:  r.setPreDelay (180.0f); r.setMix (0.3f); r.setDecay (1.2f); break; // all-pass 2 below 0.5
+                    case 40000:  r.setLowCut (600.0f); r.setDecay (8.0f); break;
+                    case 90000:  r.setSize (smallest); r.setDamping (15000.0f); break;
+                    case 170000: r.setEnabled (false); break;
+                    case 172000: r.setEnabled (true); r.setPreDelay (0.0f); break;
+                    case 200000: r.setMix (1.0f); break;                                    // size settled by now
+                    default: break;
+                }
+            };
+            const std::vector<int> changes { 3000, 9000, 20000, 40000, 90000, 170000, 172000, 200000 };
+            int blocks = 0;
+            run (frames, changes,
+                 [&] (int i) {
+                     change (i, *now);
+                     change (i, *before);
+                 },
+                 [&] (int start, int n) {
+                     now->process (left.data() + start, stereo ? right.data() + start : nullptr, n);
+                     before->process (leftBefore.data() + start, stereo ? rightBefore.data() + start : nullptr, n);
+                     const auto a = now->getSmoothed();
+                     const auto b = before->getSmoothed();
+                     EXPECT_EQ (std::memcmp (&a, &b, sizeof (a)), 0) << sampleRate << " Hz, block " << blocks << " at sample " << start;
+                     ++blocks;
+                 });
+            // The not-a-number passes through as the dry part on both sides.
+            EXPECT_TRUE (std::isnan (left[150001]) && std::isnan (leftBefore[150001]));
+            left[150001] = leftBefore[150001] = 0.0f;
+            const auto d = channelDifference (left, leftBefore, stereo ? &right : nullptr, &rightBefore);
+            EXPECT_EQ (d.worst, 0.0) << sampleRate << " Hz, " << (stereo ? "stereo" : "mono") << " at sample " << d.at;
+        }
+    }
+}
+
+// The impulse response goes a chunk at a time as a block does: every sample
+// is the former reverb's bits, for lengths about a chunk and seconds long, at
+// small, middling and the largest sizes (a short decay at the largest, whose
+// second all-passes then take less than 0.5), 8 to 96 kHz.
+TEST (FasterForms, PlateReverbImpulseGivesTheFormerBits)
+{
+    struct Case
+    {
+        float sampleRate, size, decay, damping, preDelayMs;
+        int length;
+    };
+    for (const auto& c : { Case { 48000.0f, 0.6f, 2.5f, 7000.0f, 20.0f, 96000 }, Case { 48000.0f, 0.0f, 0.4f, 1000.0f, 0.0f, 255 },
+                           Case { 48000.0f, 1.0f, 1.5f, 20000.0f, 0.0f, 30000 }, Case { 96000.0f, 1.0f, 8.0f, 5000.0f, 80.0f, 96000 },
+                           Case { 8000.0f, 0.0f, 1.0f, 3000.0f, 5.0f, 20000 }, Case { 22050.0f, 0.3f, 3.0f, 9000.0f, 250.0f, 257 }, Case { 44100.0f, 0.5f, 2.0f, 6000.0f, 0.0f, 1 } })
+    {
+        auto [now, before] = reverbPair (0.5f, c.decay, c.size, c.sampleRate);
+        now->setDamping (c.damping);
+        before->setDamping (c.damping);
+        now->setPreDelay (c.preDelayMs);
+        before->setPreDelay (c.preDelayMs);
+        const auto n = static_cast<std::size_t> (c.length);
+        std::vector<float> left (n), right (n), leftBefore (n), rightBefore (n);
+        now->renderImpulse (left.data(), right.data(), c.length);
+        before->renderImpulse (leftBefore.data(), rightBefore.data(), c.length);
+        const auto d = channelDifference (left, leftBefore, &right, &rightBefore);
+        EXPECT_EQ (d.worst, 0.0) << c.sampleRate << " Hz, size " << c.size << ", " << c.length << " samples, at sample " << d.at;
+        EXPECT_TRUE (now->isSilent()); // left reset
     }
 }
