@@ -671,6 +671,57 @@ TEST (FasterForms, DigitalDelayFallsSilentWithoutChangingItsOutput)
     compareSendEffect<zem::dsp::DigitalDelay, ref::DigitalDelay> ("digital delay", *now, *before, change, change, 10, 1900);
 }
 
+// The digital delay playing, in blocks of 1 to 300 frames, mono and stereo,
+// past both lines' wrap: settled stretches (the values taken once a block)
+// between moves of every setting (glides, time crossfades, one pending behind
+// another, the longest time, ping-pong off and on, a fade out and in), every
+// sample the former delay's bits.
+TEST (FasterForms, DigitalDelaySettledAndMovingGiveTheFormerBits)
+{
+    for (const bool stereo : { true, false })
+    {
+        auto now = std::make_unique<zem::dsp::DigitalDelay>();
+        auto before = std::make_unique<ref::DigitalDelay>();
+        const auto change = [] (int block, auto& d) {
+            switch (block)
+            {
+                case 0:    d.prepare (rate); d.setEnabled (true); d.setMix (0.6f); d.setFeedback (0.7f); break;
+                case 300:  d.setTime (0.02f); break;
+                case 302:  d.setTime (0.9f); break; // pending behind the first crossfade
+                case 900:  d.setTone (2000.0f); d.setFeedback (0.9f); break;
+                case 1300: d.setPingPong (false); break;
+                case 1700: d.setTime (2.0f); d.setMix (1.0f); break;
+                case 2200: d.setEnabled (false); break;
+                case 2260: d.setEnabled (true); break;
+                case 2400: d.setPingPong (true); d.setTime (0.13f); break;
+                default: break;
+            }
+        };
+        constexpr int frames = 6 * 48000;
+        auto left = testSignal (frames, 0.7f, 91u), right = testSignal (frames, 0.5f, 92u);
+        auto leftBefore = left, rightBefore = right;
+        for (int start = 0, block = 0; start < frames; ++block)
+        {
+            const int n = std::min (frames - start, 1 + (block * 53) % 300);
+            change (block, *now);
+            change (block, *before);
+            now->process (left.data() + start, stereo ? right.data() + start : nullptr, n);
+            before->process (leftBefore.data() + start, stereo ? rightBefore.data() + start : nullptr, n);
+            start += n;
+        }
+        Difference d;
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            d.add (left[i], leftBefore[i], static_cast<int> (i));
+            if (stereo)
+                d.add (right[i], rightBefore[i], static_cast<int> (i));
+        }
+        EXPECT_EQ (d.worst, 0.0) << (stereo ? "stereo" : "mono") << " at sample " << d.at;
+        EXPECT_EQ (now->getLeftToneState(), before->getLeftToneState());
+        EXPECT_EQ (now->getRightToneState(), before->getRightToneState());
+    }
+}
+
 //==============================================================================
 // The master bus at rest: hits, then seconds of exact silence in which it
 // falls silent and its settings change (glides of the output and the
