@@ -19,6 +19,14 @@ constexpr float denormalFloor = 1.0e-20f;
 constexpr std::array<float, DigitalDelay::numDivisions> divisionBeats { 0.25f, 1.0f / 3.0f, 0.5f, 2.0f / 3.0f,
                                                                         0.75f, 1.0f, 1.5f, 2.0f };
 
+/** One step of a line's tone low-pass, flushed to 0 below the floor. */
+inline void followTone (float& tone, float delayed, float coefficient) noexcept
+{
+    tone += (delayed - tone) * coefficient;
+    if (std::abs (tone) < denormalFloor)
+        tone = 0.0f;
+}
+
 float towards (float value, float target, float step) noexcept
 {
     if (std::abs (target - value) <= step)
@@ -333,12 +341,8 @@ void DigitalDelay::processSettled (float* left, float* right, int count) noexcep
         {
             const auto delayedL = cubic (lineL + rl + k);
             const auto delayedR = cubic (lineR + rr + k);
-            lt += (delayedL - lt) * tc;
-            rt += (delayedR - rt) * tc;
-            if (std::abs (lt) < denormalFloor)
-                lt = 0.0f;
-            if (std::abs (rt) < denormalFloor)
-                rt = 0.0f;
+            followTone (lt, delayedL, tc);
+            followTone (rt, delayedR, tc);
 
             const auto inL = left[i + k];
             const auto inR = right != nullptr ? right[i + k] : inL;
@@ -373,7 +377,9 @@ void DigitalDelay::processMoving (float* left, float* right, int count) noexcept
     }
 }
 
-void DigitalDelay::step (float* left, float* right, int i, float fb, float tc, float dry, float wet, float pp) noexcept
+// Taken into both loops: a call per sample costs the moving loop a tenth.
+[[gnu::always_inline]] inline void DigitalDelay::step (float* left, float* right, int i, float fb, float tc, float dry, float wet,
+                                                      float pp) noexcept
 {
     const auto readLine = [] (const Line& line, float delay) noexcept {
         return readCubic (line.samples.data(), lineLength, line.writeIndex, delay, maxReadDelay);
@@ -401,12 +407,8 @@ void DigitalDelay::step (float* left, float* right, int i, float fb, float tc, f
             crossfadePosition = 0.0f;
         }
 
-        leftTone += (delayedL - leftTone) * tc;
-        rightTone += (delayedR - rightTone) * tc;
-        if (std::abs (leftTone) < denormalFloor)
-            leftTone = 0.0f;
-        if (std::abs (rightTone) < denormalFloor)
-            rightTone = 0.0f;
+        followTone (leftTone, delayedL, tc);
+        followTone (rightTone, delayedR, tc);
 
         const auto inL = left[i];
         const auto inR = right != nullptr ? right[i] : inL;

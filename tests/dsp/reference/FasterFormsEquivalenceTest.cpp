@@ -709,13 +709,7 @@ TEST (FasterForms, DigitalDelaySettledAndMovingGiveTheFormerBits)
             before->process (leftBefore.data() + start, stereo ? rightBefore.data() + start : nullptr, n);
             start += n;
         }
-        Difference d;
-        for (std::size_t i = 0; i < left.size(); ++i)
-        {
-            d.add (left[i], leftBefore[i], static_cast<int> (i));
-            if (stereo)
-                d.add (right[i], rightBefore[i], static_cast<int> (i));
-        }
+        const auto d = channelDifference (left, leftBefore, stereo ? &right : nullptr, &rightBefore);
         EXPECT_EQ (d.worst, 0.0) << (stereo ? "stereo" : "mono") << " at sample " << d.at;
         EXPECT_EQ (now->getLeftToneState(), before->getLeftToneState());
         EXPECT_EQ (now->getRightToneState(), before->getRightToneState());
