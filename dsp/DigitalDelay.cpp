@@ -19,6 +19,14 @@ constexpr float denormalFloor = 1.0e-20f;
 constexpr std::array<float, DigitalDelay::numDivisions> divisionBeats { 0.25f, 1.0f / 3.0f, 0.5f, 2.0f / 3.0f,
                                                                         0.75f, 1.0f, 1.5f, 2.0f };
 
+/** One step of a line's tone low-pass, flushed to 0 below the floor. */
+inline void followTone (float& tone, float delayed, float coefficient) noexcept
+{
+    tone += (delayed - tone) * coefficient;
+    if (std::abs (tone) < denormalFloor)
+        tone = 0.0f;
+}
+
 float towards (float value, float target, float step) noexcept
 {
     if (std::abs (target - value) <= step)
@@ -259,20 +267,125 @@ void DigitalDelay::process (float* left, float* right, int count) noexcept
     beginBlock();
     silent = false;
 
+    if (isSettled())
+        processSettled (left, right, count);
+    else
+        processMoving (left, right, count);
+
+    if (! std::isfinite (leftTone + rightTone) || std::abs (leftTone) > runawayLevel
+        || std::abs (rightTone) > runawayLevel)
+        clearLines();
+    if (! enabled && enableGain <= 0.0f)
+        clearLines();
+    if (! silent)
+    {
+        if (quietInput)
+            noticeSilence (count);
+        else
+            quietSamples = 0;
+    }
+}
+
+bool DigitalDelay::isSettled() const noexcept
+{
+    for (const auto* s : { &feedbackSmoother, &toneSmoother, &drySmoother, &wetSmoother, &pingPongSmoother })
+        if (! s->isSettled())
+            return false;
+    return enableGain == (enabled ? 1.0f : 0.0f) && crossfadePosition >= 1.0f && pendingDelay < 0.0f;
+}
+
+void DigitalDelay::processSettled (float* left, float* right, int count) noexcept
+{
+    // Nothing moves but the lines: the sample loop's values, taken once.
+    const auto fb = feedbackSmoother.output;
+    const auto tc = toneSmoother.output;
+    const auto dry = drySmoother.output;
+    const auto wet = wetSmoother.output;
+    const auto pp = pingPongSmoother.output;
+    const auto gain = enableGain;
+    const auto dryG = 1.0f + (dry - 1.0f) * gain;
+    const auto wetG = wet * gain;
+    const auto d = readDelay > 2.0f ? (readDelay < maxReadDelay ? readDelay : maxReadDelay) : 2.0f;
+    const auto whole = (int) d;
+    const auto t = d - (float) whole;
+    const auto cubic = [t] (const float* at) noexcept {
+        // readCubic's sum, at pointing to its p1 with p0 after it and p2, p3 before.
+        const auto p0 = at[1], p1 = at[0], p2 = at[-1], p3 = at[-2];
+        return p1 + t * (0.5f * (p2 - p0) + t * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3)
+                                                 + t * (0.5f * (p3 - p0) + 1.5f * (p1 - p2))));
+    };
+    const auto readAt = [whole] (const Line& line) noexcept {
+        const auto i = line.writeIndex - whole;
+        return i < 0 ? i + lineLength : i;
+    };
+
+    for (int i = 0; i < count;)
+    {
+        // A stretch in which neither line's write nor any of its four reads wraps.
+        const auto rl = readAt (leftLine), rr = readAt (rightLine);
+        auto run = std::min ({ count - i, lineLength - leftLine.writeIndex, lineLength - rightLine.writeIndex,
+                               lineLength - 1 - rl, lineLength - 1 - rr });
+        if (rl < 2 || rr < 2)
+            run = 0;
+        if (run <= 0)
+        {
+            step (left, right, i, fb, tc, dry, wet, pp);
+            ++i;
+            continue;
+        }
+        auto* const lineL = leftLine.samples.data();
+        auto* const lineR = rightLine.samples.data();
+        auto wl = leftLine.writeIndex, wr = rightLine.writeIndex;
+        auto lt = leftTone, rt = rightTone;
+        for (int k = 0; k < run; ++k)
+        {
+            const auto delayedL = cubic (lineL + rl + k);
+            const auto delayedR = cubic (lineR + rr + k);
+            followTone (lt, delayedL, tc);
+            followTone (rt, delayedR, tc);
+
+            const auto inL = left[i + k];
+            const auto inR = right != nullptr ? right[i + k] : inL;
+            const auto mono = 0.5f * (inL + inR);
+            lineL[wl++] = ((1.0f - pp) * inL + pp * mono) * gain + fb * ((1.0f - pp) * lt + pp * rt);
+            lineR[wr++] = (1.0f - pp) * inR * gain + fb * ((1.0f - pp) * rt + pp * lt);
+            if (right != nullptr)
+            {
+                left[i + k] = inL * dryG + lt * wetG;
+                right[i + k] = inR * dryG + rt * wetG;
+            }
+            else
+            {
+                left[i + k] = inL * dryG + 0.5f * (lt + rt) * wetG;
+            }
+        }
+        leftTone = lt;
+        rightTone = rt;
+        leftLine.writeIndex = wl >= lineLength ? 0 : wl;
+        rightLine.writeIndex = wr >= lineLength ? 0 : wr;
+        i += run;
+    }
+}
+
+void DigitalDelay::processMoving (float* left, float* right, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        enableGain = towards (enableGain, enabled ? 1.0f : 0.0f, enableStep);
+        step (left, right, i, feedbackSmoother.next(), toneSmoother.next(), drySmoother.next(), wetSmoother.next(),
+              pingPongSmoother.next());
+    }
+}
+
+// Taken into both loops: a call per sample costs the moving loop a tenth.
+[[gnu::always_inline]] inline void DigitalDelay::step (float* left, float* right, int i, float fb, float tc, float dry, float wet,
+                                                      float pp) noexcept
+{
     const auto readLine = [] (const Line& line, float delay) noexcept {
         return readCubic (line.samples.data(), lineLength, line.writeIndex, delay, maxReadDelay);
     };
 
-    for (int i = 0; i < count; ++i)
     {
-        enableGain = towards (enableGain, enabled ? 1.0f : 0.0f, enableStep);
-
-        const auto fb = feedbackSmoother.next();
-        const auto tc = toneSmoother.next();
-        const auto dry = drySmoother.next();
-        const auto wet = wetSmoother.next();
-        const auto pp = pingPongSmoother.next();
-
         float delayedL, delayedR;
         if (crossfadePosition < 1.0f)
         {
@@ -294,12 +407,8 @@ void DigitalDelay::process (float* left, float* right, int count) noexcept
             crossfadePosition = 0.0f;
         }
 
-        leftTone += (delayedL - leftTone) * tc;
-        rightTone += (delayedR - rightTone) * tc;
-        if (std::abs (leftTone) < denormalFloor)
-            leftTone = 0.0f;
-        if (std::abs (rightTone) < denormalFloor)
-            rightTone = 0.0f;
+        followTone (leftTone, delayedL, tc);
+        followTone (rightTone, delayedR, tc);
 
         const auto inL = left[i];
         const auto inR = right != nullptr ? right[i] : inL;
@@ -319,19 +428,6 @@ void DigitalDelay::process (float* left, float* right, int count) noexcept
         {
             left[i] = inL * dryG + 0.5f * (leftTone + rightTone) * wetG;
         }
-    }
-
-    if (! std::isfinite (leftTone + rightTone) || std::abs (leftTone) > runawayLevel
-        || std::abs (rightTone) > runawayLevel)
-        clearLines();
-    if (! enabled && enableGain <= 0.0f)
-        clearLines();
-    if (! silent)
-    {
-        if (quietInput)
-            noticeSilence (count);
-        else
-            quietSamples = 0;
     }
 }
 

@@ -102,6 +102,15 @@ private:
     /** A block of zeros through silent lines: only the fade, the smoothers,
         the time crossfade and the write positions move. */
     void idle (int count) noexcept;
+    /** True while the fade, every smoother and the time crossfade rest: a
+        block then moves nothing but the lines and the tone states. */
+    [[nodiscard]] bool isSettled() const noexcept;
+    /** The sample loop with its values taken once, in stretches without a wrap. */
+    void processSettled (float* left, float* right, int count) noexcept;
+    /** The sample loop with every value stepped each sample. */
+    void processMoving (float* left, float* right, int count) noexcept;
+    /** Sample i with the smoothed values given, enableGain already stepped. */
+    void step (float* left, float* right, int i, float fb, float tc, float dry, float wet, float pp) noexcept;
     /** The per-sample steps of the time crossfade, as the sample loop takes them. */
     void advanceCrossfade() noexcept;
     [[nodiscard]] float delaySamplesFor (float seconds) const noexcept;

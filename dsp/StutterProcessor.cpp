@@ -162,7 +162,8 @@ inline StutterProcessor::SliceRead StutterProcessor::locate (const StutterVoice&
     const auto last = (float) (length - 1);
     // fmod of a position inside the slice is the position itself.
     const auto at = (float) v.position * v.rate;
-    auto p = at >= 0.0f && at < (float) length ? at : std::fmod (at, (float) length);
+    const auto span = (float) length;
+    auto p = at >= 0.0f && at < span ? at : remainderInSlice (at, span);
     if (v.reversed)
         p = last - p;
     // Whatever the rate gives (NaN included), the read stays inside the slice.
@@ -180,6 +181,72 @@ inline float StutterProcessor::read (const SliceRead& at, int channel) const noe
     const auto a = ring[at.a];
     const auto b = ring[at.b];
     return a + (b - a) * at.fraction;
+}
+
+int StutterProcessor::steadyRun (int left) const noexcept
+{
+    // A repeat sounding at full wet with no crossfade, no counter running out
+    // and no wrap of the repeat within the run: every sample of it takes the
+    // same branches, and only the position moves.
+    if (! current.playing || ! holding || wet != 1.0f || current.repeat == 0 || crossfadeLeft > 0)
+        return 0;
+    auto run = std::min ({ left, steadyChunk, current.repeatLength - 1 - current.position });
+    if (startCountdown >= 0)
+        run = std::min (run, startCountdown);
+    if (stopCountdown >= 0)
+        run = std::min (run, stopCountdown);
+    if (autoStopLeft >= 0)
+        run = std::min (run, autoStopLeft);
+    return std::max (run, 0);
+}
+
+template <int filterMode>
+void StutterProcessor::playSteady (const std::array<float*, maxChannels>& ch, int from, int run, float coefficient) noexcept
+{
+    std::array<SliceRead, steadyChunk> reads;
+    std::array<float, steadyChunk> gains;
+    for (int k = 0; k < run; ++k)
+    {
+        gains[(size_t) k] = envelope (current);
+        reads[(size_t) k] = locate (current);
+        ++current.position; // stays below repeatLength: the run ends before the wrap
+    }
+    const auto w = wet * settings.mix;
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        auto* out = ch[(size_t) c];
+        auto state = filterState[(size_t) c];
+        auto prevIn = filterPrevIn[(size_t) c];
+        for (int k = 0; k < run; ++k)
+        {
+            auto y = read (reads[(size_t) k], c) * gains[(size_t) k];
+            if constexpr (filterMode == 1)
+            {
+                state += coefficient * (y - state);
+                y = state;
+            }
+            else if constexpr (filterMode == 2)
+            {
+                state = coefficient * (state + y - prevIn);
+                prevIn = y;
+                y = state;
+            }
+            if (out != nullptr)
+            {
+                const auto s = out[from + k];
+                out[from + k] = s + (y - s) * w;
+            }
+        }
+        filterState[(size_t) c] = state;
+        filterPrevIn[(size_t) c] = prevIn;
+    }
+    if (startCountdown >= 0)
+        startCountdown -= run;
+    if (stopCountdown >= 0)
+        stopCountdown -= run;
+    if (autoStopLeft >= 0)
+        autoStopLeft -= run;
+    elapsed += std::min (run, counterLimit - elapsed);
 }
 
 void StutterProcessor::process (float* const* channels, int numChannels, int count) noexcept
@@ -222,6 +289,18 @@ void StutterProcessor::process (float* const* channels, int numChannels, int cou
 
     for (int i = 0; i < count; ++i)
     {
+        const auto run = steadyRun (count - i);
+        if (run > 0)
+        {
+            switch (filterOn ? (lowPass ? 1 : 2) : 0)
+            {
+                case 0:  playSteady<0> (ch, i, run, coefficient); break;
+                case 1:  playSteady<1> (ch, i, run, coefficient); break;
+                default: playSteady<2> (ch, i, run, coefficient); break;
+            }
+            i += run - 1;
+            continue;
+        }
         if (startCountdown >= 0 && startCountdown-- == 0)
             beginSlice();
         if (stopCountdown >= 0 && stopCountdown-- == 0)

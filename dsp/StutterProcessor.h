@@ -3,6 +3,7 @@
 #include "dsp/Stutter.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace zem::dsp
@@ -72,6 +73,22 @@ public:
     /** Longest slice at the prepared rate: four seconds up to 96 kHz, never above maxSliceSamples. */
     [[nodiscard]] int maxSlice() const noexcept;
 
+    /** fmod (at, span) for a span of at least 1, exactly. Up to 2^20 turns the
+        whole turns come off in double: at and q x span are exact there and their
+        difference, under two spans, lies on at's grid; a quotient rounded to the
+        next whole number is put right by one span. Anything else goes to fmod. */
+    [[nodiscard]] static float remainderInSlice (float at, float span) noexcept
+    {
+        if (! (at > 0.0f && at < 1048576.0f * span))
+            return std::fmod (at, span);
+        const auto x = (double) at, y = (double) span;
+        auto r = x - std::floor (x / y) * y;
+        if (r < 0.0)
+            r += y;
+        else if (r >= y)
+            r -= y;
+        return (float) r;
+    }
     /** Rate in Hz (48000 when not positive); sets the fade and crossfade lengths, then resets. */
     void prepare (float newSampleRate) noexcept;
     /** Back to idle; the memory, the shape, the rate values and the requested values stay. */
@@ -93,6 +110,13 @@ private:
     };
     [[nodiscard]] SliceRead locate (const StutterVoice& v) const noexcept;
     [[nodiscard]] float read (const SliceRead& at, int channel) const noexcept;
+    /** Samples from here (at most left) that play a steady repeat; 0 when this sample needs the full step. */
+    [[nodiscard]] int steadyRun (int left) const noexcept;
+    /** Plays run samples of a steady repeat from channel sample from on;
+        filterMode 0 off, 1 low-pass, 2 high-pass. */
+    template <int filterMode>
+    void playSteady (const std::array<float*, maxChannels>& ch, int from, int run, float coefficient) noexcept;
+    static constexpr int steadyChunk = 64;
 
     float* memory = nullptr;
     float sampleRate = 48000.0f;

@@ -671,6 +671,51 @@ TEST (FasterForms, DigitalDelayFallsSilentWithoutChangingItsOutput)
     compareSendEffect<zem::dsp::DigitalDelay, ref::DigitalDelay> ("digital delay", *now, *before, change, change, 10, 1900);
 }
 
+// The digital delay playing, in blocks of 1 to 300 frames, mono and stereo,
+// past both lines' wrap: settled stretches (the values taken once a block)
+// between moves of every setting (glides, time crossfades, one pending behind
+// another, the longest time, ping-pong off and on, a fade out and in), every
+// sample the former delay's bits.
+TEST (FasterForms, DigitalDelaySettledAndMovingGiveTheFormerBits)
+{
+    for (const bool stereo : { true, false })
+    {
+        auto now = std::make_unique<zem::dsp::DigitalDelay>();
+        auto before = std::make_unique<ref::DigitalDelay>();
+        const auto change = [] (int block, auto& d) {
+            switch (block)
+            {
+                case 0:    d.prepare (rate); d.setEnabled (true); d.setMix (0.6f); d.setFeedback (0.7f); break;
+                case 300:  d.setTime (0.02f); break;
+                case 302:  d.setTime (0.9f); break; // pending behind the first crossfade
+                case 900:  d.setTone (2000.0f); d.setFeedback (0.9f); break;
+                case 1300: d.setPingPong (false); break;
+                case 1700: d.setTime (2.0f); d.setMix (1.0f); break;
+                case 2200: d.setEnabled (false); break;
+                case 2260: d.setEnabled (true); break;
+                case 2400: d.setPingPong (true); d.setTime (0.13f); break;
+                default: break;
+            }
+        };
+        constexpr int frames = 6 * 48000;
+        auto left = testSignal (frames, 0.7f, 91u), right = testSignal (frames, 0.5f, 92u);
+        auto leftBefore = left, rightBefore = right;
+        for (int start = 0, block = 0; start < frames; ++block)
+        {
+            const int n = std::min (frames - start, 1 + (block * 53) % 300);
+            change (block, *now);
+            change (block, *before);
+            now->process (left.data() + start, stereo ? right.data() + start : nullptr, n);
+            before->process (leftBefore.data() + start, stereo ? rightBefore.data() + start : nullptr, n);
+            start += n;
+        }
+        const auto d = channelDifference (left, leftBefore, stereo ? &right : nullptr, &rightBefore);
+        EXPECT_EQ (d.worst, 0.0) << (stereo ? "stereo" : "mono") << " at sample " << d.at;
+        EXPECT_EQ (now->getLeftToneState(), before->getLeftToneState());
+        EXPECT_EQ (now->getRightToneState(), before->getRightToneState());
+    }
+}
+
 //==============================================================================
 // The master bus at rest: hits, then seconds of exact silence in which it
 // falls silent and its settings change (glides of the output and the
@@ -753,12 +798,15 @@ TEST (FasterForms, MasterBusFallsSilentWithoutChangingItsOutputOrMeters)
 //==============================================================================
 // The stutter over three buses, slices repeating pitched up and down, reversed
 // and filtered, a new slice taking over from a sounding one, a stop and a
-// start: every sample the former processor's bits.
+// start, in blocks of 64 to 452 and of 1 to 300 frames: every sample the
+// former processor's bits.
 TEST (FasterForms, StutterProcessorMatchesTheFormerProcessor)
 {
     struct Shape { float pitch; std::uint8_t reverse; float filter, gate, decay; };
+    // The pitch climbs an octave a repeat, so reads soon pass two slices' length.
     const Shape shapes[] { { 0.0f, 0, 0.0f, 1.0f, 0.0f }, { 7.0f, 1, -0.6f, 0.7f, 0.2f }, { -5.0f, 2, 0.5f, 0.4f, 0.0f },
-                           { 12.0f, 0, 0.0f, 1.0f, 0.1f } };
+                           { 12.0f, 0, 0.0f, 1.0f, 0.1f }, { 12.0f, 1, -0.3f, 0.5f, 0.3f } };
+    for (const bool shortBlocks : { false, true })
     for (const auto& shape : shapes)
     {
         std::vector<float> memory (zem::dsp::StutterProcessor::memorySize), memoryBefore (memory.size());
@@ -782,7 +830,7 @@ TEST (FasterForms, StutterProcessorMatchesTheFormerProcessor)
         Difference d;
         for (int start = 0, block = 0; start < frames; ++block)
         {
-            const int n = std::min (frames - start, 64 + 97 * (block % 5));
+            const int n = std::min (frames - start, shortBlocks ? 1 + (block * 37) % 300 : 64 + 97 * (block % 5));
             if (block == 3)    { now.start (6000, 40, -1, 24000); before.start (6000, 40, -1, 24000); }
             if (block == 150)  { now.start (3000, 0, 30000, 24000); before.start (3000, 0, 30000, 24000); } // takes over
             if (block == 420)  { now.stop (100); before.stop (100); }
@@ -798,7 +846,39 @@ TEST (FasterForms, StutterProcessorMatchesTheFormerProcessor)
         for (std::size_t c = 0; c < buses.size(); ++c)
             for (std::size_t i = 0; i < buses[c].size(); ++i)
                 d.add (buses[c][i], busesBefore[c][i], static_cast<int> (i));
-        EXPECT_EQ (d.worst, 0.0) << "pitch " << shape.pitch << " at sample " << d.at;
+        EXPECT_EQ (d.worst, 0.0) << "pitch " << shape.pitch << (shortBlocks ? ", short blocks" : "") << " at sample " << d.at;
+    }
+}
+
+// The stutter's read position past its slice: the remainder in double gives
+// fmod's bits for positions far past the slice, at and either side of every
+// whole turn, and hands what it cannot take (negative, NaN, huge) to fmod.
+TEST (FasterForms, StutterRemainderInSliceIsFmod)
+{
+    const auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    std::mt19937 random (81u);
+    for (const float span : { 1.0f, 16.0f, 17.0f, 96.0f, 3000.0f, 6001.0f, 191996.0f, 2.5f, 1234.567f })
+    {
+        std::uniform_real_distribution<float> anywhere (0.0f, 17.0f * span);
+        std::vector<float> ats { 0.0f, span, 2.0f * span, 16.0f * span, 1048575.0f * span, 1048576.0f * span, -span, -0.0f,
+                                 std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1.0e30f };
+        for (int i = 0; i < 20000; ++i)
+            ats.push_back (anywhere (random));
+        for (int k = 1; k <= 1048576; k = k < 64 ? k + 1 : k * 3)
+            for (float at = static_cast<float> (k) * span, j = 0; j < 3; ++j)
+            {
+                ats.push_back (at);
+                ats.push_back (std::nextafter (at, 0.0f));
+                ats.push_back (std::nextafter (at, 1.0e38f));
+                at = std::nextafter (at, 0.0f);
+            }
+        for (const auto at : ats)
+        {
+            const auto fast = zem::dsp::StutterProcessor::remainderInSlice (at, span);
+            const auto before = std::fmod (at, span);
+            EXPECT_TRUE (same (fast, before) || (std::isnan (fast) && std::isnan (before)))
+                << at << " in " << span << ": " << fast << " against " << before;
+        }
     }
 }
 
