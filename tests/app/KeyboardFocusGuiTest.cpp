@@ -186,8 +186,12 @@ juce::String startProgram (juce::ChildProcess& program)
     for (int tries = 0; tries < 100 && windowId.isEmpty(); ++tries)
     {
         juce::ChildProcess search;
+        // Its output holds xdotool's own X errors too (a window that went
+        // during the search): only a line of digits is a window.
         if (search.start (juce::StringArray { "xdotool", "search", "--onlyvisible", "--name", "ZEM Tovens - MIDI Sequencer" }))
-            windowId = search.readAllProcessOutput().trim().upToFirstOccurrenceOf ("\n", false, false);
+            for (const auto& line : juce::StringArray::fromLines (search.readAllProcessOutput()))
+                if (windowId.isEmpty() && line.trim().isNotEmpty() && line.trim().containsOnly ("0123456789"))
+                    windowId = line.trim();
         if (windowId.isEmpty())
             juce::Thread::sleep (100);
     }
