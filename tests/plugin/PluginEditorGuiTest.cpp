@@ -412,7 +412,12 @@ TEST_F (EditorInAHostWindow, AChooserIsACardInsideTheEditorAndClosingTheEditorLe
     host.close();
     const auto left = settledTopLevelWindows();
     EXPECT_EQ (left.size(), withoutEditor.size()) << "closing the editor leaves nothing behind:\n" << left.joinIntoString ("\n");
-    EXPECT_TRUE (output ({ "xdotool", "search", "--name", "Export Audio Loop" }).trim().isEmpty());
+    // xdotool also prints its own X errors for windows that go during the
+    // search (as the editor's do here): only a line of digits is a window.
+    const auto found = juce::StringArray::fromLines (output ({ "xdotool", "search", "--name", "Export Audio Loop" }));
+    EXPECT_FALSE (std::any_of (found.begin(), found.end(), [] (const juce::String& line) {
+        return line.trim().isNotEmpty() && line.trim().containsOnly ("0123456789");
+    })) << found.joinIntoString ("\n");
 }
 
 TEST_F (EditorInAHostWindow, TheHostCanMakeItAsSmallAsTheStandalonesSmallestWindowTheViewScaledWhole)
