@@ -310,9 +310,7 @@ void DigitalDelay::processSettled (float* left, float* right, int count) noexcep
     const auto t = d - (float) whole;
     const auto cubic = [t] (const float* at) noexcept {
         // readCubic's sum, at pointing to its p1 with p0 after it and p2, p3 before.
-        const auto p0 = at[1], p1 = at[0], p2 = at[-1], p3 = at[-2];
-        return p1 + t * (0.5f * (p2 - p0) + t * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3)
-                                                 + t * (0.5f * (p3 - p0) + 1.5f * (p1 - p2))));
+        return cubicSum (at[1], at[0], at[-1], at[-2], t);
     };
     const auto readAt = [whole] (const Line& line) noexcept {
         const auto i = line.writeIndex - whole;
@@ -343,21 +341,7 @@ void DigitalDelay::processSettled (float* left, float* right, int count) noexcep
             const auto delayedR = cubic (lineR + rr + k);
             followTone (lt, delayedL, tc);
             followTone (rt, delayedR, tc);
-
-            const auto inL = left[i + k];
-            const auto inR = right != nullptr ? right[i + k] : inL;
-            const auto mono = 0.5f * (inL + inR);
-            lineL[wl++] = ((1.0f - pp) * inL + pp * mono) * gain + fb * ((1.0f - pp) * lt + pp * rt);
-            lineR[wr++] = (1.0f - pp) * inR * gain + fb * ((1.0f - pp) * rt + pp * lt);
-            if (right != nullptr)
-            {
-                left[i + k] = inL * dryG + lt * wetG;
-                right[i + k] = inR * dryG + rt * wetG;
-            }
-            else
-            {
-                left[i + k] = inL * dryG + 0.5f * (lt + rt) * wetG;
-            }
+            feedAndOutput (left, right, i + k, lineL[wl++], lineR[wr++], lt, rt, gain, fb, pp, dryG, wetG);
         }
         leftTone = lt;
         rightTone = rt;
@@ -385,50 +369,35 @@ void DigitalDelay::processMoving (float* left, float* right, int count) noexcept
         return readCubic (line.samples.data(), lineLength, line.writeIndex, delay, maxReadDelay);
     };
 
+    float delayedL, delayedR;
+    if (crossfadePosition < 1.0f)
     {
-        float delayedL, delayedR;
-        if (crossfadePosition < 1.0f)
-        {
-            crossfadePosition = std::min (1.0f, crossfadePosition + crossfadeStep);
-            const auto w = 0.5f - 0.5f * std::cos (pi * crossfadePosition);
-            delayedL = readLine (leftLine, readDelay) * w + readLine (leftLine, previousReadDelay) * (1.0f - w);
-            delayedR = readLine (rightLine, readDelay) * w + readLine (rightLine, previousReadDelay) * (1.0f - w);
-        }
-        else
-        {
-            delayedL = readLine (leftLine, readDelay);
-            delayedR = readLine (rightLine, readDelay);
-        }
-        if (crossfadePosition >= 1.0f && pendingDelay >= 0.0f)
-        {
-            previousReadDelay = readDelay;
-            readDelay = pendingDelay;
-            pendingDelay = -1.0f;
-            crossfadePosition = 0.0f;
-        }
-
-        followTone (leftTone, delayedL, tc);
-        followTone (rightTone, delayedR, tc);
-
-        const auto inL = left[i];
-        const auto inR = right != nullptr ? right[i] : inL;
-        const auto mono = 0.5f * (inL + inR);
-
-        write (leftLine, ((1.0f - pp) * inL + pp * mono) * enableGain + fb * ((1.0f - pp) * leftTone + pp * rightTone));
-        write (rightLine, (1.0f - pp) * inR * enableGain + fb * ((1.0f - pp) * rightTone + pp * leftTone));
-
-        const auto dryG = 1.0f + (dry - 1.0f) * enableGain;
-        const auto wetG = wet * enableGain;
-        if (right != nullptr)
-        {
-            left[i] = inL * dryG + leftTone * wetG;
-            right[i] = inR * dryG + rightTone * wetG;
-        }
-        else
-        {
-            left[i] = inL * dryG + 0.5f * (leftTone + rightTone) * wetG;
-        }
+        crossfadePosition = std::min (1.0f, crossfadePosition + crossfadeStep);
+        const auto w = 0.5f - 0.5f * std::cos (pi * crossfadePosition);
+        delayedL = readLine (leftLine, readDelay) * w + readLine (leftLine, previousReadDelay) * (1.0f - w);
+        delayedR = readLine (rightLine, readDelay) * w + readLine (rightLine, previousReadDelay) * (1.0f - w);
     }
+    else
+    {
+        delayedL = readLine (leftLine, readDelay);
+        delayedR = readLine (rightLine, readDelay);
+    }
+    if (crossfadePosition >= 1.0f && pendingDelay >= 0.0f)
+    {
+        previousReadDelay = readDelay;
+        readDelay = pendingDelay;
+        pendingDelay = -1.0f;
+        crossfadePosition = 0.0f;
+    }
+
+    followTone (leftTone, delayedL, tc);
+    followTone (rightTone, delayedR, tc);
+
+    float intoLeft, intoRight;
+    feedAndOutput (left, right, i, intoLeft, intoRight, leftTone, rightTone, enableGain, fb, pp,
+                   1.0f + (dry - 1.0f) * enableGain, wet * enableGain);
+    write (leftLine, intoLeft);
+    write (rightLine, intoRight);
 }
 
 } // namespace zem::dsp

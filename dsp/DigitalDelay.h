@@ -111,6 +111,11 @@ private:
     void processMoving (float* left, float* right, int count) noexcept;
     /** Sample i with the smoothed values given, enableGain already stepped. */
     void step (float* left, float* right, int i, float fb, float tc, float dry, float wet, float pp) noexcept;
+    /** Catmull-Rom's sum at fraction t between p1 and p2 (p0 the newer neighbour, p3 the older). */
+    [[nodiscard]] static float cubicSum (float p0, float p1, float p2, float p3, float t) noexcept;
+    /** What sample i writes into the lines (from its input and the tone states) and gives out. */
+    static void feedAndOutput (float* left, float* right, int i, float& writeLeft, float& writeRight, float leftWet,
+                               float rightWet, float gain, float fb, float pp, float dryG, float wetG) noexcept;
     /** The per-sample steps of the time crossfade, as the sample loop takes them. */
     void advanceCrossfade() noexcept;
     [[nodiscard]] float delaySamplesFor (float seconds) const noexcept;
@@ -142,12 +147,34 @@ inline float DigitalDelay::readCubic (const float* line, int length, int writeIn
     if (i < 0)
         i += length;
     const auto wrap = [length] (int k) { return k < 0 ? k + length : (k >= length ? k - length : k); };
-    const auto p0 = line[wrap (i + 1)];
-    const auto p1 = line[i];
-    const auto p2 = line[wrap (i - 1)];
-    const auto p3 = line[wrap (i - 2)];
+    return cubicSum (line[wrap (i + 1)], line[i], line[wrap (i - 1)], line[wrap (i - 2)], t);
+}
+
+inline float DigitalDelay::cubicSum (float p0, float p1, float p2, float p3, float t) noexcept
+{
     return p1 + t * (0.5f * (p2 - p0) + t * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3)
                                              + t * (0.5f * (p3 - p0) + 1.5f * (p1 - p2))));
+}
+
+[[gnu::always_inline]] inline void DigitalDelay::feedAndOutput (float* left, float* right, int i, float& writeLeft,
+                                                               float& writeRight, float leftWet, float rightWet,
+                                                               float gain, float fb, float pp, float dryG,
+                                                               float wetG) noexcept
+{
+    const auto inL = left[i];
+    const auto inR = right != nullptr ? right[i] : inL;
+    const auto mono = 0.5f * (inL + inR);
+    writeLeft = ((1.0f - pp) * inL + pp * mono) * gain + fb * ((1.0f - pp) * leftWet + pp * rightWet);
+    writeRight = (1.0f - pp) * inR * gain + fb * ((1.0f - pp) * rightWet + pp * leftWet);
+    if (right != nullptr)
+    {
+        left[i] = inL * dryG + leftWet * wetG;
+        right[i] = inR * dryG + rightWet * wetG;
+    }
+    else
+    {
+        left[i] = inL * dryG + 0.5f * (leftWet + rightWet) * wetG;
+    }
 }
 
 } // namespace zem::dsp

@@ -992,14 +992,11 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
         // taps together: no step reads what a tap gives, so each sample is
         // the same sum. While the size glides each sample's taps follow its
         // own size scale.
-        std::array<int32_t, numSegments> positions;
         std::array<float, tapChunk> dryGains, wetGains, tankLeft, tankRight;
         Chunk chunk;
         for (int done = 0; done < count; done += tapChunk)
         {
             const int n = std::min (tapChunk, count - done);
-            for (std::size_t seg = 0; seg < segments.size(); ++seg)
-                positions[seg] = segments[seg].position;
             float smallestScale = smoothed.sizeScale;
             for (int j = 0; j < n; ++j)
             {
@@ -1018,31 +1015,7 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
                 dryGains[at] = 1.0f + (smoothed.dryGain - 1.0f) * enableGain;
                 wetGains[at] = smoothed.wetGain * enableGain;
             }
-            if (stagesFit (smallestScale, n))
-            {
-                runStages (chunk, n);
-            }
-            else
-            {
-                // Sample by sample, each with the values it was stepped to;
-                // the last are where the smoothing stands.
-                for (int j = 0; j < n; ++j)
-                {
-                    const auto at = (size_t) j;
-                    smoothed.sizeScale = chunk.scale[at];
-                    smoothed.tankGain = chunk.tankGain[at];
-                    smoothed.dampingCoefficient = chunk.damping[at];
-                    smoothed.lowCutCoefficient = chunk.lowCut[at];
-                    smoothed.preDelaySamples = chunk.preDelay[at];
-                    if (! sizeFixed)
-                        locateSizedReads (smoothed.sizeScale, lineReadCount);
-                    tankCore (chunk.input[at]);
-                }
-            }
-            if (sizeFixed)
-                readTaps (positions, n, tankLeft.data(), tankRight.data());
-            else
-                readGlidingTaps (positions, chunk.scale.data(), n, tankLeft.data(), tankRight.data());
+            tankChunk (chunk, n, stagesFit (smallestScale, n), tankLeft.data(), tankRight.data());
             for (int j = 0; j < n; ++j)
             {
                 const auto inL = left[done + j];
@@ -1081,6 +1054,38 @@ void PlateReverb::process (float* left, float* right, int count) noexcept
     }
 }
 
+void PlateReverb::tankChunk (const Chunk& c, int count, bool staged, float* outLeft, float* outRight) noexcept
+{
+    std::array<int32_t, numSegments> positions;
+    for (std::size_t seg = 0; seg < segments.size(); ++seg)
+        positions[seg] = segments[seg].position;
+    if (staged)
+    {
+        runStages (c, count);
+    }
+    else
+    {
+        // Sample by sample, each with the values it was stepped to; the last
+        // are where the smoothing stands.
+        for (int j = 0; j < count; ++j)
+        {
+            const auto at = (size_t) j;
+            smoothed.sizeScale = c.scale[at];
+            smoothed.tankGain = c.tankGain[at];
+            smoothed.dampingCoefficient = c.damping[at];
+            smoothed.lowCutCoefficient = c.lowCut[at];
+            smoothed.preDelaySamples = c.preDelay[at];
+            if (! sizeFixed)
+                locateSizedReads (smoothed.sizeScale, lineReadCount);
+            tankCore (c.input[at]);
+        }
+    }
+    if (sizeFixed)
+        readTaps (positions, count, outLeft, outRight);
+    else
+        readGlidingTaps (positions, c.scale.data(), count, outLeft, outRight);
+}
+
 void PlateReverb::renderImpulse (float* left, float* right, int count) noexcept
 {
     if (left == nullptr || right == nullptr || count <= 0)
@@ -1102,28 +1107,16 @@ void PlateReverb::renderImpulse (float* left, float* right, int count) noexcept
     chunk.preDelay.fill (smoothed.preDelaySamples);
     chunk.diffusion2.fill (std::clamp (smoothed.tankGain + 0.15f, 0.25f, 0.5f));
     const bool tapsWait = tapsCanWait (tapChunk), staged = stagesFit (smoothed.sizeScale, tapChunk);
-    std::array<int32_t, numSegments> positions;
     std::array<float, tapChunk> tankLeft, tankRight;
     for (int done = 0; done < count; done += tapChunk)
     {
         const int n = std::min (tapChunk, count - done);
         chunk.input[0] = done == 0 ? 1.0f : 0.0f;
-        if (! tapsWait)
-        {
+        if (tapsWait)
+            tankChunk (chunk, n, staged, tankLeft.data(), tankRight.data());
+        else
             for (int j = 0; j < n; ++j)
                 tankStep (chunk.input[(size_t) j], tankLeft[(size_t) j], tankRight[(size_t) j]);
-        }
-        else
-        {
-            for (std::size_t seg = 0; seg < segments.size(); ++seg)
-                positions[seg] = segments[seg].position;
-            if (staged)
-                runStages (chunk, n);
-            else
-                for (int j = 0; j < n; ++j)
-                    tankCore (chunk.input[(size_t) j]);
-            readTaps (positions, n, tankLeft.data(), tankRight.data());
-        }
         for (int j = 0; j < n; ++j)
         {
             left[done + j] = wetScale * tankLeft[(size_t) j];

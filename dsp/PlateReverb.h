@@ -124,6 +124,9 @@ private:
     [[nodiscard]] bool stagesFit (float smallestScale, int count) const noexcept;
     /** count samples through the tank as tankCore would step them one by one. */
     void runStages (const Chunk& c, int count) noexcept;
+    /** The tank of a chunk (stage by stage when `staged`, else sample by
+        sample with each sample's stepped values), then its output taps. */
+    void tankChunk (const Chunk& c, int count, bool staged, float* outLeft, float* outRight) noexcept;
     void allPassStage (Segment& s, const float* in, const float* delays, const float* g, bool gPerSample, int count,
                        float* out) noexcept;
     /** What read() gives at sample j of count, after that sample's write

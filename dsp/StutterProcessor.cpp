@@ -183,6 +183,28 @@ inline float StutterProcessor::read (const SliceRead& at, int channel) const noe
     return a + (b - a) * at.fraction;
 }
 
+namespace
+{
+// The repeats' tone filter, one sample of one channel: 1 the one-pole
+// low-pass, 2 the one-pole high-pass (which keeps its last input), 0 none.
+template <int filterMode>
+[[gnu::always_inline]] inline float filterStep (float y, float& state, float& prevIn, float coefficient) noexcept
+{
+    if constexpr (filterMode == 1)
+    {
+        state += coefficient * (y - state);
+        return state;
+    }
+    else if constexpr (filterMode == 2)
+    {
+        state = coefficient * (state + y - prevIn);
+        prevIn = y;
+        return state;
+    }
+    return y;
+}
+} // namespace
+
 int StutterProcessor::steadyRun (int left) const noexcept
 {
     // A repeat sounding at full wet with no crossfade, no counter running out
@@ -219,18 +241,8 @@ void StutterProcessor::playSteady (const std::array<float*, maxChannels>& ch, in
         auto prevIn = filterPrevIn[(size_t) c];
         for (int k = 0; k < run; ++k)
         {
-            auto y = read (reads[(size_t) k], c) * gains[(size_t) k];
-            if constexpr (filterMode == 1)
-            {
-                state += coefficient * (y - state);
-                y = state;
-            }
-            else if constexpr (filterMode == 2)
-            {
-                state = coefficient * (state + y - prevIn);
-                prevIn = y;
-                y = state;
-            }
+            const auto y = filterStep<filterMode> (read (reads[(size_t) k], c) * gains[(size_t) k], state, prevIn,
+                                                   coefficient);
             if (out != nullptr)
             {
                 const auto s = out[from + k];
@@ -338,19 +350,8 @@ void StutterProcessor::process (float* const* channels, int numChannels, int cou
                     y += read (previousAt, c) * p;
 
                 if (filterOn)
-                {
-                    auto& state = filterState[(size_t) c];
-                    if (lowPass)
-                    {
-                        state += coefficient * (y - state);
-                    }
-                    else
-                    {
-                        state = coefficient * (state + y - filterPrevIn[(size_t) c]);
-                        filterPrevIn[(size_t) c] = y;
-                    }
-                    y = state;
-                }
+                    y = lowPass ? filterStep<1> (y, filterState[(size_t) c], filterPrevIn[(size_t) c], coefficient)
+                                : filterStep<2> (y, filterState[(size_t) c], filterPrevIn[(size_t) c], coefficient);
                 if (out != nullptr)
                     out[i] = s + (y - s) * w;
             }

@@ -89,15 +89,12 @@ void HoverTooltips::mouseUp (const juce::MouseEvent& e) { update (e.getScreenPos
 
 void HoverTooltips::mouseDown (const juce::MouseEvent& e)
 {
+    // A press or the wheel puts a tip on show away.
     dismissed = dismissed || isVisible();
     update (e.getScreenPosition().toFloat());
 }
 
-void HoverTooltips::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&)
-{
-    dismissed = dismissed || isVisible();
-    update (e.getScreenPosition().toFloat());
-}
+void HoverTooltips::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&) { mouseDown (e); }
 
 void HoverTooltips::timerCallback()
 {
@@ -178,7 +175,7 @@ void HoverTooltips::show (const juce::String& tip)
         const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (at);
         const auto area = display != nullptr ? display->userArea : juce::Rectangle<int> (at.x - 400, at.y - 300, 800, 600);
         setBounds (getLookAndFeel().getTooltipBounds (tip, at, area));
-        setVisible (true);
+        setVisible (true); // before it goes on the desktop, so that its window is shown at once
         addToDesktop (juce::ComponentPeer::windowHasDropShadow | juce::ComponentPeer::windowIsTemporary
                       | juce::ComponentPeer::windowIgnoresKeyPresses | juce::ComponentPeer::windowIgnoresMouseClicks);
     }
